@@ -333,7 +333,11 @@ int ManualCompositeRun::MedianComposit(int mode) {
 }
 
 int ManualCompositeRun::ImageProc() {
-    if (!m_pResult || m_nRefRow < 0) return 0;
+    // Held for the step's lifetime: the step's transaction lives in the
+    // result's history slot, and a discard asked by Abort drops only the
+    // run's reference.
+    const std::shared_ptr<CImgComposit> result = m_pResult;
+    if (!result || m_nRefRow < 0) return 0;
     const int item = settings.method;
     CImgComposit::Method method = CImgComposit::MEAN;
     switch (item) {
@@ -348,7 +352,7 @@ int ManualCompositeRun::ImageProc() {
     if (item == kMcMedian) params.set("median", true);
     params.set("method", method);
     params.set("interpolation", CInterp::Method(settings.interp));
-    lumivex::StackHistoryCommitter step(m_pResult.get(), "movie_custom_stacking", params, nullptr);
+    lumivex::StackHistoryCommitter step(result.get(), "movie_custom_stacking", params, nullptr);
     for (const auto& r : rows)
         if (r.checked) {
             lumivex::ImageParameters select;

@@ -13,9 +13,11 @@
 #include "qordcm/ImageDialogCore.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 class CZylImage;
+class CImgFilterSpecial;
 #include "qorimg/ZylColor.h"
 
 namespace lumivex {
@@ -123,6 +125,10 @@ public:
 
 private:
     bool PerChannel() const noexcept { return channel > 0; }
+
+    // The operation object Prepare and Process run on (the target is lent
+    // to it): the smoothing DigitalDvlp1 builds stays in it for the passes.
+    std::shared_ptr<CImgFilterSpecial> work_;
 };
 
 // The dialog without a window: the workflow runner's replay of a "DDP"

@@ -124,6 +124,15 @@ public:
     // (W / 2, H / 2); peak: the real part at the integer peak. Without any
     // value above 0 the result is x = y = 0 and peak 0.
     void PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak);
+    // The same for a surface of the whole band that was blurred by a
+    // Gaussian of radius `blur` before the peak is read: the sub-pixel
+    // position is that of the peak shape the blur leaves, fitted along the
+    // peak's row and column. A blur of 0 or less reads the surface as
+    // limited to half the band, as above. `centreRemoved`: the value at
+    // (W / 2, H / 2) was set to 0 before the blur; along a line whose
+    // samples meet what that leaves, the half-band evaluation is kept.
+    void PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak, double blur,
+                   bool centreRemoved = false);
     // Peak of one row, relative to W / 2 (x = 0 when nothing exceeds 0).
     void PeakOfPOC1D(int row, double& x);
     // Peak of the mean of rows 20 .. H - 21 (written into row 0); needs
@@ -177,6 +186,7 @@ private:
     void Release() noexcept;
 
     void SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y);
+    void SubPixPeakBlurred(int col, int row, double blur, bool centreRemoved, double& x, double& y);
     double u(double band, int n, int line, int a, int bHorizontal) const;
     double v(double band, int n, int line, int a, int bHorizontal) const;
     double SurfaceAt(int n, int line, int bHorizontal) const;

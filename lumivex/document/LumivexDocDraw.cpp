@@ -9,6 +9,7 @@
 #include "qorcim/EnumManager.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorimg/ImgDraw.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <new>
@@ -28,24 +29,6 @@ __attribute__((constructor(102))) void LumivexDocumentRegisterDrawEnums() {
         .add("MEAN", DrawPointsType::MEAN)
         .add("MEDIAN", DrawPointsType::MEDIAN);
 }
-
-// Runs a drawing operation class on the document's image object itself:
-// the operation classes add no state of their own, so the image's contents
-// are lent to one for the call and taken back afterwards, also when the
-// call throws. Everyone holding the image keeps the same object.
-template <class Operation>
-class LentImage {
-public:
-    explicit LentImage(CZylImage& image) : image_(image) { op_.Swap(&image_); }
-    ~LentImage() { op_.Swap(&image_); }
-    LentImage(const LentImage&) = delete;
-    LentImage& operator=(const LentImage&) = delete;
-    Operation* operator->() noexcept { return &op_; }
-
-private:
-    CZylImage& image_;
-    Operation op_;
-};
 
 int Red(lumivex::Colour c) { return int(c & 0xFF); }
 int Green(lumivex::Colour c) { return int((c >> 8) & 0xFF); }
@@ -70,7 +53,7 @@ void CLumivexDoc::DrawLine(CPoint start, CPoint end, lumivex::Colour colour) {
         return;
     }
     try {
-        LentImage<CImgDrawLine> line(*m_pImage);
+        lumivex::LentImage<CImgDrawLine> line(*m_pImage);
         line->Do(start, end, colour);
     } catch (const std::bad_alloc&) {
         // A line cut short must not stay: the copy made for undo is the
@@ -239,7 +222,7 @@ bool CLumivexDoc::DrawTextOn(CPoint point) {
         const LOGFONTW drawFont = lumivex::ToDrawFont(font);
         int drawn = 0;
         try {
-            LentImage<CImgDrawText> drawer(*m_pImage);
+            lumivex::LentImage<CImgDrawText> drawer(*m_pImage);
             drawn = drawer->Do(m_pUndoImage.get(), point, text, &drawFont, services_.frame->GetDrawColor(),
                                antialias ? 1 : 0);
         } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "lumivex/python/LumivexException.h"
 
@@ -75,11 +76,13 @@ const ThresholdRow kThresholds[] = {
 const char* kReturns = "\nReturns:\n    Image: 演算結果画像\n";
 
 void Calculate(CZylImage& destination, CZylImage& source, float value, CImgCalculation::Operator op, bool cut) {
-    static_cast<CImgCalculation&>(destination).Do(double(value), op, cut ? 1 : 0, &source, nullptr, 0);
+    lumivex::LentImage<CImgCalculation> lent(destination);
+    lent->Do(double(value), op, cut ? 1 : 0, lent.Arg(&source), nullptr, 0);
 }
 
 void Blur(CZylImage& destination, CZylImage& source, double radius) {
-    static_cast<CImgFilterBlur&>(destination).GaussianFilter(radius, &source, nullptr, 0);
+    lumivex::LentImage<CImgFilterBlur> lent(destination);
+    lent->GaussianFilter(radius, lent.Arg(&source), nullptr, 0);
 }
 
 // The reference smoothing of the development: a Gaussian of this sigma over
@@ -97,10 +100,12 @@ struct DevelopArrays {
 // and frees the smoothing again (it would otherwise keep the source's rows
 // and a pointer to a source that may be gone).
 void Develop(CZylImage& destination, CZylImage& source, double strength, const DevelopArrays& a, float offset) {
-    auto& d = static_cast<CImgFilterSpecial&>(destination);
+    lumivex::LentImage<CImgFilterSpecial> lent(destination);
+    auto& d = *lent;
+    CZylImage* const src = lent.Arg(&source);
     const double sigma[3] = {kDevelopSigma, kDevelopSigma, kDevelopSigma};
-    if (d.DigitalDvlpPrepareBlur(0, sigma, 0.0, &source))
-        d.DigitalDvlpOnly(1, &source, strength, a.channel, a.unused1, a.unused2, offset, a.mul, nullptr, 0);
+    if (d.DigitalDvlpPrepareBlur(0, sigma, 0.0, src))
+        d.DigitalDvlpOnly(1, src, strength, a.channel, a.unused1, a.unused2, offset, a.mul, nullptr, 0);
     for (int p = 0; p < 3; ++p) d.GetFilterProc(p).Empty();
 }
 

@@ -9,6 +9,7 @@
 
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <pybind11/stl.h>
 
@@ -54,8 +55,8 @@ Measured MeasuredPlane(const ImagePtr& img, int nPlane) {
 double SkyDeviation(const ImagePtr& img, float fMin, float fMode, int nPlane) {
     const int plane = ResolvePlane(*img, nPlane);
     double deviation = 0.0;
-    static_cast<CImgAutoLevel*>(img.get())->GetLevelDoubleRangeStd(fMin, fMode, deviation, plane == kGrey ? 1 : 0,
-                                                                   plane, nullptr);
+    lumivex::LentImage<CImgAutoLevel>(img.get())->GetLevelDoubleRangeStd(fMin, fMode, deviation, plane == kGrey ? 1 : 0,
+                                                                         plane, nullptr);
     return deviation;
 }
 

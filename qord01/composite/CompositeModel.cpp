@@ -203,6 +203,7 @@ void CompositeModel::SetScriptParam(const std::string& params) {
 #include "qordcm/PrcStarAlign.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <cfloat>
@@ -394,15 +395,18 @@ void CompositeModel::Process(CZylImage* document, CZylImage* undo, CZylImage* ta
         curMax[p] = document->GetLevelMax(p);
         (void)document->SetLevel(p, savedMin[p], savedMax[p]);
     }
-    auto* dest = static_cast<CImgComposit*>(document);
     const auto m = static_cast<CImgComposit::Method>(method);
     const auto interp = static_cast<CInterp::Method>(interpolation);
-    if (!Magnifies())
-        dest->Do(undo, target, shiftX, shiftY, rotation, UseCenter(), m, interp, rate / 100.0, useLevel, keepPositive,
-                 saturationLevel / 100.0, darkBandWidth, context, final, -1);
-    else
-        dest->DoMag(undo, target, shiftX, shiftY, rotation, UseCenter(), Scale(), m, interp, rate / 100.0, useLevel,
-                    keepPositive, saturationLevel / 100.0, darkBandWidth, context, final, -1);
+    {
+        lumivex::LentImage<CImgComposit> dest(document);
+        if (!Magnifies())
+            dest->Do(dest.Arg(undo), dest.Arg(target), shiftX, shiftY, rotation, UseCenter(), m, interp, rate / 100.0,
+                     useLevel, keepPositive, saturationLevel / 100.0, darkBandWidth, context, final, -1);
+        else
+            dest->DoMag(dest.Arg(undo), dest.Arg(target), shiftX, shiftY, rotation, UseCenter(), Scale(), m, interp,
+                        rate / 100.0, useLevel, keepPositive, saturationLevel / 100.0, darkBandWidth, context, final,
+                        -1);
+    }
     for (int p = 0; p < planes && p < 3; ++p) (void)document->SetLevel(p, curMin[p], curMax[p]);
 }
 

@@ -3,6 +3,7 @@
 #include "qorcim/ImageParameters.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,8 @@ ExpansionCompute::~ExpansionCompute() = default;
 void ExpansionCompute::Do(CZylImage* map, CZylImage* source, double centreX, double centreY, double radius,
                           double centralLatitude, double roll, double axisRatio, int grid,
                           ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgExpansion*>(map)->Do(source, centreX, centreY, radius, centralLatitude, roll, axisRatio, grid,
-                                         context, progress);
+    lumivex::LentImage<CImgExpansion> lent(map);
+    lent->Do(lent.Arg(source), centreX, centreY, radius, centralLatitude, roll, axisRatio, grid, context, progress);
 }
 
 const char* ExpansionModel::ObjectText(int index) { return kTexts[std::clamp(index, 0, kObjects - 1)]; }

@@ -14,6 +14,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgLrgbCmpst.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -51,16 +52,17 @@ LrgbCompose::~LrgbCompose() = default;
 
 void LrgbCompose::Lab(CZylImage* target, const Side& l, const Side& ab, int useCenter, double scale, int interpolation,
                       int levelCut, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgLrgbCmpst*>(target)->DoLab(
-        l.image, l.shiftX, l.shiftY, l.rotation, ab.image, ab.shiftX, ab.shiftY, ab.rotation, useCenter, scale,
-        static_cast<CInterp::Method>(interpolation), levelCut, context, progress);
+    lumivex::LentImage<CImgLrgbCmpst> lent(target);
+    lent->DoLab(lent.Arg(l.image), l.shiftX, l.shiftY, l.rotation, lent.Arg(ab.image), ab.shiftX, ab.shiftY,
+                ab.rotation, useCenter, scale, static_cast<CInterp::Method>(interpolation), levelCut, context,
+                progress);
 }
 
 void LrgbCompose::Lrgb(CZylImage* target, const Side& l, const Side& rgb, int useCenter, double scale,
                        ImageProcExecuteContext* context, int overlay, unsigned kind, int progress) {
-    static_cast<CImgLrgbCmpst*>(target)->DoLrgb(l.image, l.shiftX, l.shiftY, l.rotation, rgb.image, rgb.shiftX,
-                                                rgb.shiftY, rgb.rotation, useCenter, scale, context, overlay, kind,
-                                                progress);
+    lumivex::LentImage<CImgLrgbCmpst> lent(target);
+    lent->DoLrgb(lent.Arg(l.image), l.shiftX, l.shiftY, l.rotation, lent.Arg(rgb.image), rgb.shiftX, rgb.shiftY,
+                 rgb.rotation, useCenter, scale, context, overlay, kind, progress);
 }
 
 bool LrgbModel::BothHavePoints() const noexcept { return Points(l) > 0 && Points(rgb) > 0; }
@@ -127,11 +129,11 @@ void LrgbModel::CalcAlign(CompositeMeasure& measure) {
     try {
         CZylImage scaled, canvas;
         if (!scaled.Create(*rgb) || !canvas.Create(*rgb)) throw std::bad_alloc();
-        (void)static_cast<CImgResolution&>(scaled).Bilinear(rgb.get(), int(rgb->GetWidth() * size),
-                                                            int(rgb->GetHeight() * size), 1);
+        (void)lumivex::LentImage<CImgResolution>(scaled)->Bilinear(rgb.get(), int(rgb->GetWidth() * size),
+                                                                   int(rgb->GetHeight() * size), 1);
         const std::vector<float> outside(std::max(scaled.GetPlanes(), 1), 0.0f);
-        (void)static_cast<CImgResize&>(canvas).Do(l->GetWidth(), l->GetHeight(), CImgResize::LEFT_TOP, outside.data(),
-                                                  &scaled, 1);
+        (void)lumivex::LentImage<CImgResize>(canvas)->Do(l->GetWidth(), l->GetHeight(), CImgResize::LEFT_TOP,
+                                                         outside.data(), &scaled, 1);
         const CPrcAlignSetting settings;
         switch (alignment) {
             case 1:
@@ -197,7 +199,10 @@ bool LrgbModel::MakeAbPlane() {
             cut->CutOutOfLevel();
             auto blurred = rgb->Clone();
             if (!blurred) throw std::bad_alloc();
-            static_cast<CImgFilterBlur*>(blurred.get())->GaussianFilter(blurRadius, cut.get(), nullptr, 1);
+            {
+                lumivex::LentImage<CImgFilterBlur> lent(blurred.get());
+                lent->GaussianFilter(blurRadius, lent.Arg(cut.get()), nullptr, 1);
+            }
             cut.reset();
             abPlane = blurred->MakeAbPlane(levelCut);
         }
@@ -224,7 +229,10 @@ bool LrgbModel::ApplyLevel(double minimum, double maximum, std::span<const float
         for (int p = 0; p < own->GetPlanes(); ++p) (void)own->SetLevel(p, minimum, maximum);
         std::unique_ptr<CZylImage> copy = own->Clone();
         if (!copy) throw std::bad_alloc();
-        static_cast<CImgToneCurve*>(own.get())->Do(tables, count, copy.get(), nullptr, 1, 0);
+        {
+            lumivex::LentImage<CImgToneCurve> lent(own.get());
+            lent->Do(tables, count, lent.Arg(copy.get()), nullptr, 1, 0);
+        }
         own->CopyStdPtCtr(l.get());
         l = std::move(own);
     } catch (const std::bad_alloc&) {

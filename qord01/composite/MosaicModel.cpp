@@ -13,6 +13,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
@@ -259,9 +260,10 @@ int MosaicSession::ImageProc(ImageDialogCore::Context* context, int final) {
     model_.OutsideValues(image->GetPlanes() > 2, outside);
     for (int i = 0; i < 3; ++i) transparent[i] = float(model_.transparent[i]);
     const CRect* rect = context ? context->partial_rect() : nullptr;
-    static_cast<CImgMosaic*>(image)->Do(undo, model_.offsetX, model_.offsetY, target, model_.shiftX, model_.shiftY,
-                                        model_.rotation, static_cast<CImgMosaic::METHOD>(model_.method), transparent,
-                                        outside, model_.useLevel, model_.displayAverage, rect, final);
+    lumivex::LentImage<CImgMosaic> lent(image);
+    lent->Do(lent.Arg(undo), model_.offsetX, model_.offsetY, lent.Arg(target), model_.shiftX, model_.shiftY,
+             model_.rotation, static_cast<CImgMosaic::METHOD>(model_.method), transparent, outside, model_.useLevel,
+             model_.displayAverage, rect, final);
     return 1;
 }
 

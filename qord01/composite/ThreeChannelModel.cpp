@@ -11,6 +11,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -78,18 +79,20 @@ ThreeChannelCompose::~ThreeChannelCompose() = default;
 
 void ThreeChannelCompose::Rgb(CZylImage* destination, const std::array<Placement, 3>& c, int useCenter,
                               int interpolation, ImageProcExecuteContext* context, int* changed, int showProgress) {
-    static_cast<CImgRgbCmpst*>(destination)
-        ->Do(c[0].source, c[0].shiftX, c[0].shiftY, c[0].rotation, c[0].size, c[1].source, c[1].shiftX, c[1].shiftY,
-             c[1].rotation, c[1].size, c[2].source, c[2].shiftX, c[2].shiftY, c[2].rotation, c[2].size, useCenter,
-             static_cast<CInterp::Method>(interpolation), context, changed, showProgress, std::string());
+    lumivex::LentImage<CImgRgbCmpst> lent(destination);
+    lent->Do(lent.Arg(c[0].source), c[0].shiftX, c[0].shiftY, c[0].rotation, c[0].size, lent.Arg(c[1].source),
+             c[1].shiftX, c[1].shiftY, c[1].rotation, c[1].size, lent.Arg(c[2].source), c[2].shiftX, c[2].shiftY,
+             c[2].rotation, c[2].size, useCenter, static_cast<CInterp::Method>(interpolation), context, changed,
+             showProgress, std::string());
 }
 
 void ThreeChannelCompose::Cmy(CZylImage* destination, const std::array<Placement, 3>& c, int useCenter,
                               int interpolation, ImageProcExecuteContext* context, int showProgress) {
-    static_cast<CImgCmyComposit*>(destination)
-        ->Do(c[0].source, c[0].shiftX, c[0].shiftY, c[0].rotation, c[0].size, c[1].source, c[1].shiftX, c[1].shiftY,
-             c[1].rotation, c[1].size, c[2].source, c[2].shiftX, c[2].shiftY, c[2].rotation, c[2].size, useCenter,
-             static_cast<CInterp::Method>(interpolation), context, 0, showProgress);
+    lumivex::LentImage<CImgCmyComposit> lent(destination);
+    lent->Do(lent.Arg(c[0].source), c[0].shiftX, c[0].shiftY, c[0].rotation, c[0].size, lent.Arg(c[1].source),
+             c[1].shiftX, c[1].shiftY, c[1].rotation, c[1].size, lent.Arg(c[2].source), c[2].shiftX, c[2].shiftY,
+             c[2].rotation, c[2].size, useCenter, static_cast<CInterp::Method>(interpolation), context, 0,
+             showProgress);
 }
 
 void ThreeChannelModel::ResetPlacements() noexcept {
@@ -269,7 +272,7 @@ int ThreeChannelModel::CheckAverage(CZylImage* document, ImageProcExecuteContext
                         interp, 0.0, 0, 0, 0.0, 0, context, 1, -1);
         }
         if (!ColourCopy(b, a)) return 1;
-        static_cast<CImgCalculation*>(document)->Do(3.0, CImgCalculation::DIV, 0, &b, context, 1);
+        lumivex::LentImage<CImgCalculation>(document)->Do(3.0, CImgCalculation::DIV, 0, &b, context, 1);
         for (int p = 0; p < document->GetPlanes(); ++p) {
             const int from = p < reference->GetPlanes() ? p : 0;
             (void)document->SetLevel(p, reference->GetLevelMin(from), reference->GetLevelMax(from));

@@ -122,8 +122,11 @@ void HistogramLayout::SetBins(int plane, const std::vector<int>& bins) {
 }
 
 int HistogramLayout::BarTop(int count, int bottom) const {
-    const int h = heightScale_ > 0 ? static_cast<int>(double(count) * bottom / heightScale_) : 0;
-    return std::clamp(bottom - h - 1, 0, std::max(bottom - 1, 0));
+    // In double: a bin far above the scale (a thinned or peak-cut count)
+    // gives a height no int holds, and its bar is cut at the top row.
+    const double h = heightScale_ > 0 ? std::trunc(double(count) * bottom / heightScale_) : 0.0;
+    const double top = std::clamp(double(bottom) - h - 1.0, 0.0, double(std::max(bottom - 1, 0)));
+    return static_cast<int>(top);
 }
 
 HistogramLayout::Align HistogramLayout::AlignOf(const int* posMin, const int* posMax, int p, int c) {

@@ -7,6 +7,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterBlur.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ BlurCalls::~BlurCalls() = default;
 
 int BlurCalls::Single(int kind, CZylImage& target, double radius, double weight, const ProtectionSet& p,
                       CZylImage* source, ImageProcExecuteContext* context, int run) {
-    auto& t = static_cast<CImgFilterBlur&>(target);
+    lumivex::LentImage<CImgFilterBlur> lent(target);
+    auto& t = *lent;
+    source = lent.Arg(source);
     switch (kind) {
         case 0:
             return t.MeanFilter(radius, weight, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, source,
@@ -70,7 +73,9 @@ int BlurCalls::Single(int kind, CZylImage& target, double radius, double weight,
 
 int BlurCalls::PerChannel(int kind, CZylImage& target, const double radius[3], const double weight[3],
                           const ProtectionArrays& p, CZylImage* source, ImageProcExecuteContext* context, int run) {
-    auto& t = static_cast<CImgFilterBlur&>(target);
+    lumivex::LentImage<CImgFilterBlur> lent(target);
+    auto& t = *lent;
+    source = lent.Arg(source);
     switch (kind) {
         case 0:
             return t.MeanFilter(radius, weight, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, source,

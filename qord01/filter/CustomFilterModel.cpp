@@ -11,6 +11,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -68,15 +69,17 @@ CustomFilterCalls::~CustomFilterCalls() = default;
 
 void CustomFilterCalls::Single(CZylImage& target, double* kernel, const ProtectionSet& p, CZylImage* source,
                                ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterMisc&>(target).Custom(4, kernel, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf,
-                                                p.useBrighter, p.brighter, source, context, run);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->Custom(4, kernel, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter, p.brighter,
+                 lent.Arg(source), context, run);
 }
 
 void CustomFilterCalls::PerChannel(CZylImage& target, double* const kernels[3], const ProtectionArrays& p,
                                    CZylImage* source, ImageProcExecuteContext* context, int run) {
     const int radius[3] = {4, 4, 4};
-    static_cast<CImgFilterMisc&>(target).Custom(radius, kernels, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high,
-                                                p.highBuf, p.useBrighter, p.brighter, source, context, run);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->Custom(radius, kernels, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter, p.brighter,
+                 lent.Arg(source), context, run);
 }
 
 const std::array<int, 81>& CustomFilterModel::CellIds() {

@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilter.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -27,12 +28,14 @@ EdgeContourCalls::~EdgeContourCalls() = default;
 
 void EdgeContourCalls::Laplacian(CZylImage& target, int pattern, CZylImage* source, ImageProcExecuteContext* context,
                                  int run) {
-    static_cast<CImgFilter&>(target).LaplacianFilter(static_cast<EdgeFilterType>(pattern), source, context, run);
+    lumivex::LentImage<CImgFilter> lent(target);
+    lent->LaplacianFilter(static_cast<EdgeFilterType>(pattern), lent.Arg(source), context, run);
 }
 
 void EdgeContourCalls::Contour(CZylImage& target, int step, int outOfLevel, CZylImage* source,
                                ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterMisc&>(target).ContourFilter(step, outOfLevel, source, context, run);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->ContourFilter(step, outOfLevel, lent.Arg(source), context, run);
 }
 
 // --- Edge detection ---

@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,8 @@ void FalseColorCutModel::SetImageParameters(const ImageParameters& params) {
 FalseColorCutModel::Operation FalseColorCutModel::Standard() {
     return [](CZylImage& target, int r, int g, int b, double threshold, double weight, CZylImage* source,
               ImageProcExecuteContext* context, int progress) {
-        static_cast<CImgFilterMisc&>(target).FalseColorCut(r, g, b, threshold, weight, source, context, progress);
+        lumivex::LentImage<CImgFilterMisc> lent(target);
+        lent->FalseColorCut(r, g, b, threshold, weight, lent.Arg(source), context, progress);
     };
 }
 

@@ -11,6 +11,7 @@
 #include "qorimg/ImageMask.h"
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -41,7 +42,8 @@ MakeMaskCalls::~MakeMaskCalls() = default;
 
 void MakeMaskCalls::StaryMask(CZylImage& target, double radius, double multiplier, double threshold, int blend,
                               CZylImage* source, ImageProcExecuteContext* context, int final) {
-    static_cast<CImgFilterSpecial&>(target).StaryMask(radius, multiplier, threshold, blend, source, context, final);
+    lumivex::LentImage<CImgFilterSpecial> lent(target);
+    lent->StaryMask(radius, multiplier, threshold, blend, lent.Arg(source), context, final);
 }
 
 void MakeMaskModel::UpdateRegistry(int save) {

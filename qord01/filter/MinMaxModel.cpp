@@ -8,6 +8,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -43,7 +44,8 @@ int MinMaxCalls::Nmax(double radius) { return CImgFilterMisc::GetMinMaxFilterNma
 
 void MinMaxCalls::Filter(CZylImage& target, const double radius[3], const int rank[3], CZylImage* source,
                          ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterMisc&>(target).MinMaxFilter(radius, rank, source, context, run);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->MinMaxFilter(radius, rank, lent.Arg(source), context, run);
 }
 
 double MinMaxModel::ClampRadius(double r) { return std::isnan(r) ? 1.0 : std::clamp(r, 1.0, 10.0); }

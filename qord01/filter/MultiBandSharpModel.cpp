@@ -7,6 +7,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -55,18 +56,20 @@ MultiBandSharpCalls::~MultiBandSharpCalls() = default;
 
 void MultiBandSharpCalls::Single(CZylImage& target, const BandValues& b, const ProtectionSet& p, CZylImage* source,
                                  ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterSharp&>(target).SubBandUnSharpMask(
-        b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], p.useDark, p.dark, p.darkBuf,
-        p.useHigh, p.high, p.highBuf, p.useBrighter, p.brighter, source, context, run);
+    lumivex::LentImage<CImgFilterSharp> lent(target);
+    lent->SubBandUnSharpMask(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], p.useDark,
+                             p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter, p.brighter,
+                             lent.Arg(source), context, run);
 }
 
 void MultiBandSharpCalls::PerChannel(CZylImage& target, const std::array<std::array<double, 3>, 12>& b,
                                      const ProtectionArrays& p, CZylImage* source, ImageProcExecuteContext* context,
                                      int run) {
-    static_cast<CImgFilterSharp&>(target).SubBandUnSharpMask(
-        b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(), b[6].data(), b[7].data(),
-        b[8].data(), b[9].data(), b[10].data(), b[11].data(), p.useDark, p.dark, p.darkBuf, p.useHigh, p.high,
-        p.highBuf, p.useBrighter, p.brighter, source, context, run);
+    lumivex::LentImage<CImgFilterSharp> lent(target);
+    lent->SubBandUnSharpMask(b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data(), b[6].data(),
+                             b[7].data(), b[8].data(), b[9].data(), b[10].data(), b[11].data(), p.useDark, p.dark,
+                             p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter, p.brighter, lent.Arg(source),
+                             context, run);
 }
 
 std::string MultiBandSharpModel::ValueName(const char* kind, int record, int band) {

@@ -7,6 +7,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgRotational.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -41,15 +42,17 @@ RotationalCalls::~RotationalCalls() = default;
 
 void RotationalCalls::Gradient(CZylImage& target, double angle, double k, double cx, double cy, double radius,
                                const ProtectionSet& p, CZylImage* source, ImageProcExecuteContext* context, int run) {
-    static_cast<CImgRttnGrdnt&>(target).Do(angle, k, cx, cy, radius, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high,
-                                           p.highBuf, p.useBrighter, p.brighter, 0, source, context, run);
+    lumivex::LentImage<CImgRttnGrdnt> lent(target);
+    lent->Do(angle, k, cx, cy, radius, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter,
+             p.brighter, 0, lent.Arg(source), context, run);
 }
 
 void RotationalCalls::UnsharpMask(CZylImage& target, double angle, double k, int steps, int lrgb, double cx, double cy,
                                   double radius, const ProtectionSet& p, int maskOnly, CZylImage* source,
                                   ImageProcExecuteContext* context, int run) {
-    static_cast<CImgRUsm&>(target).Do(angle, k, steps, lrgb, cx, cy, radius, p.useDark, p.dark, p.darkBuf, p.useHigh,
-                                      p.high, p.highBuf, p.useBrighter, p.brighter, 0, maskOnly, source, context, run);
+    lumivex::LentImage<CImgRUsm> lent(target);
+    lent->Do(angle, k, steps, lrgb, cx, cy, radius, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf,
+             p.useBrighter, p.brighter, 0, maskOnly, lent.Arg(source), context, run);
 }
 
 void RotationalGradientModel::UpdateRegistry(int save) {

@@ -7,6 +7,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -26,7 +27,9 @@ SharpCalls::~SharpCalls() = default;
 
 void SharpCalls::Single(int method, CZylImage& target, double radius, double weight, const ProtectionSet& p,
                         CZylImage* source, ImageProcExecuteContext* context, int run) {
-    auto& t = static_cast<CImgFilterSharp&>(target);
+    lumivex::LentImage<CImgFilterSharp> lent(target);
+    auto& t = *lent;
+    source = lent.Arg(source);
     switch (method) {
         case 0:
             t.SharpFilter(radius, weight, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter,
@@ -46,7 +49,9 @@ void SharpCalls::Single(int method, CZylImage& target, double radius, double wei
 
 void SharpCalls::PerChannel(int method, CZylImage& target, const double radius[3], const double weight[3],
                             const ProtectionArrays& p, CZylImage* source, ImageProcExecuteContext* context, int run) {
-    auto& t = static_cast<CImgFilterSharp&>(target);
+    lumivex::LentImage<CImgFilterSharp> lent(target);
+    auto& t = *lent;
+    source = lent.Arg(source);
     switch (method) {
         case 0:
             t.SharpFilter(radius, weight, p.useDark, p.dark, p.darkBuf, p.useHigh, p.high, p.highBuf, p.useBrighter,

@@ -5,6 +5,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ StarEnhanceCalls::~StarEnhanceCalls() = default;
 void StarEnhanceCalls::StarEnhanceFilter2(CZylImage& target, const double blur[3], const double mag[3],
                                           const double threshold[3], int showMask, CZylImage* source,
                                           ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterSpecial&>(target).StarEnhanceFilter2(blur, mag, threshold, showMask, source, context, run);
+    lumivex::LentImage<CImgFilterSpecial> lent(target);
+    lent->StarEnhanceFilter2(blur, mag, threshold, showMask, lent.Arg(source), context, run);
 }
 
 void StarEnhanceModel::UpdateRegistry(int save) {

@@ -7,6 +7,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ int StarSharpCalls::ElementCount(double radius) { return CImgFilterSpecial::GetS
 void StarSharpCalls::StarSharpFilter(CZylImage& target, const double radius[3], const double count[3],
                                      const double threshold[3], int keepCore, CZylImage* source,
                                      ImageProcExecuteContext* context, int run) {
-    static_cast<CImgFilterSpecial&>(target).StarSharpFilter(radius, count, threshold, keepCore, source, context, run);
+    lumivex::LentImage<CImgFilterSpecial> lent(target);
+    lent->StarSharpFilter(radius, count, threshold, keepCore, lent.Arg(source), context, run);
 }
 
 void StarSharpModel::UpdateRegistry(int save) {

@@ -10,6 +10,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::dlg {
 namespace {
@@ -89,8 +90,8 @@ void ResizeModel::SetImageParameters(const ImageParameters& params) {
 int ResizeModel::Run(CZylImage* image, CZylImage* undo, int progress) const {
     if (!image || !undo) return 0;
     const std::array<float, 3> fill = Fill(undo->GetDimension() >= 3);
-    if (!static_cast<CImgResize*>(image)->Do(width, height, static_cast<CImgResize::Align>(align), fill.data(), undo,
-                                             progress))
+    if (!lumivex::LentImage<CImgResize>(image)->Do(width, height, static_cast<CImgResize::Align>(align), fill.data(),
+                                                   undo, progress))
         return 0;
     image->InitStdPtCtr();
     return 1;

@@ -10,6 +10,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,8 +205,8 @@ int ResolutionModel::Run(CZylImage* image, CZylImage* undo, ImageProcExecuteCont
     }
     params.set("method", static_cast<CInterp::Method>(method));
     auto step = make_unary_history_committer(image, kOperation, undo, params, context);
-    if (!static_cast<CImgResolution*>(image)->DoChange(undo, width, height, static_cast<CInterp::Method>(method),
-                                                       progress))
+    if (!lumivex::LentImage<CImgResolution>(image)->DoChange(undo, width, height, static_cast<CInterp::Method>(method),
+                                                             progress))
         return 0;
     step.commit();
     image->InitStdPtCtr();

@@ -8,6 +8,7 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -79,7 +80,8 @@ int RotateModel::Run(CZylImage* image, CZylImage* undo, int progress) const {
     if (!image || !undo) return 0;
     const double a = SignedAngle();
     image->InitStdPtCtr();
-    auto* rotate = static_cast<CImgRotate*>(image);
+    lumivex::LentImage<CImgRotate> rotate(image);
+    undo = rotate.Arg(undo);
     if (a == 90.0) return rotate->Do90(1, undo, progress);
     if (a == -90.0) return rotate->Do90(0, undo, progress);
     if (a == 180.0) {

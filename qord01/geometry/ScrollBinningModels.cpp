@@ -9,6 +9,7 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -75,7 +76,10 @@ void ScrollModel::UpdateRegistry(int save) {
 
 int ScrollModel::Run(CZylImage* image, CZylImage* undo, int progress) const {
     if (!image || !undo) return 0;
-    static_cast<CImgScroll*>(image)->Do(Amount(), Horizontal() ? 1 : 0, undo, progress);
+    {
+        lumivex::LentImage<CImgScroll> lent(image);
+        lent->Do(Amount(), Horizontal() ? 1 : 0, lent.Arg(undo), progress);
+    }
     image->InitStdPtCtr();
     return 1;
 }
@@ -133,7 +137,8 @@ void SoftBinningModel::UpdateRegistry(int save) {
 int SoftBinningModel::Run(CZylImage* image, CZylImage* undo, int progress) const {
     if (!image || !undo) return 0;
     image->InitStdPtCtr();
-    return static_cast<CImgSoftBinning*>(image)->Do(x, y, 0, autoLevel, undo, progress) ? 1 : 0;
+    lumivex::LentImage<CImgSoftBinning> lent(image);
+    return lent->Do(x, y, 0, autoLevel, lent.Arg(undo), progress) ? 1 : 0;
 }
 
 // --- Hosts ---

@@ -10,6 +10,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -173,7 +174,10 @@ void BkgSmoothModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecut
     PassArrays(target.GetPlanes(), maxs, buffs, strengths);
     ImageHistoryCommitter committer =
         make_unary_history_committer(&target, kOperation, &source, HistoryParameters(target.GetPlanes()), context);
-    static_cast<CImgFilterMisc&>(target).BkgSmooth(maxs, buffs, 0, strengths, 0.0, &source, context, progress);
+    {
+        lumivex::LentImage<CImgFilterMisc> lent(target);
+        lent->BkgSmooth(maxs, buffs, 0, strengths, 0.0, lent.Arg(&source), context, progress);
+    }
     committer.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ DustRemovalCalls::~DustRemovalCalls() = default;
 
 void DustRemovalCalls::RemoveDusts(CZylImage& target, double radius, double blurRadius, double blurWeight, int repair,
                                    CZylImage* source, ImageProcExecuteContext* context, int showProgress) {
-    static_cast<CImgStarRemoval&>(target).RemoveDusts(radius, blurRadius, blurWeight, repair, source, context,
-                                                      showProgress);
+    lumivex::LentImage<CImgStarRemoval> lent(target);
+    lent->RemoveDusts(radius, blurRadius, blurWeight, repair, lent.Arg(source), context, showProgress);
 }
 
 namespace {

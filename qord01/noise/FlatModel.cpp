@@ -11,6 +11,7 @@
 #include "qorimg/ImgFlat.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,35 +128,39 @@ FlatCorrector::~FlatCorrector() = default;
 void ImgFlatCorrector::DoParabolic(CZylImage* source, const CPoint centre[3], const double coefficient[3],
                                    const double level[3], const double surfaceFloor[3], const double sourceFloor[3],
                                    int mode, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFlat&>(target_).DoParabolic(source, centre, coefficient, level, surfaceFloor, sourceFloor, mode,
-                                                context, progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoParabolic(lent.Arg(source), centre, coefficient, level, surfaceFloor, sourceFloor, mode, context, progress);
 }
 void ImgFlatCorrector::DoFlat(CZylImage* source, const CPoint first[3], const CPoint second[3],
                               const double coefficient[3], const double level[3], const double surfaceFloor[3],
                               const double sourceFloor[3], int mode, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFlat&>(target_).DoFlat(source, first, second, coefficient, level, surfaceFloor, sourceFloor, mode,
-                                           context, progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoFlat(lent.Arg(source), first, second, coefficient, level, surfaceFloor, sourceFloor, mode, context,
+                 progress);
 }
 void ImgFlatCorrector::DoParabolicPoint(CZylImage* source, const double A[3], const double B[3], const double C[3],
                                         const double D[3], const double surfaceFloor[3], const double sourceFloor[3],
                                         int mode, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFlat&>(target_).DoParabolicPoint(source, A, B, C, D, surfaceFloor, sourceFloor, mode, context,
-                                                     progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoParabolicPoint(lent.Arg(source), A, B, C, D, surfaceFloor, sourceFloor, mode, context, progress);
 }
 void ImgFlatCorrector::DoFlatPoint(CZylImage* source, const double a[3], const double b[3], const double c[3],
                                    const double surfaceFloor[3], const double sourceFloor[3], int mode,
                                    ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFlat&>(target_).DoFlatPoint(source, a, b, c, surfaceFloor, sourceFloor, mode, context, progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoFlatPoint(lent.Arg(source), a, b, c, surfaceFloor, sourceFloor, mode, context, progress);
 }
 void ImgFlatCorrector::DoCubicPoint(CZylImage* source, const double k[10][3], const double surfaceFloor[3],
                                     const double sourceFloor[3], int mode, ImageProcExecuteContext* context,
                                     int progress) {
-    static_cast<CImgFlat&>(target_).DoCubicPoint(source, k, surfaceFloor, sourceFloor, mode, context, progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoCubicPoint(lent.Arg(source), k, surfaceFloor, sourceFloor, mode, context, progress);
 }
 void ImgFlatCorrector::DoQuarticPoint(CZylImage* source, const double k[15][3], const double surfaceFloor[3],
                                       const double sourceFloor[3], int mode, ImageProcExecuteContext* context,
                                       int progress) {
-    static_cast<CImgFlat&>(target_).DoQuarticPoint(source, k, surfaceFloor, sourceFloor, mode, context, progress);
+    lumivex::LentImage<CImgFlat> lent(target_);
+    lent->DoQuarticPoint(lent.Arg(source), k, surfaceFloor, sourceFloor, mode, context, progress);
 }
 
 int FlatModel::MinPoints(int f) noexcept {

@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -29,8 +30,8 @@ GuideErrorCalls::~GuideErrorCalls() = default;
 void GuideErrorCalls::GuideErrorCanceller(CZylImage& target, double size, double angle, double brighter,
                                           double strength, CZylImage* source, ImageProcExecuteContext* context,
                                           int progress) {
-    static_cast<CImgFilterMisc&>(target).GuideErrorCanceller(size, angle, brighter, strength, source, context,
-                                                             progress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->GuideErrorCanceller(size, angle, brighter, strength, lent.Arg(source), context, progress);
 }
 
 double& GuideErrorModel::Ref(int which) {

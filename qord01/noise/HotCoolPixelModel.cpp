@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -18,19 +19,19 @@ namespace lumivex::dlg {
 HotCoolCalls::~HotCoolCalls() = default;
 
 int HotCoolCalls::Detect(const CZylImage& image, CFAPattern* pattern) {
-    return static_cast<const CImgInformation&>(image).GetAutoCFA(pattern);
+    return lumivex::LentImage<CImgInformation>(image)->GetAutoCFA(pattern);
 }
 
 void HotCoolCalls::NoiseCut(CZylImage& target, double radius, int cool, double coolThreshold, int hot,
                             double hotThreshold, CZylImage* source, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFilterMisc&>(target).NoiseCut(radius, cool, coolThreshold, hot, hotThreshold, source, context,
-                                                  progress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->NoiseCut(radius, cool, coolThreshold, hot, hotThreshold, lent.Arg(source), context, progress);
 }
 
 void HotCoolCalls::CFANoiseCut(CZylImage& target, CFAPattern cfa, int cool, double coolThreshold, int hot,
                                double hotThreshold, CZylImage* source, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFilterMisc&>(target).CFANoiseCut(cfa, cool, coolThreshold, hot, hotThreshold, source, context,
-                                                     progress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->CFANoiseCut(cfa, cool, coolThreshold, hot, hotThreshold, lent.Arg(source), context, progress);
 }
 
 void HotCoolPixelModel::UpdateRegistry(int save) {

@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ LabDenoiseCalls::~LabDenoiseCalls() = default;
 
 void LabDenoiseCalls::LabDenoise(CZylImage& target, double lBlur, double abBlur, double lMin, double lMax,
                                  CZylImage* source, CZylImage* lab, ImageProcExecuteContext* context, int progress) {
-    static_cast<CImgFilterMisc&>(target).LabDenoise(lBlur, abBlur, lMin, lMax, source, lab, context, progress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->LabDenoise(lBlur, abBlur, lMin, lMax, lent.Arg(source), lent.Arg(lab), context, progress);
 }
 
 void LabDenoiseModel::UpdateRegistry(int save, bool colour) {

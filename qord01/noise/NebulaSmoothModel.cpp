@@ -10,6 +10,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ NebulaSmoothCalls::~NebulaSmoothCalls() = default;
 void NebulaSmoothCalls::NebularSmootherFilter(CZylImage& target, const double radius[3], const double threshold[3],
                                               const double maskFactor[3], int showMask, CZylImage* source,
                                               const CRect* rect, int progress) {
-    static_cast<CImgFilterSpecial&>(target).NebularSmootherFilter(radius, threshold, maskFactor, showMask, source, rect,
-                                                                  progress);
+    lumivex::LentImage<CImgFilterSpecial> lent(target);
+    lent->NebularSmootherFilter(radius, threshold, maskFactor, showMask, lent.Arg(source), rect, progress);
 }
 
 void NebulaSmoothModel::UpdateRegistry(int save) {

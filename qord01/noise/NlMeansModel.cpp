@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -30,8 +31,9 @@ NlMeansCalls::~NlMeansCalls() = default;
 
 void NlMeansCalls::NlMeansDenoise(CZylImage& target, double strength, double threshold, double radius, int showMask,
                                   int overlay, CZylImage* source, const CRect* rect, int progress) {
-    static_cast<CImgFilterMisc&>(target).NlMeansDenoise(strength, threshold, radius, showMask, overlay, source,
-                                                        const_cast<CRect*>(rect), progress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->NlMeansDenoise(strength, threshold, radius, showMask, overlay, lent.Arg(source), const_cast<CRect*>(rect),
+                         progress);
 }
 
 double& NlMeansModel::Ref(int which) {

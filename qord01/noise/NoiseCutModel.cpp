@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ NoiseCutCalls::~NoiseCutCalls() = default;
 
 void NoiseCutCalls::NoiseCut(CZylImage& target, double threshold, double radius, double weight, int laplacianRadius,
                              CZylImage* source, ImageProcExecuteContext* context, int showProgress) {
-    static_cast<CImgFilterMisc&>(target).NoiseCutWithBrightness(threshold, radius, weight, laplacianRadius, source,
-                                                                context, showProgress);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->NoiseCutWithBrightness(threshold, radius, weight, laplacianRadius, lent.Arg(source), context, showProgress);
 }
 
 double NoiseCutModel::Clamp(Field f, double v) {
@@ -58,7 +59,7 @@ void NoiseCutModel::UpdateRegistry(int save) {
 
 double NoiseCutModel::ModeLevel(CZylImage& image) {
     float mode = 0.0f;
-    static_cast<CImgAutoLevel&>(image).GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+    lumivex::LentImage<CImgAutoLevel>(image)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
     return float((double(mode) - image.GetLevelMin(0)) / image.GetLevelRange(0) * 255.0);
 }
 

@@ -9,6 +9,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
@@ -22,7 +23,7 @@ namespace {
 
 bool Detect(const CZylImage& image, CFAPattern& out) {
     CFAPattern p = CFAPattern::NONE;
-    if (!static_cast<const CImgInformation&>(image).GetAutoCFA(&p)) return false;
+    if (!lumivex::LentImage<CImgInformation>(image)->GetAutoCFA(&p)) return false;
     if (p == CFAPattern::NONE || p == CFAPattern::GMYC) return false;
     out = p;
     return true;
@@ -151,7 +152,8 @@ int PixelMappingModel::Run(CZylImage& target, CZylImage* source, ImageProcExecut
         reason_ = NoSource;
         return 0;
     }
-    static_cast<CImgFilterMisc&>(target).PixelMapping(map_.get(), cfa, source, context, final);
+    lumivex::LentImage<CImgFilterMisc> lent(target);
+    lent->PixelMapping(map_.get(), cfa, lent.Arg(source), context, final);
     return 1;
 }
 

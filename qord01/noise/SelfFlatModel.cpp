@@ -10,6 +10,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgSelfFlat.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -204,7 +205,8 @@ int SelfFlatModel::MakeFlat(CZylImage& source) {
 }
 
 void SelfFlatModel::PreviewPiece(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context) {
-    static_cast<CImgSelfFlat&>(target).Do(&source, flat_, means_, context);
+    lumivex::LentImage<CImgSelfFlat> lent(target);
+    lent->Do(lent.Arg(&source), flat_, means_, context);
 }
 
 int SelfFlatModel::Final(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context) {
@@ -212,7 +214,10 @@ int SelfFlatModel::Final(CZylImage& target, CZylImage& source, ImageProcExecuteC
     GetParamForImgSelfFlat(&r, &l);
     ImageHistoryCommitter committer =
         make_unary_history_committer(&target, kOperation, &source, HistoryParameters(), context);
-    if (!static_cast<CImgSelfFlat&>(target).Do(r, l, &source, context)) return 0;
+    {
+        lumivex::LentImage<CImgSelfFlat> lent(target);
+        if (!lent->Do(r, l, lent.Arg(&source), context)) return 0;
+    }
     committer.commit();
     return 1;
 }

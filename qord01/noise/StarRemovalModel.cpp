@@ -7,6 +7,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
@@ -20,14 +21,16 @@ StarRemovalCalls::~StarRemovalCalls() = default;
 void StarRemovalCalls::RemoveStars(CZylImage& target, int edgeDetection, int brightnessThreshold, int maskSize,
                                    int maskThreshold, double inpaintRadius, int showMask, int overlay,
                                    CZylImage* source, ImageProcExecuteContext* context, int final) {
-    static_cast<CImgStarRemoval&>(target).RemoveStars(edgeDetection, brightnessThreshold, maskSize, maskThreshold,
-                                                      inpaintRadius, showMask, overlay, source, context, final);
+    lumivex::LentImage<CImgStarRemoval> lent(target);
+    lent->RemoveStars(edgeDetection, brightnessThreshold, maskSize, maskThreshold, inpaintRadius, showMask, overlay,
+                      lent.Arg(source), context, final);
 }
 
 void StarRemovalCalls::CreateStars(CZylImage& stars, int method, CZylImage* source, CZylImage* starless,
                                    ImageProcExecuteContext* context, int final) {
-    static_cast<CImgStarRemoval&>(stars).CreateStars(static_cast<CImgStarRemoval::StarSeparationMethod>(method), source,
-                                                     starless, context, final);
+    lumivex::LentImage<CImgStarRemoval> lent(stars);
+    lent->CreateStars(static_cast<CImgStarRemoval::StarSeparationMethod>(method), lent.Arg(source), lent.Arg(starless),
+                      context, final);
 }
 
 void StarRemovalModel::UpdateRegistry(int save) {

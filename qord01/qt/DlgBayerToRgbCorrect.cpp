@@ -10,6 +10,7 @@
 #include "qordib/DibTypes.h"
 #include "qordib/GlobalBlock.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qordcm/QorDoc.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
@@ -197,10 +198,12 @@ CDlgBayerToRgbCorrect::CDlgBayerToRgbCorrect(QWidget* parent) : CQorDialog(kTemp
 
     // The preview develops quietly: no progress window for a small mosaic.
     developer_.bayerDo = [](CZylImage& target, const tagBayerStruct& args, CZylImage* source) {
-        return static_cast<CImgBayerToRgb&>(target).Do(args, source, 0);
+        lumivex::LentImage<CImgBayerToRgb> lent(target);
+        return lent->Do(args, lent.Arg(source), 0);
     };
     developer_.honeycombDo = [](CZylImage& target, const tagHoneyCombStruct& args, CZylImage* source) {
-        return static_cast<CImgHoneyCombToRgb&>(target).Do(args, source, 0);
+        lumivex::LentImage<CImgHoneyCombToRgb> lent(target);
+        return lent->Do(args, lent.Arg(source), 0);
     };
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
@@ -502,12 +505,14 @@ void CDlgBayerToRgbCorrect::OnAutoGains() {
     int ok = 0;
     // The gains come from the whole mosaic, not from its reduced copy.
     if (bayer) {
-        auto& full = static_cast<CImgBayerToRgb&>(*source_);
+        lumivex::LentImage<CImgBayerToRgb> lent(*source_);
+        auto& full = *lent;
         const auto cfa = static_cast<BayerCFA>(static_cast<int>(pattern_));
         (void)full.GetSubMinCount(s.SubMinCountMethod, cfa, asShot, s.SubMinCountStdRatio, minimum, nullptr);
         ok = full.GetWBGainAuto(cfa, minimum, gains);
     } else {
-        auto& full = static_cast<CImgHoneyCombToRgb&>(*source_);
+        lumivex::LentImage<CImgHoneyCombToRgb> lent(*source_);
+        auto& full = *lent;
         const auto cfa = static_cast<HoneycombCFA>(static_cast<int>(pattern_));
         (void)full.GetSubMinCount(s.SubMinCountMethod, cfa, asShot, s.SubMinCountStdRatio, minimum, nullptr);
         ok = full.GetWBGainAuto(cfa, minimum, gains);

@@ -19,6 +19,7 @@
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QApplication>
@@ -338,9 +339,10 @@ void CDlgLrgbCmpst::UpdateStatus() {
 void CDlgLrgbCmpst::FitWindowToL() {
     if (!model_.l || !GetImage() || !PrepareUndoBuf(0)) return;
     const std::vector<float> outside(std::max(GetUndoImage()->GetPlanes(), 1), 0.0f);
-    (void)static_cast<CImgResize*>(GetImage().get())
-        ->Do(model_.l->GetWidth(), model_.l->GetHeight(), CImgResize::LEFT_TOP, outside.data(), GetUndoImage().get(),
-             0);
+    // The L image may be this image, which is empty while lent.
+    const int width = model_.l->GetWidth(), height = model_.l->GetHeight();
+    (void)lumivex::LentImage<CImgResize>(GetImage().get())
+        ->Do(width, height, CImgResize::LEFT_TOP, outside.data(), GetUndoImage().get(), 0);
     if (CLumivexDocInterface* doc = GetDoc()) {
         (void)lumivex::dcm::SendToMain(kFitViewFrames, reinterpret_cast<lumivex::msg::WPARAM>(doc), 0);
         doc->UpdateAllViews(0);
@@ -637,7 +639,7 @@ void CDlgLrgbCmpstLevel::UpdateImageL() {
             // The source stays untouched: the resampled copy is shown.
             auto small = std::make_shared<CZylImage>();
             if (!small->Create(*displayL_)) throw std::bad_alloc();
-            (void)static_cast<CImgResolution*>(small.get())->Do(displayL_.get(), w, h, 0);
+            (void)lumivex::LentImage<CImgResolution>(small.get())->Do(displayL_.get(), w, h, 0);
             displayL_ = small;
             work_.reset();
         } else if (displayL_ == l_) {
@@ -656,7 +658,8 @@ void CDlgLrgbCmpstLevel::UpdateImageL() {
     (void)displayL_->SetLevel(0, range_.minimum, range_.maximum);
     std::vector<const float*> pointers;
     for (const auto& t : tables_) pointers.push_back(t.data());
-    static_cast<CImgToneCurve*>(displayL_.get())->Do(pointers, curve_->GetNumberOfData(), work_.get(), nullptr, 0, 0);
+    lumivex::LentImage<CImgToneCurve>(displayL_.get())
+        ->Do(pointers, curve_->GetNumberOfData(), work_.get(), nullptr, 0, 0);
     thumbL_->SetImage(displayL_, 1.0);
     thumbL_->update();
 }

@@ -11,6 +11,7 @@
 #include "qorimg/ImgMem.h"
 #include "qorimg/ImgWiener.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <cstdio>
@@ -21,17 +22,17 @@ namespace lumivex::dlg {
 DeconvCalls::~DeconvCalls() = default;
 
 int DeconvCalls::Wiener(CZylImage& image, double radius, double gamma, ImageProcExecuteContext* context, int progress) {
-    return static_cast<CImgWiener&>(image).Do(radius, gamma, context, progress);
+    return lumivex::LentImage<CImgWiener>(image)->Do(radius, gamma, context, progress);
 }
 
 int DeconvCalls::Mem(CZylImage& image, double radius, double noise, int iteration, ImageProcExecuteContext* context,
                      int progress) {
-    return static_cast<CImgMem&>(image).Do(radius, noise, iteration, context, progress);
+    return lumivex::LentImage<CImgMem>(image)->Do(radius, noise, iteration, context, progress);
 }
 
 int DeconvCalls::Lucy(CZylImage& image, double radius, double adu, double noise, int iteration,
                       ImageProcExecuteContext* context, int progress) {
-    return static_cast<CImgLucy&>(image).Do(radius, adu, noise, iteration, context, progress);
+    return lumivex::LentImage<CImgLucy>(image)->Do(radius, adu, noise, iteration, context, progress);
 }
 
 void DeconvCalls::AutoLevel(CZylImage& image, ImageProcExecuteContext* context) {

@@ -9,6 +9,7 @@
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgFourier.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -109,11 +110,10 @@ int FourierModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManag
         return 0;
     if (made) *made = doc1;
     output1_->SetProgressHandle(dcm::MainWindow());
-    auto* fourier = static_cast<CImgFourier*>(image);
 
     if (method == LogPolar) {
         if (!RestoreFromUndo(dlg, image)) return 0;
-        const int result = fourier->DoLogPolar(output1_.get(), &rect, 1, progress);
+        const int result = lumivex::LentImage<CImgFourier>(image)->DoLogPolar(output1_.get(), &rect, 1, progress);
         if (result) CPrcAutoLevel::Do(output1_.get(), nullptr, nullptr);
         if (doc1) doc1->UpdateAllViews();
         return result ? 1 : 0;
@@ -129,9 +129,13 @@ int FourierModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManag
         (void)output1_->SetLevel(p, image->GetLevelMin(p), image->GetLevelMax(p));
         (void)output2_->SetLevel(p, image->GetLevelMin(p), image->GetLevelMax(p));
     }
-    const int result =
-        fourier->Do(method != Forward, components == 0, window, method == Inverse ? second_.get() : nullptr,
-                    output1_.get(), output2_.get(), &rect, progress);
+    int result = 0;
+    {
+        lumivex::LentImage<CImgFourier> fourier(image);
+        result = fourier->Do(method != Forward, components == 0, window,
+                             method == Inverse ? fourier.Arg(second_.get()) : nullptr, output1_.get(), output2_.get(),
+                             &rect, progress);
+    }
     if (doc1) doc1->UpdateAllViews();
     if (doc2) doc2->UpdateAllViews();
     return result ? 1 : 0;

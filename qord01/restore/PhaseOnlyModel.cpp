@@ -8,6 +8,7 @@
 #include "qorimg/Fftd.h"
 #include "qorimg/ImgFourier.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <cstdio>
@@ -92,8 +93,9 @@ int PhaseOnlyModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmMan
     (void)output_->SetLevel(0, image->GetLevelMin(0), image->GetLevelMax(0));
     double dx = 0.0, dy = 0.0, peak = 0.0;
     int w = 0, h = 0;
-    const int result = static_cast<CImgFourier*>(first)->CalcShiftByPOC(second, output_.get(), blurR, nullptr, dx, dy,
-                                                                        peak, w, h, progress, {});
+    lumivex::LentImage<CImgFourier> lent(first);
+    const int result = lent->CalcShiftByPOC(lent.Arg(second), lent.Arg(output_.get()), blurR, nullptr, dx, dy, peak, w,
+                                            h, progress, {});
     if (doc) doc->UpdateAllViews();
     return result ? 1 : 0;
 }

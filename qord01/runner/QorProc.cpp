@@ -12,6 +12,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <mutex>
 #include <new>
@@ -209,34 +210,34 @@ int CQorProc::ImageProc(Context* context, int) {
 int CQorProc::DoRotate180() {
     if (!m_pUndoImage) return 0;
     m_pImage->InitStdPtCtr();
-    static_cast<CImgRotate*>(m_pImage.get())->Do180(m_pUndoImage.get(), 1);
+    lumivex::LentImage<CImgRotate>(m_pImage.get())->Do180(m_pUndoImage.get(), 1);
     return 1;
 }
 
 int CQorProc::DoRotate90C() {
     if (!m_pUndoImage) return 0;
-    const int done = static_cast<CImgRotate*>(m_pImage.get())->Do90(1, m_pUndoImage.get(), 1);
+    const int done = lumivex::LentImage<CImgRotate>(m_pImage.get())->Do90(1, m_pUndoImage.get(), 1);
     m_pImage->InitStdPtCtr();
     return done;
 }
 
 int CQorProc::DoRotate90R() {
     if (!m_pUndoImage) return 0;
-    const int done = static_cast<CImgRotate*>(m_pImage.get())->Do90(0, m_pUndoImage.get(), 1);
+    const int done = lumivex::LentImage<CImgRotate>(m_pImage.get())->Do90(0, m_pUndoImage.get(), 1);
     m_pImage->InitStdPtCtr();
     return done;
 }
 
 int CQorProc::DoUpdown() {
     if (!m_pUndoImage) return 0;
-    static_cast<CImgFlip*>(m_pImage.get())->Do(CImgFlip::UPDOWN, m_pUndoImage.get(), 1);
+    lumivex::LentImage<CImgFlip>(m_pImage.get())->Do(CImgFlip::UPDOWN, m_pUndoImage.get(), 1);
     m_pImage->InitStdPtCtr();
     return 1;
 }
 
 int CQorProc::DoMirror() {
     if (!m_pUndoImage) return 0;
-    static_cast<CImgFlip*>(m_pImage.get())->Do(CImgFlip::MIRROR, m_pUndoImage.get(), 1);
+    lumivex::LentImage<CImgFlip>(m_pImage.get())->Do(CImgFlip::MIRROR, m_pUndoImage.get(), 1);
     m_pImage->InitStdPtCtr();
     return 1;
 }
@@ -255,7 +256,7 @@ int CQorProc::DoInvert(Context* context) {
     if (!m_pImage || !m_pUndoImage) return 0;
     const CRect* partial = context ? context->partial_rect() : nullptr;
     CRect rect = partial ? *partial : CRect{0, 0, m_pImage->GetWidth(), m_pImage->GetHeight()};
-    static_cast<CImgInvert*>(m_pImage.get())->Do(m_pUndoImage.get(), context, 1);
+    lumivex::LentImage<CImgInvert>(m_pImage.get())->Do(m_pUndoImage.get(), context, 1);
     if (!m_pDoc) return 1;
     CImageMask& mask = m_pDoc->GetMask();
     return m_pImage->ApplyMask(&rect, &m_pDoc->GetImageSelection(), m_pUndoImage.get(),
@@ -265,14 +266,14 @@ int CQorProc::DoInvert(Context* context) {
 int CQorProc::DoHistEql() {
     if (!m_pUndoImage) return 0;
     // A refused equalisation changed nothing and is no success.
-    return static_cast<CImgHstEql*>(m_pImage.get())->Do(m_pUndoImage.get(), false) ? 1 : 0;
+    return lumivex::LentImage<CImgHstEql>(m_pImage.get())->Do(m_pUndoImage.get(), false) ? 1 : 0;
 }
 
 int CQorProc::DoCrop(Context* context) {
     const CRect* partial = context ? context->partial_rect() : nullptr;
     if (!partial || !m_pUndoImage) return 0;
     // A refused rectangle left the image as it was.
-    return static_cast<CImgCrop*>(m_pImage.get())->Do(*partial, m_pUndoImage.get(), 1) ? 1 : 0;
+    return lumivex::LentImage<CImgCrop>(m_pImage.get())->Do(*partial, m_pUndoImage.get(), 1) ? 1 : 0;
 }
 
 int CQorProc::DoAutoLevel(Context* context) {
@@ -399,7 +400,8 @@ int CQorProc::SetAutoLevel() {
                                     static_cast<msg::LPARAM>((m + 1) * 100 * 0.25));
         double low = 0.0, high = 0.0;
         Context context = Context::make_partial_context(&rect);
-        static_cast<CImgAutoLevel*>(m_pImage.get())->Get(low, high, static_cast<CImgAutoLevel::Method>(m), &context);
+        lumivex::LentImage<CImgAutoLevel>(m_pImage.get())
+            ->Get(low, high, static_cast<CImgAutoLevel::Method>(m), &context);
         if (m < 3) {
             const double step = m == 0 ? 0.000001 : 0.0001;
             low = CFltPtrCtrl::V(low, step);

@@ -13,6 +13,7 @@
 #include "qord01/ReplayDialogs.h"
 #include "qord01/ScriptText.h"
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,8 @@ TEST(BkgSmoothHost, ReplayMatchesTheOperationAndRecordsOneStep) {
         auto image = LevelledImage(3);
         auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
         auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-        static_cast<CImgFilterMisc&>(*expected).BkgSmooth(c.max, c.buff, 0, c.strength, 0.0, source.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterMisc>(*expected)->BkgSmooth(c.max, c.buff, 0, c.strength, 0.0, source.get(),
+                                                                 nullptr, 0);
 
         const auto* row = lumivex::dlg::FindReplayDialog("bgsmooth");
         ASSERT_NE(row, nullptr);

@@ -13,6 +13,7 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qord01/ScriptText.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -464,9 +465,9 @@ TEST(ColorLevelBalanceHost, WhiteBalanceComesBeforeTheFactors) {
         auto image = LevelImage(3);
         auto expected = std::make_shared<CZylImage>(*image);
         if (std::string(method) == "mode")
-            static_cast<CImgAutoLevel&>(*expected).DoAutoWhiteBalanceByMode();
+            lumivex::LentImage<CImgAutoLevel>(*expected)->DoAutoWhiteBalanceByMode();
         else
-            static_cast<CImgAutoLevel&>(*expected).DoAutoWhiteBalanceByAvr();
+            lumivex::LentImage<CImgAutoLevel>(*expected)->DoAutoWhiteBalanceByAvr();
         ColorLevelBalanceHost host;
         ASSERT_TRUE(Replay(host, image, std::string(" WhiteBalance=") + method + " R=1 G=1.25 B=1 "));
         for (int p = 0; p < 3; ++p) {

@@ -17,6 +17,7 @@
 #include "qorimg/ImgLucy.h"
 #include "qorimg/ImgMem.h"
 #include "qorimg/ImgWiener.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -405,13 +406,14 @@ TEST(DeconvHost, ReplayEqualsTheOperationsCalledDirectly) {
         values.SetScriptParam(r.line);
         int ok = 0;
         switch (r.method) {
-            case 0: ok = static_cast<CImgWiener&>(*expected).Do(values.radius, values.gamma, nullptr, 0); break;
+            case 0: ok = lumivex::LentImage<CImgWiener>(*expected)->Do(values.radius, values.gamma, nullptr, 0); break;
             case 1:
-                ok = static_cast<CImgMem&>(*expected).Do(values.radius, values.noise, values.iteration, nullptr, 0);
+                ok = lumivex::LentImage<CImgMem>(*expected)->Do(values.radius, values.noise, values.iteration, nullptr,
+                                                                0);
                 break;
             default:
-                ok = static_cast<CImgLucy&>(*expected).Do(values.radius, values.adu, values.readout, values.iteration,
-                                                          nullptr, 0);
+                ok = lumivex::LentImage<CImgLucy>(*expected)->Do(values.radius, values.adu, values.readout,
+                                                                 values.iteration, nullptr, 0);
                 break;
         }
         ASSERT_EQ(ok, 1);

@@ -12,6 +12,7 @@
 #include "qord01/ReplayDialogs.h"
 #include "qord01/ScriptText.h"
 #include "qorimg/ImgFilterSpecial.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -238,17 +239,18 @@ TEST(DigitalDevelopModel, HistoryParametersBothWays) {
 // from the calls' contracts.
 void DirectDevelopment(CZylImage& target, CZylImage& source, double lmin, double lmax, double high, double edge,
                        double gamma, bool after) {
-    auto& op = static_cast<CImgFilterSpecial&>(target);
+    lumivex::LentImage<CImgFilterSpecial> lent(target);
+    auto& op = *lent;
     source.CalcMinMax();
-    for (int i = 0; i < 3; ++i) (void)target.SetLevel(i, source.GetLevelMin(i), source.GetLevelMax(i));
+    for (int i = 0; i < 3; ++i) (void)op.SetLevel(i, source.GetLevelMin(i), source.GetLevelMax(i));
     double gammas[3] = {gamma, gamma, gamma};
     double mins[3] = {lmin, 0, 0}, maxs[3] = {lmax, 0, 0}, edges[3] = {edge, edge, edge};
     for (int p = 1; p < 3; ++p) {
-        mins[p] = DigitalDevelopModel::Carry(target, lmin, p);
-        maxs[p] = DigitalDevelopModel::Carry(target, lmax, p);
+        mins[p] = DigitalDevelopModel::Carry(op, lmin, p);
+        maxs[p] = DigitalDevelopModel::Carry(op, lmax, p);
     }
     if (!after) op.DigitalDvlpGetLevel(gammas, 1, &source, mins, maxs);
-    for (int i = 0; i < 3; ++i) (void)target.SetLevel(i, mins[i], maxs[i]);
+    for (int i = 0; i < 3; ++i) (void)op.SetLevel(i, mins[i], maxs[i]);
     double prep[3] = {gamma, gamma, gamma};
     if (after) prep[0] = prep[1] = prep[2] = 1.0;
     float dmin[3], drange[3], a, mul[3];

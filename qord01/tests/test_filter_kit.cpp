@@ -18,6 +18,7 @@
 #include "qord01/SharpModel.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgFilterSharp.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -466,8 +467,8 @@ TEST(SharpHost, ReplayMatchesTheOperation) {
     const int useDark[3] = {1, 0, 1}, useHigh[3] = {0, 0, 0}, useBr[3] = {0, 1, 0};
     const double dark[3] = {10, 0, 5}, darkBuf[3] = {2, 0, 0}, high[3] = {255, 255, 255}, highBuf[3] = {0, 0, 0},
                  br[3] = {100, 40, 100};
-    static_cast<CImgFilterSharp&>(*expected).UnSharpMask(radius, weight, useDark, dark, darkBuf, useHigh, high, highBuf,
-                                                         useBr, br, source.get(), nullptr, 0);
+    lumivex::LentImage<CImgFilterSharp>(*expected)->UnSharpMask(radius, weight, useDark, dark, darkBuf, useHigh, high,
+                                                                highBuf, useBr, br, source.get(), nullptr, 0);
     const auto* row = FindReplayDialog("sharp");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->changesPixels);
@@ -621,7 +622,7 @@ TEST(HotCoolPixelHost, ReplayMatchesTheOperation) {
     auto image = helpertest::MakeImage(16, 12, 1, values);
     auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
     auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-    static_cast<CImgFilterMisc&>(*expected).NoiseCut(1.0, 1, 0.2, 1, 0.3, source.get(), nullptr, 0);
+    lumivex::LentImage<CImgFilterMisc>(*expected)->NoiseCut(1.0, 1, 0.2, 1, 0.3, source.get(), nullptr, 0);
     const auto* row = FindReplayDialog("HotCoolPixel");
     ASSERT_NE(row, nullptr);
     auto host = row->make();
@@ -673,8 +674,8 @@ TEST(LabDenoiseHost, ReplayPreparesTheLabPlanesAndRecordsItsStep) {
     direct.lBlur = 5, direct.abBlur = 8;
     direct.Prepare(*source);
     ASSERT_TRUE(direct.lab);
-    static_cast<CImgFilterMisc&>(*expected).LabDenoise(5, 8, direct.lMin, direct.lMax, source.get(), direct.lab.get(),
-                                                       nullptr, 0);
+    lumivex::LentImage<CImgFilterMisc>(*expected)->LabDenoise(5, 8, direct.lMin, direct.lMax, source.get(),
+                                                              direct.lab.get(), nullptr, 0);
     const auto* row = FindReplayDialog("LabDenoise");
     ASSERT_NE(row, nullptr);
     auto host = row->make();

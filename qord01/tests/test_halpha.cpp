@@ -12,6 +12,7 @@
 #include "qord01/ScriptText.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +140,11 @@ TEST(HAlphaHost, ReplayPreparesTheLevelsThenCorrectsAsDirectCalls) {
         EXPECT_EQ(host->ScriptProc(params), 1);
         EXPECT_EQ(host->AfterScriptProc(), 1);
 
-        auto& tc = static_cast<CImgToneCurve&>(*direct);
-        if (autoLevel) tc.DoHAlphaLevel(0.8, original.get());
-        tc.DoHAlpha(0.4, 1.5, original.get(), nullptr, 0);
+        {
+            lumivex::LentImage<CImgToneCurve> tc(*direct);
+            if (autoLevel) tc->DoHAlphaLevel(0.8, original.get());
+            tc->DoHAlpha(0.4, 1.5, original.get(), nullptr, 0);
+        }
         EXPECT_EQ(replayed->GetLevelMin(0), direct->GetLevelMin(0));
         EXPECT_EQ(replayed->GetLevelMax(0), direct->GetLevelMax(0));
         if (!autoLevel) EXPECT_EQ(replayed->GetLevelMax(0), 9000.0);

@@ -145,6 +145,23 @@ TEST(HistogramPicture, MatchesNumpyModel) {
     }
 }
 
+TEST(HistogramPicture, BarsFarAboveTheScaleStopAtTheTopRow) {
+    // top = bottom - trunc(count * bottom / scale) - 1, within 0..bottom - 1;
+    // the last rows' heights exceed what an int holds.
+    const struct {
+        int count, bottom, scale, top;
+    } cases[] = {
+        {0, 110, 700, 109},      {350, 110, 700, 54},   {699, 110, 700, 0},
+        {701, 110, 700, 0},      {5, 110, 0, 109},      {1, 0, 1, 0},
+        {2147483647, 110, 1, 0}, {40000000, 110, 2, 0}, {2147483647, 2147483647, 1, 0},
+    };
+    for (const auto& c : cases) {
+        HistogramLayout layout;
+        layout.SetHeightScale(c.scale);
+        EXPECT_EQ(layout.BarTop(c.count, c.bottom), c.top) << c.count << " " << c.bottom << " " << c.scale;
+    }
+}
+
 namespace {
 
 std::shared_ptr<CZylImage> Image(int planes, std::array<double, 3> mins, std::array<double, 3> maxs) {

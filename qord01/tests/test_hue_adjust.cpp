@@ -14,6 +14,7 @@
 #include "qordcm/PrcSpuit.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(HueAdjustHost, ReplayEqualsTheOperationAndEditsBack) {
     ASSERT_EQ(host.PreScriptProc(), 1);
     EXPECT_EQ(host.ScriptProc(params), 1);
     EXPECT_EQ(host.AfterScriptProc(), 1);
-    static_cast<CImgHueAdjust&>(*direct).Do(-60, 70, 25, source.get(), nullptr, 0);
+    lumivex::LentImage<CImgHueAdjust>(*direct)->Do(-60, 70, 25, source.get(), nullptr, 0);
     int changed = 0;
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 16; ++y)

@@ -15,6 +15,7 @@
 #include "qord01/ScriptText.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(LabEnhanceHost, ReplayEqualsTheOperationOnTheLabImage) {
     EXPECT_EQ(host.AfterScriptProc(), 1);
     auto lab = direct->MakeLabPlane();
     ASSERT_TRUE(lab);
-    static_cast<CImgLabColorEnhance&>(*direct).Do(lab.get(), 1.5, 0.5, 0.25, 2.0, nullptr, 0);
+    lumivex::LentImage<CImgLabColorEnhance>(*direct)->Do(lab.get(), 1.5, 0.5, 0.25, 2.0, nullptr, 0);
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 14; ++y)
             for (int x = 0; x < 20; ++x)

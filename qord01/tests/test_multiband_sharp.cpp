@@ -16,6 +16,7 @@
 #include "qord01/SmartMbusmModel.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorimg/ImgFilterSharp.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -336,9 +337,9 @@ TEST(MultiBandSharpHost, ReplayMatchesTheOperationAndTheStepReadsBack) {
     const double z[3] = {0, 0, 0};
     const int useDark[3] = {1, 0, 0}, off[3] = {0, 0, 0};
     const double dark[3] = {10, 0, 0}, darkBuf[3] = {2, 0, 0}, high[3] = {255, 255, 255}, br[3] = {100, 100, 100};
-    static_cast<CImgFilterSharp&>(*expected).SubBandUnSharpMask(r1, w1, r2, w2, z, z, z, z, z, z, z, z, useDark, dark,
-                                                                darkBuf, off, high, z, off, br, source.get(), nullptr,
-                                                                0);
+    lumivex::LentImage<CImgFilterSharp>(*expected)->SubBandUnSharpMask(r1, w1, r2, w2, z, z, z, z, z, z, z, z, useDark,
+                                                                       dark, darkBuf, off, high, z, off, br,
+                                                                       source.get(), nullptr, 0);
     const auto* row = FindReplayDialog("mbsharp");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->changesPixels);
@@ -597,8 +598,8 @@ TEST(SmartMbusmHost, ReplayMatchesTheOperationAndRecordsTheDialogStep) {
         auto image = helpertest::MakeImage(24, 18, 3, helpertest::RandomValues(24 * 18 * 3, 4, 0, 1000));
         for (int p = 0; p < 3; ++p) (void)image->SetLevel(p, 0, 1000);
         auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-        auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-        auto& op = static_cast<CImgFilterSharp&>(*expected);
+        auto expected = std::make_shared<CImgFilterSharp>(*image, CZylImage::ProgressPtr{});
+        auto& op = *expected;
         std::string params;
         if (!perChannel) {
             // Radius 2, strength 1.5, detail 1: bands 2, 1, 0.5 with 1.5, 6,

@@ -13,6 +13,7 @@
 #include "qord01/ScriptText.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +199,8 @@ TEST(NoiseCutHost, ReplayEqualsTheOperationCalledDirectly) {
     ASSERT_EQ(host->PreScriptProc(), 1);
     EXPECT_EQ(host->ScriptProc(params), 1);
     EXPECT_EQ(host->AfterScriptProc(), 1);
-    static_cast<CImgFilterMisc&>(*direct).NoiseCutWithBrightness(NoiseCutModel::ModeLevel(*original), 2.0, 0.8, 2,
-                                                                 original.get(), nullptr, 0);
+    lumivex::LentImage<CImgFilterMisc>(*direct)->NoiseCutWithBrightness(NoiseCutModel::ModeLevel(*original), 2.0, 0.8,
+                                                                        2, original.get(), nullptr, 0);
     int differ = 0, changed = 0;
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 20; ++y)

@@ -11,6 +11,7 @@
 #include "qord01/ReplayDialogs.h"
 #include "qordcm/NumberText.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST(PinpointHost, ReplayedLineEqualsTheOperationCalledDirectly) {
         for (int p = 0; p < 3; ++p) (void)image->SetLevel(p, 0.0, 1000.0);
         auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
         auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
-        static_cast<CImgPinpointToneCurve&>(*expected).Do(c.d, c.b, c.sp, c.lp, c.hp, source.get(), nullptr, 0);
+        lumivex::LentImage<CImgPinpointToneCurve>(*expected)->Do(c.d, c.b, c.sp, c.lp, c.hp, source.get(), nullptr, 0);
 
         const auto* row = lumivex::dlg::FindReplayDialog("pinpointtonecurve");
         ASSERT_NE(row, nullptr);

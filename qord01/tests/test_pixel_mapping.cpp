@@ -13,6 +13,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST(PixelMapping, FileReadOnceRefusedAtAnotherSizeAndEqualToTheOperation) {
 
     CZylImage expected(*source);
     CZylImage map(*m.MappingImage());
-    static_cast<CImgFilterMisc&>(expected).PixelMapping(&map, CFAPattern::NONE, source.get(), nullptr, 0);
+    lumivex::LentImage<CImgFilterMisc>(expected)->PixelMapping(&map, CFAPattern::NONE, source.get(), nullptr, 0);
     int changed = 0;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) {

@@ -16,6 +16,7 @@
 #include "platform/CLocaleText.h"
 #include "qord01/ReplayDialogs.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -248,8 +249,8 @@ TEST(PseudoColorHost, ReplayOnGreyMatchesTheOperationAndAsksAboutMasks) {
         auto expected = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
         auto source = std::make_shared<CZylImage>(*image, CZylImage::ProgressPtr{});
         ASSERT_TRUE(expected->ToColor());
-        static_cast<CImgFalseColor&>(*expected).Do(300.0, 2900.0, CImgFalseColor::CINNABAR, 2, source.get(), nullptr,
-                                                   0);
+        lumivex::LentImage<CImgFalseColor>(*expected)->Do(300.0, 2900.0, CImgFalseColor::CINNABAR, 2, source.get(),
+                                                          nullptr, 0);
 
         const auto* row = lumivex::dlg::FindReplayDialog("pseudocolor");
         ASSERT_NE(row, nullptr);

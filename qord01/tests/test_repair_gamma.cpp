@@ -18,6 +18,7 @@
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -279,7 +280,7 @@ TEST(DustRemovalHost, ReplayRepairsTheSelectionAsTheOperationDoes) {
         EXPECT_EQ(host->ScriptProc(params), 1);
         EXPECT_EQ(host->AfterScriptProc(), 1);
         auto context = lumivex::ImageProcExecuteContext::make_partial_context(&main.barSelection);
-        static_cast<CImgStarRemoval&>(*direct).RemoveDusts(2.5, 1.0, 1.0, 1, original.get(), &context, 1);
+        lumivex::LentImage<CImgStarRemoval>(*direct)->RemoveDusts(2.5, 1.0, 1.0, 1, original.get(), &context, 1);
         int differ = 0, inside = 0, outside = 0;
         for (int p = 0; p < planes; ++p)
             for (int y = 0; y < 24; ++y)

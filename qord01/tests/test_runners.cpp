@@ -14,6 +14,7 @@
 #include "qordcm/NumberText.h"
 #include "qordcm/Script.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -520,7 +521,7 @@ TEST(Runners, SetAutoLevelStoresEveryMethodCutToItsStep) {
         double low = 0, high = 0;
         CRect rect{2, 1, 6, 5};
         auto context = lumivex::ImageProcExecuteContext::make_partial_context(&rect);
-        static_cast<CImgAutoLevel*>(part.get())->Get(low, high, static_cast<CImgAutoLevel::Method>(m), &context);
+        lumivex::LentImage<CImgAutoLevel>(part.get())->Get(low, high, static_cast<CImgAutoLevel::Method>(m), &context);
         if (m < 3) {
             const double step = m == 0 ? 0.000001 : 0.0001;
             low = CFltPtrCtrl::V(low, step);

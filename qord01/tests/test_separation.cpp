@@ -9,6 +9,7 @@
 #include "qordcm/QorDoc.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ TEST_F(Separation, ThreeOnePlaneDocumentsEqualTheChannelsCalledDirectly) {
             EXPECT_EQ(d.image->GetPlanes(), 1);
             EXPECT_EQ(d.image->GetOrgFileName(), m.titles[std::size_t(i)]);
             auto direct = std::make_shared<CZylImage>(image->VmManager(), DataTypeReal32, 7, 5, 1, 1.0, 0.0, 1);
-            static_cast<CImgSeparation&>(*direct).Do(image.get(), CImgSeparation::SelectChannel(rgb ? i : 3 + i), 0);
+            lumivex::LentImage<CImgSeparation>(*direct)->Do(image.get(), CImgSeparation::SelectChannel(rgb ? i : 3 + i),
+                                                            0);
             for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < 7; ++x)
                     EXPECT_EQ(d.image->GetPixelGrayRaw(x, y, 0), direct->GetPixelGrayRaw(x, y, 0)) << i;

@@ -25,6 +25,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ParameterEnums.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -534,7 +535,7 @@ TEST(StarDialogReplays, LinesRunTheOperationsAsCalledDirectly) {
         auto image = StarField(3);
         auto expected = Copy(*image);
         auto source = Copy(*image);
-        static_cast<CImgFilterMisc&>(*expected).GuideErrorCanceller(4, 30, 1.5, 0.8, source.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterMisc>(*expected)->GuideErrorCanceller(4, 30, 1.5, 0.8, source.get(), nullptr, 0);
         ASSERT_EQ(Replay("GuideErrorCanceller", image, " Size=4 Angle=30 Mul=0.5 Strength=0.8"), 1);
         ExpectSamePixels(*image, *expected);
         EXPECT_EQ(Steps(*image, "guide_error_correction"), 1);
@@ -544,7 +545,7 @@ TEST(StarDialogReplays, LinesRunTheOperationsAsCalledDirectly) {
         auto expected = Copy(*image);
         auto source = Copy(*image);
         const double r[3] = {2, 3, 1}, w[3] = {1.5, 1, 0.5}, t[3] = {0.1, 0.2, 0.05};
-        static_cast<CImgFilterSpecial&>(*expected).StarEnhanceFilter2(r, w, t, 0, source.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterSpecial>(*expected)->StarEnhanceFilter2(r, w, t, 0, source.get(), nullptr, 0);
         ASSERT_EQ(Replay("StarEnhance", image, " Value=1.5,1,0.5 Range=2,3,1 Threshold=10,20,5"), 1);
         ExpectSamePixels(*image, *expected);
         EXPECT_EQ(Steps(*image, "star_enhance"), 1);
@@ -554,7 +555,7 @@ TEST(StarDialogReplays, LinesRunTheOperationsAsCalledDirectly) {
         auto expected = Copy(*image);
         auto source = Copy(*image);
         const double r[3] = {2, 2, 2}, t[3] = {0.05, 0.05, 0.05}, m[3] = {1.5, 1.5, 1.5};
-        static_cast<CImgFilterSpecial&>(*expected).NebularSmootherFilter(r, t, m, 0, source.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterSpecial>(*expected)->NebularSmootherFilter(r, t, m, 0, source.get(), nullptr, 0);
         ASSERT_EQ(Replay("NebulaSmooth", image, " Radius=2 Mask=Medium Threshold=5"), 1);
         ExpectSamePixels(*image, *expected);
         EXPECT_EQ(Steps(*image, "nebula_smoothing"), 1);

@@ -11,6 +11,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <clocale>
@@ -131,8 +132,11 @@ ImageParameters AutoStretchModel::HistoryParameters() const {
 
 void AutoStretchModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context) const {
     auto step = make_unary_history_committer(&target, kOperation, &source, HistoryParameters(), context);
-    static_cast<CImgAutoStretch&>(target).DoStretch(&source, 1, filterVal_.data(), bkgMean_.data(), sigma_.data(),
-                                                    offsetVal_.data(), context);
+    {
+        lumivex::LentImage<CImgAutoStretch> lent(target);
+        lent->DoStretch(lent.Arg(&source), 1, filterVal_.data(), bkgMean_.data(), sigma_.data(), offsetVal_.data(),
+                        context);
+    }
     step.commit();
 }
 

@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ZylImageIO.h"
 #include "qorraw/RawFrame.h"
 #include "qorreg/Registry.h"
@@ -65,10 +66,12 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 BayerToRgbModel::BayerToRgbModel() : settings_(CImgRawToRgbBase::DefaultDevParam()) {
     bayerDo = [](CZylImage& target, const tagBayerStruct& args, CZylImage* source) {
-        return static_cast<CImgBayerToRgb&>(target).Do(args, source, 1);
+        lumivex::LentImage<CImgBayerToRgb> lent(target);
+        return lent->Do(args, lent.Arg(source), 1);
     };
     honeycombDo = [](CZylImage& target, const tagHoneyCombStruct& args, CZylImage* source) {
-        return static_cast<CImgHoneyCombToRgb&>(target).Do(args, source, 1);
+        lumivex::LentImage<CImgHoneyCombToRgb> lent(target);
+        return lent->Do(args, lent.Arg(source), 1);
     };
 }
 
@@ -96,7 +99,7 @@ void BayerToRgbModel::LoadSettings() {
 
 bool BayerToRgbModel::DetectPattern(const CZylImage& image, CFAPattern* out) {
     CFAPattern p = CFAPattern::NONE;
-    if (!static_cast<const CImgInformation&>(image).GetAutoCFA(&p)) return false;
+    if (!lumivex::LentImage<CImgInformation>(image)->GetAutoCFA(&p)) return false;
     if (p == CFAPattern::GMYC || PatternKind(p) == 0) return false;
     if (out) *out = p;
     return true;
@@ -297,7 +300,7 @@ tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4]
     for (auto& m : a.cut_exterior) m = whole ? 0 : 3;
     a.brightness = output == 1 ? 1 : 0;
     a.dynamic_range = 0;
-    a.subtract_min = static_cast<CImgBayerToRgb&>(source).GetSubMinCount(&s, &a, nullptr);
+    a.subtract_min = lumivex::LentImage<CImgBayerToRgb>(source)->GetSubMinCount(&s, &a, nullptr);
     a.gain_correction = s.WBGain;
     const int curve = s.WBGainMethod == eIMGRAWTORGB_WBGAIN_METHOD::CURVE ? 1 : 0;
     a.manufacturer_curve = curve;
@@ -308,7 +311,7 @@ tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4]
             if (const CHeader* h = source.GetHeader()) h->GetWBShootingGainBayer(gains);
             break;
         case eIMGRAWTORGB_WBGAIN_VALUE::AUTO:
-            (void)static_cast<CImgBayerToRgb&>(source).GetWBGainAuto(a.cfa, a.cfa_min, gains);
+            (void)lumivex::LentImage<CImgBayerToRgb>(source)->GetWBGainAuto(a.cfa, a.cfa_min, gains);
             break;
         case eIMGRAWTORGB_WBGAIN_VALUE::MANUAL: (void)CImgRawToRgbBase::GetWBGainManualValue(a.cfa, &s, gains); break;
     }
@@ -334,7 +337,7 @@ tagHoneyCombStruct BayerToRgbModel::MakeHoneycombArgs(CZylImage& source, double 
     a.brightness = output == 1 ? 1 : 0;
     a.dynamic_range = 0;
     a.direction = static_cast<eHONEYCOMB_DIRECT>(direction + 1);
-    a.subtract_min = static_cast<CImgHoneyCombToRgb&>(source).GetSubMinCount(&s, &a, nullptr);
+    a.subtract_min = lumivex::LentImage<CImgHoneyCombToRgb>(source)->GetSubMinCount(&s, &a, nullptr);
     for (int i = 0; i < 8; ++i) gains[i] = 1.0;
     switch (s.WBGainValue) {
         case eIMGRAWTORGB_WBGAIN_VALUE::AS_SHOT:
@@ -342,7 +345,7 @@ tagHoneyCombStruct BayerToRgbModel::MakeHoneycombArgs(CZylImage& source, double 
                 for (int i = 0; i < 8; ++i) gains[i] = h->GetWBShootingGainHoneyComb(i);
             break;
         case eIMGRAWTORGB_WBGAIN_VALUE::AUTO:
-            (void)static_cast<CImgHoneyCombToRgb&>(source).GetWBGainAuto(a.cfa, a.cfa_min, gains);
+            (void)lumivex::LentImage<CImgHoneyCombToRgb>(source)->GetWBGainAuto(a.cfa, a.cfa_min, gains);
             break;
         case eIMGRAWTORGB_WBGAIN_VALUE::MANUAL: (void)CImgRawToRgbBase::GetWBGainManualValue(a.cfa, &s, gains); break;
     }

@@ -7,6 +7,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <clocale>
@@ -154,7 +155,8 @@ void BrightContModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecu
                             int progress) const {
     float b[3], c[3];
     Arrays(b, c);
-    static_cast<CImgBright&>(target).Do(b, c, average_, source ? source : &target, context, progress);
+    lumivex::LentImage<CImgBright> lent(target);
+    lent->Do(b, c, average_, lent.Arg(source ? source : &target), context, progress);
 }
 
 // --- The window-less host ---

@@ -7,6 +7,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +57,8 @@ void ColorBalanceModel::SetImageParameters(const ImageParameters& params) {
 
 void ColorBalanceModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context,
                               int progress) const {
-    static_cast<CImgColorBalance&>(target).Do(values_[0], values_[1], values_[2], source ? source : &target, context,
-                                              progress);
+    lumivex::LentImage<CImgColorBalance> lent(target);
+    lent->Do(values_[0], values_[1], values_[2], lent.Arg(source ? source : &target), context, progress);
 }
 
 int ColorBalanceHost::ScriptProc(std::string& param) {

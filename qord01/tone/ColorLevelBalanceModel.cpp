@@ -10,6 +10,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,8 @@ void ColorLevelBalanceModel::SetScriptParam(const std::string& params) {
 }
 
 bool ColorLevelBalanceModel::ApplyWhiteBalance(CZylImage& image) const {
-    auto& auto_ = static_cast<CImgAutoLevel&>(image);
+    lumivex::LentImage<CImgAutoLevel> lent(image);
+    auto& auto_ = *lent;
     if (CScript::Same(method_, kMode)) {
         auto_.DoAutoWhiteBalanceByMode();
         return true;
@@ -88,7 +90,10 @@ void ColorLevelBalanceModel::Apply(CZylImage& target, CZylImage& source, ImagePr
     params.set("green", factors_[1]);
     params.set("blue", factors_[2]);
     auto step = make_unary_history_committer(&target, kOperation, &source, params, context);
-    static_cast<CImgColorLevelBalance&>(target).Do(factors_[0], factors_[1], factors_[2], &source, progress);
+    {
+        lumivex::LentImage<CImgColorLevelBalance> lent(target);
+        lent->Do(factors_[0], factors_[1], factors_[2], lent.Arg(&source), progress);
+    }
     step.commit();
 }
 

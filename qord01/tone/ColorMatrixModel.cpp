@@ -8,6 +8,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <clocale>
@@ -237,8 +238,8 @@ void ColorMatrixModel::SetImageParameters(const ImageParameters& params) {
 int ColorMatrixModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context,
                             int progress) const {
     const tagMATRIX m{m_[0], m_[1], m_[2], m_[3], m_[4], m_[5], m_[6], m_[7], m_[8]};
-    return static_cast<CImgColorCorrect&>(target).Do(&m, strength_, ToneOffset::NONE, 0.0f, 0,
-                                                     source ? source : &target, context, progress);
+    lumivex::LentImage<CImgColorCorrect> lent(target);
+    return lent->Do(&m, strength_, ToneOffset::NONE, 0.0f, 0, lent.Arg(source ? source : &target), context, progress);
 }
 
 int ColorMatrixHost::SetScriptParamOnEdit(std::string& param) {

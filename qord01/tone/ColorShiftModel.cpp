@@ -11,6 +11,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,9 +206,9 @@ int ColorShiftPlanes::Apply(const ColorShiftModel& model, CZylImage& target, CZy
     target.ShowColorScrollGauge(progress == 0 && model.displayGauge ? 1 : 0);
     target.SetColorScrollGauge(model.angle, x, y);
     std::array<int, 3> flags = model.changed;
-    static_cast<CImgRgbCmpst&>(target).Do(planes_[0].get(), x[0], y[0], 0.0, planes_[1].get(), x[1], y[1], 0.0,
-                                          planes_[2].get(), x[2], y[2], 0.0, 1, CInterp::BICUBIC, context, flags.data(),
-                                          progress, "惑星色ずれ補正中...");
+    lumivex::LentImage<CImgRgbCmpst>(target)->Do(planes_[0].get(), x[0], y[0], 0.0, planes_[1].get(), x[1], y[1], 0.0,
+                                                 planes_[2].get(), x[2], y[2], 0.0, 1, CInterp::BICUBIC, context,
+                                                 flags.data(), progress, "惑星色ずれ補正中...");
     record.commit();
     return 1;
 }

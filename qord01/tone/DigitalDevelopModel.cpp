@@ -8,8 +8,10 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -337,25 +339,36 @@ void DigitalDevelopModel::Prepare(CZylImage& target, CZylImage& source, ImagePro
     ImageHistoryCommitter committer =
         make_unary_history_committer(&target, kOperation, &source, HistoryParameters(), context);
 
-    auto& op = static_cast<CImgFilterSpecial&>(target);
-    const bool after = gammaAfterDDP && gammaOn && develop;
-    if (!after) op.DigitalDvlpGetLevel(gammas, gammaRange, &source, mins, maxs);
-    for (int i = 0; i < planes; ++i) (void)target.SetLevel(i, mins[i], maxs[i]);
-    if (gammaAfterDDP) gammas[0] = gammas[1] = gammas[2] = 1.0;
-    op.DigitalDvlp1(highLightVal, 0, edges, 0.0, gammas, gammaRange, &source, dvlpMin, dvlpRange, dvlpHighLight,
-                    dvlpNumerator, gammaAfterDDP);
+    if (!work_) work_ = std::make_shared<CImgFilterSpecial>();
+    {
+        lumivex::LentImage<CImgFilterSpecial> lent(target, *work_);
+        auto& op = *lent;
+        CZylImage* const src = lent.Arg(&source);
+        const bool after = gammaAfterDDP && gammaOn && develop;
+        if (!after) op.DigitalDvlpGetLevel(gammas, gammaRange, src, mins, maxs);
+        for (int i = 0; i < planes; ++i) (void)op.SetLevel(i, mins[i], maxs[i]);
+        if (gammaAfterDDP) gammas[0] = gammas[1] = gammas[2] = 1.0;
+        op.DigitalDvlp1(highLightVal, 0, edges, 0.0, gammas, gammaRange, src, dvlpMin, dvlpRange, dvlpHighLight,
+                        dvlpNumerator, gammaAfterDDP);
+    }
     committer.commit();
 }
 
 void DigitalDevelopModel::Process(CZylImage& target, CZylImage& source, const CRect* rect, int progress) const {
     double gammas[3], mins[3], maxs[3], edges[3];
     PassArrays(target, gammas, mins, maxs, edges);
-    auto& op = static_cast<CImgFilterSpecial&>(target);
+    std::optional<lumivex::LentImage<CImgFilterSpecial>> lent;
+    if (work_)
+        lent.emplace(target, *work_);
+    else
+        lent.emplace(target);
+    auto& op = **lent;
+    CZylImage* const src = lent->Arg(&source);
     if (gammaAfterDDP && gammaOn && develop)
-        op.DigitalDvlpGmAftrDdp(develop, gammas, &source, mask.data(), dvlpMin, dvlpRange, dvlpHighLight, dvlpNumerator,
+        op.DigitalDvlpGmAftrDdp(develop, gammas, src, mask.data(), dvlpMin, dvlpRange, dvlpHighLight, dvlpNumerator,
                                 rect, progress);
     else
-        op.DigitalDvlp2(develop, gammas, &source, mask.data(), dvlpMin, dvlpRange, dvlpHighLight, dvlpNumerator, rect,
+        op.DigitalDvlp2(develop, gammas, src, mask.data(), dvlpMin, dvlpRange, dvlpHighLight, dvlpNumerator, rect,
                         progress);
 }
 

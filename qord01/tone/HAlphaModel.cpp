@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -107,7 +108,10 @@ ImageParameters HAlphaModel::HistoryParameters() const {
 
 void HAlphaModel::PrepareLevels(CZylImage& target, CZylImage& source) const {
     if (autoLevel) {
-        static_cast<CImgToneCurve&>(target).DoHAlphaLevel(levelMag, &source);
+        {
+            lumivex::LentImage<CImgToneCurve> lent(target);
+            lent->DoHAlphaLevel(levelMag, lent.Arg(&source));
+        }
         return;
     }
     for (int p = 0; p < target.GetPlanes() && p < source.GetPlanes(); ++p)
@@ -117,7 +121,10 @@ void HAlphaModel::PrepareLevels(CZylImage& target, CZylImage& source) const {
 int HAlphaModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context, int progress) const {
     ImageHistoryCommitter committer =
         make_unary_history_committer(&target, kOperation, &source, HistoryParameters(), context);
-    static_cast<CImgToneCurve&>(target).DoHAlpha(threshold / 100.0, brightness, &source, context, progress);
+    {
+        lumivex::LentImage<CImgToneCurve> lent(target);
+        lent->DoHAlpha(threshold / 100.0, brightness, lent.Arg(&source), context, progress);
+    }
     committer.commit();
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,8 @@ void HueAdjustModel::SetImageParameters(const ImageParameters& params) {
 }
 
 void HueAdjustModel::Apply(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context, int progress) const {
-    static_cast<CImgHueAdjust&>(target).Do(hue, range, adjust, &source, context, progress);
+    lumivex::LentImage<CImgHueAdjust> lent(target);
+    lent->Do(hue, range, adjust, lent.Arg(&source), context, progress);
 }
 
 int HueAdjustHost::ScriptProc(std::string& param) {

@@ -7,6 +7,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,8 @@ void LabEnhanceModel::SetImageParameters(const ImageParameters& params) {
 }
 
 void LabEnhanceModel::Apply(CZylImage& target, CZylImage& lab, ImageProcExecuteContext* context, int progress) const {
-    static_cast<CImgLabColorEnhance&>(target).Do(&lab, factor[kRed], factor[kGreen], factor[kYellow], factor[kBlue],
-                                                 context, progress);
+    lumivex::LentImage<CImgLabColorEnhance> lent(target);
+    lent->Do(lent.Arg(&lab), factor[kRed], factor[kGreen], factor[kYellow], factor[kBlue], context, progress);
 }
 
 std::shared_ptr<CZylImage> LabEnhanceModel::MakeWorkImage(CZylImage& target, CZylImage* source) {

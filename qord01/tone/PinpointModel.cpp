@@ -8,6 +8,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,13 +168,14 @@ void PinpointModel::SetImageParameters(const ImageParameters& params) {
 }
 
 void PinpointModel::Curve(const CZylImage& image, std::vector<double>* curve) const {
-    static_cast<const CImgPinpointToneCurve&>(image).GetToneCurve(strength, localContrast, stretchPoint, shadow,
-                                                                  highlight, curve);
+    lumivex::LentImage<CImgPinpointToneCurve>(image)->GetToneCurve(strength, localContrast, stretchPoint, shadow,
+                                                                   highlight, curve);
 }
 
 void PinpointModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context, int progress) const {
-    static_cast<CImgPinpointToneCurve&>(target).Do(strength, localContrast, stretchPoint, shadow, highlight,
-                                                   source ? source : &target, context, progress);
+    lumivex::LentImage<CImgPinpointToneCurve> lent(target);
+    lent->Do(strength, localContrast, stretchPoint, shadow, highlight, lent.Arg(source ? source : &target), context,
+             progress);
 }
 
 // --- The window-less host ---

@@ -11,6 +11,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -196,8 +197,9 @@ void PseudoColorModel::Apply(CZylImage& target, CZylImage& source, ImageProcExec
     }
     // A grey target becomes three planes; a colour one is left as it is.
     if (!target.IsColor() && !target.ToColor()) return;
-    static_cast<CImgFalseColor&>(target).Do(min, max, static_cast<CImgFalseColor::Palette>(ValidPalette(palette)),
-                                            std::max(repeat, 1), &source, context, progress);
+    lumivex::LentImage<CImgFalseColor> lent(target);
+    lent->Do(min, max, static_cast<CImgFalseColor::Palette>(ValidPalette(palette)), std::max(repeat, 1),
+             lent.Arg(&source), context, progress);
 }
 
 // --- The mask questions of a replay ---

@@ -6,6 +6,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ void ReduceToneModel::SetImageParameters(const ImageParameters& params) {
 
 void ReduceToneModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context,
                             int progress) const {
-    static_cast<CImgReduceTone&>(target).Do(tone_, source ? source : &target, context, progress);
+    lumivex::LentImage<CImgReduceTone> lent(target);
+    lent->Do(tone_, lent.Arg(source ? source : &target), context, progress);
 }
 
 int ReduceToneHost::ScriptProc(std::string& param) {

@@ -3,6 +3,7 @@
 #include "qordcm/QorDoc.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qordcm/LumivexDocInterface.h"
 
@@ -44,7 +45,10 @@ bool SeparationModel::Separate(CZylImage& target, const std::shared_ptr<CVmManag
                                       image, 0) ||
             !doc || !image)
             return false;
-        static_cast<CImgSeparation&>(*image).Do(&target, channels[rgb ? 1 : 0][i], progress);
+        {
+            lumivex::LentImage<CImgSeparation> lent(*image);
+            lent->Do(lent.Arg(&target), channels[rgb ? 1 : 0][i], progress);
+        }
         doc->BeginFlowEdit(doc->GetImage());
         doc->UpdateAllViews(0);
         image->SetOrgFileName(titles[i]);

@@ -9,6 +9,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,11 +267,15 @@ int ToneCurveDialogModel::Apply(CZylImage& target, CZylImage* source, ImageProcE
     const std::span<const float* const> set(tables.data(), std::size_t(sets));
     // Preview passes record nothing; the pass at OK records the one step.
     if (!final) {
-        static_cast<CImgToneCurve&>(target).Do(set, n_, source, context, 0, 0);
+        lumivex::LentImage<CImgToneCurve> lent(target);
+        lent->Do(set, n_, lent.Arg(source), context, 0, 0);
         return 1;
     }
     auto step = make_unary_history_committer(&target, kOperation, source, HistoryParameters(), context);
-    static_cast<CImgToneCurve&>(target).Do(set, n_, source, context, final, 0);
+    {
+        lumivex::LentImage<CImgToneCurve> lent(target);
+        lent->Do(set, n_, lent.Arg(source), context, final, 0);
+    }
     step.commit();
     return 1;
 }

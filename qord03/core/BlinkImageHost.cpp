@@ -4,6 +4,7 @@
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <new>
 
@@ -56,9 +57,9 @@ bool BlinkImageHost::PrepareFrame(int id, bool align, int method) {
     if (!other->IsValidStdCtr()) other->SetStdCtr(other->GetWidth() / 2, other->GetHeight() / 2);
     try {
         // Weight 1: the other image alone, resampled onto the current grid.
-        static_cast<CImgComposit&>(*image_).Do(undo_.get(), other.get(), dx_, dy_, angle_, 1,
-                                               CImgComposit::WEIGHTED_MEAN, CInterp::BILINEAR, 1.0, 1, 0, 0.95, 0,
-                                               nullptr, 1, kPreparingCaption);
+        lumivex::LentImage<CImgComposit> lent(*image_);
+        lent->Do(undo_.get(), lent.Arg(other.get()), dx_, dy_, angle_, 1, CImgComposit::WEIGHTED_MEAN,
+                 CInterp::BILINEAR, 1.0, 1, 0, 0.95, 0, nullptr, 1, kPreparingCaption);
     } catch (const std::bad_alloc&) {
         return false;
     }

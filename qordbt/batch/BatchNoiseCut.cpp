@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool BatchNoiseCut::GetCFA(const std::string& text) {
 
 bool BatchNoiseCut::Detect(int& pattern) const {
     CFAPattern found = CFAPattern::NONE;
-    if (!image_ || !static_cast<const CImgInformation&>(*image_).GetAutoCFA(&found)) return false;
+    if (!image_ || !lumivex::LentImage<CImgInformation>(*image_)->GetAutoCFA(&found)) return false;
     if (found == CFAPattern::NONE || found == CFAPattern::GMYC) return false;
     pattern = static_cast<int>(found);
     return true;
@@ -126,7 +127,8 @@ bool BatchNoiseCut::Run() {
             ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
             return false;
         }
-        auto& target = static_cast<CImgFilterMisc&>(image);
+        lumivex::LentImage<CImgFilterMisc> lent(image);
+        auto& target = *lent;
         if (cfa)
             target.CFANoiseCut(static_cast<CFAPattern>(m_nCFA), m_bCool, m_dThresholdCool / 100, m_bHot,
                                m_dThresholdHot / 100, copy.get(), nullptr, 1);

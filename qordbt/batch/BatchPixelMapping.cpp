@@ -9,6 +9,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
@@ -50,7 +51,7 @@ BatchPixelMapping::FilterEnabling BatchPixelMapping::UpdateFilter(const CZylImag
     e.option = true;
     CFAPattern found = CFAPattern::NONE;
     const bool raw = first->IsBayerImage() || first->IsHoneyCombImage();
-    const bool detected = raw && static_cast<const CImgInformation&>(*first).GetAutoCFA(&found) &&
+    const bool detected = raw && lumivex::LentImage<CImgInformation>(*first)->GetAutoCFA(&found) &&
                           found != CFAPattern::NONE && found != CFAPattern::GMYC;
     if (detected) {
         e.automatic = m_bCFA != 0;
@@ -89,7 +90,7 @@ int BatchPixelMapping::PatternOf(const CZylImage& image, std::uint64_t& flag) co
     int pattern = 0;
     if (m_nCFA == 0) {
         CFAPattern found = CFAPattern::NONE;
-        if (!static_cast<const CImgInformation&>(image).GetAutoCFA(&found)) {
+        if (!lumivex::LentImage<CImgInformation>(image)->GetAutoCFA(&found)) {
             flag = kNoAutoPattern;
             return 0;
         }
@@ -132,8 +133,8 @@ bool BatchPixelMapping::Run() {
                 ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
                 return false;
             }
-            static_cast<CImgFilterMisc&>(image).PixelMapping(map_.get(), static_cast<CFAPattern>(pattern), copy.get(),
-                                                             nullptr, 1);
+            lumivex::LentImage<CImgFilterMisc> lent(image);
+            lent->PixelMapping(map_.get(), static_cast<CFAPattern>(pattern), lent.Arg(copy.get()), nullptr, 1);
             return true;
         },
         [this] { return LoadMap(); });

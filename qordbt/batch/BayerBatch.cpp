@@ -9,6 +9,7 @@
 #include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
@@ -131,7 +132,7 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
     int pattern = 0;
     if (m_nFilter == 0) {
         CFAPattern found = CFAPattern::NONE;
-        if (!static_cast<CImgInformation&>(image).GetAutoCFA(&found)) return kNoAutoPattern;
+        if (!lumivex::LentImage<CImgInformation>(image)->GetAutoCFA(&found)) return kNoAutoPattern;
         pattern = static_cast<int>(found);
     } else if (m_nFilter == 1) {
         pattern = m_nFilterManual;
@@ -162,7 +163,8 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
     std::unique_ptr<CZylImage> preview;  // the camera's own rendering, for its colour tone
     int ok = 0;
     if (IsBayerCode(pattern)) {
-        auto& src = static_cast<CImgBayerToRgb&>(*source);
+        lumivex::LentImage<CImgBayerToRgb> lent(*source);
+        auto& src = *lent;
         tagBayerStruct a;
         a.cfa = static_cast<BayerCFA>(pattern);
         a.subtract_min = src.GetSubMinCount(&param, &a, nullptr);
@@ -191,9 +193,10 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
         if (param.ThumbnailAdjust) preview = ReadPreview(manager_, image.GetOrgFileName());
         a.thumbnail_adjust = preview ? 1 : 0;
         a.thumbnail_image = preview.get();
-        ok = static_cast<CImgBayerToRgb&>(image).Do(a, source.get(), 1);
+        ok = lumivex::LentImage<CImgBayerToRgb>(image)->Do(a, &src, 1);
     } else {
-        auto& src = static_cast<CImgHoneyCombToRgb&>(*source);
+        lumivex::LentImage<CImgHoneyCombToRgb> lent(*source);
+        auto& src = *lent;
         tagHoneyCombStruct a;
         a.cfa = static_cast<HoneycombCFA>(pattern);
         a.subtract_min = src.GetSubMinCount(&param, &a, nullptr);
@@ -217,7 +220,7 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
         a.pre_gamma = param.WBGainMethodCurve;
         a.use_post_gamma = param.Gamma;
         a.post_gamma = param.GammaValue;
-        ok = static_cast<CImgHoneyCombToRgb&>(image).Do(a, source.get(), 1);
+        ok = lumivex::LentImage<CImgHoneyCombToRgb>(image)->Do(a, &src, 1);
     }
     if (!ok) return kDevelopFailed;
     image.SetBayerImage(false);

@@ -4,6 +4,7 @@
 #include "qorcst/qt/QorControls.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QCheckBox>
@@ -182,7 +183,7 @@ bool CDlgBatchNoiseCut::OnInitDialog() {
     SelectPattern();
     if (GetImage()) {
         CFAPattern found = CFAPattern::NONE;
-        if (static_cast<const CImgInformation&>(*GetImage()).GetAutoCFA(&found) && found != CFAPattern::NONE &&
+        if (lumivex::LentImage<CImgInformation>(*GetImage())->GetAutoCFA(&found) && found != CFAPattern::NONE &&
             found != CFAPattern::GMYC)
             model_.m_bCFA = 1;
     }

@@ -11,6 +11,7 @@
 #include "qorcim/CFAPattern.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,10 @@ TEST(BatchNoiseCutRun, EveryImageEqualsTheSingleImageCorrection) {
             auto e = std::make_shared<CZylImage>(*source, CImage::ProgressPtr{});
             CZylImage copy(*e, CImage::ProgressPtr{});
             if (colourDialog)
-                static_cast<CImgFilterMisc&>(*e).NoiseCut(1.0, 1, 0.3, 1, 0.2, &copy, nullptr, 0);
+                lumivex::LentImage<CImgFilterMisc>(*e)->NoiseCut(1.0, 1, 0.3, 1, 0.2, &copy, nullptr, 0);
             else
-                static_cast<CImgFilterMisc&>(*e).CFANoiseCut(CFAPattern::BGGR, 1, 0.3, 1, 0.2, &copy, nullptr, 0);
+                lumivex::LentImage<CImgFilterMisc>(*e)->CFANoiseCut(CFAPattern::BGGR, 1, 0.3, 1, 0.2, &copy, nullptr,
+                                                                    0);
             expected.push_back(e);
         }
         EXPECT_EQ(batch.UsesCFA(), !colourDialog);

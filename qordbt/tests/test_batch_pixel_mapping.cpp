@@ -11,6 +11,7 @@
 #include "qorcim/CFAPattern.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -69,7 +70,7 @@ TEST_F(BatchPixelMappingRun, OutputsEqualTheSingleImageMappingAndAnotherSizeIsLi
     for (const char* n : {"a.fts", "b.fts"}) {
         auto image = Read(P(n));
         CZylImage copy(*image, CImage::ProgressPtr{});
-        static_cast<CImgFilterMisc&>(*image).PixelMapping(map.get(), CFAPattern::NONE, &copy, nullptr, 0);
+        lumivex::LentImage<CImgFilterMisc>(*image)->PixelMapping(map.get(), CFAPattern::NONE, &copy, nullptr, 0);
         ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), (dir / "expected" / n).string(), 0), 1);
         const auto r =
             lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "equal",

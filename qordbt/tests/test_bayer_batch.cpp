@@ -10,6 +10,7 @@
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ std::shared_ptr<CZylImage> Developed(const CZylImage& mosaic, CImage* preview) {
     auto source = std::make_unique<CZylImage>(*expected, CImage::ProgressPtr{});
     tagImgRawToRgb_InterfaceDevParam p = CImgRawToRgbBase::DefaultDevParam();
     p.WBGainValue = eIMGRAWTORGB_WBGAIN_VALUE::AUTO;
-    auto& src = static_cast<CImgBayerToRgb&>(*source);
+    lumivex::LentImage<CImgBayerToRgb> lent(*source);
+    auto& src = *lent;
     tagBayerStruct a;
     a.cfa = BayerCFA::RGGB;
     a.subtract_min = src.GetSubMinCount(&p, &a, nullptr);
@@ -70,7 +72,7 @@ std::shared_ptr<CZylImage> Developed(const CZylImage& mosaic, CImage* preview) {
     a.pre_gamma = 1.78;
     a.thumbnail_adjust = preview ? 1 : 0;
     a.thumbnail_image = preview;
-    EXPECT_EQ(static_cast<CImgBayerToRgb&>(*expected).Do(a, source.get(), 0), 1);
+    EXPECT_EQ(lumivex::LentImage<CImgBayerToRgb>(*expected)->Do(a, &src, 0), 1);
     return expected;
 }
 

@@ -127,12 +127,13 @@ struct FieldCase {
     int rectSize;
 };
 
-// The correlation service finds its sub-pixel peak on the correlation
-// surface blurred by radius 1 (the default "BlurR"): over this table that
-// leaves the shifts within 0.1 px of the truth (0.098 at worst), while the
-// angles stay within 0.05 degrees (0.046 at worst).
-constexpr double kShiftTolerance = 0.12;
-constexpr double kAngleTolerance = 0.05;
+// The correlation service fits its sub-pixel peak on the correlation
+// surface blurred by radius 1 (the default "BlurR") by the shape that blur
+// leaves: over this table the shifts stay within 0.025 px of the truth
+// (0.022 at worst, the resampled field) and the angles within 0.01 degrees
+// (0.0072 at worst).
+constexpr double kShiftTolerance = 0.04;
+constexpr double kAngleTolerance = 0.015;
 
 // The image's sky is the reference's moved by (dx, dy), turned by `angle`
 // and, for a smaller image, cut out at (ox, oy).
@@ -338,6 +339,54 @@ TEST_F(StarField, AColourFrameAlignsThroughItsGreyPlane) {
     double mx = 0, my = 0, ma = 0;
     ASSERT_EQ(align.CalcBySinglePOC(mono.get(), reference.get(), &mx, &my, &ma), 1);
     EXPECT_EQ(Pixels(*mono), pixels);
+}
+
+// --- Frames shifted, not turned ---------------------------------------------
+
+// Five frames of one sky moved by whole, quarter, half and three-quarter
+// pixels on both axes against one reference, with the angle wanted, as the
+// batch composite aligns them: each finds no angle (to 0.005 degrees, a
+// hundredth of a pixel at the rim of the rotation window) and its shift to
+// 0.02 px. (Turned frames are the field table's.)
+TEST_F(StarField, FramesShiftedButNotTurnedFindNoAngleAndTheirShift) {
+    ClearSettings();
+    struct Frame {
+        const char* name;
+        double dx, dy, angle;
+    };
+    const Frame frames[] = {{"whole", 3.0, -2.0, 0.0},
+                            {"three_quarters", -1.25, 4.75, 0.0},
+                            {"half_quarter", 0.5, 0.25, 0.0},
+                            {"mixed", 5.75, -3.5, 0.0},
+                            {"back", -2.0, 1.0, 0.0}};
+    std::ostringstream lines;
+    lines.imbue(std::locale::classic());
+    lines.precision(17);
+    for (const Frame& f : frames)
+        lines << f.name << " 512 512 512 512 0 0 " << f.dx << ' ' << f.dy << ' ' << f.angle << " 23 1000 8\n";
+    const auto dir = lumivex::test::MakeTempDir("staralign-frames");
+    const auto rows = RenderFields(dir, lines.str());
+    auto reference = FromPixels(ReadRaw(dir / "whole_ref.raw", 512, 512), 512, 512, 1, "reference.fts");
+    CPrcStarAlignContext context(reference.get());
+    MessageLog messages;
+    CPrcStarAlign align;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const auto row = rows.find(f.name);
+        ASSERT_TRUE(row != rows.end() && row->second.size() >= 2);
+        const double tx = OracleNumber(row->second[0]), ty = OracleNumber(row->second[1]);
+        auto image = FromPixels(ReadRaw(dir / (std::string(f.name) + "_img.raw"), 512, 512), 512, 512, 1, f.name);
+        for (const bool prepared : {false, true}) {
+            double x = 0, y = 0, angle = 99;
+            ASSERT_EQ(prepared ? align.CalcBySinglePOC(image.get(), context, &x, &y, &angle)
+                               : align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle),
+                      1);
+            EXPECT_LE(AngleDistance(angle, f.angle), 0.005) << angle << (prepared ? " context" : "");
+            EXPECT_NEAR(x, tx, 0.02) << (prepared ? "context" : "");
+            EXPECT_NEAR(y, ty, 0.02) << (prepared ? "context" : "");
+        }
+    }
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 // --- The half-turn decision --------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/LentImage.h"
 
 #include "BenchSupport.h"
 #include "ImageTestSupport.h"
@@ -72,65 +73,61 @@ Images& ImagesFor(int whole) {
     return i;
 }
 
-template <class Op>
-Op& As(CZylImage& image) {
-    // The operations add no data: any processing image is their destination.
-    return static_cast<Op&>(image);
-}
-
 const char* Form(const benchmark::State& state) { return state.range(0) ? " kernel" : " rows"; }
 
 void BM_Bright(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     const float b[3] = {10, 10, 10}, c[3] = {64, 64, 64};
     TimeMean(state, std::string("CImgBright") + Form(state),
-             [&] { As<CImgBright>(*i.destination).Do(b, c, 120.0, i.source.get(), nullptr, 0); });
+             [&] { lumivex::LentImage<CImgBright>(*i.destination)->Do(b, c, 120.0, i.source.get(), nullptr, 0); });
 }
 
 void BM_Invert(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     TimeMean(state, std::string("CImgInvert") + Form(state),
-             [&] { As<CImgInvert>(*i.destination).Do(i.source.get(), nullptr, 0); });
+             [&] { lumivex::LentImage<CImgInvert>(*i.destination)->Do(i.source.get(), nullptr, 0); });
 }
 
 void BM_ColorBalance(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     TimeMean(state, std::string("CImgColorBalance") + Form(state),
-             [&] { As<CImgColorBalance>(*i.destination).Do(1, 2, 3, i.source.get(), nullptr, 0); });
+             [&] { lumivex::LentImage<CImgColorBalance>(*i.destination)->Do(1, 2, 3, i.source.get(), nullptr, 0); });
 }
 
 void BM_ColorCorrect(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     const tagMATRIX m{1.2, -0.1, -0.1, -0.2, 1.3, -0.1, 0.05, -0.25, 1.2};
     TimeMean(state, std::string("CImgColorCorrect") + Form(state), [&] {
-        benchmark::DoNotOptimize(
-            As<CImgColorCorrect>(*i.destination).Do(&m, 0.6, ToneOffset::NONE, 0.f, 1, i.source.get(), nullptr, 0));
+        benchmark::DoNotOptimize(lumivex::LentImage<CImgColorCorrect>(*i.destination)
+                                     ->Do(&m, 0.6, ToneOffset::NONE, 0.f, 1, i.source.get(), nullptr, 0));
     });
 }
 
 void BM_ReduceTone(benchmark::State& state) {
     Images& i = ImagesFor(1);
-    TimeMean(state, "CImgReduceTone", [&] { As<CImgReduceTone>(*i.destination).Do(8, i.source.get(), nullptr, 0); });
+    TimeMean(state, "CImgReduceTone",
+             [&] { lumivex::LentImage<CImgReduceTone>(*i.destination)->Do(8, i.source.get(), nullptr, 0); });
 }
 
 void BM_HstEql(benchmark::State& state) {
     static const std::unique_ptr<CZylImage> src = Filled(ImagesFor(1).manager, 1, 5);
     static const std::unique_ptr<CZylImage> dst = Filled(ImagesFor(1).manager, 1, 6);
     TimeMean(state, "CImgHstEql one plane",
-             [&] { benchmark::DoNotOptimize(As<CImgHstEql>(*dst).Do(src.get(), false)); });
+             [&] { benchmark::DoNotOptimize(lumivex::LentImage<CImgHstEql>(*dst)->Do(src.get(), false)); });
 }
 
 void BM_FalseColor(benchmark::State& state) {
     Images& i = ImagesFor(1);
     TimeMean(state, "CImgFalseColor", [&] {
-        As<CImgFalseColor>(*i.destination).Do(100, 900, CImgFalseColor::RAINBOW2, 0, i.source.get(), nullptr, 0);
+        lumivex::LentImage<CImgFalseColor>(*i.destination)
+            ->Do(100, 900, CImgFalseColor::RAINBOW2, 0, i.source.get(), nullptr, 0);
     });
 }
 
 void BM_HueAdjust(benchmark::State& state) {
     Images& i = ImagesFor(1);
     TimeMean(state, "CImgHueAdjust",
-             [&] { As<CImgHueAdjust>(*i.destination).Do(120, 60, 10, i.source.get(), nullptr, 0); });
+             [&] { lumivex::LentImage<CImgHueAdjust>(*i.destination)->Do(120, 60, 10, i.source.get(), nullptr, 0); });
 }
 
 // OpenCV on the same float data (one matrix per plane, or interleaved).

@@ -19,6 +19,7 @@
 // printed over the peer's time, and the busy time over the quiet one.
 #include "ThreadWaits.h"
 #include "qorimg/ImgGeometry.h"
+#include "qorimg/LentImage.h"
 #include "qorsys/QorSys.h"
 
 #include "BenchSupport.h"
@@ -106,7 +107,8 @@ void Turn(const cv::Mat& in, cv::Mat& out) {
 std::vector<Row> Rows() {
     const auto change = [](double scale, CInterp::Method m) {
         return [scale, m](CZylImage& dst) {
-            static_cast<CImgResolution&>(dst).DoChange(&Source(), int(kWidth * scale), int(kHeight * scale), m, 0);
+            lumivex::LentImage<CImgResolution>(dst)->DoChange(&Source(), int(kWidth * scale), int(kHeight * scale), m,
+                                                              0);
         };
     };
     const auto resize = [](double scale, int interpolation) {
@@ -122,7 +124,7 @@ std::vector<Row> Rows() {
         {"rotate 30 bicubic",
          [](CZylImage& dst) {
              const double outside[1] = {0.0};
-             static_cast<CImgRotate&>(dst).Do(kDegrees, outside, &Source(), 0, CInterp::BICUBIC, 0);
+             lumivex::LentImage<CImgRotate>(dst)->Do(kDegrees, outside, &Source(), 0, CInterp::BICUBIC, 0);
          },
          Turn},
     };

@@ -9,6 +9,7 @@
 
 #include "FourierMemory.h"
 #include "qorimg/FilterKernels.h"
+#include "qorimg/FilterMatrix.h"
 #include "qorimg/MeasureKernels.h"
 #include "qorimg/ZylImage.h"
 
@@ -16,6 +17,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -137,26 +139,29 @@ double CFftd::v(double band, int n, int line, int a, int bHorizontal) const {
            (nm - c) * SurfaceAt(nm, line, bHorizontal) - (np - c) * SurfaceAt(np, line, bHorizontal);
 }
 
-// The evaluation is exact for a surface limited to half the band. The
-// estimates hand it the full-band surface blurred by a Gaussian of radius 1
-// instead, on which it leaves up to 0.128 px, drawing a peak towards the
-// middle between two samples (0.128 at a whole shift, 0.063 at a quarter,
-// none at a half).
-void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
-    const double band = 0.5;
-    const int W = nWidth;
-    const int H = nHeight;
-    // The neighbour on the side of the larger value; beyond an edge the
-    // candidate folds back into the line.
-    auto fold = [](int i, int peak, int N) {
+namespace {
+
+// The neighbour of a line's peak on the side of the larger value; beyond an
+// edge the candidate folds back into the line.
+template <class Read>
+int LargerNeighbour(const Read& r, int peak, int N) {
+    auto fold = [&](int i) {
         if (i < 0) return 1 - peak;
         if (i >= N) return N - (i % N) - 1;
         return i;
     };
+    const int lo = std::clamp(fold(peak - 1), 0, N - 1);
+    const int hi = std::clamp(fold(peak + 1), 0, N - 1);
+    return r(lo) > r(hi) ? lo : hi;
+}
+
+}  // namespace
+
+// The evaluation is exact for a surface limited to half the band.
+void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
+    const double band = 0.5;
     auto refine = [&](int peak, int line, int N, int bHorizontal) {
-        const int lo = std::clamp(fold(peak - 1, peak, N), 0, N - 1);
-        const int hi = std::clamp(fold(peak + 1, peak, N), 0, N - 1);
-        const int g = SurfaceAt(lo, line, bHorizontal) > SurfaceAt(hi, line, bHorizontal) ? lo : hi;
+        const int g = LargerNeighbour([&](int n) { return SurfaceAt(n, line, bHorizontal); }, peak, N);
         double num = 0.0, den = 0.0;
         for (const int n : {peak, g}) {
             for (int a = 1; a <= 3; ++a) {
@@ -168,11 +173,130 @@ void CFftd::SubPixPeakPEF(int col, int row, int bBoth, double& x, double& y) {
         const double delta = den != 0.0 ? num / den : 0.0;
         return double(N / 2) - delta;
     };
-    x = refine(col, row, W, 1);
-    if (bBoth) y = refine(row, col, H, 0);
+    x = refine(col, row, nWidth, 1);
+    if (bBoth) y = refine(row, col, nHeight, 0);
+}
+
+namespace {
+
+// The correlation surface of two spectra whose phases differ by a linear
+// ramp is, along a line of N samples, the real part of the inverse of a
+// unit spectrum: the periodic sinc sin(pi t) / (N tan(pi t / N)), which
+// takes the whole band. The estimates blur it with a Gaussian before the
+// peak is read, so the peak they see is that sinc under the blur's taps;
+// the half-band evaluation reads it as a narrower peak and draws it
+// towards the middle between two samples (0.128 px at a whole shift, 0.063
+// at a quarter, none at a half).
+class BlurredPeak {
+public:
+    BlurredPeak(double blur, int N) : kernel_(MakeGaussianKernel1D(float(blur))), n_(N) {}
+
+    // The peak's value t samples from its top.
+    double operator()(double t) const {
+        double sum = 0.0;
+        for (int m = -kernel_.radius; m <= kernel_.radius; ++m)
+            sum += double(kernel_.weights[std::size_t(m + kernel_.radius)]) * Sinc(t - m);
+        return sum;
+    }
+
+    [[nodiscard]] int Radius() const noexcept { return kernel_.radius; }
+
+private:
+    double Sinc(double t) const {
+        const double d = double(n_) * std::tan(M_PI * t / n_);
+        // At a whole period the quotient is 1 (the line length is even).
+        if (std::fabs(d) < 1e-9) return 1.0;
+        return std::sin(M_PI * t) / d;
+    }
+
+    GaussianKernel1D kernel_;
+    int n_;
+};
+
+// The offset s from the line's middle c = N / 2 of the peak a r(n) ~ h(n -
+// c - s) fitted by least squares to the samples the half-band evaluation
+// reads: three either side of the peak and of its larger neighbour. The
+// amplitude a is solved for each s, which leaves a single unknown: the
+// offset is searched within a sample either side of the integer peak, on a
+// grid of tenths and then by golden sections.
+template <class Read>
+double FitBlurredPeak(const Read& r, int peak, int N, const BlurredPeak& h) {
+    const int g = LargerNeighbour(r, peak, N);
+    const int first = std::max(std::min(peak, g) - 3, 0), last = std::min(std::max(peak, g) + 3, N - 1);
+    std::array<double, 16> t{}, value{};
+    int count = 0;
+    double energy = 0.0;
+    for (int n = first; n <= last && count < int(t.size()); ++n, ++count) {
+        t[std::size_t(count)] = double(n - N / 2);
+        value[std::size_t(count)] = r(n);
+        energy += value[std::size_t(count)] * value[std::size_t(count)];
+    }
+    const double p = double(peak - N / 2);
+    if (energy == 0.0) return p;
+    // The part of the samples the peak at s leaves unexplained, less their
+    // energy: smaller is better.
+    auto misfit = [&](double s) {
+        double rh = 0.0, hh = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double m = h(t[std::size_t(i)] - s);
+            rh += value[std::size_t(i)] * m;
+            hh += m * m;
+        }
+        return hh > 0.0 ? -(rh * rh) / hh : 0.0;
+    };
+    double best = p, bestMisfit = misfit(p);
+    for (int k = -10; k <= 10; ++k) {
+        const double s = p + 0.1 * k;
+        const double e = misfit(s);
+        if (e < bestMisfit) best = s, bestMisfit = e;
+    }
+    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = best - 0.1, b = best + 0.1;
+    double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
+    double f1 = misfit(x1), f2 = misfit(x2);
+    for (int i = 0; i < 40; ++i) {
+        if (f1 < f2) {
+            b = x2, x2 = x1, f2 = f1;
+            x1 = b - ratio * (b - a);
+            f1 = misfit(x1);
+        } else {
+            a = x1, x1 = x2, f1 = f2;
+            x2 = a + ratio * (b - a);
+            f2 = misfit(x2);
+        }
+    }
+    return 0.5 * (a + b);
+}
+
+}  // namespace
+
+void CFftd::SubPixPeakBlurred(int col, int row, double blur, bool centreRemoved, double& x, double& y) {
+    const int W = nWidth, H = nHeight;
+    const BlurredPeak across(blur, W), down(blur, H);
+    x = double(W / 2) + FitBlurredPeak([&](int n) { return SurfaceAt(n, row, 1); }, col, W, across);
+    y = double(H / 2) + FitBlurredPeak([&](int n) { return SurfaceAt(n, col, 0); }, row, H, down);
+    if (!centreRemoved) return;
+    // A sample taken out at the middle before the blur leaves a hole of the
+    // blur's reach there; a line whose samples (four either side of the
+    // peak) meet it no longer shows the blurred peak's shape, and near zero
+    // displacement the hole and the peak cannot be told apart. Such a line
+    // keeps the half-band evaluation.
+    const int reach = across.Radius(), span = reach + 4;
+    const bool xMeets = std::abs(row - H / 2) <= reach && std::abs(col - W / 2) <= span;
+    const bool yMeets = std::abs(col - W / 2) <= reach && std::abs(row - H / 2) <= span;
+    if (!xMeets && !yMeets) return;
+    double px = 0.0, py = 0.0;
+    SubPixPeakPEF(col, row, 1, px, py);
+    if (xMeets) x = px;
+    if (yMeets) y = py;
 }
 
 void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak) {
+    PeakOfPOC(col, row, x, y, peak, 0.0);
+}
+
+void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, double& peak, double blur,
+                      bool centreRemoved) {
     if (!pA) return;
     const int W = nWidth;
     const int H = nHeight;
@@ -201,7 +325,10 @@ void CFftd::PeakOfPOC(const int* col, const int* row, double& x, double& y, doub
         }
         peak = best;
     }
-    SubPixPeakPEF(px, py, 1, x, y);
+    if (blur > 0.0)
+        SubPixPeakBlurred(px, py, blur, centreRemoved, x, y);
+    else
+        SubPixPeakPEF(px, py, 1, x, y);
     x -= double(W / 2);
     y -= double(H / 2);
 }

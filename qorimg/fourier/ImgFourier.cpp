@@ -513,7 +513,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* second, CZylImage* surface, double si
             }
             if (col >= 0) {
                 PutCross(blurred, f, col, row);
-                f.PeakOfPOC(&col, &row, dx, dy, peak);
+                f.PeakOfPOC(&col, &row, dx, dy, peak, radius);
             } else {
                 dx = dy = peak = 0.0;
             }
@@ -528,12 +528,12 @@ int CImgFourier::CalcShiftByPOC(CZylImage* second, CZylImage* surface, double si
         return 0;
     }
     if (sigma > 0) {
-        f.PeakOfPOC(nullptr, nullptr, dx, dy, peak);
+        f.PeakOfPOC(nullptr, nullptr, dx, dy, peak, radius);
     } else {
         int col = 0, row = 0;
         float value = 0.0f;
         FirstLargest(*blurred, 0, h, w, col, row, value);
-        f.PeakOfPOC(&col, &row, dx, dy, peak);
+        f.PeakOfPOC(&col, &row, dx, dy, peak, radius);
     }
     if (surface) GetImage(nullptr, surface, nullptr, 0, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
     ShowProgressEnd();
@@ -659,7 +659,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
                         *plainPeak = pbest;
                     }
                     PutImage(nullptr, &D, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
-                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak);
+                    f.PeakOfPOC(&dcol, &drow, dx, dy, peak, 1.0, true);
                     first->ShowProgressEnd();
                     return 1;
                 }
@@ -676,7 +676,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
     }
     if (sigma > 0) {
         PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
-        f.PeakOfPOC(nullptr, nullptr, dx, dy, peak);
+        f.PeakOfPOC(nullptr, nullptr, dx, dy, peak, sigma);
     } else {
         int col = 0, row = 0;
         float value = 0.0f;
@@ -687,7 +687,7 @@ int CImgFourier::CalcShiftByPOC(CZylImage* first, CZylImage* second, std::unique
             PutCross(blurred, f, col, row);
         else
             PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, f.GetWidth(), f.GetHeight());
-        f.PeakOfPOC(&col, &row, dx, dy, peak);
+        f.PeakOfPOC(&col, &row, dx, dy, peak, 1.0);
     }
     if (plainPeak) *plainPeak = peak;
     first->ShowProgressEnd();
@@ -732,7 +732,7 @@ bool RotationPeak(CFftd& f, const CZylImage& first, int requestedWidth, double& 
     float value = 0.0f;
     FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
     double dx = 0.0, dy = 0.0, peak = 0.0;
-    f.PeakOfPOC(&col, &row, dx, dy, peak);
+    f.PeakOfPOC(&col, &row, dx, dy, peak, 1.0);
     angle = dx * 180.0 / requestedWidth;
     return true;
 }
@@ -771,7 +771,7 @@ bool RotationPeakAgainst(CFftd& f, const CZylImage& first, int requestedWidth, c
     FirstLargest(*blurred, top, bottom, std::min(first.GetWidth(), f.GetWidth()), col, row, value);
     if (crossOnly) PutCross(*blurred, f, col, row);
     double dx = 0.0, dy = 0.0, peak = 0.0;
-    f.PeakOfPOC(&col, &row, dx, dy, peak);
+    f.PeakOfPOC(&col, &row, dx, dy, peak, 1.0);
     angle = dx * 180.0 / requestedWidth;
     return true;
 }

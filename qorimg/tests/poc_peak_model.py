@@ -13,13 +13,14 @@ the radial raised cosine 0.5 + 0.5 cos(pi d / R) about (W / 2, H / 2) with
 R = min(W, H) / 2, the normalised cross-power spectrum, the inverse, the
 quadrant swap, the 7-tap Gaussian of sigma 1 along rows and columns, the
 first largest value as the integer peak, and along the peak's row and
-column the least-squares peak evaluation with band 0.5 over the peak and
-its larger neighbour (offsets 1 to 3)."""
+column the least-squares fit of the peak that blur leaves of a full-band
+surface (the periodic sinc under the 7 taps) to the samples within three
+of the peak and of its larger neighbour."""
 import os
 import sys
 
 import numpy as np
-from scipy import ndimage
+from scipy import ndimage, optimize
 
 
 def planes(w, h, sx, sy, rng_seed=5):
@@ -31,29 +32,45 @@ def planes(w, h, sx, sy, rng_seed=5):
     return (100.0 + 10.0 * base).astype(np.float32), (100.0 + 10.0 * moved).astype(np.float32)
 
 
-def refine(r, peak, n, band=0.5):
+TAPS = np.exp(-np.arange(-3, 4) ** 2 / 2.0)
+TAPS /= TAPS.sum()
+
+
+def blurred_peak(t, n):
+    """The full-band peak of a line of n samples under the 7 taps, t
+    samples from its top."""
+    out = np.zeros_like(t)
+    for m, w in zip(range(-3, 4), TAPS):
+        d = t - m
+        tan = n * np.tan(np.pi * d / n)
+        small = np.abs(tan) < 1e-9
+        out += w * np.where(small, 1.0, np.sin(np.pi * d) / np.where(small, 1.0, tan))
+    return out
+
+
+def refine(r, peak, n):
     c = n // 2
-
-    def clamp(i):
-        return min(max(i, 0), n - 1)
-
     lo, hi = peak - 1, peak + 1
     if lo < 0:
         lo = 1 - peak
     if hi >= n:
         hi = n - (hi % n) - 1
-    lo, hi = clamp(lo), clamp(hi)
+    lo, hi = min(max(lo, 0), n - 1), min(max(hi, 0), n - 1)
     g = lo if r[lo] > r[hi] else hi
-    num = den = 0.0
-    for m in (peak, g):
-        for a in (1, 2, 3):
-            m0, mm, mp = clamp(m), clamp(m - a), clamp(m + a)
-            k = np.cos(band * np.pi * a)
-            u = r[mm] + r[mp] - 2 * k * r[m0]
-            v = 2 * k * (m0 - c) * r[m0] - (mm - c) * r[mm] - (mp - c) * r[mp]
-            num += u * v
-            den += u * u
-    return -(num / den if den != 0 else 0.0)  # the offset from the middle
+    idx = np.arange(max(min(peak, g) - 3, 0), min(max(peak, g) + 3, n - 1) + 1)
+    t, y = (idx - c).astype(np.float64), r[idx]
+
+    def misfit(s):
+        h = blurred_peak(t - s, n)
+        return -(y @ h) ** 2 / (h @ h)
+
+    # Within a sample either side of the integer peak: the best tenth, then
+    # bounded minimisation about it.
+    p = float(peak - c)
+    best = min((p + 0.1 * k for k in range(-10, 11)), key=misfit)
+    res = optimize.minimize_scalar(misfit, bounds=(best - 0.1, best + 0.1), method="bounded",
+                                   options={"xatol": 1e-10})
+    return res.x  # the offset from the middle
 
 
 def estimate(first, second):
@@ -68,12 +85,9 @@ def estimate(first, second):
     mag = np.abs(p)
     p = np.where(mag > 0, p / np.where(mag > 0, mag, 1.0), p)
     surface = np.fft.fftshift(np.real(np.fft.ifft2(p)))
-    taps = np.exp(-np.arange(-3, 4) ** 2 / 2.0)
-    taps /= taps.sum()
-    blurred = ndimage.convolve1d(ndimage.convolve1d(surface, taps, axis=1, mode="mirror"), taps, axis=0,
+    blurred = ndimage.convolve1d(ndimage.convolve1d(surface, TAPS, axis=1, mode="mirror"), TAPS, axis=0,
                                  mode="mirror")
     row, col = np.unravel_index(np.argmax(blurred), blurred.shape)
-    # The evaluation gives the peak's offset from the middle itself.
     return refine(blurred[row, :], col, w), refine(blurred[:, col], row, h)
 
 

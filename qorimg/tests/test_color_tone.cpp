@@ -12,6 +12,7 @@
 #include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ImgSkySelect.h"
 #include "qorimg/PixelSort.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -912,7 +913,7 @@ TEST(LevelsColourTone, ThroughTheRegistryLeavesOnlyTheRegistrysNode) {
     r.add_unary(
         "posterize", params,
         [](CZylImage* d, CZylImage* s, const lumivex::ImageParameters& p, lumivex::ImageProcExecuteContext* c) {
-            static_cast<CImgReduceTone*>(d)->Do(p.get("step").get_int32(), s, c, 0);
+            lumivex::LentImage<CImgReduceTone>(d)->Do(p.get("step").get_int32(), s, c, 0);
             return lumivex::ImageProcExecResult::Success;
         },
         Registry::EditMode::Editable);
@@ -948,68 +949,79 @@ TEST(LevelsColourTone, HostileArgumentsAreRefusedOrGiveFinitePixels) {
     };
     const Hostile cases[] = {
         {"bright without source", true,
-         [&](CZylImage& d) { static_cast<CImgBright&>(d).Do(one, one, 0, nullptr, nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgBright>(d)->Do(one, one, 0, nullptr, nullptr, 0); }},
         {"bright small source", true,
-         [&](CZylImage& d) { static_cast<CImgBright&>(d).Do(one, one, 0, small.get(), nullptr, 0); }},
-        {"invert grey source", true, [&](CZylImage& d) { static_cast<CImgInvert&>(d).Do(grey.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgBright>(d)->Do(one, one, 0, small.get(), nullptr, 0); }},
+        {"invert grey source", true,
+         [&](CZylImage& d) { lumivex::LentImage<CImgInvert>(d)->Do(grey.get(), nullptr, 0); }},
         {"balance small source", true,
-         [&](CZylImage& d) { static_cast<CImgColorBalance&>(d).Do(1, 1, 1, small.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgColorBalance>(d)->Do(1, 1, 1, small.get(), nullptr, 0); }},
         {"matrix null", true,
          [&](CZylImage& d) {
-             (void)static_cast<CImgColorCorrect&>(d).Do(nullptr, 1, ToneOffset::NONE, 0, 1, src.get(), nullptr, 0);
+             (void)lumivex::LentImage<CImgColorCorrect>(d)->Do(nullptr, 1, ToneOffset::NONE, 0, 1, src.get(), nullptr,
+                                                               0);
          }},
         {"matrix tone 7", true,
          [&](CZylImage& d) {
-             EXPECT_EQ(static_cast<CImgColorCorrect&>(d).Do(&m, 1, ToneOffset(7), 0, 1, src.get(), nullptr, 0), 0);
+             EXPECT_EQ(lumivex::LentImage<CImgColorCorrect>(d)->Do(&m, 1, ToneOffset(7), 0, 1, src.get(), nullptr, 0),
+                       0);
          }},
         {"matrix in place tone -1", true,
-         [&](CZylImage& d) { EXPECT_EQ(static_cast<CImgColorCorrect&>(d).Do(&m, 1, ToneOffset(-1), 0, 1, 0), 0); }},
+         [&](CZylImage& d) {
+             EXPECT_EQ(lumivex::LentImage<CImgColorCorrect>(d)->Do(&m, 1, ToneOffset(-1), 0, 1, 0), 0);
+         }},
         {"matrix NaN strength", false,
          [&](CZylImage& d) {
-             (void)static_cast<CImgColorCorrect&>(d).Do(&m, NAN, ToneOffset::NONE, 0, 1, src.get(), nullptr, 0);
+             (void)lumivex::LentImage<CImgColorCorrect>(d)->Do(&m, NAN, ToneOffset::NONE, 0, 1, src.get(), nullptr, 0);
          }},
         {"hue grey source", true,
-         [&](CZylImage& d) { static_cast<CImgHueAdjust&>(d).Do(10, 20, 5, grey.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgHueAdjust>(d)->Do(10, 20, 5, grey.get(), nullptr, 0); }},
         {"hue huge adjust", false,
-         [&](CZylImage& d) { static_cast<CImgHueAdjust&>(d).Do(-1e9, 1e9, 1e300, src.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgHueAdjust>(d)->Do(-1e9, 1e9, 1e300, src.get(), nullptr, 0); }},
         {"false colour empty window", false,
          [&](CZylImage& d) {
-             static_cast<CImgFalseColor&>(d).Do(500, 500, CImgFalseColor::CYAN, 3, src.get(), nullptr, 0);
+             lumivex::LentImage<CImgFalseColor>(d)->Do(500, 500, CImgFalseColor::CYAN, 3, src.get(), nullptr, 0);
          }},
         {"false colour NaN window", false,
          [&](CZylImage& d) {
-             static_cast<CImgFalseColor&>(d).Do(NAN, 1, CImgFalseColor::BLUE, -2, src.get(), nullptr, 0);
+             lumivex::LentImage<CImgFalseColor>(d)->Do(NAN, 1, CImgFalseColor::BLUE, -2, src.get(), nullptr, 0);
          }},
         {"equalise small destination", true,
          [&](CZylImage& d) {
              EXPECT_EQ(
-                 static_cast<CImgHstEql&>(d).Do(
+                 lumivex::LentImage<CImgHstEql>(d)->Do(
                      MakeImage(Policy::PerPlane, w + 1, h, 3, RandomPlane(std::size_t(w + 1) * h * 3, 1)).get(), false),
                  0);
          }},
         {"pinpoint out of order", true,
-         [&](CZylImage& d) { static_cast<CImgPinpointToneCurve&>(d).Do(2, 0, 300, 800, 900, src.get(), nullptr, 0); }},
+         [&](CZylImage& d) {
+             lumivex::LentImage<CImgPinpointToneCurve>(d)->Do(2, 0, 300, 800, 900, src.get(), nullptr, 0);
+         }},
         {"pinpoint NaN point", true,
-         [&](CZylImage& d) { static_cast<CImgPinpointToneCurve&>(d).Do(2, 0, NAN, 100, 900, src.get(), nullptr, 0); }},
+         [&](CZylImage& d) {
+             lumivex::LentImage<CImgPinpointToneCurve>(d)->Do(2, 0, NAN, 100, 900, src.get(), nullptr, 0);
+         }},
         {"normalise no targets", true,
-         [&](CZylImage& d) { static_cast<CImgNormalize&>(d).Do(src.get(), nullptr, nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgNormalize>(d)->Do(src.get(), nullptr, nullptr, 0); }},
         {"posterise step 0", false,
-         [&](CZylImage& d) { static_cast<CImgReduceTone&>(d).Do(0, src.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgReduceTone>(d)->Do(0, src.get(), nullptr, 0); }},
         {"stretch NaN deviation", false,
          [&](CZylImage& d) {
              const double f[3] = {1, 1, 1}, s[3] = {NAN, 1, 1}, z[3] = {0, 0, 0};
-             static_cast<CImgAutoStretch&>(d).DoStretch(src.get(), 0, f, z, s, z, nullptr);
+             lumivex::LentImage<CImgAutoStretch>(d)->DoStretch(src.get(), 0, f, z, s, z, nullptr);
          }},
         {"curve zero power", true,
-         [&](CZylImage& d) { EXPECT_EQ(static_cast<CImgCorrectCurve&>(d).Do(0, 0, 255, src.get(), nullptr, 0), 0); }},
+         [&](CZylImage& d) {
+             EXPECT_EQ(lumivex::LentImage<CImgCorrectCurve>(d)->Do(0, 0, 255, src.get(), nullptr, 0), 0);
+         }},
         {"curve plane 3", true,
          [&](CZylImage& d) {
-             EXPECT_EQ(static_cast<CImgCorrectCurve&>(d).Do(2, 0, 255, 3, src.get(), nullptr, 0), 0);
+             EXPECT_EQ(lumivex::LentImage<CImgCorrectCurve>(d)->Do(2, 0, 255, 3, src.get(), nullptr, 0), 0);
          }},
         {"brightness NaN", false,
-         [&](CZylImage& d) { static_cast<CImgBright&>(d).Do(nan3, one, 0, src.get(), nullptr, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgBright>(d)->Do(nan3, one, 0, src.get(), nullptr, 0); }},
         {"separation grey source", true,
-         [&](CZylImage& d) { static_cast<CImgSeparation&>(d).Do(grey.get(), CImgSeparation::RED, 0); }},
+         [&](CZylImage& d) { lumivex::LentImage<CImgSeparation>(d)->Do(grey.get(), CImgSeparation::RED, 0); }},
     };
     for (const Hostile& c : cases) {
         auto dst = MakeImage(Policy::PerPlane, w, h, 3, RandomPlane(std::size_t(w) * h * 3, 94));

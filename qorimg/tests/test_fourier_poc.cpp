@@ -284,7 +284,10 @@ TEST(FourierPoc, CrossPowerIsTheScalarRuleBitForBit) {
         const int H = 3;
         CFftd f;
         ASSERT_EQ(f.Create(W, H), 1);
-        std::vector<dcomplex> a(std::size_t(W) * H), b(a.size());
+        // The planes are W x 4 (powers of two), and so is a spectrum held
+        // elsewhere: the calls read all of it.
+        ASSERT_EQ(f.GetHeight(), 4);
+        std::vector<dcomplex> a(std::size_t(f.GetWidth()) * std::size_t(f.GetHeight())), b(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             a[i] = {d(rng), d(rng)};
             b[i] = {d(rng), d(rng)};
@@ -360,14 +363,14 @@ Estimate StepByStep(const CZylImage& first, const CZylImage& second, double sigm
     EXPECT_EQ(blurred.GaussianFilter(sigma > 0 ? sigma : 1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, &surface, nullptr, 0), 1);
     CImgFourier::PutImage(nullptr, &blurred, nullptr, 0, f.GetImageAdrA(), nullptr, W, H);
     if (sigma > 0) {
-        f.PeakOfPOC(nullptr, nullptr, e.dx, e.dy, e.peak);
+        f.PeakOfPOC(nullptr, nullptr, e.dx, e.dy, e.peak, sigma);
     } else {
         int col = 0, row = 0;
         float best = blurred.GetPixelGrayRaw(0, 0, 0);
         for (int y = 0; y < std::min(h, blurred.GetHeight()); ++y)
             for (int x = 0; x < std::min(w, blurred.GetWidth()); ++x)
                 if (blurred.GetPixelGrayRaw(x, y, 0) > best) best = blurred.GetPixelGrayRaw(x, y, 0), col = x, row = y;
-        f.PeakOfPOC(&col, &row, e.dx, e.dy, e.peak);
+        f.PeakOfPOC(&col, &row, e.dx, e.dy, e.peak, 1.0);
     }
     e.surface = CImgFourier::GetReal(f.GetImageAdrA(), W, H);
     return e;
@@ -438,9 +441,8 @@ TEST(FourierPoc, ShiftEstimatesAreTheirStepsBitForBit) {
 }
 
 TEST(FourierPoc, ShiftEstimatesFollowTheNumpyModelOfTheirPeakRule) {
-    // The rule's own error against the true shift (a blur of radius 1 under
-    // an evaluation that assumes half the band) is what the model predicts:
-    // up to an eighth of a pixel near whole shifts, none at half a pixel.
+    // The rule's result on the planes the model writes: the blurred surface's
+    // peak fitted by the shape the blur leaves of a full-band peak.
     struct Size {
         int W, H;
     };
@@ -483,5 +485,78 @@ TEST(FourierPoc, ShiftEstimatesFollowTheNumpyModelOfTheirPeakRule) {
             }
         }
         EXPECT_EQ(count, int(std::size(shifts)));
+    }
+}
+
+namespace {
+
+// Smooth noise: white noise under a Gaussian of sigma 1.5 (a product of
+// the spectrum, so the field wraps round), on a level of 100.
+std::vector<double> NoiseField(int W, int H, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> d(0.0, 1.0);
+    std::vector<cd> buf(std::size_t(W) * std::size_t(H));
+    for (auto& v : buf) v = d(rng);
+    auto* p = reinterpret_cast<fftw_complex*>(buf.data());
+    fftw_plan fwd = fftw_plan_dft_2d(H, W, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+    fftw_plan bwd = fftw_plan_dft_2d(H, W, p, p, FFTW_BACKWARD, FFTW_ESTIMATE);
+    fftw_execute(fwd);
+    const double s = 1.5;
+    for (int y = 0; y < H; ++y) {
+        const double ky = (y <= H / 2 ? y : y - H) / double(H);
+        for (int x = 0; x < W; ++x) {
+            const double kx = (x <= W / 2 ? x : x - W) / double(W);
+            buf[std::size_t(y) * W + x] *= std::exp(-2 * M_PI * M_PI * s * s * (kx * kx + ky * ky));
+        }
+    }
+    fftw_execute(bwd);
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(bwd);
+    std::vector<double> out(buf.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = 100.0 + 40.0 * buf[i].real() / double(W * H);
+    return out;
+}
+
+}  // namespace
+
+TEST(FourierPoc, ShiftEstimatesFindTheTrueShiftAtEveryFraction) {
+    // Whole, quarter, half and three-quarter pixels on both axes, on smooth
+    // noise and on stars: the peak of the blurred surface lies where the
+    // content moved, within 0.02 px, in the member and the static form and
+    // with the blur given as a radius. (The window draws an estimate
+    // towards zero displacement by about 0.2 % of the shift, which these
+    // small shifts keep below 0.01 px.)
+    const int W = 256, H = 256;
+    const auto manager = zyltest::MakeManager(CVmManager::AllocationPolicy::PerPlane, 64, 64);
+    const double fractions[] = {0.0, 0.25, 0.5, 0.75};
+    for (const bool stars : {false, true}) {
+        const auto img = stars ? StarField(W, H, 41) : NoiseField(W, H, 42);
+        auto first = FourierImage(manager, img, W, H);
+        if (!stars) (void)first->SetLevel(0, 0.0, 200.0);
+        double worst = 0.0;
+        for (const double fx : fractions)
+            for (const double fy : fractions) {
+                const double sx = 2.0 + fx, sy = -1.0 - fy;
+                SCOPED_TRACE(std::string(stars ? "stars " : "noise ") + std::to_string(sx) + "," + std::to_string(sy));
+                auto second = FourierImage(manager, Shifted(img, W, H, sx, sy), W, H);
+                if (!stars) (void)second->SetLevel(0, 0.0, 200.0);
+                double dx = 0, dy = 0, peak = 0;
+                int w = 0, h = 0;
+                for (const double sigma : {0.0, 1.0}) {
+                    ASSERT_EQ(
+                        first->CalcShiftByPOC(second.get(), nullptr, sigma, nullptr, dx, dy, peak, w, h, 0, nullptr),
+                        1);
+                    EXPECT_NEAR(dx, sx, 0.02) << sigma;
+                    EXPECT_NEAR(dy, sy, 0.02) << sigma;
+                    worst = std::max({worst, std::abs(dx - sx), std::abs(dy - sy)});
+                }
+                std::unique_ptr<CFftdCache> cache;
+                ASSERT_EQ(
+                    CImgFourier::CalcShiftByPOC(first.get(), second.get(), cache, 0.0, nullptr, dx, dy, peak, w, h, 0),
+                    1);
+                EXPECT_NEAR(dx, sx, 0.02);
+                EXPECT_NEAR(dy, sy, 0.02);
+            }
+        RecordProperty(stars ? "worst_stars" : "worst_noise", std::to_string(worst));
     }
 }

@@ -1,6 +1,7 @@
 // Rotation, quarter and half turns, crop, canvas resize, flip and roll on
 // both kinds of pixel store against scipy and numpy.
 #include "GeomopTestSupport.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -358,8 +359,8 @@ TEST(GeomopErrors, WorkerFailuresReachTheCallerUncommitted) {
             const char* what;
             std::function<void(CZylImage& dst)> run;
         } cases[] = {
-            {"roll x", [&](CZylImage& dst) { static_cast<CImgScroll&>(dst).Do(3, 1, src.get(), 0); }},
-            {"roll y", [&](CZylImage& dst) { static_cast<CImgScroll&>(dst).Do(-2, 0, src.get(), 0); }},
+            {"roll x", [&](CZylImage& dst) { lumivex::LentImage<CImgScroll>(dst)->Do(3, 1, src.get(), 0); }},
+            {"roll y", [&](CZylImage& dst) { lumivex::LentImage<CImgScroll>(dst)->Do(-2, 0, src.get(), 0); }},
         };
         for (const auto& c : cases) {
             CImgScroll dst;

@@ -4,6 +4,7 @@
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorimp/GscCatalog.h"
 #include "qorimp/Trabek2ImageLocator.h"
 #include "qorimp/Trabek2MatchingOption.h"
@@ -102,7 +103,7 @@ int CTrabek2Matching::SetImage(CZylImage* pImage, int, lumivex::msg::WindowHandl
                 !pImage->ChangeBits(DataTypeReal32, true, ImageChangeBitsLevel::Raw, progressWnd, "ビット変換中..."))
                 return 0;
             auto copy = pImage->Clone();
-            if (!static_cast<CImgSoftBinning*>(pImage)->Do(k, k, 1, 0, copy.get(), 0)) return 0;
+            if (!lumivex::LentImage<CImgSoftBinning>(pImage)->Do(k, k, 1, 0, copy.get(), 0)) return 0;
             dReduceRatio = static_cast<double>(pImage->GetWidth()) / oldWidth;
             CImgCalculation::Run(*pImage, static_cast<double>(k) * k, CImgCalculation::DIV, 0, pImage, nullptr, 0);
         } else {

@@ -3,6 +3,13 @@
 //   ser/qormov      CSer::ReadFrame of every frame of a 640 x 480 16-bit SER
 //   ser/numpy       numpy.memmap of the same file, each frame to float32
 //                   (peers_movie.py, after the runs)
+//   ser/sample      SampleFrame of the middle frame: the file opened, the
+//                   frame read into a new image with its cards, closed;
+//                   the file's digest is the process's cached one
+//   ser/sample-cold the same with the file's time moved first, as a new
+//                   process finds it: the open step's digest reads it all
+//   ser/numpy-one   numpy.memmap of the file opened for that frame alone
+//                   and its frame to float32 (peers_movie.py)
 //   lav/rgb         LavReader::ReadRgb of every frame of a 1920 x 1080
 //                   H.264 movie in mode 1 (decode and conversion)
 //   lav/float       LavReader::ReadFrame of the same (with the float split)
@@ -17,6 +24,7 @@
 // smaller files for iterating; LUMIVEX_BENCH_REPEATS sets numpy's repeats
 // (3).
 #include "qormov/LavReader.h"
+#include "qormov/SampleFrame.h"
 #include "qormov/Ser.h"
 
 #include "qorcim/VmManager.h"
@@ -112,6 +120,19 @@ void BM_Ser(benchmark::State& state) {
     });
 }
 
+void BM_SerSample(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
+    const int frame = g_serFrames / 2 + 1;
+    if (!SampleFrame(Manager(), SerFile(), frame, lumivex::Rect{})) return state.SkipWithError("no frame");
+    Time(state, cold ? "ser/sample-cold" : "ser/sample", [&] {
+        if (cold) {
+            std::error_code ec;
+            fs::last_write_time(SerFile(), fs::file_time_type::clock::now(), ec);
+        }
+        return SampleFrame(Manager(), SerFile(), frame, lumivex::Rect{}) != nullptr;
+    });
+}
+
 void BM_LavRgb(benchmark::State& state) {
     const bool floats = state.range(0) != 0;
     Time(state, floats ? "lav/float" : "lav/rgb", [&] {
@@ -163,6 +184,8 @@ void BM_LavSeek(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Ser)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SerSample)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SerSample)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LavRgb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LavFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LavSeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -195,6 +218,10 @@ int main(int argc, char** argv) {
     std::printf("\ntime over the peer's (0: no such row)\n");
     std::printf("ser/qormov over ser/numpy  %8.3f  (%d frames of %d x %d x 16 bits)\n",
                 ratio("ser/qormov", "ser/numpy"), g_serFrames, kSerWidth, kSerHeight);
+    std::printf("ser/sample over ser/numpy-one %5.3f  (frame %d alone, the file opened for it)\n",
+                ratio("ser/sample", "ser/numpy-one"), g_serFrames / 2 + 1);
+    std::printf("ser/sample-cold over ser/numpy-one %5.3f  (the same in a new process)\n",
+                ratio("ser/sample-cold", "ser/numpy-one"));
     std::printf("lav/rgb over lav/ffmpeg    %8.3f  (%d frames of 1920 x 1080 H.264)\n", ratio("lav/rgb", "lav/ffmpeg"),
                 g_lavFrames);
     std::printf("lav/float over lav/ffmpeg  %8.3f\n", ratio("lav/float", "lav/ffmpeg"));

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The peers of bench_movie: every frame of a 16-bit mono SER file through a
-numpy.memmap, converted to float32, the mean of REPEATS runs; and, given a
+numpy.memmap, converted to float32, the mean of REPEATS runs; the middle
+frame alone through a memmap opened for it, the mean of 100; and, given a
 movie and a file of frame indices (one a line, counted from 0), PyAV's exact
 seek-and-decode of each (seek to the keyframe at or before it, decode on to
 the frame of that index, to_ndarray(format="rgb24")) on one thread. Prints
@@ -51,6 +52,18 @@ def main(path, width, height, frames, repeats, movie=None, indices=None):
     for _ in range(repeats):
         read()
     print("ser/numpy %.3f" % ((time.perf_counter() - t0) * 1e3 / repeats))
+
+    frame = frames // 2
+    def one():
+        f = np.memmap(path, dtype="<u2", mode="r", offset=178 + frame * width * height * 2, shape=(height, width))
+        f.astype(np.float32)
+        del f
+
+    one()
+    t0 = time.perf_counter()
+    for _ in range(100):
+        one()
+    print("ser/numpy-one %.3f" % ((time.perf_counter() - t0) * 1e3 / 100))
     if movie and indices:
         pyav_seeks(movie, indices)
 

@@ -6,6 +6,7 @@
 
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/LentImage.h"
 
 #include <array>
 #include <optional>
@@ -79,7 +80,8 @@ Result execute_brightness_adjustment(CZylImage* dst, CZylImage* src, const Image
     } else {
         return Result::InvalidParameters;
     }
-    static_cast<CImgBright*>(dst)->Do(brightness, contrast, mean, src, ctx, 0);
+    lumivex::LentImage<CImgBright> lent(dst);
+    lent->Do(brightness, contrast, mean, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -97,8 +99,9 @@ Result execute_color_balance(CZylImage* dst, CZylImage* src, const ImageParamete
                              ImageProcExecuteContext* ctx) {
     if (!colour_source(src)) return Result::UnexpectedImage;
     take_source_levels(*dst, *src);
-    static_cast<CImgColorBalance*>(dst)->Do(params.get("red").get_float64(), params.get("green").get_float64(),
-                                            params.get("blue").get_float64(), src, ctx, 0);
+    lumivex::LentImage<CImgColorBalance> lent(dst);
+    lent->Do(params.get("red").get_float64(), params.get("green").get_float64(), params.get("blue").get_float64(),
+             lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -108,7 +111,8 @@ Result execute_color_level_balance(CZylImage* dst, CZylImage* src, const ImagePa
                  blue = params.get("blue").get_float64();
     if (!colour_source(src)) return Result::UnexpectedImage;
     if (!dst->CopyImage(*src, CZylImage::ProgressTarget{}, nullptr)) return Result::MemoryError;
-    static_cast<CImgColorLevelBalance*>(dst)->Do(red, green, blue, src, 0);
+    lumivex::LentImage<CImgColorLevelBalance> lent(dst);
+    lent->Do(red, green, blue, lent.Arg(src), 0);
     return Result::Success;
 }
 
@@ -118,17 +122,17 @@ Result execute_color_adjustment(CZylImage* dst, CZylImage* src, const ImageParam
     if (!a) return Result::InvalidParameters;
     if (!colour_source(src)) return Result::UnexpectedImage;
     take_source_levels(*dst, *src);
-    return static_cast<CImgColorCorrect*>(dst)->Do(&a->matrix, a->strength, a->tone, a->offset, a->round_zero, src, ctx,
-                                                   0)
-               ? Result::Success
-               : Result::Failed;
+    lumivex::LentImage<CImgColorCorrect> lent(dst);
+    return lent->Do(&a->matrix, a->strength, a->tone, a->offset, a->round_zero, lent.Arg(src), ctx, 0) ? Result::Success
+                                                                                                       : Result::Failed;
 }
 
 Result execute_color_adjustment_in_place(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext*) {
     const auto a = read_colour_matrix(params);
     if (!a) return Result::InvalidParameters;
     if (!colour_source(image)) return Result::UnexpectedImage;
-    return static_cast<CImgColorCorrect*>(image)->Do(&a->matrix, a->strength, a->tone, a->offset, a->round_zero, 0)
+    return lumivex::LentImage<CImgColorCorrect>(image)->Do(&a->matrix, a->strength, a->tone, a->offset, a->round_zero,
+                                                           0)
                ? Result::Success
                : Result::Failed;
 }

@@ -17,6 +17,7 @@
 
 #include "qorimg/ImgFlat.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qorcim/ImageParameters.h"
 #include "qorcim/VmManager.h"
@@ -126,7 +127,7 @@ void BM_Pass(benchmark::State& state, const char* op) {
     CZylImage dst(image);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        s::apply_flat_surface(*static_cast<CImgFlat*>(&dst), &image, surface, nullptr);
+        s::apply_flat_surface(*lumivex::LentImage<CImgFlat>(dst), &image, surface, nullptr);
         Note(std::string("pass/") + op, Ms(t0));
     }
 }

@@ -13,6 +13,7 @@
 #include "qorimg/ImgDark.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <array>
@@ -97,8 +98,8 @@ Result execute_exposure_interpolation(CZylImage* dst, CZylImage* under, CZylImag
         over->GetHeight() != under->GetHeight() || over->GetPlanes() != under->GetPlanes())
         return Result::UnexpectedImage;
     if (!dst->CopyImage(*under, CZylImage::ProgressTarget{}, nullptr)) return Result::MemoryError;
-    return static_cast<CImgDark*>(dst)->DoInterpolateByScore(over, target, low, high, 0) ? Result::Success
-                                                                                         : Result::Failed;
+    lumivex::LentImage<CImgDark> lent(dst);
+    return lent->DoInterpolateByScore(lent.Arg(over), target, low, high, 0) ? Result::Success : Result::Failed;
 }
 
 Result execute_pixel_mapping(CZylImage* dst, CZylImage* image, CZylImage* map, const ImageParameters& params,
@@ -119,7 +120,8 @@ Result execute_pixel_mapping(CZylImage* dst, CZylImage* image, CZylImage* map, c
     // A map that marks nothing the repair reaches changes nothing: such a
     // run records no step.
     if (!marks_a_pixel(*image, *map, pattern != CFAPattern::NONE, ctx)) return Result::Failed;
-    static_cast<CImgFilterMisc*>(dst)->PixelMapping(map, pattern, image, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->PixelMapping(lent.Arg(map), pattern, lent.Arg(image), ctx, 0);
     return Result::Success;
 }
 

@@ -9,6 +9,7 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -149,7 +150,8 @@ Result execute_bayer_to_rgb(CZylImage* dst, CZylImage* src, const ImageParameter
     if (!dst || !raw_source(src)) return Result::UnexpectedImage;
     BayerRun run;
     if (const auto r = fill_bayer_run(params, *src, run); r != Result::Success) return r;
-    return static_cast<CImgBayerToRgb*>(dst)->Do(run.args, src, 0) ? Result::Success : Result::Failed;
+    lumivex::LentImage<CImgBayerToRgb> lent(dst);
+    return lent->Do(run.args, lent.Arg(src), 0) ? Result::Success : Result::Failed;
 }
 
 Result execute_honeycomb_to_rgb(CZylImage* dst, CZylImage* src, const ImageParameters& params,
@@ -157,7 +159,8 @@ Result execute_honeycomb_to_rgb(CZylImage* dst, CZylImage* src, const ImageParam
     if (!dst || !raw_source(src)) return Result::UnexpectedImage;
     HoneycombRun run;
     if (const auto r = fill_honeycomb_run(params, run); r != Result::Success) return r;
-    return static_cast<CImgHoneyCombToRgb*>(dst)->Do(run.args, src, 0) ? Result::Success : Result::Failed;
+    lumivex::LentImage<CImgHoneyCombToRgb> lent(dst);
+    return lent->Do(run.args, lent.Arg(src), 0) ? Result::Success : Result::Failed;
 }
 
 void register_bayer_to_rgb_spec() {

@@ -15,6 +15,7 @@
 #include "qorimg/ImgLrgbCmpst.h"
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ImgRgbCmpst.h"
+#include "qorimg/LentImage.h"
 
 #include <array>
 #include <string>
@@ -26,17 +27,17 @@ namespace {
 
 void rgb_unscaled(CZylImage& dst, const std::array<CZylImage*, 3>& s, const std::array<ChannelPlacement, 3>& c,
                   int use_center, CInterp::Method interpolation, ImageProcExecuteContext* ctx) {
-    static_cast<CImgRgbCmpst&>(dst).Do(s[0], c[0].shift_x, c[0].shift_y, c[0].rotate, s[1], c[1].shift_x, c[1].shift_y,
-                                       c[1].rotate, s[2], c[2].shift_x, c[2].shift_y, c[2].rotate, use_center,
-                                       interpolation, ctx, nullptr, 0, std::string());
+    lumivex::LentImage<CImgRgbCmpst>(dst)->Do(s[0], c[0].shift_x, c[0].shift_y, c[0].rotate, s[1], c[1].shift_x,
+                                              c[1].shift_y, c[1].rotate, s[2], c[2].shift_x, c[2].shift_y, c[2].rotate,
+                                              use_center, interpolation, ctx, nullptr, 0, std::string());
 }
 
 void rgb_scaled(CZylImage& dst, const std::array<CZylImage*, 3>& s, const std::array<ChannelPlacement, 3>& c,
                 int use_center, CInterp::Method interpolation, ImageProcExecuteContext* ctx) {
-    static_cast<CImgRgbCmpst&>(dst).Do(s[0], c[0].shift_x, c[0].shift_y, c[0].rotate, c[0].scale, s[1], c[1].shift_x,
-                                       c[1].shift_y, c[1].rotate, c[1].scale, s[2], c[2].shift_x, c[2].shift_y,
-                                       c[2].rotate, c[2].scale, use_center, interpolation, ctx, nullptr, 0,
-                                       std::string());
+    lumivex::LentImage<CImgRgbCmpst>(dst)->Do(s[0], c[0].shift_x, c[0].shift_y, c[0].rotate, c[0].scale, s[1],
+                                              c[1].shift_x, c[1].shift_y, c[1].rotate, c[1].scale, s[2], c[2].shift_x,
+                                              c[2].shift_y, c[2].rotate, c[2].scale, use_center, interpolation, ctx,
+                                              nullptr, 0, std::string());
 }
 
 struct LabArgs {
@@ -107,9 +108,9 @@ Result execute_lrgb_composite(CZylImage* dst, CZylImage* l, CZylImage* rgb, cons
     const auto lPlane = l->MakeLPlane();
     const auto abPlanes = rgb->MakeAbPlane(level_cut);
     if (!lPlane || !abPlanes) return Result::MemoryError;
-    static_cast<CImgLrgbCmpst*>(dst)->DoLab(lPlane.get(), a.l.shift_x, a.l.shift_y, a.l.rotate, abPlanes.get(),
-                                            a.colour.shift_x, a.colour.shift_y, a.colour.rotate, centres.flag(),
-                                            a.scale, *interpolation, level_cut, ctx, 0);
+    lumivex::LentImage<CImgLrgbCmpst>(dst)->DoLab(lPlane.get(), a.l.shift_x, a.l.shift_y, a.l.rotate, abPlanes.get(),
+                                                  a.colour.shift_x, a.colour.shift_y, a.colour.rotate, centres.flag(),
+                                                  a.scale, *interpolation, level_cut, ctx, 0);
     return Result::Success;
 }
 
@@ -124,9 +125,9 @@ Result execute_lab_composit(CZylImage* dst, CZylImage* l, CZylImage* ab, const I
     if (!three_planes(*dst)) return Result::Failed;
     centres.store();
     // The operation defines no level cut; the composite always runs without.
-    static_cast<CImgLrgbCmpst*>(dst)->DoLab(l, a.l.shift_x, a.l.shift_y, a.l.rotate, ab, a.colour.shift_x,
-                                            a.colour.shift_y, a.colour.rotate, centres.flag(), a.scale, *interpolation,
-                                            0, ctx, 0);
+    lumivex::LentImage<CImgLrgbCmpst> lent(dst);
+    lent->DoLab(lent.Arg(l), a.l.shift_x, a.l.shift_y, a.l.rotate, lent.Arg(ab), a.colour.shift_x, a.colour.shift_y,
+                a.colour.rotate, centres.flag(), a.scale, *interpolation, 0, ctx, 0);
     return Result::Success;
 }
 
@@ -138,8 +139,9 @@ Result execute_lrgb_composite_preview(CZylImage* dst, CZylImage* l, CZylImage* r
     if (!centres.ok()) return centres.result();
     if (!three_planes(*dst)) return Result::Failed;
     centres.store();
-    static_cast<CImgLrgbCmpst*>(dst)->DoLrgb(l, a.l.shift_x, a.l.shift_y, a.l.rotate, rgb, a.colour.shift_x,
-                                             a.colour.shift_y, a.colour.rotate, centres.flag(), a.scale, ctx, 0, 0, 0);
+    lumivex::LentImage<CImgLrgbCmpst> lent(dst);
+    lent->DoLrgb(lent.Arg(l), a.l.shift_x, a.l.shift_y, a.l.rotate, lent.Arg(rgb), a.colour.shift_x, a.colour.shift_y,
+                 a.colour.rotate, centres.flag(), a.scale, ctx, 0, 0, 0);
     return Result::Success;
 }
 
@@ -181,8 +183,9 @@ Result execute_mosaic(CZylImage* dst, CZylImage* first, CZylImage* second, const
     if ((canvas->canvas.Width() != first->GetWidth() || canvas->canvas.Height() != first->GetHeight()) &&
         !dst->ChangeSize(canvas->canvas.Width(), canvas->canvas.Height()))
         return Result::Failed;
-    static_cast<CImgMosaic*>(dst)->Do(first, canvas->base_x, canvas->base_y, second, shift_x, shift_y, rotate, *method,
-                                      trans3.data(), out3.data(), use_level ? 1 : 0, 0, nullptr, 0);
+    lumivex::LentImage<CImgMosaic> lent(dst);
+    lent->Do(lent.Arg(first), canvas->base_x, canvas->base_y, lent.Arg(second), shift_x, shift_y, rotate, *method,
+             trans3.data(), out3.data(), use_level ? 1 : 0, 0, nullptr, 0);
     return Result::Success;
 }
 

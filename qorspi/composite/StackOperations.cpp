@@ -13,6 +13,7 @@
 
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgRgbCmpst.h"
+#include "qorimg/LentImage.h"
 
 #include <string>
 
@@ -29,9 +30,10 @@ Result execute_cmy_composite(CZylImage* dst, CZylImage* c, CZylImage* m, CZylIma
     if (!interpolation) return Result::InvalidParameters;
     if (!three_planes(*dst)) return Result::Failed;
     centres.store();
-    static_cast<CImgCmyComposit*>(dst)->Do(c, pc.shift_x, pc.shift_y, pc.rotate, pc.scale, m, pm.shift_x, pm.shift_y,
-                                           pm.rotate, pm.scale, y, py.shift_x, py.shift_y, py.rotate, py.scale,
-                                           centres.flag(), *interpolation, ctx, 0, 0);
+    lumivex::LentImage<CImgCmyComposit> lent(dst);
+    lent->Do(lent.Arg(c), pc.shift_x, pc.shift_y, pc.rotate, pc.scale, lent.Arg(m), pm.shift_x, pm.shift_y, pm.rotate,
+             pm.scale, lent.Arg(y), py.shift_x, py.shift_y, py.rotate, py.scale, centres.flag(), *interpolation, ctx, 0,
+             0);
     return Result::Success;
 }
 
@@ -65,7 +67,10 @@ Result execute_stack(CZylImage* dst, CZylImage* first, CZylImage* second, const 
         nbr_pixel = params.get("nbr_pixel").get_int32();
     }
     centre.store();
-    auto& op = *static_cast<CImgComposit*>(dst);
+    lumivex::LentImage<CImgComposit> lent(dst);
+    auto& op = *lent;
+    first = lent.Arg(first);
+    second = lent.Arg(second);
     if (params.contains("scale"))
         op.DoMag(first, second, shift_x, shift_y, rotate, centre.flag(), params.get("scale").get_float64(), *method,
                  *interpolation, weight, use_level, round_zero, nbr_level, nbr_pixel, ctx, 0, -1);

@@ -9,6 +9,7 @@
 #include "qorimg/ImgDraw.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "platform/Utf16Text.h"
 
@@ -114,7 +115,7 @@ Result execute_apply_mask(CZylImage* dst, CZylImage* first, CZylImage* second, C
 Result execute_draw_line(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext*) {
     const CPoint begin{params.get("begin_x").get_int32(), params.get("begin_y").get_int32()};
     const CPoint end{params.get("end_x").get_int32(), params.get("end_y").get_int32()};
-    static_cast<CImgDrawLine*>(image)->Do(begin, end, read_colour(params));
+    lumivex::LentImage<CImgDrawLine>(image)->Do(begin, end, read_colour(params));
     return Result::Success;
 }
 
@@ -127,8 +128,8 @@ Result execute_draw_text(CZylImage* dst, CZylImage* src, const ImageParameters& 
     const int antialias = params.get("antialias").get_bool() ? 1 : 0;
     // The class answers 0 when the font or its working images cannot be
     // had, having drawn nothing: that is no success.
-    return static_cast<CImgDrawText*>(dst)->Do(src, at, text, &*font, colour, antialias) ? Result::Success
-                                                                                         : Result::Failed;
+    lumivex::LentImage<CImgDrawText> lent(dst);
+    return lent->Do(lent.Arg(src), at, text, &*font, colour, antialias) ? Result::Success : Result::Failed;
 }
 
 Result execute_draw_ellipse(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext*) {

@@ -7,6 +7,7 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgFilterBlur.h"
+#include "qorimg/LentImage.h"
 
 #include <optional>
 
@@ -20,7 +21,8 @@ bool weighted(Blur b) { return b == Blur::Mean || b == Blur::MeanWithoutEdge; }
 
 Result run_blur(Blur kind, CZylImage* dst, CZylImage* src, const ImageParameters& params,
                 ImageProcExecuteContext* ctx) {
-    auto* f = static_cast<CImgFilterBlur*>(dst);
+    lumivex::LentImage<CImgFilterBlur> f(dst);
+    src = f.Arg(src);
     const auto names = blur_guard_names();
     int done = 1;
     if (per_channel_guards(params)) {

@@ -9,6 +9,7 @@
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qorcim/LumivexException.h"
 
@@ -83,8 +84,9 @@ Result execute_color_shift(CZylImage* dst, CZylImage* src, const ImageParameters
     const double x[3] = {s[0][0], s[1][0], s[2][0]}, y[3] = {s[0][1], s[1][1], s[2][1]};
     dst->SetColorScrollGauge(up_angle, x, y);
     int enable[3] = {1, 1, 1};
-    static_cast<CImgRgbCmpst*>(dst)->Do(planes[0].get(), x[0], y[0], 0.0, planes[1].get(), x[1], y[1], 0.0,
-                                        planes[2].get(), x[2], y[2], 0.0, 1, CInterp::BICUBIC, ctx, enable, 0, "");
+    lumivex::LentImage<CImgRgbCmpst>(dst)->Do(planes[0].get(), x[0], y[0], 0.0, planes[1].get(), x[1], y[1], 0.0,
+                                              planes[2].get(), x[2], y[2], 0.0, 1, CInterp::BICUBIC, ctx, enable, 0,
+                                              "");
     return Result::Success;
 }
 

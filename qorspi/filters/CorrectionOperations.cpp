@@ -7,6 +7,7 @@
 #include "qorspi/EnumParameters.h"
 
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::spi {
 
@@ -19,7 +20,8 @@ Result execute_false_color_correction(CZylImage* dst, CZylImage* src, const Imag
     // then the source as it stands.
     if (src->GetPlanes() < 3)
         return dst->CopyImage(*src, CZylImage::ProgressTarget{}, nullptr) ? Result::Success : Result::MemoryError;
-    static_cast<CImgFilterMisc*>(dst)->FalseColorCut(r, g, b, threshold, weight, src, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->FalseColorCut(r, g, b, threshold, weight, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -28,7 +30,8 @@ Result execute_guide_error_correction(CZylImage* dst, CZylImage* src, const Imag
     const double radius = params.get("radius").get_float64(), angle = params.get("angle").get_float64();
     const double brighter = params.get("brighter").get_float64() + 1.0;
     const double strength = params.get("strength").get_float64();
-    static_cast<CImgFilterMisc*>(dst)->GuideErrorCanceller(radius, angle, brighter, strength, src, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->GuideErrorCanceller(radius, angle, brighter, strength, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -39,14 +42,16 @@ Result execute_defective_pixel_correction(CZylImage* dst, CZylImage* src, const 
     if (!cool && !hot) return Result::InvalidParameters;
     const double cool_fraction = params.get("cool_threshold").get_float64() / 100.0;
     const double hot_fraction = params.get("hot_threshold").get_float64() / 100.0;
-    auto& f = *static_cast<CImgFilterMisc*>(dst);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     if (params.contains("radius")) {
         f.NoiseCut(params.get("radius").get_float64(), cool, cool_fraction, hot, hot_fraction, src, ctx, 0);
         return Result::Success;
     }
     const auto cfa = read_enum<CFAPattern>(params, "cfa");
     if (!cfa) return Result::InvalidParameters;
-    if (dst->GetDimension() > 2 || src->GetDimension() > 2) return Result::UnsupportedImage;
+    if (f.GetDimension() > 2 || src->GetDimension() > 2) return Result::UnsupportedImage;
     f.CFANoiseCut(*cfa, cool, cool_fraction, hot, hot_fraction, src, ctx, 0);
     return Result::Success;
 }
@@ -54,7 +59,8 @@ Result execute_defective_pixel_correction(CZylImage* dst, CZylImage* src, const 
 Result execute_contour(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     const int step = params.get("step").get_int32();
     const int outside = params.get("proc_outside_of_level").get_bool() ? 1 : 0;
-    static_cast<CImgFilterMisc*>(dst)->ContourFilter(step, outside, src, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->ContourFilter(step, outside, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 

@@ -10,6 +10,7 @@
 #include "qorimg/ImgLucy.h"
 #include "qorimg/ImgMem.h"
 #include "qorimg/ImgWiener.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::spi {
 
@@ -34,7 +35,8 @@ Result execute_deconvolution_wiener(CZylImage* image, const ImageParameters& par
     const double radius = params.get("radius").get_float64();
     const double gamma = params.get("gamma").get_float64();
     if (!(radius > 0.0) || !(gamma > 0.0)) return Result::InvalidParameters;
-    return finish(image, static_cast<CImgWiener*>(image)->Do(radius, gamma, ctx, 0) != 0, params, ctx);
+    const bool restored = lumivex::LentImage<CImgWiener>(image)->Do(radius, gamma, ctx, 0) != 0;
+    return finish(image, restored, params, ctx);
 }
 
 Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
@@ -43,7 +45,8 @@ Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params
     const double noise = params.get("noise").get_float64();
     const int iteration = params.get("iteration").get_int32();
     if (!(radius > 0.0) || !(noise > 0.0) || iteration < 1) return Result::InvalidParameters;
-    return finish(image, static_cast<CImgMem*>(image)->Do(radius, noise, iteration, ctx, 0) != 0, params, ctx);
+    const bool restored = lumivex::LentImage<CImgMem>(image)->Do(radius, noise, iteration, ctx, 0) != 0;
+    return finish(image, restored, params, ctx);
 }
 
 Result execute_deconvolution_lucy(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
@@ -53,7 +56,8 @@ Result execute_deconvolution_lucy(CZylImage* image, const ImageParameters& param
     const double noise = params.get("noise").get_float64();
     const int iteration = params.get("iteration").get_int32();
     if (!(radius > 0.0) || !(adu > 0.0) || !(noise > 0.0) || iteration < 1) return Result::InvalidParameters;
-    return finish(image, static_cast<CImgLucy*>(image)->Do(radius, adu, noise, iteration, ctx, 0) != 0, params, ctx);
+    const bool restored = lumivex::LentImage<CImgLucy>(image)->Do(radius, adu, noise, iteration, ctx, 0) != 0;
+    return finish(image, restored, params, ctx);
 }
 
 void register_deconvolution_wiener_spec() {

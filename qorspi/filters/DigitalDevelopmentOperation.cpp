@@ -8,6 +8,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <optional>
@@ -84,11 +85,12 @@ Result execute_digital_development_misc(CZylImage* dst, CZylImage* src, const Im
     std::optional<CRect> rect;
     if (ctx && ctx->partial_rect()) rect = *ctx->partial_rect();
 
-    auto* f = static_cast<CImgFilterSpecial*>(dst);
+    lumivex::LentImage<CImgFilterSpecial> f(dst);
+    src = f.Arg(src);
     const bool after = post_gamma && gamma_on && edge_on;
     if (!after) f->DigitalDvlpGetLevel(gamma.data(), 1, src, level_min->data(), level_max->data());
     for (int p = 0; p < src->GetPlanes(); ++p)
-        (void)dst->SetLevel(p, (*level_min)[std::size_t(p)], (*level_max)[std::size_t(p)]);
+        (void)f->SetLevel(p, (*level_min)[std::size_t(p)], (*level_max)[std::size_t(p)]);
     float lower[3] = {}, range[3] = {}, mul[3] = {}, a = 0.0f;
     double triple[3] = {1.0, 1.0, 1.0};
     if (!post_gamma) std::copy_n(gamma.begin(), 3, triple);

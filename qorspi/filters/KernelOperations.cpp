@@ -7,6 +7,7 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgFilterMisc.h"
+#include "qorimg/LentImage.h"
 
 #include <array>
 #include <vector>
@@ -132,13 +133,16 @@ Result execute_rank_filter(CZylImage* dst, CZylImage* src, const ImageParameters
         if (!rank_in_disc(radius[p], rank[p])) return Result::InvalidParameters;
         rank[p] -= 1;
     }
-    static_cast<CImgFilterMisc*>(dst)->MinMaxFilter(radius.data(), rank.data(), src, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->MinMaxFilter(radius.data(), rank.data(), lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
 Result execute_custom_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                              ImageProcExecuteContext* ctx) {
-    auto& f = *static_cast<CImgFilterMisc*>(dst);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     return custom_channel_form(params) ? run_custom_channels(f, src, params, ctx)
                                        : run_custom_scalar(f, src, params, ctx);
 }

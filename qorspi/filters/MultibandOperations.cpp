@@ -12,6 +12,7 @@
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgWavelet.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <array>
@@ -232,14 +233,18 @@ std::array<MultibandBand, 6> smart_multiband_bands(double radius, double weight,
 
 Result execute_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                ImageProcExecuteContext* ctx) {
-    auto& f = *static_cast<CImgFilterSharp*>(dst);
+    lumivex::LentImage<CImgFilterSharp> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     return multiband_channel_form(params) ? run_multiband_channels(f, src, params, ctx)
                                           : run_multiband_scalar(f, src, params, ctx);
 }
 
 Result execute_smart_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                      ImageProcExecuteContext* ctx) {
-    auto& f = *static_cast<CImgFilterSharp*>(dst);
+    lumivex::LentImage<CImgFilterSharp> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     return smart_channel_form(params) ? run_smart_channels(f, src, params, ctx) : run_smart_scalar(f, src, params, ctx);
 }
 

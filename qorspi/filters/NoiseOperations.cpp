@@ -11,6 +11,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <array>
@@ -46,11 +47,11 @@ Result execute_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& pa
     const double radius = params.get("radius").get_float64(), weight = params.get("weight").get_float64();
     const int laplacian_radius = params.get("laplacian_radius").get_int32();
     float mode = 0.0f;
-    static_cast<CImgAutoLevel*>(src)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+    lumivex::LentImage<CImgAutoLevel>(src)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
     // The background in the 0..255 display scale of the first plane.
     const float background = float((double(mode) - src->GetLevelMin(0)) / src->GetLevelRange(0) * 255.0);
-    static_cast<CImgFilterMisc*>(dst)->NoiseCutWithBrightness(background, radius, weight, laplacian_radius, src, ctx,
-                                                              0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->NoiseCutWithBrightness(background, radius, weight, laplacian_radius, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -64,7 +65,8 @@ Result execute_lab_denoise(CZylImage* dst, CZylImage* src, const ImageParameters
     // the class would make its own and fail the same way, writing nothing.
     const std::unique_ptr<CZylImage> lab = src->MakeLabPlane2();
     if (!lab) return Result::MemoryError;
-    static_cast<CImgFilterMisc*>(dst)->LabDenoise(l_blur, ab_blur, l_min, l_max, src, lab.get(), ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->LabDenoise(l_blur, ab_blur, l_min, l_max, lent.Arg(src), lent.Arg(lab.get()), ctx, 0);
     return Result::Success;
 }
 
@@ -74,8 +76,8 @@ Result execute_nl_means_denoise(CZylImage* dst, CZylImage* src, const ImageParam
     const double threshold = params.get("threshold").get_float64();
     const double radius = params.get("radius").get_float64();
     auto rect = partial_rect_of(ctx);
-    static_cast<CImgFilterMisc*>(dst)->NlMeansDenoise(strength, threshold, radius, 0, 0, src, rect ? &*rect : nullptr,
-                                                      0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->NlMeansDenoise(strength, threshold, radius, 0, 0, lent.Arg(src), rect ? &*rect : nullptr, 0);
     return Result::Success;
 }
 
@@ -97,7 +99,8 @@ Result execute_background_smoothing(CZylImage* dst, CZylImage* src, const ImageP
             list->assign(t.begin(), t.end());
         }
     }
-    static_cast<CImgFilterMisc*>(dst)->BkgSmooth(max.data(), buffer.data(), 0, strength.data(), 0.0, src, ctx, 0);
+    lumivex::LentImage<CImgFilterMisc> lent(dst);
+    lent->BkgSmooth(max.data(), buffer.data(), 0, strength.data(), 0.0, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -121,8 +124,9 @@ Result execute_nebula_smoothing(CZylImage* dst, CZylImage* src, const ImageParam
         threshold = widened(params.get("threshold").get_float64());
     }
     for (double& t : threshold) t /= 100.0;
-    static_cast<CImgFilterSpecial*>(dst)->NebularSmootherFilter(radius.data(), threshold.data(), factor.data(), 0, src,
-                                                                rect ? &*rect : nullptr, 0);
+    lumivex::LentImage<CImgFilterSpecial> lent(dst);
+    lent->NebularSmootherFilter(radius.data(), threshold.data(), factor.data(), 0, lent.Arg(src),
+                                rect ? &*rect : nullptr, 0);
     return Result::Success;
 }
 

@@ -8,6 +8,7 @@
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ImgSelfFlat.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <cmath>
 
@@ -27,20 +28,22 @@ Result execute_planetary_projection(CZylImage* dst, CZylImage* src, const ImageP
         return Result::Failed;
     // The projection writes only the disc; the rest of the plane is black.
     if (!dst->Fill(-1, 0.0)) return Result::MemoryError;
-    static_cast<CImgExpansion*>(dst)->Do(src, cx, cy, radius, latitude, roll, 1.0 - flattening, grid, ctx, 0);
+    lumivex::LentImage<CImgExpansion> lent(dst);
+    lent->Do(lent.Arg(src), cx, cy, radius, latitude, roll, 1.0 - flattening, grid, ctx, 0);
     return Result::Success;
 }
 
 Result execute_halpha_adjustment(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                  ImageProcExecuteContext* ctx) {
-    auto* curve = static_cast<CImgToneCurve*>(dst);
+    lumivex::LentImage<CImgToneCurve> curve(dst);
+    src = curve.Arg(src);
     if (params.contains("max_mag")) {
         curve->DoHAlphaLevel(params.get("max_mag").get_float64(), src);
     } else {
-        for (int p = 0; p < dst->GetPlanes(); ++p) {
+        for (int p = 0; p < curve->GetPlanes(); ++p) {
             const int from = p < src->GetPlanes() ? p : 0;
-            (void)dst->SetLevelMin(p, src->GetLevelMin(from));
-            (void)dst->SetLevelMax(p, src->GetLevelMax(from));
+            (void)curve->SetLevelMin(p, src->GetLevelMin(from));
+            (void)curve->SetLevelMax(p, src->GetLevelMax(from));
         }
     }
     const double threshold = params.get("threshold").get_float64();
@@ -64,7 +67,8 @@ Result execute_self_flat(CZylImage* dst, CZylImage* src, const ImageParameters& 
     const double level = self_flat_level(*src, params.get("level_max").get_float64());
     // A source of one display level has no span to place the cut in.
     if (std::isnan(level)) return Result::InvalidParameters;
-    (void)static_cast<CImgSelfFlat*>(dst)->Do(radius / 100.0, level, src, ctx);
+    lumivex::LentImage<CImgSelfFlat> lent(dst);
+    (void)lent->Do(radius / 100.0, level, lent.Arg(src), ctx);
     return Result::Success;
 }
 

@@ -8,6 +8,7 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgRotational.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::spi {
 
@@ -27,9 +28,9 @@ Result execute_rotational_gradient(CZylImage* dst, CZylImage* src, const ImagePa
     const double cx = params.get("center_x").get_float64(), cy = params.get("center_y").get_float64();
     const double radius = params.get("radius").get_float64();
     const auto g = read_scalar_guards(params, sharp_guard_names(), true);
-    static_cast<CImgRttnGrdnt*>(dst)->Do(angle, 3.1 - strength, cx, cy, radius, g.use_dark, g.dark, g.dark_buffer,
-                                         g.use_highlight, g.highlight, g.highlight_buffer, g.use_brighter, g.brighter,
-                                         0, src, ctx, 0);
+    lumivex::LentImage<CImgRttnGrdnt> lent(dst);
+    lent->Do(angle, 3.1 - strength, cx, cy, radius, g.use_dark, g.dark, g.dark_buffer, g.use_highlight, g.highlight,
+             g.highlight_buffer, g.use_brighter, g.brighter, 0, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -41,9 +42,9 @@ Result execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src, const 
     const double cx = params.get("center_x").get_float64(), cy = params.get("center_y").get_float64();
     const double radius = params.get("radius").get_float64();
     const auto g = read_scalar_guards(params, sharp_guard_names(), true);
-    static_cast<CImgRUsm*>(dst)->Do(angle, 3.1 - strength, step, lrgb, cx, cy, radius, g.use_dark, g.dark,
-                                    g.dark_buffer, g.use_highlight, g.highlight, g.highlight_buffer, g.use_brighter,
-                                    g.brighter, 0, 0, src, ctx, 0);
+    lumivex::LentImage<CImgRUsm> lent(dst);
+    lent->Do(angle, 3.1 - strength, step, lrgb, cx, cy, radius, g.use_dark, g.dark, g.dark_buffer, g.use_highlight,
+             g.highlight, g.highlight_buffer, g.use_brighter, g.brighter, 0, 0, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 

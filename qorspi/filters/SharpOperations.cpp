@@ -7,6 +7,7 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgFilterSharp.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::spi {
 
@@ -59,7 +60,9 @@ Result run_scalar_form(Sharp kind, CImgFilterSharp& f, CZylImage* src, const Ima
 
 Result run_guarded(Sharp kind, CZylImage* dst, CZylImage* src, const ImageParameters& params,
                    ImageProcExecuteContext* ctx) {
-    auto& f = *static_cast<CImgFilterSharp*>(dst);
+    lumivex::LentImage<CImgFilterSharp> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     return per_channel_guards(params) ? run_channel_form(kind, f, src, params, ctx)
                                       : run_scalar_form(kind, f, src, params, ctx);
 }
@@ -113,7 +116,9 @@ Result execute_sharp_edge_filter(CZylImage* dst, CZylImage* src, const ImagePara
 
 Result execute_unsharp_masking(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                ImageProcExecuteContext* ctx) {
-    auto& f = *static_cast<CImgFilterSharp*>(dst);
+    lumivex::LentImage<CImgFilterSharp> lent(dst);
+    auto& f = *lent;
+    src = lent.Arg(src);
     if (per_channel_guards(params)) return run_channel_form(Sharp::Unsharp, f, src, params, ctx);
     if (params.contains("threshold") && params.get("threshold").is_float64_array()) {
         const auto radius = read_triple(params, "radius");

@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <array>
@@ -59,8 +60,8 @@ Result execute_star_sharp(CZylImage* dst, CZylImage* src, const ImageParameters&
         threshold = widened(params.get("threshold").get_float64());
     }
     for (double& t : threshold) t /= 100.0;
-    static_cast<CImgFilterSpecial*>(dst)->StarSharpFilter(radius.data(), size.data(), threshold.data(), leave_center,
-                                                          src, ctx, 0);
+    lumivex::LentImage<CImgFilterSpecial> lent(dst);
+    lent->StarSharpFilter(radius.data(), size.data(), threshold.data(), leave_center, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -79,8 +80,8 @@ Result execute_star_enhance(CZylImage* dst, CZylImage* src, const ImageParameter
         threshold = widened(params.get("threshold").get_float64());
     }
     for (double& t : threshold) t /= 100.0;
-    static_cast<CImgFilterSpecial*>(dst)->StarEnhanceFilter2(radius.data(), weight.data(), threshold.data(), 0, src,
-                                                             ctx, 0);
+    lumivex::LentImage<CImgFilterSpecial> lent(dst);
+    lent->StarEnhanceFilter2(radius.data(), weight.data(), threshold.data(), 0, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -91,8 +92,8 @@ Result execute_star_removal(CZylImage* dst, CZylImage* src, const ImageParameter
     const int mask_size = params.get("mask_size").get_int32();
     const int mask_threshold = params.get("mask_threshold").get_int32();
     const double inpaint_radius = params.get("inpaint_radius").get_float64();
-    static_cast<CImgStarRemoval*>(dst)->RemoveStars(edge, brightness, mask_size, mask_threshold, inpaint_radius, 0, 0,
-                                                    src, ctx, 0);
+    lumivex::LentImage<CImgStarRemoval> lent(dst);
+    lent->RemoveStars(edge, brightness, mask_size, mask_threshold, inpaint_radius, 0, 0, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -103,7 +104,8 @@ Result execute_inpaint(CZylImage* dst, CZylImage* src, const ImageParameters& pa
     const double radius = params.get("radius").get_float64();
     const double blur_radius = params.get("blur_radius").get_float64();
     const double blur_weight = params.get("blur_weight").get_float64();
-    static_cast<CImgStarRemoval*>(dst)->RemoveDusts(radius, blur_radius, blur_weight, 1, src, ctx, 0);
+    lumivex::LentImage<CImgStarRemoval> lent(dst);
+    lent->RemoveDusts(radius, blur_radius, blur_weight, 1, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 

@@ -6,6 +6,7 @@
 
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qorcim/LumivexException.h"
 
@@ -42,7 +43,8 @@ Result execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters
     if (!cleared) return Result::MemoryError;
     dst->Swap(cleared.get());
     cleared.reset();
-    static_cast<CImgFilterSpecial*>(dst)->StaryMask(radius, multiplier, threshold / 100.0, 0, work.get(), ctx, 0);
+    lumivex::LentImage<CImgFilterSpecial> lent(dst);
+    lent->StaryMask(radius, multiplier, threshold / 100.0, 0, lent.Arg(work.get()), ctx, 0);
     return Result::Success;
 }
 

@@ -6,6 +6,7 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qorreg/Registry.h"
 
@@ -167,7 +168,7 @@ FlatSampleSet sample_flattening_points(CZylImage* image, const std::vector<std::
         reduced =
             std::make_unique<CZylImage>(image->VmManager(), image->GetBitsPixel(), image->GetWidth(),
                                         image->GetHeight(), image->GetPlanes(), 1.0, 0.0, image->IsSigned() ? 1 : 0);
-        if (reduced->IsEmpty() || !static_cast<CImgResolution*>(reduced.get())->Do(image, w, h, 1)) return set;
+        if (reduced->IsEmpty() || !lumivex::LentImage<CImgResolution>(reduced.get())->Do(image, w, h, 1)) return set;
         sampled = reduced.get();
     }
     const int w = sampled->GetWidth(), h = sampled->GetHeight();

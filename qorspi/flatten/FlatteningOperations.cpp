@@ -8,6 +8,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgFlat.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,10 @@ Result flatten_fitted(Model model, CZylImage* src, const ImageParameters& params
                                                         src->GetHeight(), 1, 1.0, 0.0, src->IsSigned() ? 1 : 0);
                     if (plane->IsEmpty()) return Result::MemoryError;
                 }
-                static_cast<CImgSeparation*>(plane.get())->Do(src, CImgSeparation::SelectChannel(p), 0);
+                {
+                    lumivex::LentImage<CImgSeparation> lent(plane.get());
+                    lent->Do(lent.Arg(src), CImgSeparation::SelectChannel(p), 0);
+                }
                 fitted = plane.get();
             }
             if (!fit_into(model, *fitted, params, names[p], ctx, compatible, surface, p)) return Result::Failed;
@@ -171,8 +175,10 @@ Result flatten_given(bool parabolic, CZylImage* src, const ImageParameters& para
 
 Result run_on(const std::string& op, CZylImage* dst, CZylImage* src, const ImageParameters& params,
               ImageProcExecuteContext* ctx) {
-    return flatten(op, src, params, ctx,
-                   [&](const FlatSurface& s) { apply_flat_surface(*static_cast<CImgFlat*>(dst), src, s, ctx); });
+    return flatten(op, src, params, ctx, [&](const FlatSurface& s) {
+        lumivex::LentImage<CImgFlat> lent(dst);
+        apply_flat_surface(*lent, lent.Arg(src), s, ctx);
+    });
 }
 
 ImageProcParameterSet fitted_sets(bool division, bool compatible) {

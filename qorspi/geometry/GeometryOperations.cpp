@@ -15,6 +15,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgMapping.h"
+#include "qorimg/LentImage.h"
 
 #include <climits>
 #include <algorithm>
@@ -39,7 +40,8 @@ std::optional<int> truncated(double v) {
 Result execute_crop(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
     const CRect rect{params.get("left").get_int32(), params.get("top").get_int32(), params.get("right").get_int32(),
                      params.get("bottom").get_int32()};
-    return by(static_cast<CImgCrop*>(dst)->Do(rect, src, 0));
+    lumivex::LentImage<CImgCrop> lent(dst);
+    return by(lent->Do(rect, lent.Arg(src), 0));
 }
 
 Result execute_change_resolution(CZylImage* dst, CZylImage* src, const ImageParameters& params,
@@ -67,7 +69,8 @@ Result execute_change_resolution(CZylImage* dst, CZylImage* src, const ImagePara
     }
     const auto method = read_enum<CInterp::Method>(params, "method");
     if (!method) return Result::InvalidParameters;
-    return by(static_cast<CImgResolution*>(dst)->DoChange(src, width, height, *method, 0));
+    lumivex::LentImage<CImgResolution> lent(dst);
+    return by(lent->DoChange(lent.Arg(src), width, height, *method, 0));
 }
 
 Result execute_rotate(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
@@ -96,17 +99,20 @@ Result execute_rotate(CZylImage* dst, CZylImage* src, const ImageParameters& par
     }
     const double* outside = values.data();
     if (!method) return Result::InvalidParameters;
-    return by(static_cast<CImgRotate*>(dst)->Do(degrees, outside, src, expand, *method, 0));
+    lumivex::LentImage<CImgRotate> lent(dst);
+    return by(lent->Do(degrees, outside, lent.Arg(src), expand, *method, 0));
 }
 
 Result execute_rotate90(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
-    return by(static_cast<CImgRotate*>(dst)->Do90(params.get("clockwise").get_bool() ? 1 : 0, src, 0));
+    lumivex::LentImage<CImgRotate> lent(dst);
+    return by(lent->Do90(params.get("clockwise").get_bool() ? 1 : 0, lent.Arg(src), 0));
 }
 
 Result execute_flip(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
     const auto method = read_enum<CImgFlip::Method>(params, "method");
     if (!method) return Result::InvalidParameters;
-    static_cast<CImgFlip*>(dst)->Do(*method, src, 0);
+    lumivex::LentImage<CImgFlip> lent(dst);
+    lent->Do(*method, lent.Arg(src), 0);
     return Result::Success;
 }
 
@@ -129,7 +135,8 @@ Result execute_resize(CZylImage* dst, CZylImage* src, const ImageParameters& par
             outside[i] = float(*v);
         }
     }
-    return by(static_cast<CImgResize*>(dst)->Do(width, height, *align, outside, src, 0));
+    lumivex::LentImage<CImgResize> lent(dst);
+    return by(lent->Do(width, height, *align, outside, lent.Arg(src), 0));
 }
 
 Result execute_soft_binning(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
@@ -137,7 +144,8 @@ Result execute_soft_binning(CZylImage* dst, CZylImage* src, const ImageParameter
     const int ceiling = params.get("ceiling").get_bool() ? 1 : 0;
     const int update = params.get("update_level").get_bool() ? 1 : 0;
     if (x <= 0 || y <= 0) return Result::InvalidParameters;
-    return by(static_cast<CImgSoftBinning*>(dst)->Do(x, y, ceiling, update, src, 0));
+    lumivex::LentImage<CImgSoftBinning> lent(dst);
+    return by(lent->Do(x, y, ceiling, update, lent.Arg(src), 0));
 }
 
 Result execute_roll(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
@@ -148,7 +156,8 @@ Result execute_roll(CZylImage* dst, CZylImage* src, const ImageParameters& param
     // a shift in screen coordinates runs the other way. INT_MIN has no
     // negative and stays as it is (a whole number of turns either way).
     if (!fits && !horizontal && shift != INT_MIN) shift = -shift;
-    static_cast<CImgScroll*>(dst)->Do(shift, horizontal ? 1 : 0, src, 0);
+    lumivex::LentImage<CImgScroll> lent(dst);
+    lent->Do(shift, horizontal ? 1 : 0, lent.Arg(src), 0);
     return Result::Success;
 }
 

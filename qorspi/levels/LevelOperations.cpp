@@ -11,6 +11,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgPixelInfo.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <algorithm>
 #include <array>
@@ -45,7 +46,7 @@ Result execute_set_level(CZylImage* image, const ImageParameters& params, ImageP
 
 Result execute_auto_color(CZylImage* image, const ImageParameters&, ImageProcExecuteContext*) {
     if (!image) return Result::MemoryError;
-    return static_cast<CImgAutoColor*>(image)->Do(0) ? Result::Success : Result::Failed;
+    return lumivex::LentImage<CImgAutoColor>(image)->Do(0) ? Result::Success : Result::Failed;
 }
 
 Result execute_auto_level_adjustment(CZylImage* image, const ImageParameters& params,
@@ -83,8 +84,8 @@ void Stretch(CZylImage* destination, CZylImage* source, bool neutral, const std:
     const double lo = (source->GetLevelMin(0) - bg[0]) * g + bg[0];
     const double hi = (source->GetLevelMax(0) - bg[0]) * g + bg[0];
     for (int p = 0; p < destination->GetPlanes(); ++p) destination->SetLevel(p, lo, hi);
-    static_cast<CImgAutoStretch*>(destination)
-        ->DoStretch(source, neutral ? 1 : 0, filter.data(), bg.data(), sigma.data(), offset.data(), context);
+    lumivex::LentImage<CImgAutoStretch> lent(destination);
+    lent->DoStretch(lent.Arg(source), neutral ? 1 : 0, filter.data(), bg.data(), sigma.data(), offset.data(), context);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <new>
 
@@ -19,14 +20,16 @@ namespace lumivex::spi {
 
 Result execute_rotate180(CZylImage* destination, CZylImage* source, const ImageParameters&, ImageProcExecuteContext*) {
     if (!destination || !source) return Result::MemoryError;
-    static_cast<CImgRotate*>(destination)->Do180(source, 0);
+    lumivex::LentImage<CImgRotate> lent(destination);
+    lent->Do180(lent.Arg(source), 0);
     return Result::Success;
 }
 
 Result execute_invert(CZylImage* destination, CZylImage* source, const ImageParameters&,
                       ImageProcExecuteContext* context) {
     if (!destination || !source) return Result::MemoryError;
-    static_cast<CImgInvert*>(destination)->Do(source, context, 0);
+    lumivex::LentImage<CImgInvert> lent(destination);
+    lent->Do(lent.Arg(source), context, 0);
     return Result::Success;
 }
 
@@ -66,7 +69,8 @@ Result execute_edge_detection(CZylImage* destination, CZylImage* source, const I
                               ImageProcExecuteContext* context) {
     const auto type = read_enum<EdgeFilterType>(params, "type");
     if (!type) return Result::InvalidParameters;
-    static_cast<CImgFilter*>(destination)->LaplacianFilter(*type, source, context, 0);
+    lumivex::LentImage<CImgFilter> lent(destination);
+    lent->LaplacianFilter(*type, lent.Arg(source), context, 0);
     return Result::Success;
 }
 
@@ -89,7 +93,8 @@ Result execute_star_separation(CZylImage* dst, CZylImage* image, CZylImage* star
     };
     if (!dst || (dst->GetPlanes() != 1 && dst->GetPlanes() != 3) || !fits(image) || !fits(star_removed))
         return Result::UnexpectedImage;
-    static_cast<CImgStarRemoval*>(dst)->CreateStars(*method, image, star_removed, ctx, 0);
+    lumivex::LentImage<CImgStarRemoval> lent(dst);
+    lent->CreateStars(*method, lent.Arg(image), lent.Arg(star_removed), ctx, 0);
     return Result::Success;
 }
 

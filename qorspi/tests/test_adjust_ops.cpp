@@ -9,6 +9,7 @@
 #include "qorcim/AutoNamingContext.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ double MeanGrey(CZylImage& s) {
 
 Direct Bright(std::array<float, 3> b, std::array<float, 3> c) {
     return [=](CZylImage& d, CZylImage* s) {
-        static_cast<CImgBright&>(d).Do(b.data(), c.data(), MeanGrey(*s), s, nullptr, 0);
+        lumivex::LentImage<CImgBright>(d)->Do(b.data(), c.data(), MeanGrey(*s), s, nullptr, 0);
     };
 }
 
@@ -91,7 +92,7 @@ TEST(SpiBrightnessColour, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
     const V mv = {0.9, 0.1, 0.0, 0.05, 0.9, 0.05, 0.0, 0.2, 0.8};
     const auto colour = [&](ToneOffset tone, float offset, int round) {
         return [=](CZylImage& d, CZylImage* s) {
-            ASSERT_TRUE(static_cast<CImgColorCorrect&>(d).Do(&m, 0.7, tone, offset, round, s, nullptr, 0));
+            ASSERT_TRUE(lumivex::LentImage<CImgColorCorrect>(d)->Do(&m, 0.7, tone, offset, round, s, nullptr, 0));
         };
     };
     const std::vector<UnaryCase> cases = {
@@ -146,7 +147,9 @@ TEST(SpiBrightnessColour, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
          {}},
 
         {"balance", "color_balance", 3, Params().set("red", 5.0).set("green", -3.0).set("blue", 12.5), R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgColorBalance&>(d).Do(5.0, -3.0, 12.5, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) {
+             lumivex::LentImage<CImgColorBalance>(d)->Do(5.0, -3.0, 12.5, s, nullptr, 0);
+         }},
         {"balance of a grey source",
          "color_balance",
          1,
@@ -158,7 +161,7 @@ TEST(SpiBrightnessColour, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
          Params().set("red", 2.0).set("green", 0.0).set("blue", 0.5), R::Success,
          [](CZylImage& d, CZylImage* s) {
              ASSERT_TRUE(d.CopyImage(*s, CZylImage::ProgressTarget{}, nullptr));
-             static_cast<CImgColorLevelBalance&>(d).Do(2.0, 0.0, 0.5, s, 0);
+             lumivex::LentImage<CImgColorLevelBalance>(d)->Do(2.0, 0.0, 0.5, s, 0);
          }},
         {"level balance of a grey source",
          "color_level_balance",
@@ -241,7 +244,7 @@ TEST(SpiBrightnessColour, ColourMatrixInPlace) {
         Params().set("matrix", mv).set("strength", 0.5).set("tone", Enum("ToneMode", "MIN")).set("round_zero", false);
     auto image = Noise(30, 20, 3, 11), direct = Copy(*image);
     ASSERT_EQ(Registry().execute_unary("color_adjustment", image.get(), params, nullptr), R::Success);
-    ASSERT_TRUE(static_cast<CImgColorCorrect&>(*direct).Do(&m, 0.5, ToneOffset::MIN, 0.0f, 0, 0));
+    ASSERT_TRUE(lumivex::LentImage<CImgColorCorrect>(*direct)->Do(&m, 0.5, ToneOffset::MIN, 0.0f, 0, 0));
     EXPECT_EQ(Difference(*image, *direct), "");
     // The in-place executor refuses a grey image of its own.
     auto grey = Noise(30, 20, 1, 12);

@@ -11,6 +11,7 @@
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "qorcim/ImageHistoryNode.h"
 
@@ -175,14 +176,15 @@ TEST(CalibrationOps, ExecutorsEqualTheirClasses) {
          },
          [&](CZylImage& out) {
              ASSERT_TRUE(out.CopyImage(*dark, CZylImage::ProgressTarget{}, nullptr));
-             (void)static_cast<CImgDark&>(out).DoInterpolateByScore(light.get(), 2.0, 1.0, 4.0, 0);
+             (void)lumivex::LentImage<CImgDark>(out)->DoInterpolateByScore(light.get(), 2.0, 1.0, 4.0, 0);
          }},
         {"pixel_mapping without a pattern", light3.get(),
          [&](CZylImage& out) {
              return spi::execute_pixel_mapping(&out, light3.get(), map.get(), Resolved("pixel_mapping", {}), nullptr);
          },
          [&](CZylImage& out) {
-             static_cast<CImgFilterMisc&>(out).PixelMapping(map.get(), CFAPattern::NONE, light3.get(), nullptr, 0);
+             lumivex::LentImage<CImgFilterMisc>(out)->PixelMapping(map.get(), CFAPattern::NONE, light3.get(), nullptr,
+                                                                   0);
          }},
         {"pixel_mapping site by site", light.get(),
          [&](CZylImage& out) {
@@ -190,7 +192,8 @@ TEST(CalibrationOps, ExecutorsEqualTheirClasses) {
                                                Params().set("cfa", Enum("CFAPattern", "GBRG")), nullptr);
          },
          [&](CZylImage& out) {
-             static_cast<CImgFilterMisc&>(out).PixelMapping(map.get(), CFAPattern::GBRG, light.get(), nullptr, 0);
+             lumivex::LentImage<CImgFilterMisc>(out)->PixelMapping(map.get(), CFAPattern::GBRG, light.get(), nullptr,
+                                                                   0);
          }},
     };
     for (const auto& c : cases) {

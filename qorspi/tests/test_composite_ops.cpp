@@ -16,6 +16,7 @@
 #include "qorimg/ImgLrgbCmpst.h"
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ImgRgbCmpst.h"
+#include "qorimg/LentImage.h"
 
 #include "qorcim/ImageHistoryNode.h"
 
@@ -137,8 +138,8 @@ Params CmyGeometry() {
 Direct Cmy(int flag, CInterp::Method m) {
     return [=](CZylImage& d, const Images& s) {
         for (int i = 0; i < 3 && flag; ++i) s[std::size_t(i)]->SetStdCtr(10.0 + i, 5.0 - i);
-        static_cast<CImgCmyComposit&>(d).Do(s[0], 1.5, -2.0, 3.0, 1.0, s[1], 0.0, 0.5, -1.0, 1.1, s[2], -1.25, 0.0, 0.0,
-                                            0.9, flag, m, nullptr, 0, 0);
+        lumivex::LentImage<CImgCmyComposit>(d)->Do(s[0], 1.5, -2.0, 3.0, 1.0, s[1], 0.0, 0.5, -1.0, 1.1, s[2], -1.25,
+                                                   0.0, 0.0, 0.9, flag, m, nullptr, 0, 0);
     };
 }
 
@@ -166,7 +167,8 @@ TEST(SpiComposites, CmyAndStackMatchTheirClassesAndRefuseWithCentresUnchanged) {
                             const double* scale) {
         return [=](CZylImage& d, const Images& s) {
             if (centre) s[1]->SetStdCtr(10.5, -3.0);
-            auto& op = static_cast<CImgComposit&>(d);
+            lumivex::LentImage<CImgComposit> lent(d);
+            auto& op = *lent;
             if (scale)
                 op.DoMag(s[0], s[1], 2.5, -1.0, 4.0, centre, *scale, m, CInterp::BICUBIC, weight, 0, 0, level, pixels,
                          nullptr, 0, -1);
@@ -353,8 +355,8 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
     const auto rgbUnscaled = [](int flag) {
         return [=](CZylImage& d, const Images& s) {
             if (flag) s[0]->SetStdCtr(10, 20), s[1]->SetStdCtr(11, 21), s[2]->SetStdCtr(12, 22);
-            static_cast<CImgRgbCmpst&>(d).Do(s[0], 1.0, 2.0, 0.5, s[1], 0.0, 0.0, 0.0, s[2], -1.0, 0.0, -0.5, flag,
-                                             CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
+            lumivex::LentImage<CImgRgbCmpst>(d)->Do(s[0], 1.0, 2.0, 0.5, s[1], 0.0, 0.0, 0.0, s[2], -1.0, 0.0, -0.5,
+                                                    flag, CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
         };
     };
     const auto rgbParams = [](std::function<void(Params&)> more) {
@@ -380,8 +382,9 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
          rgbParams([](Params& p) { p.set("g_scale", 1.25); }),
          R::Success,
          [](CZylImage& d, const Images& s) {
-             static_cast<CImgRgbCmpst&>(d).Do(s[0], 1.0, 2.0, 0.5, 1.0, s[1], 0.0, 0.0, 0.0, 1.25, s[2], -1.0, 0.0,
-                                              -0.5, 1.0, 0, CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
+             lumivex::LentImage<CImgRgbCmpst>(d)->Do(s[0], 1.0, 2.0, 0.5, 1.0, s[1], 0.0, 0.0, 0.0, 1.25, s[2], -1.0,
+                                                     0.0, -0.5, 1.0, 0, CInterp::BILINEAR, nullptr, nullptr, 0,
+                                                     std::string());
          }},
         {"rgb with only a red centre",
          "rgb_composite",
@@ -418,8 +421,8 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
          [](CZylImage& d, const Images& s) {
              const auto l = s[0]->MakeLPlane();
              const auto ab = s[1]->MakeAbPlane(1);
-             static_cast<CImgLrgbCmpst&>(d).DoLab(l.get(), 1.0, 0.0, 0.0, ab.get(), 0.0, 0.0, 2.0, 0, 1.05,
-                                                  CInterp::BICUBIC, 1, nullptr, 0);
+             lumivex::LentImage<CImgLrgbCmpst>(d)->DoLab(l.get(), 1.0, 0.0, 0.0, ab.get(), 0.0, 0.0, 2.0, 0, 1.05,
+                                                         CInterp::BICUBIC, 1, nullptr, 0);
          }},
         {"lrgb about centres",
          "lrgb_composite",
@@ -430,8 +433,8 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
              s[0]->SetStdCtr(4, 5), s[1]->SetStdCtr(6, 7);
              const auto l = s[0]->MakeLPlane();
              const auto ab = s[1]->MakeAbPlane(0);
-             static_cast<CImgLrgbCmpst&>(d).DoLab(l.get(), 0.0, 0.0, 0.0, ab.get(), 0.0, 0.0, 0.0, 1, 1.0,
-                                                  CInterp::NEAREST, 0, nullptr, 0);
+             lumivex::LentImage<CImgLrgbCmpst>(d)->DoLab(l.get(), 0.0, 0.0, 0.0, ab.get(), 0.0, 0.0, 0.0, 1, 1.0,
+                                                         CInterp::NEAREST, 0, nullptr, 0);
          }},
         {"lrgb with a grey second source (the registry)", "lrgb_composite", {1, 1}, Params(), R::UnexpectedImage, {}},
         {"lrgb with only an L centre",
@@ -447,8 +450,8 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
          Params().set("ab_shift_y", 1.5).set("l_rotate", 3.0).set("scale", 0.95),
          R::Success,
          [](CZylImage& d, const Images& s) {
-             static_cast<CImgLrgbCmpst&>(d).DoLab(s[0], 0.0, 0.0, 3.0, s[1], 0.0, 1.5, 0.0, 0, 0.95, CInterp::BICUBIC,
-                                                  0, nullptr, 0);
+             lumivex::LentImage<CImgLrgbCmpst>(d)->DoLab(s[0], 0.0, 0.0, 3.0, s[1], 0.0, 1.5, 0.0, 0, 0.95,
+                                                         CInterp::BICUBIC, 0, nullptr, 0);
          }},
         {"lab with a level cut given",
          "lab_composit",
@@ -470,7 +473,8 @@ TEST(SpiComposites, ColourCompositesMatchTheirClassesAndRefuseWithCentresUnchang
          R::Success,
          [](CZylImage& d, const Images& s) {
              s[0]->SetStdCtr(4, 5), s[1]->SetStdCtr(6, 7);
-             static_cast<CImgLrgbCmpst&>(d).DoLrgb(s[0], 0.0, 0.0, 0.0, s[1], -2.0, 0.0, 0.0, 1, 1.0, nullptr, 0, 0, 0);
+             lumivex::LentImage<CImgLrgbCmpst>(d)->DoLrgb(s[0], 0.0, 0.0, 0.0, s[1], -2.0, 0.0, 0.0, 1, 1.0, nullptr, 0,
+                                                          0, 0);
          }},
     };
     RunCases(cases);
@@ -539,8 +543,8 @@ TEST(SpiMosaic, ExecutorMatchesTheClassOnItsCanvas) {
     const auto direct = [](CImgMosaic::METHOD m, std::array<float, 3> trans, std::array<float, 3> out, int level) {
         return [=](CZylImage& d, const Images& s) {
             ASSERT_TRUE(d.ChangeSize(42, 24));
-            static_cast<CImgMosaic&>(d).Do(s[0], 11, 0, s[1], -10.2, 5.0, 0.0, m, trans.data(), out.data(), level, 0,
-                                           nullptr, 0);
+            lumivex::LentImage<CImgMosaic>(d)->Do(s[0], 11, 0, s[1], -10.2, 5.0, 0.0, m, trans.data(), out.data(),
+                                                  level, 0, nullptr, 0);
         };
     };
     const std::vector<Case> cases = {

@@ -14,6 +14,7 @@
 #include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/ImgRotational.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -44,32 +45,32 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
         {"false_color_correction",
          Params().set("r", 255).set("g", 200).set("b", 180).set("threshold", 15.0).set("weight", 0.8),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).FalseColorCut(255, 200, 180, 0.15, 0.8, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->FalseColorCut(255, 200, 180, 0.15, 0.8, s, nullptr, 0);
          }},
         {"guide_error_correction",
          Params().set("radius", 2.0).set("angle", 30.0).set("brighter", 0.0).set("strength", 0.6),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).GuideErrorCanceller(2.0, 30.0, 1.0, 0.6, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->GuideErrorCanceller(2.0, 30.0, 1.0, 0.6, s, nullptr, 0);
          }},
         // The registry's default radius 1 with the hot side alone.
         {"defective_pixel_correction", Params().set("hot_threshold", 20.0),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).NoiseCut(1.0, 0, 0.0, 1, 0.2, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->NoiseCut(1.0, 0, 0.0, 1, 0.2, s, nullptr, 0); }},
         {"defective_pixel_correction", Params().set("radius", 2.0).set("cool_threshold", null),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).NoiseCut(2.0, 1, 0.0, 0, 0.0, s, nullptr, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->NoiseCut(2.0, 1, 0.0, 0, 0.0, s, nullptr, 0); },
          &spi::execute_defective_pixel_correction},
         {"defective_pixel_correction",
          Params().set("cfa", Enum("CFAPattern", "RGGB")).set("cool_threshold", 10.0).set("hot_threshold", 5.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Misc&>(d).CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.05, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.05, s, nullptr, 0);
          },
          nullptr, 1},
         {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN1")),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgFilter&>(d).LaplacianFilter(EdgeFilterType::LAPLACIAN1, s, nullptr, 0);
+             lumivex::LentImage<CImgFilter>(d)->LaplacianFilter(EdgeFilterType::LAPLACIAN1, s, nullptr, 0);
          }},
         {"edge_detection", Params().set("type", Enum("EdgeFilterType", "LAPLACIAN3")),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgFilter&>(d).LaplacianFilter(EdgeFilterType::LAPLACIAN3, s, nullptr, 0);
+             lumivex::LentImage<CImgFilter>(d)->LaplacianFilter(EdgeFilterType::LAPLACIAN3, s, nullptr, 0);
          }},
         // The classes take 3.1 - strength; a half dark pair stays off.
         {"rotational_gradient",
@@ -83,8 +84,8 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
              .set("highlight_buffer", 10.0)
              .set("brighter", 30.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgRttnGrdnt&>(d).Do(3.0, 2.1, 11.0, 9.0, 2.0, 0, 0.0, 0.0, 1, 220.0, 10.0, 1, 30.0, 0, s,
-                                               nullptr, 0);
+             lumivex::LentImage<CImgRttnGrdnt>(d)->Do(3.0, 2.1, 11.0, 9.0, 2.0, 0, 0.0, 0.0, 1, 220.0, 10.0, 1, 30.0, 0,
+                                                      s, nullptr, 0);
          }},
         {"rotational_unsharp_masking",
          Params()
@@ -97,13 +98,13 @@ TEST(CorrectionOps, ExecutorsEqualTheirClasses) {
              .set("radius", 1.0)
              .set("dark_threshold", 25.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgRUsm&>(d).Do(4.0, 3.1 - 2.5, 3, 1, 12.0, 8.0, 1.0, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, 0, 0,
-                                          s, nullptr, 0);
+             lumivex::LentImage<CImgRUsm>(d)->Do(4.0, 3.1 - 2.5, 3, 1, 12.0, 8.0, 1.0, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0,
+                                                 0, 0, s, nullptr, 0);
          }},
         {"contour", Params().set("step", 6).set("proc_outside_of_level", true),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(6, 1, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->ContourFilter(6, 1, s, nullptr, 0); }},
         {"contour", Params().set("step", 3).set("proc_outside_of_level", false),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).ContourFilter(3, 0, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Misc>(d)->ContourFilter(3, 0, s, nullptr, 0); }},
     };
     for (const auto& c : cases) {
         const auto src = Noise(24, 18, c.planes, 41, 0, 1000);
@@ -214,8 +215,9 @@ TEST(ColorShift, EqualsTheCompositeOfItsPlanes) {
         auto direct = Copy(*src);
         ASSERT_TRUE(direct->ChangePlanes(3));
         int enable[3] = {1, 1, 1};
-        static_cast<CImgRgbCmpst&>(*direct).Do(r.get(), s[0][0], s[0][1], 0.0, g.get(), s[1][0], s[1][1], 0.0, b.get(),
-                                               s[2][0], s[2][1], 0.0, 1, CInterp::BICUBIC, nullptr, enable, 0, "");
+        lumivex::LentImage<CImgRgbCmpst>(*direct)->Do(r.get(), s[0][0], s[0][1], 0.0, g.get(), s[1][0], s[1][1], 0.0,
+                                                      b.get(), s[2][0], s[2][1], 0.0, 1, CInterp::BICUBIC, nullptr,
+                                                      enable, 0, "");
         EXPECT_EQ(Pixels(a), Pixels(*direct)) << planes;
         EXPECT_EQ(a.GetColorScrollGaugePA(), 30.0);
         for (int i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 #include "qorimg/ImgMem.h"
 #include "qorimg/ImgWiener.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "ChildProcess.h"
 
@@ -51,13 +52,13 @@ TEST(DeconvolutionOps, ExecutorsEqualTheirClasses) {
     const auto src = Field();
     const std::vector<Case> cases = {
         {"deconvolution_wiener", Params().set("radius", 1.5).set("gamma", 0.01),
-         [](CZylImage& i) { return static_cast<CImgWiener&>(i).Do(1.5, 0.01, nullptr, 0); }},
+         [](CZylImage& i) { return lumivex::LentImage<CImgWiener>(i)->Do(1.5, 0.01, nullptr, 0); }},
         {"deconvolution_wiener", Params().set("radius", 2.0).set("gamma", 0.1).set("auto_level", false),
-         [](CZylImage& i) { return static_cast<CImgWiener&>(i).Do(2.0, 0.1, nullptr, 0); }},
+         [](CZylImage& i) { return lumivex::LentImage<CImgWiener>(i)->Do(2.0, 0.1, nullptr, 0); }},
         {"deconvolution_mem", Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 1),
-         [](CZylImage& i) { return static_cast<CImgMem&>(i).Do(1.5, 5.0, 1, nullptr, 0); }},
+         [](CZylImage& i) { return lumivex::LentImage<CImgMem>(i)->Do(1.5, 5.0, 1, nullptr, 0); }},
         {"deconvolution_lucy", Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 5),
-         [](CZylImage& i) { return static_cast<CImgLucy&>(i).Do(1.5, 1.0, 3.0, 5, nullptr, 0); }},
+         [](CZylImage& i) { return lumivex::LentImage<CImgLucy>(i)->Do(1.5, 1.0, 3.0, 5, nullptr, 0); }},
     };
     for (const auto& c : cases) {
         auto a = Copy(*src), b = Copy(*src);

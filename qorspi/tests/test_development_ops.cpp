@@ -8,6 +8,7 @@
 
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,11 @@ struct Way {
 };
 
 void Direct(CZylImage& d, CZylImage* s, const Way& w) {
-    auto& f = static_cast<Special&>(d);
+    lumivex::LentImage<Special> lent(d);
+    auto& f = *lent;
     std::vector<double> lmin = w.lmin, lmax = w.lmax;
     if (w.curve_levels) f.DigitalDvlpGetLevel(w.gamma.data(), 1, s, lmin.data(), lmax.data());
-    for (int p = 0; p < 3; ++p) ASSERT_TRUE(d.SetLevel(p, lmin[std::size_t(p)], lmax[std::size_t(p)]));
+    for (int p = 0; p < 3; ++p) ASSERT_TRUE(f.SetLevel(p, lmin[std::size_t(p)], lmax[std::size_t(p)]));
     float lower[3] = {}, range[3] = {}, mul[3] = {}, a = 0;
     double triple[3] = {1, 1, 1};
     if (!w.post_gamma) std::copy_n(w.gamma.begin(), 3, triple);

@@ -8,6 +8,7 @@
 #include "qorimg/ImgFilterBlur.h"
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "ChildProcess.h"
 
@@ -83,11 +84,11 @@ TEST(FilterOps, BlursEqualTheirClasses) {
     const std::vector<Case> cases = {
         {"mean_filter", Params().set("radius", 2.0).set("weight", 0.5),
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<Blur&>(d).MeanFilter(2.0, 0.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0));
+             ASSERT_TRUE(lumivex::LentImage<Blur>(d)->MeanFilter(2.0, 0.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0));
          }},
         {"mean_filter", BlurLists(true),
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<Blur&>(d).MeanFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0));
+             ASSERT_TRUE(lumivex::LentImage<Blur>(d)->MeanFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0));
          }},
         {"mean_without_edge_filter",
          Params()
@@ -96,33 +97,33 @@ TEST(FilterOps, BlursEqualTheirClasses) {
              .set("highlight_threshold", 180.0)
              .set("highlight_threshold_buffer", 30.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).MeanWithoutEdgeFilter(1.0, 1.0, 0, 0.0, 0.0, 1, 180.0, 30.0, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->MeanWithoutEdgeFilter(1.0, 1.0, 0, 0.0, 0.0, 1, 180.0, 30.0, s, nullptr, 0);
          }},
         {"mean_without_edge_filter", BlurLists(true),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).MeanWithoutEdgeFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->MeanWithoutEdgeFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
          }},
         {"median_filter", Params().set("radius", 2.5),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).MedianFilter(2.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->MedianFilter(2.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
          }},
         {"median_filter", BlurLists(false),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).MedianFilter(kR, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->MedianFilter(kR, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
          }},
         {"gaussian_filter", Params().set("radius", 1.5).set("dark_threshold", 60.0),
          [](CZylImage& d, CZylImage* s) {
-             (void)static_cast<Blur&>(d).GaussianFilter(1.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
+             (void)lumivex::LentImage<Blur>(d)->GaussianFilter(1.5, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
          }},
         {"gaussian_filter", BlurLists(false),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).GaussianFilter(kR, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->GaussianFilter(kR, kUD, kD, kDB, kUH, kH, kHB, s, nullptr, 0);
          }},
         // Guards: a null threshold with its buffer is threshold 0 with that
         // buffer; a threshold without its buffer is no guard.
         {"median_filter", Params().set("radius", 1.0).set("dark_threshold", null).set("dark_threshold_buffer", 40.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Blur&>(d).MedianFilter(1.0, 1, 0.0, 40.0, 0, 255.0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Blur>(d)->MedianFilter(1.0, 1, 0.0, 40.0, 0, 255.0, 0.0, s, nullptr, 0);
          },
          true},
         {"mean_filter",
@@ -132,12 +133,12 @@ TEST(FilterOps, BlursEqualTheirClasses) {
              .set("highlight_threshold", 100.0)
              .set("highlight_threshold_buffer", null),
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<Blur&>(d).MeanFilter(1.0, 1.0, 0, 0.0, 0.0, 1, 100.0, 0.0, s, nullptr, 0));
+             ASSERT_TRUE(lumivex::LentImage<Blur>(d)->MeanFilter(1.0, 1.0, 0, 0.0, 0.0, 1, 100.0, 0.0, s, nullptr, 0));
          },
          true},
         {"gaussian_filter", Params().set("radius", 1.0).set("highlight_threshold_buffer", 10.0),
          [](CZylImage& d, CZylImage* s) {
-             (void)static_cast<Blur&>(d).GaussianFilter(1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
+             (void)lumivex::LentImage<Blur>(d)->GaussianFilter(1.0, 0, 0.0, 0.0, 0, 255.0, 0.0, s, nullptr, 0);
          }},
     };
     ExpectSameAsClass(cases, *src);
@@ -166,7 +167,7 @@ TEST(FilterOps, SharpeningEqualsItsClass) {
     const std::vector<Case> cases = {
         {"sharp_filter", Params().set("radius", 1.0).set("weight", 0.8),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SharpFilter(1.0, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SharpFilter(1.0, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         {"sharp_filter",
          Params()
@@ -178,47 +179,47 @@ TEST(FilterOps, SharpeningEqualsItsClass) {
              .set("highlight_buffer", 5.0)
              .set("brighter", 40.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SharpFilter(1.0, 0.8, 1, 0.0, 10.0, 1, 200.0, 5.0, 1, 40.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SharpFilter(1.0, 0.8, 1, 0.0, 10.0, 1, 200.0, 5.0, 1, 40.0, s, nullptr, 0);
          },
          true},
         {"sharp_filter", SharpLists(),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SharpFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SharpFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
          }},
         {"sharp_edge_filter", Params().set("radius", 2.0).set("weight", 1.5).set("dark_threshold", 30.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SharpEdgeFilter(2.0, 1.5, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SharpEdgeFilter(2.0, 1.5, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         {"sharp_edge_filter", SharpLists(),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SharpEdgeFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SharpEdgeFilter(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
          }},
         // The four forms of the unsharp mask in their order.
         {"unsharp_masking", SharpLists(),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).UnSharpMask(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->UnSharpMask(kR, kW, kUD, kD, kDB, kUH, kH, kHB, kUB, kBr, s, nullptr, 0);
          }},
         {"unsharp_masking",
          Params().set("radius", V{1.5, 2, 1}).set("weight", V{0.5, 1, 2}).set("threshold", V{0, 0.01, 0}),
          [](CZylImage& d, CZylImage* s) {
              const double t[3] = {0, 0.01, 0};
-             static_cast<Sharp&>(d).UnSharpMask(kR, kW, t, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->UnSharpMask(kR, kW, t, s, nullptr, 0);
          }},
         {"unsharp_masking",
          Params().set("radius", 1.5).set("weight", 0.8).set("dark_threshold", 30.0).set("dark_buffer", 10.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).UnSharpMask(1.5, 0.8, 1, 30.0, 10.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->UnSharpMask(1.5, 0.8, 1, 30.0, 10.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         // A lone highlight threshold: the guarded form with its guards off.
         {"unsharp_masking", Params().set("radius", 1.5).set("weight", 0.8).set("highlight_threshold", 200.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).UnSharpMask(1.5, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->UnSharpMask(1.5, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         {"unsharp_masking", Params().set("radius", 1.5).set("weight", 0.8).set("threshold", 0.02),
-         [](CZylImage& d, CZylImage* s) { static_cast<Sharp&>(d).UnSharpMask(1.5, 0.8, 0.02, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<Sharp>(d)->UnSharpMask(1.5, 0.8, 0.02, s, nullptr, 0); }},
         {"unsharp_masking", Params().set("radius", 1.5).set("weight", 0.8),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).UnSharpMask(1.5, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->UnSharpMask(1.5, 0.8, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
     };
     ExpectSameAsClass(cases, *src);

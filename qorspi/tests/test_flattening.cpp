@@ -10,6 +10,7 @@
 
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFlat.h"
+#include "qorimg/LentImage.h"
 
 #include "qorreg/Registry.h"
 
@@ -544,7 +545,7 @@ TEST(SpiFlatteningHandOver, TheExecutorRunsTheRecordedSurface) {
     const auto f = Recorded("planar_flattening", src.get(), given);
     ASSERT_TRUE(f);
     auto direct = Copy(*src);
-    s::apply_flat_surface(*static_cast<CImgFlat*>(direct.get()), src.get(), *f, nullptr);
+    s::apply_flat_surface(*lumivex::LentImage<CImgFlat>(*direct), src.get(), *f, nullptr);
     CZylImage byName;
     ASSERT_EQ(Registry().execute_unary("planar_flattening", &byName, src.get(), given, nullptr), R::Success);
     EXPECT_EQ(Difference(byName, *direct), "");

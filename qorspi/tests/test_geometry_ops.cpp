@@ -8,6 +8,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgMapping.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          Params().set("left", 3).set("top", 2).set("right", 20).set("bottom", 15),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<CImgCrop&>(d).Do({3, 2, 20, 15}, s, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgCrop>(d)->Do({3, 2, 20, 15}, s, 0));
          },
          {{"left", "3"}, {"top", "2"}, {"right", "20"}, {"bottom", "15"}},
          "crop"},
@@ -109,7 +110,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          3,
          Params(),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(static_cast<CImgRotate&>(d).Do90(1, s, 0)); },
+         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do90(1, s, 0)); },
          {{"clockwise", "1"}},
          "rot90"},
         {"quarter turn anticlockwise",
@@ -117,7 +118,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          1,
          Params().set("clockwise", false),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(static_cast<CImgRotate&>(d).Do90(0, s, 0)); },
+         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do90(0, s, 0)); },
          {{"clockwise", "0"}},
          "rot90"},
         {"flip upside down",
@@ -125,7 +126,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          3,
          Params().set("method", flipMethod("UPDOWN")),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgFlip&>(d).Do(CImgFlip::UPDOWN, s, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgFlip>(d)->Do(CImgFlip::UPDOWN, s, 0); },
          {{"method", "0"}},
          "flip"},
         {"flip mirror",
@@ -133,7 +134,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          1,
          Params().set("method", flipMethod("MIRROR")),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgFlip&>(d).Do(CImgFlip::MIRROR, s, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgFlip>(d)->Do(CImgFlip::MIRROR, s, 0); },
          {{"method", "1"}},
          "flip"},
         {"flip of another enumeration",
@@ -147,7 +148,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          3,
          Params().set("shift", 10).set("horizontal", false).set("fits_coord", false),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgScroll&>(d).Do(-10, 0, s, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgScroll>(d)->Do(-10, 0, s, 0); },
          {{"shift", "10"}, {"horizontal", "0"}, {"fits", "0"}},
          "roll"},
         {"roll in FITS coordinates (default)",
@@ -155,7 +156,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          1,
          Params().set("shift", 10).set("horizontal", false),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgScroll&>(d).Do(10, 0, s, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgScroll>(d)->Do(10, 0, s, 0); },
          {{"shift", "10"}, {"horizontal", "0"}, {"fits", "1"}},
          "roll"},
         {"roll across in screen coordinates",
@@ -163,7 +164,7 @@ TEST(SpiGeometry, MovesMatchTheirClassesAndNumpy) {
          1,
          Params().set("shift", -7).set("horizontal", true).set("fits_coord", false),
          R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgScroll&>(d).Do(-7, 1, s, 0); },
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgScroll>(d)->Do(-7, 1, s, 0); },
          {{"shift", "-7"}, {"horizontal", "1"}, {"fits", "0"}},
          "roll"},
     };
@@ -179,18 +180,18 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
         {"resolution in pixels, BICUBIC by default", "change_resolution", 3,
          Params().set("width", 50).set("height", 20), R::Success,
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<CImgResolution&>(d).DoChange(s, 50, 20, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgResolution>(d)->DoChange(s, 50, 20, CInterp::BICUBIC, 0));
          }},
         {"resolution in percent, truncated", "change_resolution", 1,
          Params().set("width", 50.0).set("height", 33.3).set("unit", unit("PERCENT")).set("method", interp("NEAREST")),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<CImgResolution&>(d).DoChange(s, 20, 9, CInterp::NEAREST, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgResolution>(d)->DoChange(s, 20, 9, CInterp::NEAREST, 0));
          }},
         {"resolution in real pixels, truncated", "change_resolution", 1,
          Params().set("width", 20.9).set("height", 9.99).set("unit", unit("PIXEL")), R::Success,
          [](CZylImage& d, CZylImage* s) {
-             ASSERT_TRUE(static_cast<CImgResolution&>(d).DoChange(s, 20, 9, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgResolution>(d)->DoChange(s, 20, 9, CInterp::BICUBIC, 0));
          }},
         {"int32 sizes with a unit",
          "change_resolution",
@@ -220,7 +221,7 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
         {"rotate with one outside value", "rotate", 3, Params().set("degrees", 17.5).set("outside", V{5}), R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[3] = {5, 5, 5};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(17.5, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(17.5, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate with three, not expanded, bilinear", "rotate", 3,
          Params()
@@ -231,19 +232,19 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
          R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[3] = {1, 2, 3};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(-30.0, o, s, 0, CInterp::BILINEAR, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(-30.0, o, s, 0, CInterp::BILINEAR, 0));
          }},
         {"rotate five planes, one outside value each (the list the step records)", "rotate", 5,
          Params().set("degrees", 12.0).set("outside", V{1, 2, 3, 4, 5}), R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[5] = {1, 2, 3, 4, 5};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate two planes with three values", "rotate", 2, Params().set("degrees", 12.0).set("outside", V{7, 8, 9}),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double o[3] = {7, 8, 9};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(12.0, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate four planes with two values",
          "rotate",
@@ -254,7 +255,7 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
         {"rotate grey without outside: its level minimum", "rotate", 1, Params().set("degrees", 45.0), R::Success,
          [](CZylImage& d, CZylImage* s) {
              const double m = s->GetLevelMin(0), o[3] = {m, m, m};
-             ASSERT_TRUE(static_cast<CImgRotate&>(d).Do(45.0, o, s, 1, CInterp::BICUBIC, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgRotate>(d)->Do(45.0, o, s, 1, CInterp::BICUBIC, 0));
          }},
         {"rotate with two outside values",
          "rotate",
@@ -275,7 +276,7 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
          [](CZylImage& d, CZylImage* s) {
              // Levels 100 .. 1100: raw 600 is 127.5 on the display scale.
              const float o[3] = {127.5f, 0.0f, 0.0f};
-             ASSERT_TRUE(static_cast<CImgResize&>(d).Do(60, 40, CImgResize::CENTER_CENTER, o, s, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgResize>(d)->Do(60, 40, CImgResize::CENTER_CENTER, o, s, 0));
          }},
         {"resize colour, extra values left out", "resize", 3,
          Params()
@@ -286,7 +287,7 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
          R::Success,
          [](CZylImage& d, CZylImage* s) {
              const float o[3] = {0.0f, 255.0f, 63.75f};
-             ASSERT_TRUE(static_cast<CImgResize&>(d).Do(30, 50, CImgResize::RIGHT_BOTTOM, o, s, 0));
+             ASSERT_TRUE(lumivex::LentImage<CImgResize>(d)->Do(30, 50, CImgResize::RIGHT_BOTTOM, o, s, 0));
          }},
         {"resize colour with two values",
          "resize",
@@ -315,7 +316,7 @@ TEST(SpiGeometry, ResamplingOperationsConvertTheirArgumentsAsTheClassesTakeThem)
 
         {"soft binning 2 x 3", "soft_binning", 3,
          Params().set("x", 2).set("y", 3).set("ceiling", true).set("update_level", false), R::Success,
-         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(static_cast<CImgSoftBinning&>(d).Do(2, 3, 1, 0, s, 0)); }},
+         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(lumivex::LentImage<CImgSoftBinning>(d)->Do(2, 3, 1, 0, s, 0)); }},
         {"soft binning by 0",
          "soft_binning",
          1,

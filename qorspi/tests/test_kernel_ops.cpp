@@ -7,6 +7,7 @@
 
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "ChildProcess.h"
 
@@ -60,20 +61,20 @@ TEST(KernelOps, ExecutorsEqualTheirClasses) {
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1.5, 1.5, 1.5};
              const int k[3] = {0, 0, 0};
-             static_cast<Misc&>(d).MinMaxFilter(r, k, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->MinMaxFilter(r, k, s, nullptr, 0);
          }},
         {"rank_filter", Params().set("radius", V{1, 2, 3}).set("index", I{2, 5, 9}),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1, 2, 3};
              const int k[3] = {1, 4, 8};
-             static_cast<Misc&>(d).MinMaxFilter(r, k, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->MinMaxFilter(r, k, s, nullptr, 0);
          }},
         // The largest rank of the disc of 2 (13 elements) is its maximum.
         {"rank_filter", Params().set("radius", 2.0).set("index", 13),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {2, 2, 2};
              const int k[3] = {12, 12, 12};
-             static_cast<Misc&>(d).MinMaxFilter(r, k, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->MinMaxFilter(r, k, s, nullptr, 0);
          }},
         // The scale divides the kernel; the guards of a half pair stay off.
         {"custom_filter",
@@ -87,17 +88,17 @@ TEST(KernelOps, ExecutorsEqualTheirClasses) {
              .set("brighter", 30.0),
          [](CZylImage& d, CZylImage* s) {
              double k[9] = {0, -0.25, 0, -0.25, 2, -0.25, 0, -0.25, 0};
-             static_cast<Misc&>(d).Custom(1, k, 0, 0.0, 0.0, 1, 200.0, 10.0, 1, 30.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->Custom(1, k, 0, 0.0, 0.0, 1, 200.0, 10.0, 1, 30.0, s, nullptr, 0);
          }},
         {"custom_filter", Params().set("radius", 0).set("filter", V{2.0}).set("scale", 4.0),
          [](CZylImage& d, CZylImage* s) {
              double k[1] = {0.5};
-             static_cast<Misc&>(d).Custom(0, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->Custom(0, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         {"custom_filter", Params().set("radius", 1).set("filter", V{1, 1, 1, 1, 1, 1, 1, 1, 1}),
          [](CZylImage& d, CZylImage* s) {
              double k[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-             static_cast<Misc&>(d).Custom(1, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->Custom(1, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, s, nullptr, 0);
          }},
         {"custom_filter", CustomChannels(),
          [](CZylImage& d, CZylImage* s) {
@@ -108,7 +109,7 @@ TEST(KernelOps, ExecutorsEqualTheirClasses) {
              const int radius[3] = {1, 0, 1}, ud[3] = {1, 0, 0}, uh[3] = {0, 0, 1}, ub[3] = {0, 1, 0};
              const double dt[3] = {30, 0, 0}, db[3] = {10, 0, 0}, ht[3] = {0, 0, 210}, hb[3] = {0, 0, 15},
                           br[3] = {0, 40, 0};
-             static_cast<Misc&>(d).Custom(radius, k, ud, dt, db, uh, ht, hb, ub, br, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->Custom(radius, k, ud, dt, db, uh, ht, hb, ub, br, s, nullptr, 0);
          }},
     };
     for (const auto& c : cases) {
@@ -126,7 +127,7 @@ TEST(KernelOps, ExecutorsEqualTheirClasses) {
                   a.get(), src.get(), Params().set("radius", 0).set("filter", V{2.0}).set("brighter", null), nullptr),
               R::Success);
     double k[1] = {2.0};
-    static_cast<Misc&>(*b).Custom(0, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 1, 0.0, src.get(), nullptr, 0);
+    lumivex::LentImage<Misc>(*b)->Custom(0, k, 0, 0.0, 0.0, 0, 0.0, 0.0, 1, 0.0, src.get(), nullptr, 0);
     EXPECT_EQ(Difference(*a, *b), "");
 }
 

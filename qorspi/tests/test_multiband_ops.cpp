@@ -10,6 +10,7 @@
 #include "qorimg/ImgFilterSharp.h"
 #include "qorimg/ImgWavelet.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include "ChildProcess.h"
 
@@ -36,7 +37,7 @@ struct Channels {
     F3 ud{}, uh{}, ub{};
     T3 dt{}, db{}, ht{}, hb{}, br{};
     void Call(CZylImage& d, CZylImage* s) const {
-        static_cast<Sharp&>(d).SubBandUnSharpMask(
+        lumivex::LentImage<Sharp>(d)->SubBandUnSharpMask(
             radius[0].data(), weight[0].data(), radius[1].data(), weight[1].data(), radius[2].data(), weight[2].data(),
             radius[3].data(), weight[3].data(), radius[4].data(), weight[4].data(), radius[5].data(), weight[5].data(),
             ud.data(), dt.data(), db.data(), uh.data(), ht.data(), hb.data(), ub.data(), br.data(), s, nullptr, 0);
@@ -92,14 +93,14 @@ TEST(MultibandOps, ExecutorsEqualTheirClass) {
              .set("highlight_threshold", 200.0)
              .set("brighter", 30.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SubBandUnSharpMask(1, 40, 0, 0, 3, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30, s,
-                                                       nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SubBandUnSharpMask(1, 40, 0, 0, 3, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                                              30, s, nullptr, 0);
          }},
         {"multiband_sharp",
          Params().set("radius2", 2.0).set("weight2", 60.0).set("dark_threshold", 30.0).set("dark_buffer", 10.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SubBandUnSharpMask(0, 0, 2, 60, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30, 10, 0, 0, 0, 0, 0, s,
-                                                       nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SubBandUnSharpMask(0, 0, 2, 60, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30, 10, 0, 0, 0,
+                                                              0, 0, s, nullptr, 0);
          }},
         // A radius list of three is taken, a weight list of four is not; the
         // dark lists without their use list are ignored; a bad flag list
@@ -153,8 +154,8 @@ TEST(MultibandOps, ExecutorsEqualTheirClass) {
              .set("highlight_buffer", 10.0)
              .set("brighter", 40.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Sharp&>(d).SubBandUnSharpMask(1, 50, 0.5, 200, 0.25, 0, 0.125, 0, 0.1, 0, 0.1, 0, 0, 0, 0, 1,
-                                                       220, 10, 1, 40, s, nullptr, 0);
+             lumivex::LentImage<Sharp>(d)->SubBandUnSharpMask(1, 50, 0.5, 200, 0.25, 0, 0.125, 0, 0.1, 0, 0.1, 0, 0, 0,
+                                                              0, 1, 220, 10, 1, 40, s, nullptr, 0);
          }},
         // Per channel: no brighten-only guard whatever the brighter list
         // says, unless a use list (as the dialog records) switches it on.
@@ -180,8 +181,8 @@ TEST(MultibandOps, ExecutorsEqualTheirClass) {
     for (const Params& p : {Params(), Params().set("radius1", V{1, 2, 3})}) {
         auto a = Copy(*src), b = Copy(*src);
         EXPECT_EQ(lumivex::spi::execute_multiband_sharp(a.get(), src.get(), p, nullptr), R::Success);
-        static_cast<Sharp&>(*b).SubBandUnSharpMask(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                   src.get(), nullptr, 0);
+        lumivex::LentImage<Sharp>(*b)->SubBandUnSharpMask(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          src.get(), nullptr, 0);
         EXPECT_EQ(Difference(*a, *b), "") << p.size();
     }
 }

@@ -12,6 +12,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ParameterEnums.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,17 @@ TEST(NoiseOps, ExecutorsEqualTheirClasses) {
              .set("l_max_trimmed", 99.5),
          [](CZylImage& d, CZylImage* s) {
              const auto lab = s->MakeLabPlane2();
-             static_cast<Misc&>(d).LabDenoise(2.0, 15.0, 0.5, 99.5, s, lab.get(), nullptr, 0);
+             lumivex::LentImage<Misc>(d)->LabDenoise(2.0, 15.0, 0.5, 99.5, s, lab.get(), nullptr, 0);
          }},
         {"nl_means_denoise", Params().set("strength", 0.4).set("threshold", 60.0).set("radius", 1.5),
-         [](CZylImage& d, CZylImage* s) { static_cast<Misc&>(d).NlMeansDenoise(0.4, 60.0, 1.5, 0, 0, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) {
+             lumivex::LentImage<Misc>(d)->NlMeansDenoise(0.4, 60.0, 1.5, 0, 0, s, nullptr, 0);
+         }},
         // A scalar is widened to the three planes.
         {"background_smoothing", Params().set("max", 600.0).set("buffer", 10.0).set("strength", 2.0),
          [](CZylImage& d, CZylImage* s) {
              const double m[3] = {600, 600, 600}, b[3] = {10, 10, 10}, st[3] = {2, 2, 2};
-             static_cast<Misc&>(d).BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
          }},
         {"background_smoothing",
          Params()
@@ -67,7 +70,7 @@ TEST(NoiseOps, ExecutorsEqualTheirClasses) {
              .set("strength", std::vector<double>{1, 2, 3}),
          [](CZylImage& d, CZylImage* s) {
              const double m[3] = {500, 700, 900}, b[3] = {5, 10, 20}, st[3] = {1, 2, 3};
-             static_cast<Misc&>(d).BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
          }},
         {"background_smoothing",
          Params()
@@ -76,7 +79,7 @@ TEST(NoiseOps, ExecutorsEqualTheirClasses) {
              .set("strength", std::vector<double>{2.5}),
          [](CZylImage& d, CZylImage* s) {
              const double m[3] = {800, 0, 0}, b[3] = {15, 0, 0}, st[3] = {2.5, 0, 0};
-             static_cast<Misc&>(d).BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
+             lumivex::LentImage<Misc>(d)->BkgSmooth(m, b, 0, st, 0.0, s, nullptr, 0);
          },
          1},
         // Percent thresholds become fractions; MEDIUM is the factor 1.5.
@@ -84,7 +87,7 @@ TEST(NoiseOps, ExecutorsEqualTheirClasses) {
          Params().set("radius", 1.5).set("mask_size", Enum("MaskSize", "MEDIUM")).set("threshold", 20.0),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1.5, 1.5, 1.5}, t[3] = {0.2, 0.2, 0.2}, f[3] = {1.5, 1.5, 1.5};
-             static_cast<Special&>(d).NebularSmootherFilter(r, t, f, 0, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->NebularSmootherFilter(r, t, f, 0, s, nullptr, 0);
          }},
         {"nebula_smoothing",
          Params()
@@ -93,7 +96,7 @@ TEST(NoiseOps, ExecutorsEqualTheirClasses) {
              .set("threshold", std::vector<double>{10.0, 30.0, 5.0}),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1.0, 2.0, 0.5}, t[3] = {0.1, 0.3, 0.05}, f[3] = {0.0, 1.0, 2.0};
-             static_cast<Special&>(d).NebularSmootherFilter(r, t, f, 0, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->NebularSmootherFilter(r, t, f, 0, s, nullptr, 0);
          }},
     };
     for (const auto& c : cases) {
@@ -125,12 +128,12 @@ TEST(NoiseOps, DenoiseCutsAtTheBackgroundBrightness) {
     src->SetPixelGrayRaw(1, 0, 100.0f, 0);
     src->SetPixelGrayRaw(3, 0, 1100.0f, 0);
     float mode = 0;
-    static_cast<CImgAutoLevel&>(*src).GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+    lumivex::LentImage<CImgAutoLevel>(*src)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
     ASSERT_EQ(mode, 350.0f) << "the fixture's mode";
     const Params params = Params().set("radius", 2.0).set("weight", 0.7).set("laplacian_radius", 2);
     auto a = Copy(*src), b = Copy(*src);
     ASSERT_EQ(Registry().execute_unary("denoise", a.get(), src.get(), params, nullptr), R::Success);
-    static_cast<Misc&>(*b).NoiseCutWithBrightness(63.75, 2.0, 0.7, 2, src.get(), nullptr, 0);
+    lumivex::LentImage<Misc>(*b)->NoiseCutWithBrightness(63.75, 2.0, 0.7, 2, src.get(), nullptr, 0);
     EXPECT_EQ(Difference(*a, *b), "");
     EXPECT_NE(Difference(*a, *src), "");
 }
@@ -151,7 +154,7 @@ TEST(NoiseOps, PartialRectangleIsPassed) {
     ASSERT_EQ(spi::execute_nl_means_denoise(
                   a.get(), src.get(), Params().set("strength", 0.5).set("threshold", 80.0).set("radius", 1.0), &ctx),
               R::Success);
-    static_cast<Misc&>(*b).NlMeansDenoise(0.5, 80.0, 1.0, 0, 0, src.get(), &copy, 0);
+    lumivex::LentImage<Misc>(*b)->NlMeansDenoise(0.5, 80.0, 1.0, 0, 0, src.get(), &copy, 0);
     EXPECT_EQ(Difference(*a, *b), "");
     auto c = Copy(*src), d = Copy(*src);
     ASSERT_EQ(spi::execute_nebula_smoothing(
@@ -159,7 +162,7 @@ TEST(NoiseOps, PartialRectangleIsPassed) {
                   Params().set("radius", 2.0).set("mask_size", Enum("MaskSize", "SMALL")).set("threshold", 5.0), &ctx),
               R::Success);
     const double r[3] = {2, 2, 2}, t[3] = {0.05, 0.05, 0.05}, f[3] = {1, 1, 1};
-    static_cast<Special&>(*d).NebularSmootherFilter(r, t, f, 0, src.get(), &part, 0);
+    lumivex::LentImage<Special>(*d)->NebularSmootherFilter(r, t, f, 0, src.get(), &part, 0);
     EXPECT_EQ(Difference(*c, *d), "");
 }
 

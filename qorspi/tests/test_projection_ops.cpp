@@ -11,6 +11,7 @@
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ImgSelfFlat.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(ProjectionOps, PlanetaryProjectionClearsAndProjects) {
             spi::execute_planetary_projection(a.get(), src.get(), Resolved("planetary_projection", params), nullptr),
             R::Success);
         ASSERT_TRUE(b->Fill(-1, 0.0));
-        static_cast<CImgExpansion&>(*b).Do(src.get(), 20.0, 16.0, 10.0, 20.0, 15.0, ratio, 0, nullptr, 0);
+        lumivex::LentImage<CImgExpansion>(*b)->Do(src.get(), 20.0, 16.0, 10.0, 20.0, 15.0, ratio, 0, nullptr, 0);
         EXPECT_EQ(Difference(*a, *b), "") << flattening;
         EXPECT_EQ(a->GetPixelGrayRaw(0, 0, 1), 0.0f) << "outside the disc";
     }
@@ -86,16 +87,19 @@ TEST(ProjectionOps, HalphaStartsFromTheSourcesLevels) {
             ASSERT_TRUE(b->SetLevel(p, 0.0, 1000.0));
         }
         ASSERT_EQ(Registry().execute_unary("halpha_adjustment", a.get(), s.get(), params, nullptr), R::Success);
-        auto& curve = static_cast<CImgToneCurve&>(*b);
-        if (mag) {
-            curve.DoHAlphaLevel(0.8, s.get());
-        } else {
-            for (int p = 0; p < 3; ++p) {
-                ASSERT_TRUE(b->SetLevelMin(p, 10.0 * p));
-                ASSERT_TRUE(b->SetLevelMax(p, 900.0 - 50.0 * p));
+        {
+            lumivex::LentImage<CImgToneCurve> lent(*b);
+            auto& curve = *lent;
+            if (mag) {
+                curve.DoHAlphaLevel(0.8, s.get());
+            } else {
+                for (int p = 0; p < 3; ++p) {
+                    ASSERT_TRUE(curve.SetLevelMin(p, 10.0 * p));
+                    ASSERT_TRUE(curve.SetLevelMax(p, 900.0 - 50.0 * p));
+                }
             }
+            curve.DoHAlpha(0.2, 1.5, s.get(), nullptr, 0);
         }
-        curve.DoHAlpha(0.2, 1.5, s.get(), nullptr, 0);
         EXPECT_EQ(Difference(*a, *b), "") << mag;
         EXPECT_NE(Difference(*a, *src), "") << mag;
     }
@@ -112,7 +116,7 @@ TEST(ProjectionOps, SelfFlatCutWithinTheDisplaySpan) {
     ASSERT_EQ(Registry().execute_unary("self_flat", a.get(), src.get(),
                                        Params().set("radius", 10.0).set("level_max", 3000.0), nullptr),
               R::Success);
-    ASSERT_EQ(static_cast<CImgSelfFlat&>(*b).Do(0.1, 0.5, src.get(), nullptr), 1);
+    ASSERT_EQ(lumivex::LentImage<CImgSelfFlat>(*b)->Do(0.1, 0.5, src.get(), nullptr), 1);
     EXPECT_EQ(Difference(*a, *b), "");
     EXPECT_NE(Difference(*a, *src), "");
 }

@@ -11,6 +11,7 @@
 #include "qorimg/ImgFilterSpecial.h"
 #include "qorimg/ImgStarRemoval.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,12 @@ TEST(StarOps, ExecutorsEqualTheirClasses) {
         {"star_sharp", Params().set("radius", 35.0).set("size", 0.6).set("threshold", 50.0).set("leave_center", true),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {20, 20, 20}, i = Index(0.6, 20), k[3] = {i, i, i}, t[3] = {0.5, 0.5, 0.5};
-             static_cast<Special&>(d).StarSharpFilter(r, k, t, 1, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->StarSharpFilter(r, k, t, 1, s, nullptr, 0);
          }},
         {"star_sharp", Params().set("radius", 0.5).set("size", 1.0).set("threshold", 20.0).set("leave_center", false),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1, 1, 1}, i = Index(1.0, 1), k[3] = {i, i, i}, t[3] = {0.2, 0.2, 0.2};
-             static_cast<Special&>(d).StarSharpFilter(r, k, t, 0, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->StarSharpFilter(r, k, t, 0, s, nullptr, 0);
          }},
         {"star_sharp",
          Params()
@@ -78,12 +79,12 @@ TEST(StarOps, ExecutorsEqualTheirClasses) {
              .set("leave_center", true),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1.5, 2.5, 20}, k[3] = {0.0, Index(1.0, 2.5), Index(9.0, 20)}, t[3] = {0.1, 0.2, 0.3};
-             static_cast<Special&>(d).StarSharpFilter(r, k, t, 1, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->StarSharpFilter(r, k, t, 1, s, nullptr, 0);
          }},
         {"star_enhance", Params().set("radius", 2.0).set("weight", 1.5).set("threshold", 50.0),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {2, 2, 2}, w[3] = {1.5, 1.5, 1.5}, t[3] = {0.5, 0.5, 0.5};
-             static_cast<Special&>(d).StarEnhanceFilter2(r, w, t, 0, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->StarEnhanceFilter2(r, w, t, 0, s, nullptr, 0);
          }},
         {"star_enhance",
          Params()
@@ -92,7 +93,7 @@ TEST(StarOps, ExecutorsEqualTheirClasses) {
              .set("threshold", std::vector<double>{5.0, 10.0, 50.0}),
          [](CZylImage& d, CZylImage* s) {
              const double r[3] = {1, 2, 3}, w[3] = {0.5, 1, 2}, t[3] = {0.05, 0.1, 0.5};
-             static_cast<Special&>(d).StarEnhanceFilter2(r, w, t, 0, s, nullptr, 0);
+             lumivex::LentImage<Special>(d)->StarEnhanceFilter2(r, w, t, 0, s, nullptr, 0);
          }},
         {"star_removal",
          Params()
@@ -102,7 +103,7 @@ TEST(StarOps, ExecutorsEqualTheirClasses) {
              .set("mask_threshold", 30)
              .set("inpaint_radius", 3.0),
          [](CZylImage& d, CZylImage* s) {
-             static_cast<Removal&>(d).RemoveStars(1, 50, 2, 30, 3.0, 0, 0, s, nullptr, 0);
+             lumivex::LentImage<Removal>(d)->RemoveStars(1, 50, 2, 30, 3.0, 0, 0, s, nullptr, 0);
          }},
     };
     for (const auto& c : cases) {
@@ -149,7 +150,7 @@ TEST(StarOps, SharpeningOfOnePlaneMapsItsElement) {
                                        nullptr),
               R::Success);
     const double r[3] = {20, 0, 0}, k[3] = {Index(0.7, 20), 0, 0}, t[3] = {0.4, 0, 0};
-    static_cast<Special&>(*b).StarSharpFilter(r, k, t, 0, src.get(), nullptr, 0);
+    lumivex::LentImage<Special>(*b)->StarSharpFilter(r, k, t, 0, src.get(), nullptr, 0);
     EXPECT_EQ(Difference(*a, *b), "");
 }
 
@@ -162,7 +163,7 @@ TEST(StarOps, InpaintRepairsThePartialRectangle) {
     auto ctx = lumivex::ImageProcExecuteContext::make_partial_context(&part);
     auto a = Copy(*src), b = Copy(*src);
     ASSERT_EQ(spi::execute_inpaint(a.get(), src.get(), params, &ctx), R::Success);
-    static_cast<Removal&>(*b).RemoveDusts(2.0, 1.5, 0.5, 1, src.get(), &ctx, 0);
+    lumivex::LentImage<Removal>(*b)->RemoveDusts(2.0, 1.5, 0.5, 1, src.get(), &ctx, 0);
     EXPECT_EQ(Difference(*a, *b), "");
     EXPECT_NE(Difference(*a, *src), "");
     auto dst = Copy(*src);
@@ -186,7 +187,7 @@ TEST(StarOps, SeparationByEitherMethod) {
                                             Params().set("method", Enum("StarSeparationMethod", name)), nullptr),
                   R::Success)
             << name;
-        static_cast<Removal&>(*b).CreateStars(method, image.get(), removed.get(), nullptr, 0);
+        lumivex::LentImage<Removal>(*b)->CreateStars(method, image.get(), removed.get(), nullptr, 0);
         EXPECT_EQ(Difference(a, *b), "") << name;
         EXPECT_NE(Difference(a, *image), "") << name;
         EXPECT_EQ(a.HistoryNode()->name(), "star_separation");
@@ -245,7 +246,7 @@ TEST(StarryMask, IsTheMaskOfTheGreyImage) {
                       0.0, 255.0);
         auto expected = grey->CloneWithoutImage();
         ASSERT_TRUE(expected);
-        static_cast<CImgFilterSpecial&>(*expected).StaryMask(2.0, 1.5, 0.5, 0, grey.get(), nullptr, 0);
+        lumivex::LentImage<CImgFilterSpecial>(*expected)->StaryMask(2.0, 1.5, 0.5, 0, grey.get(), nullptr, 0);
         CZylImage mask;
         ASSERT_EQ(Registry().execute_unary("starry_mask", &mask, src.get(),
                                            Params().set("radius", 2.0).set("multiplier", 1.5).set("threshold", 50.0),

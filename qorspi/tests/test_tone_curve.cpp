@@ -8,6 +8,7 @@
 #include "qorspi/ToneCurveTable.h"
 
 #include "qorimg/ImgLevels.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ TEST(SpiToneCurve, ExecutorGivesTheClassTheTablesOfPointsAndPresets) {
             << c.what;
         const auto t = Tables(std::size_t(c.resolution), c.curves, c.presets);
         const std::array<const float*, 4> set = {t[0].data(), t[1].data(), t[2].data(), t[3].data()};
-        static_cast<CImgToneCurve*>(direct.get())->Do(set, c.resolution, src.get(), nullptr, 0, 0);
+        lumivex::LentImage<CImgToneCurve>(direct.get())->Do(set, c.resolution, src.get(), nullptr, 0, 0);
         EXPECT_EQ(Difference(*executed, *direct), "") << c.what;
         EXPECT_EQ(Difference(*viaRegistry, *direct), "") << c.what;
     }

@@ -7,6 +7,7 @@
 
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,12 @@ TEST(SpiTonePalette, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
     const auto select = [](CImgSeparation::SelectChannel c) {
         return [c](CZylImage& d, CZylImage* s) {
             ASSERT_TRUE(d.ChangePlanes(1));
-            static_cast<CImgSeparation&>(d).Do(s, c, 0);
+            lumivex::LentImage<CImgSeparation>(d)->Do(s, c, 0);
         };
     };
     const std::vector<Case> cases = {
         {"cutoff", "cutoff", 3, Params().set("min", 250.5f).set("max", 700.25f), R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgCutOff&>(d).Do(s, 250.5f, 700.25f, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgCutOff>(d)->Do(s, 250.5f, 700.25f, nullptr, 0); }},
         {"cutoff bounds in float64",
          "cutoff",
          1,
@@ -69,12 +70,12 @@ TEST(SpiTonePalette, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
              .set("local_contrast", 1.5),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgPinpointToneCurve&>(d).Do(3.0, 1.5, 400.0, 200.0, 800.0, s, nullptr, 0);
+             lumivex::LentImage<CImgPinpointToneCurve>(d)->Do(3.0, 1.5, 400.0, 200.0, 800.0, s, nullptr, 0);
          }},
         {"equalisation, repeatable", "histogram_equalization", 3, Params().set("DEBUG", true), R::Success,
-         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(static_cast<CImgHstEql&>(d).Do(s, true)); }},
+         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(lumivex::LentImage<CImgHstEql>(d)->Do(s, true)); }},
         {"equalisation of distinct values by default", "histogram_equalization", 1, Params(), R::Success,
-         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(static_cast<CImgHstEql&>(d).Do(s, false)); }},
+         [](CZylImage& d, CZylImage* s) { ASSERT_TRUE(lumivex::LentImage<CImgHstEql>(d)->Do(s, false)); }},
         {"green channel", "select_channel", 3, Params().set("channel", channel("GREEN")), R::Success,
          select(CImgSeparation::GREEN)},
         {"magenta channel", "select_channel", 3, Params().set("channel", channel("MAGENTA")), R::Success,
@@ -94,12 +95,12 @@ TEST(SpiTonePalette, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
         {"pseudo colour", "pseudo_color", 3,
          Params().set("min", 200.0).set("max", 800.0).set("palette", palette("CINNABAR")).set("repeat", 2), R::Success,
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgFalseColor&>(d).Do(200.0, 800.0, CImgFalseColor::CINNABAR, 2, s, nullptr, 0);
+             lumivex::LentImage<CImgFalseColor>(d)->Do(200.0, 800.0, CImgFalseColor::CINNABAR, 2, s, nullptr, 0);
          }},
         {"pseudo colour, repeat 0 passed on", "pseudo_color", 3,
          Params().set("min", 200.0).set("max", 800.0).set("palette", palette("RAINBOW2")).set("repeat", 0), R::Success,
          [](CZylImage& d, CZylImage* s) {
-             static_cast<CImgFalseColor&>(d).Do(200.0, 800.0, CImgFalseColor::RAINBOW2, 0, s, nullptr, 0);
+             lumivex::LentImage<CImgFalseColor>(d)->Do(200.0, 800.0, CImgFalseColor::RAINBOW2, 0, s, nullptr, 0);
          }},
         {"palette of another enumeration",
          "pseudo_color",
@@ -108,18 +109,20 @@ TEST(SpiTonePalette, ExecutorsMatchTheirClassesAndRefuseBeforeWriting) {
          R::InvalidParameters,
          {}},
         {"hue", "hue_adjustment", 3, Params().set("hue", 120.0).set("range", 60.0).set("adjust", 10.0), R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgHueAdjust&>(d).Do(120.0, 60.0, 10.0, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) {
+             lumivex::LentImage<CImgHueAdjust>(d)->Do(120.0, 60.0, 10.0, s, nullptr, 0);
+         }},
         {"Lab colour", "lab_color_adjustment", 3, Params().set("ap", 1.5).set("am", 1.2).set("bp", 0.8).set("bm", 0.5),
          R::Success,
          [](CZylImage& d, CZylImage* s) {
              const auto lab = s->MakeLabPlane();
              ASSERT_TRUE(lab);
-             static_cast<CImgLabColorEnhance&>(d).Do(lab.get(), 1.5, 1.2, 0.8, 0.5, nullptr, 0);
+             lumivex::LentImage<CImgLabColorEnhance>(d)->Do(lab.get(), 1.5, 1.2, 0.8, 0.5, nullptr, 0);
          }},
         {"posterize", "posterize", 3, Params().set("step", 6), R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgReduceTone&>(d).Do(6, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgReduceTone>(d)->Do(6, s, nullptr, 0); }},
         {"posterize by 0 (the class takes 1)", "posterize", 1, Params().set("step", 0), R::Success,
-         [](CZylImage& d, CZylImage* s) { static_cast<CImgReduceTone&>(d).Do(1, s, nullptr, 0); }},
+         [](CZylImage& d, CZylImage* s) { lumivex::LentImage<CImgReduceTone>(d)->Do(1, s, nullptr, 0); }},
     };
     std::uint32_t seed = 500;
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "qorspi/ToneCurveTable.h"
 
 #include "qorimg/ImgLevels.h"
+#include "qorimg/LentImage.h"
 
 #include <array>
 #include <vector>
@@ -49,7 +50,8 @@ Result execute_tone_curve_adjustment(CZylImage* dst, CZylImage* src, const Image
         }
     }
     const std::array<const float*, 4> set = {tables[0].data(), tables[1].data(), tables[2].data(), tables[3].data()};
-    static_cast<CImgToneCurve*>(dst)->Do(set, resolution, src, ctx, 0, 0);
+    lumivex::LentImage<CImgToneCurve> lent(dst);
+    lent->Do(set, resolution, lent.Arg(src), ctx, 0, 0);
     return Result::Success;
 }
 

@@ -5,11 +5,13 @@
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgColorTone.h"
+#include "qorimg/LentImage.h"
 
 namespace lumivex::spi {
 
 Result execute_cutoff(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
-    static_cast<CImgCutOff*>(dst)->Do(src, params.get("min").get_float32(), params.get("max").get_float32(), ctx, 0);
+    lumivex::LentImage<CImgCutOff> lent(dst);
+    lent->Do(lent.Arg(src), params.get("min").get_float32(), params.get("max").get_float32(), ctx, 0);
     return Result::Success;
 }
 
@@ -21,13 +23,15 @@ Result execute_pinpoint_tone_curve_adjustment(CZylImage* dst, CZylImage* src, co
     const double strength = params.get("strength").get_float64();
     const double local = params.get("local_contrast").get_float64();
     // The class takes the curve's shape first and its points after.
-    static_cast<CImgPinpointToneCurve*>(dst)->Do(strength, local, stretch, shadow, highlight, src, ctx, 0);
+    lumivex::LentImage<CImgPinpointToneCurve> lent(dst);
+    lent->Do(strength, local, stretch, shadow, highlight, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
 Result execute_histogram_equalization(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                       ImageProcExecuteContext*) {
-    return static_cast<CImgHstEql*>(dst)->Do(src, params.get("DEBUG").get_bool()) ? Result::Success : Result::Failed;
+    lumivex::LentImage<CImgHstEql> lent(dst);
+    return lent->Do(lent.Arg(src), params.get("DEBUG").get_bool()) ? Result::Success : Result::Failed;
 }
 
 Result execute_select_channel(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext*) {
@@ -37,7 +41,8 @@ Result execute_select_channel(CZylImage* dst, CZylImage* src, const ImageParamet
     // class writes nothing from another source.
     if (!src || src->GetPlanes() != 3) return Result::UnexpectedImage;
     if (dst->GetPlanes() != 1 && !dst->ChangePlanes(1)) return Result::Failed;
-    static_cast<CImgSeparation*>(dst)->Do(src, *channel, 0);
+    lumivex::LentImage<CImgSeparation> lent(dst);
+    lent->Do(lent.Arg(src), *channel, 0);
     return Result::Success;
 }
 
@@ -53,14 +58,16 @@ Result execute_pseudo_color(CZylImage* dst, CZylImage* src, const ImageParameter
     // levels, which a partial rectangle leaves outside it.
     if (!dst || !src) return Result::UnexpectedImage;
     if (!dst->IsColor() && !dst->ToColor(src, 0)) return Result::Failed;
-    static_cast<CImgFalseColor*>(dst)->Do(min, max, *palette, repeat, src, ctx, 0);
+    lumivex::LentImage<CImgFalseColor> lent(dst);
+    lent->Do(min, max, *palette, repeat, lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
 Result execute_hue_adjustment(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                               ImageProcExecuteContext* ctx) {
-    static_cast<CImgHueAdjust*>(dst)->Do(params.get("hue").get_float64(), params.get("range").get_float64(),
-                                         params.get("adjust").get_float64(), src, ctx, 0);
+    lumivex::LentImage<CImgHueAdjust> lent(dst);
+    lent->Do(params.get("hue").get_float64(), params.get("range").get_float64(), params.get("adjust").get_float64(),
+             lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 
@@ -74,12 +81,13 @@ Result execute_lab_color_adjustment(CZylImage* dst, CZylImage* src, const ImageP
     // destination: a grey image is refused rather than answered with
     // success and no result.
     if (!dst || src->GetPlanes() != 3 || dst->GetPlanes() != 3) return Result::UnexpectedImage;
-    static_cast<CImgLabColorEnhance*>(dst)->Do(lab.get(), ap, am, bp, bm, ctx, 0);
+    lumivex::LentImage<CImgLabColorEnhance>(dst)->Do(lab.get(), ap, am, bp, bm, ctx, 0);
     return Result::Success;
 }
 
 Result execute_posterize(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
-    static_cast<CImgReduceTone*>(dst)->Do(params.get("step").get_int32(), src, ctx, 0);
+    lumivex::LentImage<CImgReduceTone> lent(dst);
+    lent->Do(params.get("step").get_int32(), lent.Arg(src), ctx, 0);
     return Result::Success;
 }
 

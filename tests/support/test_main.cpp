@@ -36,6 +36,12 @@ std::filesystem::path MakeTempDir(const std::string& stem) {
 extern "C" const char* __tsan_default_options() { return "suppressions=" LUMIVEX_TSAN_SUPPRESSIONS; }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) && defined(LUMIVEX_LSAN_SUPPRESSIONS)
+// The third-party leaks LeakSanitizer reports at exit
+// (tools/lsan-suppressions.txt); LSAN_OPTIONS still overrides it.
+extern "C" const char* __lsan_default_options() { return "suppressions=" LUMIVEX_LSAN_SUPPRESSIONS; }
+#endif
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     try {

@@ -96,6 +96,7 @@ private:
     lumivex::dlg::HeaderEditModel model_;
     std::function<bool(CDlgEditHeaderEdit&)> answer_;
     QListWidget* list_ = nullptr;
-    QPushButton* buttons_[8] = {};
+    // By control id: kCopy is the highest.
+    QPushButton* buttons_[kCopy + 1] = {};
     bool filling_ = false;
 };

@@ -11,6 +11,7 @@
 #include "qorcim/Header.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <QComboBox>
@@ -67,7 +68,7 @@ struct Opened {
         dlg.SetCFA(CFAPattern::RGGB, 0);
         dlg.Developer().bayerDo = [this](CZylImage& target, const tagBayerStruct& args, CZylImage* from) {
             ++developments;
-            return static_cast<CImgBayerToRgb&>(target).Do(args, from, 0);
+            return lumivex::LentImage<CImgBayerToRgb>(target)->Do(args, from, 0);
         };
         dlg.show();
     }
@@ -318,7 +319,7 @@ private slots:
             dlg.SetCFA(CFAPattern::RGGB, 0);
             dlg.Developer().bayerDo = [&](CZylImage& target, const tagBayerStruct& args, CZylImage* from) {
                 ++developments;
-                return static_cast<CImgBayerToRgb&>(target).Do(args, from, 0);
+                return lumivex::LentImage<CImgBayerToRgb>(target)->Do(args, from, 0);
             };
             dlg.show();
             dlg.OnBayerToRgbCorrectFirst();

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -268,7 +269,7 @@ private slots:
                     *reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(x, y, p, false, false, nullptr)) =
                         float(30 * (p + 1) + (x + y) % 5);
         auto balanced = std::make_shared<CZylImage>(*image);
-        static_cast<CImgAutoLevel&>(*balanced).DoAutoWhiteBalanceByAvr();
+        lumivex::LentImage<CImgAutoLevel>(*balanced)->DoAutoWhiteBalanceByAvr();
         QVERIFY(balanced->GetLevelMax(1) != 255.0);
         const int before = Steps(*image, "color_level_balance");
         CDlgColorLevelBalance dlg;

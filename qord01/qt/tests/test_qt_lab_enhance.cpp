@@ -17,6 +17,7 @@
 #include "qord01/qt/DlgRgbToLab.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/LentImage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Lab R=2 G=0 B=1.25 Y=0.37"));
         auto lab = direct->MakeLabPlane();
         QVERIFY(lab);
-        static_cast<CImgLabColorEnhance&>(*direct).Do(lab.get(), 2.0, 0.0, 0.37, 1.25, nullptr, 0);
+        lumivex::LentImage<CImgLabColorEnhance>(*direct)->Do(lab.get(), 2.0, 0.0, 0.37, 1.25, nullptr, 0);
         for (int pl = 0; pl < 3; ++pl)
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 24; ++x)
