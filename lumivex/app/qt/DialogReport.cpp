@@ -1,0 +1,85 @@
+#include "DialogReport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace lumivex {
+
+namespace {
+
+// The width a caption needs now: the size is asked afresh, since a button
+// keeps the size it first computed and the themed check and radio boxes grow
+// with the control's height.
+int NeededWidth(QWidget* w) {
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(w, &change);
+    return w->sizeHint().width();
+}
+
+QJsonArray ShortCaptions(QWidget* dialog) {
+    QJsonArray found;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(dialog)) continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->textFormat() != Qt::RichText)
+            text = l->text();
+        else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0)
+            text = c->currentText();
+        if (text.isEmpty()) continue;
+        const int need = NeededWidth(w);
+        if (need > w->width())
+            found.append(QStringLiteral("%1 \"%2\": %3 > %4")
+                             .arg(QString::fromLatin1(w->metaObject()->className()), text)
+                             .arg(need)
+                             .arg(w->width()));
+    }
+    return found;
+}
+
+QJsonArray Rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
+CDialogReport::CDialogReport(const QString& path, QObject* parent) : QObject(parent), path_(path) {}
+
+bool CDialogReport::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+            // Read once the events the showing queued (a combo filled as
+            // the dialog opens, a layout request) have been carried out.
+            QPointer<QDialog> shown(dialog);
+            QTimer::singleShot(0, this, [this, shown] {
+                if (shown && shown->isVisible()) Report(shown);
+            });
+        }
+    return QObject::eventFilter(watched, e);
+}
+
+void CDialogReport::Report(QWidget* dialog) {
+    if (dialog->layout()) dialog->layout()->activate();
+    QJsonObject line;
+    line["title"] = dialog->windowTitle();
+    line["class"] = QString::fromLatin1(dialog->metaObject()->className());
+    line["frame"] = Rect(dialog->frameGeometry());
+    line["available"] = Rect(dialog->screen() ? dialog->screen()->availableGeometry() : QRect());
+    line["short"] = ShortCaptions(dialog);
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
+}
+
+}  // namespace lumivex
