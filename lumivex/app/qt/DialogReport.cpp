@@ -13,7 +13,10 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
+#include <QVariant>
 
 namespace lumivex {
 
@@ -28,6 +31,16 @@ int NeededWidth(QWidget* w) {
     return w->sizeHint().width();
 }
 
+// A list box shows its current entry only: its size hint follows the widest
+// entry of the list, which the open list shows whole however wide the box.
+int ComboNeededWidth(const QComboBox* c) {
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    const QSize text(c->fontMetrics().horizontalAdvance(c->currentText()), c->fontMetrics().height());
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, c).width();
+}
+
 QJsonArray ShortCaptions(QWidget* dialog) {
     QJsonArray found;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
@@ -40,7 +53,8 @@ QJsonArray ShortCaptions(QWidget* dialog) {
         else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0)
             text = c->currentText();
         if (text.isEmpty()) continue;
-        const int need = NeededWidth(w);
+        const auto* combo = qobject_cast<QComboBox*>(w);
+        const int need = combo ? ComboNeededWidth(combo) : NeededWidth(w);
         if (need > w->width())
             found.append(QStringLiteral("%1 \"%2\": %3 > %4")
                              .arg(QString::fromLatin1(w->metaObject()->className()), text)
@@ -57,13 +71,24 @@ QJsonArray Rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; 
 CDialogReport::CDialogReport(const QString& path, QObject* parent) : QObject(parent), path_(path) {}
 
 bool CDialogReport::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Show)
-        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+    // A dialog shown again is read again.
+    if (e->type() == QEvent::Hide)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            dialog->setProperty("lumivexReportedFrame", QVariant());
+    if (e->type() == QEvent::Show || e->type() == QEvent::Resize || e->type() == QEvent::Move)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->isVisible()) {
             // Read once the events the showing queued (a combo filled as
-            // the dialog opens, a layout request) have been carried out.
+            // the dialog opens, a layout request) have been carried out;
+            // a dialog that grows after it is shown is read again at its
+            // new size, once for a run of changes.
+            static const char* const kPending = "lumivexReportPending";
+            if (dialog->property(kPending).toBool()) return QObject::eventFilter(watched, e);
+            dialog->setProperty(kPending, true);
             QPointer<QDialog> shown(dialog);
             QTimer::singleShot(0, this, [this, shown] {
-                if (shown && shown->isVisible()) Report(shown);
+                if (!shown) return;
+                shown->setProperty(kPending, false);
+                if (shown->isVisible()) Report(shown);
             });
         }
     return QObject::eventFilter(watched, e);
@@ -71,6 +96,11 @@ bool CDialogReport::eventFilter(QObject* watched, QEvent* e) {
 
 void CDialogReport::Report(QWidget* dialog) {
     if (dialog->layout()) dialog->layout()->activate();
+    // Reading the captions asks the controls' sizes afresh, which can post a
+    // resize of the same size: a dialog is read once for each frame it takes.
+    static const char* const kReported = "lumivexReportedFrame";
+    if (dialog->property(kReported).toRect() == dialog->frameGeometry()) return;
+    dialog->setProperty(kReported, dialog->frameGeometry());
     QJsonObject line;
     line["title"] = dialog->windowTitle();
     line["class"] = QString::fromLatin1(dialog->metaObject()->className());

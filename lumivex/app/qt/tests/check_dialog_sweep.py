@@ -21,43 +21,46 @@ from astropy.io import fits
 
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 
-# (command, what the active image must be: "mono", "colour"; "select": a
-# selection is made first).
+# The commands in the order they are sent, each with what it is given
+# first: None (the monochrome image active), "colour" (the colour image
+# active), "select" (the whole image selected). The composites come last:
+# their dialogs open on a new image of their own.
 COMMANDS = [
-    ("ID_DARKFLAT2", "mono"), ("ID_DARKLIBRARY", "mono"), ("ID_FLATLIBRARY", "mono"),
-    ("ID_PIXELMAPPING", "mono"), ("ID_PIXELMAPPINGLIBRARY", "mono"), ("ID_CALCULATE", "mono"),
-    ("ID_RESOLUTION", "mono"), ("ID_SIZE", "mono"), ("ID_SOFT_BINNING", "mono"), ("ID_ROTATE", "mono"),
-    ("ID_SCROLL", "mono"), ("ID_BAYER_TO_RGB", "mono"), ("ID_DUPLICATE", "mono"), ("ID_INFORMATION", "mono"),
-    ("ID_COMPOSIT", "mono"), ("ID_MOSAIC", "mono"), ("ID_RGB", "mono"), ("ID_CMY", "mono"), ("ID_LRGB", "mono"),
-    ("ID_SEP_RGB", "colour"), ("ID_SEP_CMY", "colour"), ("ID_IMG_LVL", "mono"), ("ID_LEVEL_AUTO_SETTING", "mono"),
-    ("ID_TONE_CURVE", "mono"), ("ID_PINPOINT_TONE_CURVE", "mono"), ("ID_BRIGHTNESS", "mono"),
-    ("ID_DIGITALDVLP", "mono"), ("ID_FALSE_COLOR", "mono"), ("ID_REDUCE_TONE", "mono"),
-    ("ID_AUTOSTRETCH", "mono"), ("ID_COLOR_BALANCE", "colour"), ("ID_COLOR_LEVEL_BALANCE", "colour"),
-    ("ID_LAB_CLR_ENHNC", "colour"), ("ID_MTX_COLOR", "colour"), ("ID_HUE_ADJUST", "colour"),
-    ("ID_SELECT_SET", "mono"), ("ID_SELECT_BLUR", "select"), ("ID_IMAGE_MASK_MAKE", "mono"),
-    ("ID_IMAGE_MASK_SELECT", "mono"), ("ID_BLUR", "mono"), ("ID_COLORNOISECUT", "colour"),
-    ("ID_BKGSMOOTH", "mono"), ("ID_NEBULA_SMOOTH", "mono"), ("ID_SHARP", "mono"), ("ID_STAR_SHARP", "mono"),
-    ("ID_STAR_ENHANCE", "mono"), ("ID_DUST_REMOVAL", "mono"), ("ID_MULTIBAND_SHARP", "mono"),
-    ("ID_WAVELET", "mono"), ("ID_SMART_MBUSM", "mono"), ("ID_CUSTOMFILTER", "mono"),
-    ("ID_FALSECOLOR_CUT", "colour"), ("ID_GUIDEERROR_CANCELLER", "mono"), ("ID_FOURIER", "mono"),
-    ("ID_POC", "mono"), ("ID_MINMAXFILTER", "mono"), ("ID_NOISECUT", "mono"), ("ID_DECONV", "mono"),
-    ("ID_CALC_PSF", "mono"), ("ID_BTC_STACK", "mono"), ("ID_BTC_BRIGHTER", "mono"), ("ID_BTC_METCALF", "mono"),
-    ("ID_BTC_CUSTOM", "mono"), ("ID_BTC_PIXELMAPPING", "mono"), ("ID_BTC_WORKFLOW", "mono"),
-    ("ID_BTC_INTERPRETER", "mono"), ("ID_BTC_POSITION", "mono"), ("ID_BTC_NOISECUT", "mono"),
-    ("ID_BTC_INDIVI_DARKFLAT", "mono"), ("ID_BTC_COMMON_DARKFLAT", "mono"), ("ID_BTC_BAYERTORGB", "mono"),
-    ("ID_BLINK", "mono"), ("ID_CONTOUR", "mono"), ("ID_EDGE", "mono"), ("ID_COLOR_SCROLL", "colour"),
-    ("ID_PLANET_EXPANSION", "mono"), ("ID_HALPHA", "mono"), ("ID_ROT_GRADIENT", "mono"),
-    ("ID_SELF_FLAT", "mono"), ("ID_FLAT", "mono"), ("ID_BLURXTERMINATOR", "colour"),
-    ("ID_STARXTERMINATOR", "colour"), ("ID_NOISEXTERMINATOR", "colour"),
+    ("ID_DARKFLAT2", None), ("ID_DARKLIBRARY", None), ("ID_FLATLIBRARY", None), ("ID_PIXELMAPPING", None),
+    ("ID_PIXELMAPPINGLIBRARY", None), ("ID_CALCULATE", None), ("ID_RESOLUTION", None), ("ID_SIZE", None),
+    ("ID_SOFT_BINNING", None), ("ID_ROTATE", None), ("ID_SCROLL", None), ("ID_BAYER_TO_RGB", None),
+    ("ID_DUPLICATE", None), ("ID_INFORMATION", None), ("ID_IMG_LVL", None), ("ID_LEVEL_AUTO_SETTING", None),
+    ("ID_TONE_CURVE", None), ("ID_PINPOINT_TONE_CURVE", None), ("ID_BRIGHTNESS", None), ("ID_DIGITALDVLP", None),
+    ("ID_FALSE_COLOR", None), ("ID_REDUCE_TONE", None), ("ID_AUTOSTRETCH", None), ("ID_SELECT_SET", None),
+    ("ID_SELECT_BLUR", "select"), ("ID_IMAGE_MASK_MAKE", None), ("ID_IMAGE_MASK_SELECT", None), ("ID_BLUR", None),
+    ("ID_BKGSMOOTH", None), ("ID_NEBULA_SMOOTH", None), ("ID_SHARP", None), ("ID_STAR_SHARP", None),
+    ("ID_STAR_ENHANCE", None), ("ID_DUST_REMOVAL", None), ("ID_MULTIBAND_SHARP", None), ("ID_WAVELET", None),
+    ("ID_SMART_MBUSM", None), ("ID_CUSTOMFILTER", None), ("ID_GUIDEERROR_CANCELLER", None), ("ID_FOURIER", None),
+    ("ID_POC", None), ("ID_MINMAXFILTER", None), ("ID_NOISECUT", None), ("ID_DECONV", None), ("ID_CALC_PSF", None),
+    ("ID_BTC_STACK", None), ("ID_BTC_BRIGHTER", None), ("ID_BTC_METCALF", None), ("ID_BTC_CUSTOM", None),
+    ("ID_BTC_PIXELMAPPING", None), ("ID_BTC_WORKFLOW", None), ("ID_BTC_INTERPRETER", None),
+    ("ID_BTC_POSITION", None), ("ID_BTC_NOISECUT", None), ("ID_BTC_INDIVI_DARKFLAT", None),
+    ("ID_BTC_COMMON_DARKFLAT", None), ("ID_BTC_BAYERTORGB", None), ("ID_BLINK", None), ("ID_CONTOUR", None),
+    ("ID_EDGE", None), ("ID_PLANET_EXPANSION", None), ("ID_HALPHA", None), ("ID_ROT_GRADIENT", None),
+    ("ID_SELF_FLAT", None), ("ID_FLAT", None),
+    ("ID_SEP_RGB", "colour"), ("ID_SEP_CMY", "colour"), ("ID_COLOR_BALANCE", "colour"),
+    ("ID_COLOR_LEVEL_BALANCE", "colour"), ("ID_LAB_CLR_ENHNC", "colour"), ("ID_MTX_COLOR", "colour"),
+    ("ID_HUE_ADJUST", "colour"), ("ID_COLORNOISECUT", "colour"), ("ID_FALSECOLOR_CUT", "colour"),
+    ("ID_COLOR_SCROLL", "colour"), ("ID_BLURXTERMINATOR", "colour"), ("ID_STARXTERMINATOR", "colour"),
+    ("ID_NOISEXTERMINATOR", "colour"),
+    ("ID_COMPOSIT", None), ("ID_MOSAIC", None), ("ID_RGB", None), ("ID_CMY", None), ("ID_LRGB", None),
 ]
 
-# Commands whose dialog is known to fall short here, with the reason.
+# Commands whose dialog is known to fall short here: {command: reason}.
 KNOWN = {}
 
-# How long one dialog may take to show on a loaded machine.
-OPEN_PATIENCE = 60
+# How long one dialog may take to show, and its command to end once it is
+# closed, on a loaded machine.
+PATIENCE = 90
 
 W, H = 320, 240
+PROBE = "ID_INFORMATION"  # its title names the active image
+
 
 
 def make_images(work):
@@ -81,6 +84,83 @@ def records(path):
         return [json.loads(line) for line in f if line.endswith("\n")]
 
 
+def inside(frame, area):
+    x, y, w, h = frame
+    ax, ay, aw, ah = area
+    return ax <= x and ay <= y and x + w <= ax + aw and y + h <= ay + ah
+
+
+class Sweep:
+    def __init__(self, p, report):
+        self.p = p
+        self.report = report
+        self.main = p.main_window()
+        self.main_title = p.name(self.main)
+
+    def open(self, command):
+        """Sends the command and waits for the window it opens and for the
+        program's record of that window at the size the display shows.
+        Returns (sender, replies, window, record); window None: nothing
+        opened."""
+        p = self.p
+        p.focus(self.main)
+        before = set(p.all_windows())
+        seen = len(records(self.report))
+        replies = []
+        sender = threading.Thread(target=lambda: replies.append(p.command("menu:" + command)))
+        sender.start()
+        until = time.time() + PATIENCE
+        window = record = None
+        while time.time() < until and p.alive():
+            if window is None:
+                new = [w for w in p.all_windows() if w not in before and p.name(w) != self.main_title]
+                if new:
+                    window = new[-1]
+            if window is not None:
+                try:
+                    title, (x, y, w, h) = p.name(window), p.geometry(window)
+                except (KeyError, ValueError):  # gone
+                    window = None
+                    continue
+                if title == BOX_CAPTION:
+                    return sender, replies, window, None
+                for r in records(self.report)[seen:]:
+                    if r["title"] == title and r["frame"][2:] == [w, h]:
+                        record = r
+                if record is not None:
+                    return sender, replies, window, record
+            time.sleep(0.1)
+        return sender, replies, window, record
+
+    def close(self, sender, window):
+        """Escape on the window, then the command's end; any window the
+        command still leaves is closed the same way and named."""
+        p = self.p
+        left = []
+        if window is not None:
+            p.press_until_gone(window, "Escape")
+        sender.join(PATIENCE)
+        extra = [w for w in p.all_windows() if p.name(w) != self.main_title]
+        for w in extra:
+            left.append(p.name(w))
+            p.press_until_gone(w, "Escape")
+        return left
+
+    def active_image(self):
+        sender, _, window, _ = self.open(PROBE)
+        title = self.p.name(window) if window is not None else ""
+        self.close(sender, window)
+        return title
+
+    def activate(self, name):
+        """Ctrl+Tab in the main window until the active image is name."""
+        for _ in range(4):
+            if ("[ %s ]" % name) in self.active_image():
+                return True
+            self.p.keys(self.main, "ctrl+Tab")
+        return False
+
+
 def main():
     lumivex, work = sys.argv[1:3]
     work = os.path.abspath(work)
@@ -93,58 +173,64 @@ def main():
         os.remove(report)
     os.environ["LUMIVEX_DIALOG_REPORT"] = report
     try:
-        # The interpreter's batch entries show only when the interpreter is enabled.
-        p = Program(lumivex, os.path.join(work, "run"), [mono, colour], timeout=1800,
+        # The interpreter's batch entries show only when the interpreter is
+        # enabled. The monochrome image is opened last, so it is active.
+        p = Program(lumivex, os.path.join(work, "run"), [colour, mono], timeout=3600,
                     settings={("Menu", "EnableInterpreter"): "yes"})
     except DriveError as e:
         fail(str(e))
-    results = []
+    problems = {}
+    opened = []
     try:
-        main_window = p.main_window()
-        main_title = p.name(main_window)
-        print("main", main_title)
-        previous = None
+        s = Sweep(p, report)
+        active = None
         for command, need in COMMANDS:
-            p.focus(main_window)
-            before = set(p.all_windows())
-            seen = len(records(report))
-            replies = []
-            sender = threading.Thread(target=lambda c=command: replies.append(p.command("menu:" + c)))
-            sender.start()
-            until = time.time() + OPEN_PATIENCE
-            window = None
-            while window is None and time.time() < until:
-                new = [w for w in p.all_windows() if w not in before and p.name(w) != main_title]
-                if new:
-                    window = new[-1]
-                elif not sender.is_alive():
-                    break
-                else:
-                    time.sleep(0.1)
+            want = os.path.basename(colour if need == "colour" else mono)
+            if want != active:
+                if not s.activate(want):
+                    fail("%s could not be made the active image" % want, p)
+                active = want
+            if need == "select":
+                p.command("menu:ID_SELECT_ALL")
+            sender, replies, window, record = s.open(command)
+            title = p.name(window) if window is not None else None
+            found = []
             if window is None:
-                results.append((command, None, None, replies))
-                print(command, "nothing", replies)
-                continue
-            title = p.name(window)
-            geometry = p.geometry(window)
-            rec = None
-            until = time.time() + OPEN_PATIENCE
-            while rec is None and time.time() < until:
-                for r in records(report)[seen:]:
-                    if r["title"] == title:
-                        rec = r
-                time.sleep(0.1)
-            print(command, repr(title), geometry, rec and rec["frame"], rec and rec["available"], rec and rec["short"])
-            p.press_until_gone(window, "Escape")
-            # A refusal's box can be followed by nothing; a dialog's Escape ends the command.
-            sender.join(OPEN_PATIENCE)
-            results.append((command, title, geometry, replies))
-            previous = title
+                found.append("opened nothing (answered %r)" % replies)
+            elif title == BOX_CAPTION:
+                found.append("showed a message box")
+            elif record is None:
+                found.append("%r: no record of the dialog at the size shown" % title)
+            else:
+                frame = list(p.geometry(window))
+                if not inside(frame, record["available"]):
+                    found.append("%r: frame %r outside the available area %r" % (title, frame, record["available"]))
+                if record["short"]:
+                    found.append("%r: cut captions: %s" % (title, "; ".join(record["short"])))
+                opened.append((command, title))
+            left = s.close(sender, window)
+            if left:
+                found.append("left %r open" % left)
+            print("%s: %s%s" % (command, title, "".join("\n  " + f for f in found)))
+            sys.stdout.flush()
+            if found:
+                problems[command] = found
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
     p.kill()
-    print(len(results))
+    if not alive:
+        fail("the program ended during the sweep")
+    unexpected = {c: f for c, f in problems.items() if c not in KNOWN}
+    if unexpected:
+        fail("%d of %d commands fall short:\n%s" % (len(unexpected), len(COMMANDS), "\n".join(
+            "%s: %s" % (c, "; ".join(f)) for c, f in unexpected.items())))
+    mended = [c for c in KNOWN if c not in problems]
+    if mended:
+        fail("%s pass now: take them out of the known exceptions" % ", ".join(mended))
+    print("ok: %d of %d dialogs opened wholly on screen with whole captions; known exceptions: %s" %
+          (len(opened) - len([c for c, _ in opened if c in KNOWN]), len(COMMANDS),
+           ", ".join(sorted(KNOWN)) or "none"))
 
 
 if __name__ == "__main__":
