@@ -8,7 +8,7 @@ and every caption of its buttons, labels and lists is as wide as its text
 needs, as the program's dialog record (LUMIVEX_DIALOG_REPORT) reads it from
 the toolkit once the dialog is shown.
 
-usage (on a virtual display): check_dialog_sweep.py LUMIVEX WORKDIR
+usage (on a virtual display): check_dialog_sweep.py LUMIVEX WORKDIR [COMMAND;COMMAND...]
 """
 import json
 import os
@@ -31,7 +31,7 @@ COMMANDS = [
     ("ID_SOFT_BINNING", None), ("ID_ROTATE", None), ("ID_SCROLL", None), ("ID_BAYER_TO_RGB", None),
     ("ID_DUPLICATE", None), ("ID_INFORMATION", None), ("ID_IMG_LVL", None), ("ID_LEVEL_AUTO_SETTING", None),
     ("ID_TONE_CURVE", None), ("ID_PINPOINT_TONE_CURVE", None), ("ID_BRIGHTNESS", None), ("ID_DIGITALDVLP", None),
-    ("ID_FALSE_COLOR", None), ("ID_REDUCE_TONE", None), ("ID_AUTOSTRETCH", None), ("ID_SELECT_SET", None),
+    ("ID_FALSE_COLOR", None), ("ID_REDUCE_TONE", None), ("ID_SELECT_SET", None),
     ("ID_SELECT_BLUR", "select"), ("ID_IMAGE_MASK_MAKE", None), ("ID_IMAGE_MASK_SELECT", None), ("ID_BLUR", None),
     ("ID_BKGSMOOTH", None), ("ID_NEBULA_SMOOTH", None), ("ID_SHARP", None), ("ID_STAR_SHARP", None),
     ("ID_STAR_ENHANCE", None), ("ID_DUST_REMOVAL", None), ("ID_MULTIBAND_SHARP", None), ("ID_WAVELET", None),
@@ -43,9 +43,9 @@ COMMANDS = [
     ("ID_BTC_COMMON_DARKFLAT", None), ("ID_BTC_BAYERTORGB", None), ("ID_BLINK", None), ("ID_CONTOUR", None),
     ("ID_EDGE", None), ("ID_PLANET_EXPANSION", None), ("ID_HALPHA", None), ("ID_ROT_GRADIENT", None),
     ("ID_SELF_FLAT", None), ("ID_FLAT", None),
-    ("ID_SEP_RGB", "colour"), ("ID_SEP_CMY", "colour"), ("ID_COLOR_BALANCE", "colour"),
+    ("ID_AUTOSTRETCH", "colour"), ("ID_SEP_RGB", "colour"), ("ID_SEP_CMY", "colour"), ("ID_COLOR_BALANCE", "colour"),
     ("ID_COLOR_LEVEL_BALANCE", "colour"), ("ID_LAB_CLR_ENHNC", "colour"), ("ID_MTX_COLOR", "colour"),
-    ("ID_HUE_ADJUST", "colour"), ("ID_COLORNOISECUT", "colour"), ("ID_FALSECOLOR_CUT", "colour"),
+    ("ID_HUE_ADJUST", "colour"), ("ID_COLORNOISECUT", "colour"), ("keys:alt+l,k", "colour"), ("ID_FALSECOLOR_CUT", "colour"),
     ("ID_COLOR_SCROLL", "colour"), ("ID_BLURXTERMINATOR", "colour"), ("ID_STARXTERMINATOR", "colour"),
     ("ID_NOISEXTERMINATOR", "colour"),
     ("ID_COMPOSIT", None), ("ID_MOSAIC", None), ("ID_RGB", None), ("ID_CMY", None), ("ID_LRGB", None),
@@ -107,7 +107,11 @@ class Sweep:
         before = set(p.all_windows())
         seen = len(records(self.report))
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:" + command)))
+        if command.startswith("keys:"):
+            # A command without a name is reached through its menu.
+            sender = threading.Thread(target=lambda: p.keys(self.main, *command[5:].split(",")))
+        else:
+            sender = threading.Thread(target=lambda: replies.append(p.command("menu:" + command)))
         sender.start()
         until = time.time() + PATIENCE
         window = record = None
@@ -138,7 +142,20 @@ class Sweep:
         p = self.p
         left = []
         if window is not None:
-            p.press_until_gone(window, "Escape")
+            # Escape while a preview is being computed cancels that instead.
+            p.settled_screenshot(window, what="the dialog", patience=30)
+            while window in p.all_windows():
+                boxes = [w for w in p.windows(BOX_CAPTION) if w != window]
+                if boxes:
+                    left.append("a box after Escape")
+                    p.press_until_gone(boxes[-1], "Escape")
+                    continue
+                p.keys(window, "Escape")
+                for _ in range(20):
+                    if window not in p.all_windows() or p.windows(BOX_CAPTION) or not p.alive():
+                        break
+                    time.sleep(0.1)
+                p._check_time("window %d did not close" % window)
         sender.join(PATIENCE)
         extra = [w for w in p.all_windows() if p.name(w) != self.main_title]
         for w in extra:
@@ -184,7 +201,10 @@ def main():
     try:
         s = Sweep(p, report)
         active = None
+        only = sys.argv[3].split(";") if len(sys.argv) > 3 else None
         for command, need in COMMANDS:
+            if only and command not in only:
+                continue
             want = os.path.basename(colour if need == "colour" else mono)
             if want != active:
                 if not s.activate(want):
@@ -194,6 +214,15 @@ def main():
                 p.command("menu:ID_SELECT_ALL")
             sender, replies, window, record = s.open(command)
             title = p.name(window) if window is not None else None
+            if title and "[ " in title and ("[ %s ]" % want) not in title:
+                # An earlier dialog left another image active: the command
+                # is given its image again.
+                s.close(sender, window)
+                if not s.activate(want):
+                    fail("%s could not be made the active image again" % want, p)
+                print("  (%s opened on another image: %r)" % (command, title))
+                sender, replies, window, record = s.open(command)
+                title = p.name(window) if window is not None else None
             found = []
             if window is None:
                 found.append("opened nothing (answered %r)" % replies)
