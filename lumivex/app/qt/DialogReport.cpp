@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -41,6 +42,19 @@ int ComboNeededWidth(const QComboBox* c) {
     return c->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, c).width();
 }
 
+// A push button of a fixed width (a message box's, 75 pixels as the
+// platform's boxes have them) is wider than its text without being as wide
+// as its size hint: its text is whole while it fits inside the frame.
+int PushButtonNeededWidth(const QPushButton* b) {
+    QString text = b->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    int need = b->fontMetrics().horizontalAdvance(text) +
+               2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+    return need;
+}
+
 QJsonArray ShortCaptions(QWidget* dialog) {
     QJsonArray found;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
@@ -53,8 +67,13 @@ QJsonArray ShortCaptions(QWidget* dialog) {
         else if (auto* c = qobject_cast<QComboBox*>(w); c && c->count() > 0)
             text = c->currentText();
         if (text.isEmpty()) continue;
-        const auto* combo = qobject_cast<QComboBox*>(w);
-        const int need = combo ? ComboNeededWidth(combo) : NeededWidth(w);
+        int need = 0;
+        if (const auto* combo = qobject_cast<QComboBox*>(w))
+            need = ComboNeededWidth(combo);
+        else if (const auto* button = qobject_cast<QPushButton*>(w))
+            need = PushButtonNeededWidth(button);
+        else
+            need = NeededWidth(w);
         if (need > w->width())
             found.append(QStringLiteral("%1 \"%2\": %3 > %4")
                              .arg(QString::fromLatin1(w->metaObject()->className()), text)

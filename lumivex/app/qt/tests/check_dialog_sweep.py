@@ -114,27 +114,23 @@ class Sweep:
             sender = threading.Thread(target=lambda: replies.append(p.command("menu:" + command)))
         sender.start()
         until = time.time() + PATIENCE
-        window = record = None
+        window = None
         while time.time() < until and p.alive():
-            if window is None:
-                new = [w for w in p.all_windows() if w not in before and p.name(w) != self.main_title]
-                if new:
-                    window = new[-1]
-            if window is not None:
+            for w in [w for w in p.all_windows() if w not in before]:
                 try:
-                    title, (x, y, w, h) = p.name(window), p.geometry(window)
-                except (KeyError, ValueError):  # gone
-                    window = None
+                    title, (_, _, width, height) = p.name(w), p.geometry(w)
+                except (KeyError, ValueError):  # gone between the search and the query
+                    continue
+                if not title or title == self.main_title:
                     continue
                 if title == BOX_CAPTION:
-                    return sender, replies, window, None
+                    return sender, replies, w, None
+                window = w
                 for r in records(self.report)[seen:]:
-                    if r["title"] == title and r["frame"][2:] == [w, h]:
-                        record = r
-                if record is not None:
-                    return sender, replies, window, record
+                    if r["title"] == title and r["frame"][2:] == [width, height]:
+                        return sender, replies, w, r
             time.sleep(0.1)
-        return sender, replies, window, record
+        return sender, replies, window, None
 
     def close(self, sender, window):
         """Escape on the window, then the command's end; any window the
@@ -144,11 +140,18 @@ class Sweep:
         if window is not None:
             # Escape while a preview is being computed cancels that instead.
             p.settled_screenshot(window, what="the dialog", patience=30)
+            until = time.time() + PATIENCE
             while window in p.all_windows():
+                if time.time() > until:
+                    left.append("Escape leaves it open")
+                    break
                 boxes = [w for w in p.windows(BOX_CAPTION) if w != window]
                 if boxes:
-                    left.append("a box after Escape")
-                    p.press_until_gone(boxes[-1], "Escape")
+                    # The batch dialogs ask before they close, and a preview
+                    # cut short says so: the box is answered with its first
+                    # button (OK), as a person who meant to close does.
+                    print("  (a box after Escape)")
+                    p.press_until_gone(boxes[-1], "Return")
                     continue
                 p.keys(window, "Escape")
                 for _ in range(20):
