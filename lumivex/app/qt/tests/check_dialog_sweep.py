@@ -51,8 +51,13 @@ COMMANDS = [
     ("ID_COMPOSIT", None), ("ID_MOSAIC", None), ("ID_RGB", None), ("ID_CMY", None), ("ID_LRGB", None),
 ]
 
-# Commands whose dialog is known to fall short here: {command: reason}.
-KNOWN = {}
+# Commands that stay greyed in this run, with what they wait for: the sweep
+# gives them no stars measured and no recorded workflow.
+KNOWN = {
+    "ID_CALC_PSF": "greyed until stars are marked with the photometry tool",
+    "ID_BTC_POSITION": "greyed until the image holds reference points of the photometry tool",
+    "ID_BTC_WORKFLOW": "greyed until the workflow bar holds a recorded workflow",
+}
 
 # How long one dialog may take to show, and its command to end once it is
 # closed, on a loaded machine.
@@ -217,7 +222,9 @@ def main():
                 p.command("menu:ID_SELECT_ALL")
             sender, replies, window, record = s.open(command)
             title = p.name(window) if window is not None else None
-            if title and "[ " in title and ("[ %s ]" % want) not in title:
+            images = [os.path.basename(mono), os.path.basename(colour)]
+            named = [n for n in images if title and ("[ %s ]" % n) in title]
+            if named and named != [want]:
                 # An earlier dialog left another image active: the command
                 # is given its image again.
                 s.close(sender, window)
@@ -260,9 +267,8 @@ def main():
     mended = [c for c in KNOWN if c not in problems]
     if mended:
         fail("%s pass now: take them out of the known exceptions" % ", ".join(mended))
-    print("ok: %d of %d dialogs opened wholly on screen with whole captions; known exceptions: %s" %
-          (len(opened) - len([c for c, _ in opened if c in KNOWN]), len(COMMANDS),
-           ", ".join(sorted(KNOWN)) or "none"))
+    print("ok: %d of %d dialogs opened wholly on screen with whole captions; not opened: %s" %
+          (len(opened), len(COMMANDS), "; ".join("%s (%s)" % (c, KNOWN[c]) for c in sorted(KNOWN)) or "none"))
 
 
 if __name__ == "__main__":
