@@ -23,6 +23,7 @@
 #include "lumivex/CalibrationCommands.h"
 #include "lumivex/CleanReset.h"
 #include "lumivex/CommandByName.h"
+#include "DialogReport.h"
 #include "DuplicateDialog.h"
 #include "SetPixelInfoDialog.h"
 #include "ImageMaskSelectDialog.h"
@@ -661,6 +662,8 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("lumivex");
     setOrganizationName("Orlenwick");
     screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
+    if (const QString report = qEnvironmentVariable("LUMIVEX_DIALOG_REPORT"); !report.isEmpty())
+        installEventFilter(new lumivex::CDialogReport(report, this));
     // The toolkit's own texts (the file dialogs' labels and buttons) in the
     // interface's language; without the translations they stay English.
     auto* toolkit = new QTranslator(this);
