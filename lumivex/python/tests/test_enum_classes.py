@@ -77,9 +77,9 @@ def raises(exc, fn):
     return False
 
 
-check(len(TABLE) == 33, "33 classes")
-# The registered 162 and the two composite methods SCREEN and UNSCREEN.
-check(sum(len(v) for _, v in TABLE) == 164, "164 values")
+check(len(TABLE) == 34, "34 classes")
+# The registered 167 and the two composite methods SCREEN and UNSCREEN.
+check(sum(len(v) for _, v in TABLE) == 169, "169 values")
 module_names = [n for n in vars(lumivex) if not n.startswith("__")]
 check([n for n in module_names if n in dict(TABLE)] == [n for n, _ in TABLE], "class order in the module")
 every_value = {v for _, values in TABLE for v, _ in values}

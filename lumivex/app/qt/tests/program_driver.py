@@ -394,9 +394,11 @@ class Program:
         """Saves the active image as `target` through "menu:ID_FILE_SAVE_AS":
         the name typed into the file dialog, Return on the FITS save options,
         then a wait until the file is there (at most 40 s). The command's
-        answer is appended to `replies` once it comes."""
+        answer is appended to `replies` once it is taken."""
         before = set(self.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(self.command("menu:ID_FILE_SAVE_AS")))
+        # Sent again while refused: an open that has just shown its image
+        # may still be running on a loaded machine.
+        saver = threading.Thread(target=lambda: replies.append(self.take("menu:ID_FILE_SAVE_AS")))
         saver.start()
         d = self.wait_new_window(before, "the file dialog")
         self.keys(d, "ctrl+a")
