@@ -113,7 +113,9 @@ Images& Of(Policy policy) {
     if (!i.src) {
         i.src = Make(policy, Shared().sky);
         i.map = Make(policy, Shared().map);
-        i.dst.reset(static_cast<CImgFilterMisc*>(Make(policy, Shared().sky).release()));
+        // A real object of the group, holding the made image's contents.
+        i.dst = std::make_unique<CImgFilterMisc>();
+        i.dst->Swap(Make(policy, Shared().sky).get());
     }
     return i;
 }
