@@ -78,6 +78,8 @@ private:
 // The bar when a window was given ("0" is none).
 std::unique_ptr<ProgressBar> MakeBar(const std::string& window) {
     if (window.empty() || window == "0") return nullptr;
+    // The channel is taken before the reader starts any program of its own.
+    (void)ProgressChannel();
     return std::make_unique<ProgressBar>();
 }
 
