@@ -14,12 +14,12 @@ ReaderTable DefaultReaders() {
         return CCrw::ReadHeader(image, path, {}, nullptr, 1);
     };
     canon.preview = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                       const char* caption,
-                       int option) { return CCrw::ReadViewImage(vm, image, path, {}, caption, option); };
+                       msg::WindowHandle bar, const char* caption,
+                       int option) { return CCrw::ReadViewImage(vm, image, path, bar, caption, option); };
     canon.read = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                    int colorInfo, int rawType, int, CImage* dark, const char* caption) {
+                    int colorInfo, int rawType, int, CImage* dark, msg::WindowHandle bar, const char* caption) {
         if (rawType < 0 || rawType > 2) return 5;
-        return CCrw::Read(vm, image, path, colorInfo, RawReadType(rawType), dark, {}, caption);
+        return CCrw::Read(vm, image, path, colorInfo, RawReadType(rawType), dark, bar, caption);
     };
     canon.test = [](const std::filesystem::path& path) { return CCrw::CheckTiffRaw(path); };
     canon.testOperation = 4;
@@ -28,11 +28,13 @@ ReaderTable DefaultReaders() {
     MakerReaders fuji;
     fuji.header = [](CImage* image, const std::filesystem::path& path) { return CRaf::ReadHeader(image, path); };
     fuji.preview = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                      const char* caption, int) { return CRaf::ReadViewImage(vm, image, path, {}, caption); };
+                      msg::WindowHandle bar, const char* caption,
+                      int) { return CRaf::ReadViewImage(vm, image, path, bar, caption); };
     fuji.read = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                   int colorInfo, int rawType, int direction, CImage* dark, const char* caption) {
+                   int colorInfo, int rawType, int direction, CImage* dark, msg::WindowHandle bar,
+                   const char* caption) {
         if (rawType < 0 || rawType > 2) return 5;
-        return CRaf::ReadAnyBody(vm, image, path, colorInfo, RawReadType(rawType), direction, dark, {}, caption);
+        return CRaf::ReadAnyBody(vm, image, path, colorInfo, RawReadType(rawType), direction, dark, bar, caption);
     };
     fuji.test = [](const std::filesystem::path& path) { return CRaf::IsReadable(path); };
     fuji.testOperation = 5;
@@ -41,11 +43,12 @@ ReaderTable DefaultReaders() {
     MakerReaders olympus;
     olympus.header = [](CImage* image, const std::filesystem::path& path) { return COrf::ReadHeader(image, path); };
     olympus.preview = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                         const char* caption, int) { return COrf::ReadViewImage(vm, image, path, {}, caption); };
+                         msg::WindowHandle bar, const char* caption,
+                         int) { return COrf::ReadViewImage(vm, image, path, bar, caption); };
     olympus.read = [](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                      int colorInfo, int rawType, int, CImage* dark, const char* caption) {
+                      int colorInfo, int rawType, int, CImage* dark, msg::WindowHandle bar, const char* caption) {
         if (rawType < 0 || rawType > 2) return 5;
-        return COrf::Read(vm, image, path, colorInfo, RawReadType(rawType), dark, {}, caption);
+        return COrf::Read(vm, image, path, colorInfo, RawReadType(rawType), dark, bar, caption);
     };
     t[18] = olympus;
     return t;

@@ -23,6 +23,7 @@
 #include "qordcm/ImageDialogCore.h"
 #include "qorthm/DarkLibrary.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 class CComboImageModel;
 class CVmManager;
 class CZylImage;
+class CZylImageDscIO;
 
 namespace lumivex::dlg {
 
@@ -92,6 +94,10 @@ class QORD02_CORE_EXPORT DarkFlatFrames {
 public:
     using ImagePtr = std::shared_ptr<CZylImage>;
     // Reads a frame file (path with its read tag) into the image; 1 or 0.
+    // The default one asks the camera-raw load question of a raw frame
+    // file first (without its dark-frame choice: a calibration frame is
+    // never dark-corrected as it is read) and reads with the answer; a
+    // cancelled question reads nothing.
     using Reader = std::function<int(const std::string& nameWithTag, CZylImage& image)>;
 
     DarkFlatFrames(DarkFlatModel& model, std::shared_ptr<CVmManager> manager);
@@ -103,6 +109,8 @@ public:
     // recorded file names supply frames.
     void SetChoosers(CComboImageModel* dark, CComboImageModel* flat, CComboImageModel* darkOfFlat);
     void SetReader(Reader reader) { reader_ = std::move(reader); }
+    // The background colour the camera-raw load question shows.
+    void SetPreviewBackground(std::uint32_t colour) noexcept { previewBackground_ = colour; }
     CPrcDarkLibrary& Library() noexcept { return library_; }
     // The library's folder, then its list; false when the list cannot be
     // read.
@@ -160,6 +168,8 @@ private:
     CComboImageModel* cmbFlat_ = nullptr;
     CComboImageModel* cmbDarkOfFlat_ = nullptr;
     Reader reader_;
+    std::unique_ptr<CZylImageDscIO> dscIO_;
+    std::uint32_t previewBackground_ = 0;
     Slot dark_, flat_, darkOfFlat_;
     ImagePtr pDarkLibImage_, pDarkOfFlatLibImage_;
     ImagePtr pFlatImageSub_;

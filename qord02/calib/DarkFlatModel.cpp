@@ -9,6 +9,7 @@
 #include "qordcm/Script.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ReadParam.h"
+#include "qordio/ZylImageDscIO.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 #include "qorthm/ComboImage.h"
@@ -202,7 +203,7 @@ void DarkFlatModel::UpdateRegistry(int save) {
 // --- DarkFlatFrames ---
 
 DarkFlatFrames::DarkFlatFrames(DarkFlatModel& model, std::shared_ptr<CVmManager> manager)
-    : model_(model), manager_(manager), library_(manager) {
+    : model_(model), manager_(manager), library_(manager), dscIO_(std::make_unique<CZylImageDscIO>(manager)) {
     dark_.name = &model_.strDarkFile;
     flat_.name = &model_.strFlatFile;
     darkOfFlat_.name = &model_.strDarkOfFlatFile;
@@ -210,6 +211,11 @@ DarkFlatFrames::DarkFlatFrames(DarkFlatModel& model, std::shared_ptr<CVmManager>
         std::string path = nameWithTag;
         CReadParam param;
         (void)CQorDoc::GetFileNameAndPrm(path, &param);
+        // Each frame file is a run of its own: its format is asked about
+        // again, so a dark and a flat of one camera may be developed
+        // differently. The frame is never dark-corrected as it is read.
+        dscIO_->Init();
+        if (!dscIO_->SettingRawParam(path, &param, previewBackground_, 1)) return 0;
         int autoLevel = 0;
         if (CZylImageIO::ReadFile(manager_, &image, path, &param, DataTypeReal32, &autoLevel, 1, 1) != 1) return 0;
         if (autoLevel && !image.HasOwnLevel()) CPrcAutoLevel::Do(&image, nullptr, nullptr);

@@ -1,7 +1,14 @@
 #include "ChildProcess.h"
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
+#include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qordio/RawLoadOptionsModel.h"
+#include "qordio/ZylImageDscIO.h"
+#include "qorcim/Header.h"
+#include "qorios/ImageReaders.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qord02/DarkFlatModel.h"
 #include "qord02/ReplayDialogs.h"
 #include "qorfts/Fits.h"
@@ -10,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using lumivex::dlg::DarkFlatFrames;
@@ -316,4 +324,94 @@ TEST(DarkFlatFrames, TheTwinFindsTheDarksMultiple) {
     m.dDarkMag = 0.75;
     frames.CalcDarkMag();
     EXPECT_EQ(m.dDarkMag, 0.75);
+}
+
+namespace {
+
+// A camera raw frame for a fake DNG reader: "model;width;height".
+struct FakeRawReads {
+    std::vector<CReadParam> reads;
+    FakeRawReads() {
+        lumivex::ImageFormatReader reader;
+        reader.readHeader = [](const lumivex::ImageReadRequest& r) {
+            r.image->GetHeader()->SetCameraModel("Pentax K10D");
+            r.image->SetOrgWidth(8);
+            r.image->SetOrgHeight(6);
+            return FileIoResult::kOk;
+        };
+        reader.read = [this](const lumivex::ImageReadRequest& r) {
+            reads.push_back(*r.param);
+            r.image->SetBitsPixel(DataTypeReal32);
+            r.image->SetWidth(8);
+            r.image->SetHeight(6);
+            r.image->SetPlanes(1);
+            return r.manager && r.image->AllocImage(r.manager) ? FileIoResult::kOk : FileIoResult::kNoMemory;
+        };
+        lumivex::ImageReaders::Register(ImageFileType::kDng, reader);
+    }
+    ~FakeRawReads() { lumivex::ImageReaders::Reset(); }
+};
+
+}  // namespace
+
+TEST(DarkFlatFrames, ARawFrameFileIsAskedAboutAndReadWithTheAnswer) {
+    const auto dir = lumivex::test::MakeTempDir("darkflat-raw");
+    const std::string raw = (dir / "dark.dng").string();
+    std::ofstream(raw) << "Pentax K10D;8;6";
+    auto target = helpertest::MakeImage(8, 6, 1, {});
+    (void)CRegistry::RemoveRegKey("Dialog\\LoadDng");
+    // Stored before: a monochrome development, which the answer replaces.
+    ASSERT_EQ(CRegistry::Write("Dialog\\LoadDng", "ImageType", 1, CRegistry::TYPE_INT), 1);
+    ASSERT_EQ(CRegistry::Write("Dialog\\LoadDng", "Color", 1, CRegistry::TYPE_INT), 1);
+    FakeRawReads fake;
+    struct Asked {
+        std::string path;
+        int hideDark;
+        std::uint32_t background;
+    };
+    std::vector<Asked> asked;
+    int answer = lumivex::IDOK;
+    lumivex::dio::SetRawLoadDialogRunner([&](lumivex::dio::RawLoadOptionsModel& m) {
+        asked.push_back({m.F().path, m.F().hideDark, m.F().background});
+        if (answer != lumivex::IDOK) return answer;
+        m.Start(nullptr);
+        m.F().imageMode = 0;  // the undeveloped mosaic
+        EXPECT_EQ(m.OnOK(), lumivex::dio::RawLoadOptionsModel::OkResult::Accept);
+        return lumivex::IDOK;
+    });
+    struct Uninstall {
+        ~Uninstall() { lumivex::dio::SetRawLoadDialogRunner({}); }
+    } uninstall;
+
+    for (int run : {0, 1}) {
+        DarkFlatModel m;
+        m.bFlat = 0;
+        m.strDarkFile = raw;
+        DarkFlatFrames frames(m, helpertest::Manager());
+        frames.SetTarget(target, target);
+        frames.SetPreviewBackground(0x204060);
+        Messages shown;
+        answer = run == 0 ? lumivex::IDCANCEL : lumivex::IDOK;
+        asked.clear();
+        fake.reads.clear();
+        const int made = frames.CreateImages(0);
+        ASSERT_EQ(asked.size(), 1u) << run;
+        EXPECT_EQ(asked[0].path, raw);
+        EXPECT_EQ(asked[0].hideDark, 1);  // a frame is read without its own dark
+        EXPECT_EQ(asked[0].background, 0x204060u);
+        if (run == 0) {
+            // Cancelled: nothing is read and the dark is missing.
+            EXPECT_EQ(made, 0);
+            EXPECT_TRUE(fake.reads.empty());
+            ASSERT_FALSE(shown.texts.empty());
+            EXPECT_EQ(shown.texts.back(), lumivex::dlg::DarkFlatText(9174));
+            continue;
+        }
+        EXPECT_EQ(made, 1);
+        ASSERT_EQ(fake.reads.size(), 1u);
+        EXPECT_EQ(fake.reads[0].GetRawType(), RAW_READ_RAW);
+        EXPECT_EQ(fake.reads[0].IsRawDark(), 0);
+        EXPECT_EQ(fake.reads[0].GetRawDarkImage(), nullptr);
+    }
+    (void)CRegistry::RemoveRegKey("Dialog\\LoadDng");
 }

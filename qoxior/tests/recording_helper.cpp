@@ -4,6 +4,7 @@
 // exchange for makers whose files no fixture decodes.
 #include "qoxior/RawReadHelper.h"
 
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
 
@@ -40,6 +41,22 @@ int Small(const std::shared_ptr<CVmManager>& vm, CImage* image, int maker) {
     return 0;
 }
 
+// What a reader reports to its progress window: the bar repeats and clamps
+// nothing itself, so the calls include a repeated, an excessive and an
+// ignored one.
+void Report(lumivex::msg::WindowHandle bar, const char* caption) {
+    if (!bar) return;
+    namespace msg = lumivex::msg;
+    const std::string status = "現像中\\段階\n2";
+    msg::send_message(bar, lumivex::WM_PROGRESS, lumivex::PROGRESS_BEGIN, reinterpret_cast<msg::LPARAM>(caption));
+    for (msg::LPARAM p : {30, 30, 150, 100}) msg::send_message(bar, lumivex::WM_PROGRESS, lumivex::PROGRESS_POS, p);
+    msg::send_message(bar, lumivex::WM_PROGRESS, lumivex::PROGRESS_MESSAGE,
+                      reinterpret_cast<msg::LPARAM>(status.c_str()));
+    msg::send_message(bar, lumivex::WM_PROGRESS, lumivex::PROGRESS_SET_HEADER,
+                      reinterpret_cast<msg::LPARAM>("ignored"));
+    msg::send_message(bar, lumivex::WM_PROGRESS, lumivex::PROGRESS_END, 0);
+}
+
 std::string Text(const char* caption) { return caption ? "\"" + std::string(caption) + "\"" : "none"; }
 
 ReaderTable Recording() {
@@ -52,13 +69,16 @@ ReaderTable Recording() {
             return Asked(path);
         };
         r.preview = [maker](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                            const char* caption, int option) {
+                            lumivex::msg::WindowHandle bar, const char* caption, int option) {
+            Report(bar, caption);
             Record("preview " + std::to_string(maker) + " " + path.string() + " " + Text(caption) + " " +
                    std::to_string(option));
             return Asked(path) ? Asked(path) : Small(vm, image, maker);
         };
         r.read = [maker](const std::shared_ptr<CVmManager>& vm, CImage* image, const std::filesystem::path& path,
-                         int colorInfo, int rawType, int direction, CImage* dark, const char* caption) {
+                         int colorInfo, int rawType, int direction, CImage* dark, lumivex::msg::WindowHandle bar,
+                         const char* caption) {
+            Report(bar, caption);
             std::ostringstream line;
             line << "read " << maker << " " << path.string() << " " << colorInfo << " " << rawType << " " << direction
                  << " " << Text(caption);

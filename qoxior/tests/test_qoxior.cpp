@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "qorcim/Header.h"
+#include "qorcim/Progress.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
@@ -243,6 +244,57 @@ TEST(RawReadHelperFront, EveryOperationOfEveryMakerThroughARecordingHelper) {
     EXPECT_EQ(CZylImageIO::CheckRawHelperFormat((dir / "rc1.raf").string()), 0);
     EXPECT_EQ(CZylImageIO::CheckRawHelperFormat((dir / "fine.raf").string()), 1);
     ::unsetenv("QOXIOR_RECORD");
+}
+
+// What reaches the program's progress window.
+struct ProgressWindow : lumivex::msg::MessageTarget {
+    std::vector<std::string> seen;
+    lumivex::msg::LRESULT on_message(std::uint32_t message, lumivex::msg::WPARAM code,
+                                     lumivex::msg::LPARAM arg) override {
+        if (message != lumivex::WM_PROGRESS) return 0;
+        std::string line = std::to_string(code);
+        if (code == lumivex::PROGRESS_POS)
+            line += " " + std::to_string(arg);
+        else if (arg)
+            line += " " + std::string(reinterpret_cast<const char*>(arg));
+        seen.push_back(line);
+        return 0;
+    }
+};
+
+TEST(RawReadHelperFront, TheHelpersProgressBarIsShownByTheProgramsWindow) {
+    HelperPath path(RECORDING_HELPER);
+    const auto dir = MakeTempDir("qoxprogress");
+    const std::string file = (dir / "frame.orf").string();
+    ProgressWindow window;
+    // The bar restarts with the caption, clamps and repeats no percentage,
+    // passes the status text whole and leaves the other codes alone; the
+    // program's window ends the progress when the helper has gone.
+    const std::vector<std::string> expect{"0 ORF 読み込み中...", "1 30", "1 100", "4 現像中\\段階\n2", "2"};
+    for (int maker : {16, 17, 18}) {
+        window.seen.clear();
+        CZylImage image;
+        ASSERT_EQ(CZylImageIO::ReadImageByHelper(maker, Manager(), &image, file, 0, 2, 0, nullptr, window.handle(),
+                                                 "ORF 読み込み中..."),
+                  0);
+        EXPECT_EQ(window.seen, expect) << maker;
+        window.seen.clear();
+        CZylImage preview;
+        ASSERT_EQ(CZylImageIO::ReadViewImageByHelper(maker, Manager(), &preview, file, window.handle(), nullptr, 0), 0);
+        EXPECT_EQ(window.seen, (std::vector<std::string>{"0", "1 30", "1 100", "4 現像中\\段階\n2", "2"})) << maker;
+    }
+    // A failed read ends the progress as well.
+    window.seen.clear();
+    CZylImage failed;
+    EXPECT_EQ(CZylImageIO::ReadImageByHelper(18, Manager(), &failed, (dir / "rc27.orf").string(), 0, 2, 0, nullptr,
+                                             window.handle(), "x"),
+              27);
+    EXPECT_EQ(window.seen, (std::vector<std::string>{"0 x", "1 30", "1 100", "4 現像中\\段階\n2", "2"}));
+    // Without a window the helper has no bar.
+    ProgressWindow unused;
+    CZylImage quiet;
+    ASSERT_EQ(CZylImageIO::ReadImageByHelper(18, Manager(), &quiet, file, 0, 2, 0, nullptr, {}, "x"), 0);
+    EXPECT_TRUE(unused.seen.empty());
 }
 
 }  // namespace

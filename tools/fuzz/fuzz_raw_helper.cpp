@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CImage header;
     if (maker.header) (void)maker.header(&header, path);
     CImage preview;
-    if (maker.preview) (void)maker.preview(manager, &preview, path, nullptr, 0);
+    if (maker.preview) (void)maker.preview(manager, &preview, path, {}, nullptr, 0);
     CImage image;
-    if (maker.read) (void)maker.read(manager, &image, path, (variant / 3) & 1, variant % 3, 0, nullptr, nullptr);
+    if (maker.read) (void)maker.read(manager, &image, path, (variant / 3) & 1, variant % 3, 0, nullptr, {}, nullptr);
     return 0;
 }

@@ -56,7 +56,10 @@ public:
     lumivex::dlg::DarkFlatModel& Model() noexcept { return model_; }
     lumivex::dlg::DarkFlatFrames& Frames() noexcept { return frames_; }
     void SetAppDataPath(const std::string& path) { appDataPath_ = path; }
-    void SetPreviewBKColor(std::uint32_t colour) noexcept { previewBkColour_ = colour; }
+    void SetPreviewBKColor(std::uint32_t colour) noexcept {
+        previewBkColour_ = colour;
+        frames_.SetPreviewBackground(colour);
+    }
 
     void UpdateRegistry(int bSave, const char* section) override;
     [[nodiscard]] int CheckValues(int forPreview) override;

@@ -12,6 +12,7 @@
 #include "SetPixelInfoDialog.h"
 #include "SplashScreen.h"
 
+#include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/PrcOptics.h"
 #include "qorimg/ZylImage.h"
@@ -242,6 +243,21 @@ private slots:
         QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintPageRange));
         QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintToFile));
         QVERIFY(dialog.testOption(QAbstractPrintDialog::PrintCollateCopies));
+        // Its help button and F1 open the printer set-up's topic.
+        std::vector<std::uint32_t> topics;
+        lumivex::SetHelpHandler([&](std::uint32_t topic) { topics.push_back(topic); });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QPushButton* help = dialog.HelpButton();
+        QVERIFY(help);
+        QVERIFY(help->isVisible() && help->isEnabled());
+        QCOMPARE(help->text(), QString::fromUtf8("ヘルプ(&H)"));
+        QTest::mouseClick(help, Qt::LeftButton);
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        lumivex::SetHelpHandler({});
+        QCOMPARE(topics, (std::vector<std::uint32_t>{161794u, 161794u}));
+        QVERIFY(dialog.isVisible());  // help leaves the choice open
+        dialog.reject();
     }
 
     void noticeShowsALocalPageAndAWebAddressAsALink() {

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: menus, tool bars against their
 // tables, the side bar, the layout across restarts, the status panes, the
 // dark look as painted, the composite folder at close and the endpoint.
+#include "qordcm/qt/ResizableDlgBar.h"
 #include "lumivex/qt/MainFrame.h"
 
 #include "qorcst/MessageBoxModel.h"
@@ -823,6 +824,45 @@ private slots:
         QTRY_VERIFY(third.canReadLine() || third.waitForReadyRead(100));
         QCOMPARE(third.readLine(), QByteArray("7\n"));
         QVERIFY(f->close());
+    }
+
+    void resizableBarsComeBackAtTheirSize() {
+        QVERIFY(CRegistry::Write("DlgBar", "Folder", 1, CRegistry::TYPE_BOOL) == 1);
+        QVERIFY(CRegistry::Write("DlgBar", "WorkFlow", 1, CRegistry::TYPE_BOOL) == 1);
+        QVERIFY(CRegistry::Write("General", "LumivexCount", 3, CRegistry::TYPE_INT) == 1);
+        CMainFrame::SetShiftKeyProbe([] { return false; });
+        auto bars = [](CMainFrame& f) {
+            return std::pair{static_cast<CResizableDlgBar*>(f.FolderBar()),
+                             static_cast<CResizableDlgBar*>(f.WorkFlowBar())};
+        };
+        {
+            auto f = MakeFrame();
+            QVERIFY(f);
+            f->show();
+            QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+            auto [folder, workflow] = bars(*f);
+            // As the user's drags of the strip and the floating frame do.
+            f->resizeDocks({folder}, {263}, Qt::Horizontal);
+            QTRY_COMPARE(folder->width(), 263);
+            workflow->resize(251, 333);
+            QTRY_COMPARE(workflow->size(), QSize(251, 333));
+            QVERIFY(f->close());
+        }
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto [folder, workflow] = bars(*f);
+        QTRY_COMPARE(folder->width(), 263);
+        QCOMPARE(folder->Model().DockedSize().cx, 263);
+        QTRY_COMPARE(workflow->size(), QSize(251, 333));
+        QCOMPARE(workflow->Model().FloatingSize().cx, 251);
+        QCOMPARE(workflow->Model().FloatingSize().cy, 333);
+        // The layout is laid out again: the restored sizes stay.
+        f->resize(f->width() + 40, f->height());
+        QTRY_COMPARE(folder->width(), 263);
+        QVERIFY(f->close());
+        QVERIFY(CRegistry::Write("DlgBar", "WorkFlow", 0, CRegistry::TYPE_BOOL) == 1);
     }
 
     void folderBarToggleAndOpen() {
