@@ -189,6 +189,9 @@ int CDlgPanelCtrlBase::FitCaptions(QWidget* content) {
     // Labels, check boxes and radio buttons: as tall as their text, and
     // as wide.
     int grown = 0;
+    int extent = 0;
+    for (QWidget* w : all)
+        if (!w->isHidden()) extent = std::max(extent, w->x() + w->width());
     for (std::size_t round = 0; round < all.size(); ++round) {
         QWidget* worst = nullptr;
         int worstLack = 0, worstBoundary = 0;
@@ -200,13 +203,20 @@ int CDlgPanelCtrlBase::FitCaptions(QWidget* content) {
                 const int d = r->needH - r->roomH;
                 w->setGeometry(w->x(), w->y() - d / 2, w->width(), w->height() + d);
             }
-            // The room ends at the control's right edge or at the first
-            // control right of it on its row, whichever comes first.
-            int boundary = w->x() + w->width();
+            if (r->needW <= r->roomW) continue;
+            // The room ends at the first control right of it on its row,
+            // or at the content's right edge.
+            int boundary = std::max(extent, w->x() + w->width());
             for (QWidget* s : all)
                 if (s != w && s->x() > w->x() && Overlap(s->y(), s->y() + s->height(), w->y(), w->y() + w->height()))
                     boundary = std::min(boundary, s->x());
-            const int lack = r->needW - r->roomW + (w->x() + w->width() - boundary);
+            const int insets = w->width() - r->roomW;
+            const int lack = r->needW - (boundary - w->x() - insets);
+            // Free room up to the next control: it only widens.
+            if (lack <= 0) {
+                w->resize(insets + r->needW, w->height());
+                continue;
+            }
             if (lack > worstLack) worst = w, worstLack = lack, worstBoundary = boundary;
         }
         if (!worst) break;
