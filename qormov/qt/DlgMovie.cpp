@@ -39,6 +39,8 @@
 namespace {
 
 constexpr const char* kSection = "Dialog\\Movie";
+// The dialog's template, whose id is also its help topic.
+constexpr unsigned kTemplate = 2300;
 
 std::string Format(const char* format, int value) {
     char text[256];
@@ -72,7 +74,7 @@ void CMovieRect::paintEvent(QPaintEvent*) {
 }
 
 CDlgMovie::CDlgMovie(std::shared_ptr<CVmManager> manager, CMovie* movie, QWidget* parent)
-    : QDialog(parent), m_pManager(std::move(manager)), m_pMovie(movie) {
+    : CQorDialog(kTemplate, parent), m_pManager(std::move(manager)), m_pMovie(movie) {
     if (movie) m_strPath = movie->GetMovieName();
     Build();
 }
@@ -174,10 +176,17 @@ void CDlgMovie::Build() {
     m_pInfo = new QPushButton("動画情報(&M)...", this);
     m_pEndian = new QCheckBox("読み込み時のエンディアン反転(&I)", this);
     m_pClose = new QPushButton("閉じる(&X)", this);
+    m_pHelp = new QPushButton("ヘルプ(&H)", this);
     bottom->addWidget(m_pInfo);
     bottom->addWidget(m_pEndian);
     bottom->addStretch(1);
     bottom->addWidget(m_pClose);
+    bottom->addWidget(m_pHelp);
+    m_pManual->setProperty(lumivex::kControlIdProperty, IDOK);
+    m_pClose->setProperty(lumivex::kControlIdProperty, IDCANCEL);
+    m_pHelp->setProperty(lumivex::kControlIdProperty, IDHELP);
+    connect(m_pHelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
+    (void)AttachControls();  // the count only tells how many were there
     layout->addLayout(bottom);
 
     m_pPlayTimer = new QTimer(this);
@@ -349,14 +358,14 @@ bool CDlgMovie::OpenMovie() {
 
 int CDlgMovie::exec() {
     if (!OpenMovie()) return QDialog::Rejected;
-    return QDialog::exec();
+    return CQorDialog::exec();
 }
 
 void CDlgMovie::reject() {
     // While an action runs the close box and Cancel do nothing.
     if (m_bBusy) return;
     m_pPlayTimer->stop();
-    QDialog::reject();
+    CQorDialog::reject();
 }
 
 void CDlgMovie::Seek(int frame, bool moveSlider) {
@@ -505,7 +514,7 @@ bool CDlgMovie::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return CQorDialog::eventFilter(watched, event);
 }
 
 void CDlgMovie::Pump() { QApplication::processEvents(); }

@@ -13,10 +13,15 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QSlider>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "qorcst/ResScale.h"
 #include "qordcm/Environment.h"
@@ -89,6 +94,157 @@ void CDlgPanelCtrlBase::ThemeText(QWidget* w, const QColor& text) {
         pal.setColor(QPalette::Disabled, role, QColor(0x6B, 0x6B, 0x6B));
     }
     w->setPalette(pal);
+}
+
+namespace {
+
+QString WithoutMark(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+int WidestLine(const QFontMetrics& fm, const QString& text) {
+    int w = 0;
+    for (const QString& line : WithoutMark(text).split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+// The room a caption has inside its control, and the text's own extent.
+struct CaptionRoom {
+    int roomW = 0;
+    int roomH = 0;
+    int needW = 0;
+    int needH = 0;
+};
+
+std::optional<CaptionRoom> RoomOf(QWidget* w) {
+    QString text;
+    CaptionRoom r{w->width(), w->height(), 0, 0};
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        text = b->text();
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        r.roomW -= 2 * frame + 2;
+        r.roomH -= 2 * frame;
+        if (!b->icon().isNull()) r.roomW -= b->iconSize().width() + 4;
+    } else if (auto* c = qobject_cast<QAbstractButton*>(w)) {
+        text = c->text();
+        const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+        r.roomW -= c->style()->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
+                                           nullptr, c) +
+                   c->style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
+                                           nullptr, c);
+    } else if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap() && l->textFormat() != Qt::RichText) {
+        text = l->text();
+        const int inset = l->frameWidth() + l->margin();
+        r.roomW -= 2 * inset + std::max(0, l->indent());
+        r.roomH -= 2 * inset;
+    }
+    if (text.isEmpty()) return std::nullopt;
+    const QFontMetrics fm(w->font());
+    r.needW = WidestLine(fm, text);
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    r.needH = lines == 1 ? fm.height() : lines * fm.lineSpacing();
+    return r;
+}
+
+// The caption in two lines, broken where the longer line is shortest.
+QString TwoLines(const QString& text, const QFontMetrics& fm) {
+    QString best = text;
+    int bestW = fm.horizontalAdvance(WithoutMark(text));
+    for (int k = 1; k < text.size(); ++k) {
+        const QString a = text.left(k), b = text.mid(k);
+        if (a.endsWith(QLatin1Char('&'))) continue;
+        const int w = std::max(fm.horizontalAdvance(WithoutMark(a)), fm.horizontalAdvance(WithoutMark(b)));
+        if (w < bestW) bestW = w, best = a + QLatin1Char('\n') + b;
+    }
+    return best;
+}
+
+bool Overlap(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
+
+}  // namespace
+
+int CDlgPanelCtrlBase::FitCaptions(QWidget* content) {
+    std::vector<QWidget*> all;
+    for (QObject* o : content->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) all.push_back(w);
+    // Buttons: two lines where they are two lines high, then a smaller face.
+    for (QWidget* w : all) {
+        auto* b = qobject_cast<QPushButton*>(w);
+        std::optional<CaptionRoom> r = b ? RoomOf(b) : std::nullopt;
+        if (!r || r->needW <= r->roomW) continue;
+        const QFontMetrics fm(b->font());
+        if (!b->text().contains(QLatin1Char('\n')) && r->roomH >= 2 * fm.lineSpacing()) {
+            b->setText(TwoLines(b->text(), fm));
+            r = RoomOf(b);
+        }
+        const qreal start = b->font().pointSizeF();
+        for (int step = 1; r && (r->needW > r->roomW || r->needH > r->roomH) && step <= 10; ++step) {
+            QFont f = b->font();
+            f.setPointSizeF(start * (1.0 - 0.05 * step));
+            b->setFont(f);
+            r = RoomOf(b);
+        }
+    }
+    // Labels, check boxes and radio buttons: as tall as their text, and
+    // as wide.
+    int grown = 0;
+    int extent = 0;
+    for (QWidget* w : all)
+        if (!w->isHidden()) extent = std::max(extent, w->x() + w->width());
+    for (std::size_t round = 0; round < all.size(); ++round) {
+        QWidget* worst = nullptr;
+        int worstLack = 0, worstBoundary = 0;
+        for (QWidget* w : all) {
+            if (qobject_cast<QPushButton*>(w)) continue;
+            const std::optional<CaptionRoom> r = RoomOf(w);
+            if (!r) continue;
+            if (r->needH > r->roomH) {
+                const int d = r->needH - r->roomH;
+                w->setGeometry(w->x(), w->y() - d / 2, w->width(), w->height() + d);
+            }
+            if (r->needW <= r->roomW) continue;
+            // The room ends at the first control right of it on its row,
+            // or at the content's right edge.
+            int boundary = std::max(extent, w->x() + w->width());
+            for (QWidget* s : all)
+                if (s != w && s->x() > w->x() && Overlap(s->y(), s->y() + s->height(), w->y(), w->y() + w->height()))
+                    boundary = std::min(boundary, s->x());
+            const int insets = w->width() - r->roomW;
+            const int lack = r->needW - (boundary - w->x() - insets);
+            // Free room up to the next control: it only widens.
+            if (lack <= 0) {
+                w->resize(insets + r->needW, w->height());
+                continue;
+            }
+            if (lack > worstLack) worst = w, worstLack = lack, worstBoundary = boundary;
+        }
+        if (!worst) break;
+        worst->resize(std::max(worst->width(), worstBoundary + worstLack - worst->x()), worst->height());
+        // A slider right of it gives the room, with every slider of its
+        // column, so the column stays even.
+        QSlider* giver = nullptr;
+        for (QWidget* s : all)
+            if (auto* slider = qobject_cast<QSlider*>(s);
+                slider && s->x() == worstBoundary &&
+                Overlap(s->y(), s->y() + s->height(), worst->y(), worst->y() + worst->height()))
+                giver = slider;
+        if (giver && giver->width() - worstLack >= 3 * giver->height()) {
+            for (QWidget* s : all)
+                if (qobject_cast<QSlider*>(s) && s->x() == worstBoundary)
+                    s->setGeometry(s->x() + worstLack, s->y(), s->width() - worstLack, s->height());
+            continue;
+        }
+        for (QWidget* s : all) {
+            if (s == worst) continue;
+            if (s->x() >= worstBoundary)
+                s->move(s->x() + worstLack, s->y());
+            else if (s->x() + s->width() >= worstBoundary)
+                s->resize(s->width() + worstLack, s->height());
+        }
+        grown += worstLack;
+    }
+    return grown;
 }
 
 CDlgPanelCtrlBase::CDlgPanelCtrlBase(const QString& guidePage, QWidget* parent) : QWidget(parent), page_(guidePage) {

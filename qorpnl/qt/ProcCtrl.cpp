@@ -50,7 +50,7 @@ CDlgPanelProcCtrl::CDlgPanelProcCtrl(QWidget* parent)
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { deferred_.Expired(); });
     Build();
-    resize(int(std::lround(kContentWidthUnits * kUnitX)) + 8,
+    resize(int(std::lround(kContentWidthUnits * kUnitX)) + grown_ + 8,
            kContentTop + int(std::lround((461 - kContentTopUnits) * kUnitY)));
     connect(GuideButton(), &QPushButton::clicked, this, [this] { Place(); });
 }
@@ -171,11 +171,12 @@ void CDlgPanelProcCtrl::Build() {
             f.setPointSizeF(f.pointSizeF() * 0.8);
             b->setFont(f);
         }
+    grown_ = FitCaptions(content_);
 }
 
 void CDlgPanelProcCtrl::Place() {
     // The guide browser fills the part right of the adjustments.
-    const int left = int(std::lround(kContentWidthUnits * kUnitX)) + 4;
+    const int left = int(std::lround(kContentWidthUnits * kUnitX)) + grown_ + 4;
     content_->setGeometry(0, kContentTop, left, std::max(0, height() - kContentTop));
     if (Guide()) GuideBrowser()->setGeometry(left, kContentTop, std::max(0, width() - left - 4), height() - 80);
 }

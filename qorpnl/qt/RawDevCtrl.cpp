@@ -40,7 +40,7 @@ CDlgPanelRawDevCtrl::CDlgPanelRawDevCtrl(QWidget* parent) : CDlgPanelCtrlBase("G
     SetRunPointSection(RawDevCtrlModel::kRunPointSection);
     warn = [](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); };
     Build();
-    resize(kContentWidth + 8, kContentTop + 40 * kRow);
+    resize(kContentWidth + grown_ + 8, kContentTop + 40 * kRow);
     connect(GuideButton(), &QPushButton::clicked, this, [this] { Place(); });
 }
 
@@ -312,13 +312,14 @@ void CDlgPanelRawDevCtrl::Build() {
 
     list_->deleteResults = [this](int index) { DeleteResults(index); };
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { OnResultSelected(row); });
+    grown_ = FitCaptions(content_);
 }
 
 void CDlgPanelRawDevCtrl::Place() {
-    content_->setGeometry(0, kContentTop, kContentWidth + 4, std::max(0, height() - kContentTop));
+    const int content = kContentWidth + grown_;
+    content_->setGeometry(0, kContentTop, content + 4, std::max(0, height() - kContentTop));
     if (Guide())
-        GuideBrowser()->setGeometry(kContentWidth + 8, kContentTop, std::max(0, width() - kContentWidth - 12),
-                                    height() - 80);
+        GuideBrowser()->setGeometry(content + 8, kContentTop, std::max(0, width() - content - 12), height() - 80);
 }
 
 void CDlgPanelRawDevCtrl::resizeEvent(QResizeEvent* e) {

@@ -470,10 +470,15 @@ void CDlgRibbon::FitParentSize() {
         PopupPlacement pl;
         pl.tabControl = ToRect(QRect(ctlTab_->mapToGlobal(QPoint(0, 0)), ctlTab_->size()));
         pl.tab = ToRect(ctlTab_->tabRect(i));
-        pl.page = {page->width(), page->height()};
         const QRect main = window()->frameGeometry();
-        pl.mainRight = main.left() + main.width();
         pl.screens = UniteScreens(screens_ ? screens_() : CurrentScreens());
+        // A page wider than the main window (or the screens) is given what
+        // there is and scrolls its groups.
+        int room = main.width() - 2 * kDlgFrame;
+        if (pl.screens.Width() > 0) room = std::min(room, pl.screens.Width() - 2 * kDlgFrame);
+        page->resize(room > 0 ? std::min(page->ContentWidth(), room) : page->ContentWidth(), page->height());
+        pl.page = {page->width(), page->height()};
+        pl.mainRight = main.left() + main.width();
         pl.frameX = kDlgFrame;
         pl.frameY = kDlgFrame;
         popup->setGeometry(ToQRect(PlacePopup(pl)));

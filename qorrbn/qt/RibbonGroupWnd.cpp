@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
 
 namespace lumivex {
 namespace {
@@ -180,6 +183,27 @@ bool CRibbonTablePage::OnInitDialog() {
         return RibbonButtonWidthFor(iconCell, textWidth, true, ratio, c.look != RibbonLook::Large);
     });
     resize(geometry.size.cx, geometry.size.cy);
+    contentWidth_ = geometry.size.cx;
+    arrowWidth_ = std::max(12, static_cast<int>(14 * ratio));
+    windows_.clear();
+    places_.clear();
+    groupOf_.clear();
+    separator_.clear();
+    groups_.clear();
+    int group = -1;
+    // Every control is kept with its place in the page laid out whole, so
+    // that the page can show any run of whole groups when it is narrower.
+    auto keep = [&](QWidget* w, bool separator) {
+        windows_.push_back(w);
+        places_.push_back(w ? w->geometry() : QRect());
+        groupOf_.push_back(group);
+        separator_.push_back(separator);
+        if (w && group >= 0 && !separator) {
+            GroupSpan& g = groups_[static_cast<std::size_t>(group)];
+            g.left = std::min(g.left, w->x());
+            g.right = std::max(g.right, w->x() + w->width());
+        }
+    };
     // The titles' line stands above the buttons' top row, moved up from the
     // group box's top where the face's line is taller than the room there.
     int buttonsTop = geometry.size.cy;
@@ -200,6 +224,9 @@ bool CRibbonTablePage::OnInitDialog() {
                 const int line = TextLineHeight(font(), text);
                 title->setGeometry(r.x(), std::max(0, std::min(r.y(), buttonsTop - line)), r.width(), line + 2);
                 titles_.push_back(title);
+                ++group;
+                groups_.push_back({r.x(), r.x() + r.width()});
+                keep(title, false);
                 break;
             }
             case RibbonControlKind::Button: {
@@ -218,6 +245,7 @@ bool CRibbonTablePage::OnInitDialog() {
                 connect(b, &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
                 buttons_.push_back(b);
                 buttonDefs_.push_back(&c);
+                keep(b, false);
                 // The rest of the page stays unattached, as the templates did.
                 if (!ok) return false;
                 break;
@@ -228,15 +256,159 @@ bool CRibbonTablePage::OnInitDialog() {
                 // Two pixels: the black line and the grey one beside it.
                 s->setGeometry(r.x(), r.y(), std::max(2, r.width()), r.height());
                 separators_.push_back(s);
+                keep(s, true);
                 break;
             }
             case RibbonControlKind::CloseButton:
                 if (btnClose_) btnClose_->setGeometry(r), (void)btnClose_->CreateStateImages();
+                closeIndex_ = static_cast<int>(windows_.size());
+                {
+                    const int kept = group;
+                    group = -1;
+                    keep(btnClose_, false);
+                    group = kept;
+                }
                 break;
         }
     }
     if (btnClose_) btnClose_->setVisible(IsPopup() != 0);
+    arrowLeft_ = new CRibbonScrollArrow(false, scheme, this);
+    arrowRight_ = new CRibbonScrollArrow(true, scheme, this);
+    connect(arrowLeft_, &QAbstractButton::clicked, this, [this] { (void)ScrollGroups(-1); });
+    connect(arrowRight_, &QAbstractButton::clicked, this, [this] { (void)ScrollGroups(1); });
+    PlaceGroups();
     return closeImages;
+}
+
+int CRibbonTablePage::RightReserve(int last) const {
+    const int n = GroupCount();
+    int reserve = last < n - 1 ? arrowWidth_ + 2 : 0;
+    // The close button keeps the page's top right corner.
+    if (closeIndex_ >= 0 && IsPopup()) {
+        const QRect& close = places_[static_cast<std::size_t>(closeIndex_)];
+        reserve = std::max(reserve, ContentWidth() - close.x());
+    }
+    return reserve;
+}
+
+int CRibbonTablePage::LastFitting(int first) const {
+    const int n = GroupCount();
+    if (n == 0) return -1;
+    const GroupSpan& from = groups_[static_cast<std::size_t>(first)];
+    const int shift = first > 0 ? from.left - (arrowWidth_ + 2) : 0;
+    // The first group shows even where it does not fit: a page narrower
+    // than one group has nothing better to show.
+    int last = first;
+    for (int l = first + 1; l < n; ++l) {
+        if (groups_[static_cast<std::size_t>(l)].right - shift > width() - RightReserve(l)) break;
+        last = l;
+    }
+    return last;
+}
+
+void CRibbonTablePage::PlaceGroups() {
+    const int n = GroupCount();
+    if (!arrowLeft_ || !arrowRight_) return;
+    if (n == 0 || ContentWidth() <= width()) {
+        firstGroup_ = 0;
+        lastGroup_ = n - 1;
+    } else {
+        firstGroup_ = std::clamp(firstGroup_, 0, n - 1);
+        // Room that opens as the page widens shows the groups before the
+        // first again, as long as the rest still fits.
+        while (firstGroup_ > 0 && LastFitting(firstGroup_ - 1) == n - 1) --firstGroup_;
+        lastGroup_ = LastFitting(firstGroup_);
+    }
+    const int shift = firstGroup_ > 0 ? groups_[static_cast<std::size_t>(firstGroup_)].left - (arrowWidth_ + 2) : 0;
+    int top = height(), bottom = 0;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        QWidget* w = windows_[i];
+        if (!w) continue;
+        if (static_cast<int>(i) == closeIndex_) {
+            // Anchored to the right edge, as the templates place it.
+            w->move(width() - (ContentWidth() - places_[i].x()), places_[i].y());
+            continue;
+        }
+        const int g = groupOf_[i];
+        const bool shown = g >= firstGroup_ && g <= lastGroup_ && (!separator_[i] || g + 1 <= lastGroup_);
+        w->setGeometry(places_[i].translated(-shift, 0));
+        w->setVisible(shown);
+        if (qobject_cast<CStyleButton*>(w)) {
+            top = std::min(top, places_[i].top());
+            bottom = std::max(bottom, places_[i].bottom() + 1);
+        }
+    }
+    if (top >= bottom) top = 0, bottom = height();
+    int arrowTop = top;
+    if (closeIndex_ >= 0 && IsPopup()) {
+        const QRect& close = places_[static_cast<std::size_t>(closeIndex_)];
+        arrowTop = std::max(arrowTop, close.bottom() + 2);
+    }
+    const int arrowHeight = std::max(8, bottom - arrowTop);
+    arrowLeft_->setGeometry(1, arrowTop, arrowWidth_, arrowHeight);
+    arrowRight_->setGeometry(width() - arrowWidth_ - 1, arrowTop, arrowWidth_, arrowHeight);
+    arrowLeft_->setVisible(firstGroup_ > 0);
+    arrowRight_->setVisible(lastGroup_ >= 0 && lastGroup_ < n - 1);
+    arrowLeft_->raise();
+    arrowRight_->raise();
+}
+
+bool CRibbonTablePage::ScrollGroups(int delta) {
+    const int n = GroupCount();
+    if (n == 0 || ContentWidth() <= width()) return false;
+    // Scrolling stops once the last group shows: further on the page would
+    // only show empty room.
+    int maxFirst = 0;
+    while (maxFirst < n - 1 && LastFitting(maxFirst) < n - 1) ++maxFirst;
+    const int first = std::clamp(firstGroup_ + delta, 0, maxFirst);
+    if (first == firstGroup_) return false;
+    firstGroup_ = first;
+    PlaceGroups();
+    update();
+    return true;
+}
+
+void CRibbonTablePage::resizeEvent(QResizeEvent* e) {
+    CQorRibbonGroupWnd::resizeEvent(e);
+    PlaceGroups();
+}
+
+// --- The scroll arrows ---
+
+CRibbonScrollArrow::CRibbonScrollArrow(bool right, int lightScheme, QWidget* parent)
+    : QAbstractButton(parent), right_(right), lightScheme_(lightScheme) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setAutoRepeat(true);
+    setToolTip(right ? QStringLiteral("右へスクロール") : QStringLiteral("左へスクロール"));
+    hide();
+}
+
+void CRibbonScrollArrow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool hot = underMouse() || isDown();
+    if (lightScheme_) {
+        p.fillRect(rect(), palette().color(hot ? QPalette::Midlight : QPalette::Button));
+        p.setPen(palette().color(QPalette::Mid));
+    } else {
+        p.fillRect(rect(), hot ? QColor(0x58, 0x58, 0x58) : QColor(0x2E, 0x2E, 0x2E));
+        p.setPen(QColor(0x67, 0x67, 0x67));
+    }
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QColor ink = lightScheme_ ? palette().color(QPalette::ButtonText) : QColor(0xC4, 0xC4, 0xC4);
+    const int half = std::max(3, std::min(width(), height()) / 3);
+    const QPoint c = rect().center();
+    QPolygon tri;
+    if (right_)
+        tri << QPoint(c.x() - half / 2, c.y() - half) << QPoint(c.x() + half / 2 + 1, c.y())
+            << QPoint(c.x() - half / 2, c.y() + half);
+    else
+        tri << QPoint(c.x() + half / 2, c.y() - half) << QPoint(c.x() - half / 2 - 1, c.y())
+            << QPoint(c.x() + half / 2, c.y() + half);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(tri);
 }
 
 CStyleButton* CRibbonTablePage::Button(int id) const {

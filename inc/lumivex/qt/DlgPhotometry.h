@@ -8,6 +8,7 @@
 #include "lumivex_document/Export.h"
 
 #include "lumivex/ModeTools.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,7 +28,7 @@ class CLumivexDoc;
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometry : public QDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometry : public CQorDialog {
     Q_OBJECT
 public:
     explicit CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent = nullptr);

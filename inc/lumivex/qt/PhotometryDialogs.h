@@ -7,6 +7,7 @@
 #include "lumivex_document/Export.h"
 
 #include "lumivex/PhotometryDialogs.h"
+#include "qorcst/qt/QorDialog.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class QToolButton;
 
 namespace lumivex {
 
-class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometryDetail : public QDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometryDetail : public CQorDialog {
     Q_OBJECT
 public:
     CDlgPhotometryDetail(const CAperture& set, int star, QWidget* parent = nullptr);
@@ -35,7 +36,7 @@ private:
     QLineEdit* sky_[6]{};
 };
 
-class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometrySetting : public QDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometrySetting : public CQorDialog {
     Q_OBJECT
 public:
     CDlgPhotometrySetting(const ApertureSettings& settings, QWidget* parent = nullptr);
@@ -62,7 +63,7 @@ private:
     QLabel* labels_[8]{};
 };
 
-class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometryStdMag : public QDialog {
+class LUMIVEX_DOCUMENT_EXPORT CDlgPhotometryStdMag : public CQorDialog {
     Q_OBJECT
 public:
     CDlgPhotometryStdMag(double magnitude, QWidget* parent = nullptr);

@@ -19,6 +19,8 @@
 
 #include "qorcim/WindowMessage.h"
 
+#include "qorcst/qt/QorDialog.h"
+
 #include <QDialog>
 #include <QRect>
 
@@ -63,7 +65,7 @@ private:
     const CropBox* m_pBox;
 };
 
-class QORMOV_EXPORT CDlgMovie : public QDialog {
+class QORMOV_EXPORT CDlgMovie : public CQorDialog {
     Q_OBJECT
 public:
     // Opens a copy of `image` as a new, modified document titled `title`.
@@ -155,7 +157,8 @@ private:
     QSlider* m_pSlider = nullptr;
     QPushButton *m_pFirst = nullptr, *m_pPrev = nullptr, *m_pPlay = nullptr, *m_pNext = nullptr, *m_pLast = nullptr;
     QPushButton *m_pSetStart = nullptr, *m_pSetEnd = nullptr, *m_pClear = nullptr, *m_pCenter = nullptr;
-    QPushButton *m_pRun = nullptr, *m_pGrab = nullptr, *m_pManual = nullptr, *m_pInfo = nullptr, *m_pClose = nullptr;
+    QPushButton *m_pRun = nullptr, *m_pGrab = nullptr, *m_pManual = nullptr, *m_pInfo = nullptr, *m_pClose = nullptr,
+                *m_pHelp = nullptr;
     QCheckBox *m_pCropCheck = nullptr, *m_pEvalCheck = nullptr, *m_pEndian = nullptr;
     QComboBox *m_pCropSize = nullptr, *m_pEvalLimit = nullptr;
     QLabel* m_pCropLabel = nullptr;

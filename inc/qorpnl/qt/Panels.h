@@ -86,6 +86,16 @@ protected:
     static QLabel* MakeBand(QWidget* parent, const char* text);
     // A control's text in the bars' colour, the themed grey when disabled.
     static void ThemeText(QWidget* w, const QColor& text = QColor(0xC4, 0xC4, 0xC4));
+    // Makes every caption of the content fit its control in the installed
+    // fonts, whose kana are wider than those the places were drawn up for: a
+    // button two lines high breaks its caption onto two lines (and takes a
+    // smaller face where that is not enough); a label, check box or radio
+    // button widens, taking the room from the slider right of it (the
+    // sliders of that column all give the same) or else moving everything
+    // right of it, and a caption taller than its control makes the control
+    // taller about its centre. The result is how much wider the content
+    // became.
+    static int FitCaptions(QWidget* content);
 
 private:
     void Place();

@@ -89,6 +89,8 @@ private:
     bool adjust_ = false;
     bool exchanging_ = false;
     QWidget* content_ = nullptr;
+    // How much wider the captions made the content.
+    int grown_ = 0;
     QButtonGroup* balance_ = nullptr;
     std::map<int, QWidget*> controls_;
     QTimer timer_;

@@ -118,6 +118,8 @@ private:
     bool exchanging_ = false;
     bool finished_ = false;
     QWidget* content_ = nullptr;
+    // How much wider the captions made the content.
+    int grown_ = 0;
     std::map<int, QWidget*> controls_;
     CRawDevResultListBox* list_ = nullptr;
     std::vector<std::unique_ptr<CPanelMemoryDIB>> results_;

@@ -14,6 +14,7 @@
 #include "qorrbn/RibbonRules.h"
 #include "qorcst/Theme.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -67,6 +68,9 @@ public:
     int IsPopup() const noexcept { return bPopup_; }
     CStyleButton* CloseButton() const noexcept { return btnClose_; }
     QWidget* ParentWnd() const noexcept { return pParentWnd_; }
+    // The width the page's controls take side by side; the bar may give the
+    // page less.
+    int ContentWidth() const noexcept { return contentWidth_ > 0 ? contentWidth_ : width(); }
 
     // ESC in a pop-up page and the close button: hides a pop-up page; a
     // docked page ignores it.
@@ -91,6 +95,7 @@ protected:
     }
 
     CStyleButton* btnClose_ = nullptr;
+    int contentWidth_ = 0;
 
 private:
     QWidget* pParentWnd_ = nullptr;
@@ -98,6 +103,21 @@ private:
     int bDialogOut_ = 0;
     bool created_ = false;
     QImage* const* ppBkgLogo_ = nullptr;
+};
+
+// One of the two arrows a page narrower than its groups shows at its ends.
+class QORRBN_EXPORT CRibbonScrollArrow : public QAbstractButton {
+    Q_OBJECT
+public:
+    CRibbonScrollArrow(bool right, int lightScheme, QWidget* parent);
+    bool PointsRight() const noexcept { return right_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool right_;
+    int lightScheme_;
 };
 
 // A page laid out from its command table.
@@ -118,17 +138,56 @@ public:
     const std::vector<CQorGroupTitle*>& Titles() const noexcept { return titles_; }
     const std::vector<CQorStaticBorder*>& Separators() const noexcept { return separators_; }
 
+    // A page narrower than its groups shows the groups that fit whole from
+    // the first one scrolled to, with an arrow at each end that has groups
+    // beyond it; an arrow scrolls by one group. A group is never shown in
+    // part, since a cut caption or a half-hidden button reads as another
+    // command.
+    int GroupCount() const noexcept { return static_cast<int>(groups_.size()); }
+    int FirstShownGroup() const noexcept { return firstGroup_; }
+    int LastShownGroup() const noexcept { return lastGroup_; }
+    // Scrolls by delta groups as far as there are groups beyond the end;
+    // false when nothing moved.
+    bool ScrollGroups(int delta);
+    CRibbonScrollArrow* ScrollArrow(bool right) const noexcept { return right ? arrowRight_ : arrowLeft_; }
+    // The group of a control of the table (in table order); -1 for the
+    // close button.
+    int GroupOf(std::size_t control) const { return control < groupOf_.size() ? groupOf_[control] : -1; }
+
 protected:
     bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnCommand(int command);
+    void PlaceGroups();
+    // The last group shown when the groups are shown from first on.
+    int LastFitting(int first) const;
+    // The room kept right of the last group shown.
+    int RightReserve(int last) const;
 
     const RibbonPageDef& def_;
     std::vector<CStyleButton*> buttons_;
     std::vector<const RibbonControlDef*> buttonDefs_;
     std::vector<CQorGroupTitle*> titles_;
     std::vector<CQorStaticBorder*> separators_;
+    // Per control of the table: its window, its place in the page laid out
+    // whole, its group and whether it is the separator after its group.
+    std::vector<QWidget*> windows_;
+    std::vector<QRect> places_;
+    std::vector<int> groupOf_;
+    std::vector<bool> separator_;
+    struct GroupSpan {
+        int left;
+        int right;
+    };
+    std::vector<GroupSpan> groups_;
+    int firstGroup_ = 0;
+    int lastGroup_ = -1;
+    int arrowWidth_ = 16;
+    int closeIndex_ = -1;
+    CRibbonScrollArrow* arrowLeft_ = nullptr;
+    CRibbonScrollArrow* arrowRight_ = nullptr;
 };
 
 #define QORRBN_PAGE(name, type)                          \

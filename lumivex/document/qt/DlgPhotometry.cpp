@@ -48,7 +48,8 @@ QListWidget* MakeList(QWidget* parent) {
 
 }  // namespace
 
-CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : QDialog(parent, Qt::Tool), tool_(tool) {
+CDlgPhotometry::CDlgPhotometry(CPrcPhotometry& tool, QWidget* parent) : CQorDialog(1023, parent), tool_(tool) {
+    setWindowFlag(Qt::Tool);
     setWindowTitle(QStringLiteral("光度測定"));
     auto* top = new QVBoxLayout(this);
 
@@ -461,7 +462,7 @@ void CDlgPhotometry::reject() {
     for (const CLumivexDoc* doc : {objectDoc_, standardDoc_})
         if (doc != nullptr) const_cast<CLumivexDoc*>(doc)->UpdateAllViews(0);
     Refresh(3, false);
-    QDialog::reject();  // hidden, not destroyed
+    CQorDialog::reject();  // hidden, not destroyed
 }
 
 void CDlgPhotometry::OnCloseDocument(const CLumivexDoc* doc) {

@@ -2,6 +2,8 @@
 
 #include "platform/CLocaleText.h"
 #include "qordcm/qt/DdxLineEdit.h"
+#include "qorcst/Services.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorreg/Registry.h"
 
 #include <QCheckBox>
@@ -39,16 +41,25 @@ void SaveCorner(const QWidget* w, const char* name) {
     (void)CRegistry::Write(kSection, name, text::format_c("%d,%d", w->x(), w->y()));
 }
 
-QDialogButtonBox* OkCancel(QDialog* d, bool cancel = true) {
+// The dialogs' buttons, with their control ids and the help topic of the
+// dialog's template.
+QDialogButtonBox* OkCancel(CQorDialog* d, bool cancel = true) {
     auto* b = new QDialogButtonBox(d);
     if (cancel) {
-        b->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-        b->addButton(Q("キャンセル"), QDialogButtonBox::RejectRole);
+        QPushButton* ok = b->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        ok->setProperty(kControlIdProperty, CQorDialog::IDOK);
+        ok->setDefault(true);
+        b->addButton(Q("キャンセル"), QDialogButtonBox::RejectRole)
+            ->setProperty(kControlIdProperty, CQorDialog::IDCANCEL);
     } else {
-        b->addButton(Q("閉じる(&C)"), QDialogButtonBox::RejectRole);
+        b->addButton(Q("閉じる(&C)"), QDialogButtonBox::RejectRole)
+            ->setProperty(kControlIdProperty, CQorDialog::IDCANCEL);
     }
+    QPushButton* help = b->addButton(Q("ヘルプ(&H)"), QDialogButtonBox::HelpRole);
+    help->setProperty(kControlIdProperty, CQorDialog::IDHELP);
     QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    QObject::connect(b, &QDialogButtonBox::helpRequested, d, [d] { lumivex::ShowHelp(d->HelpContext()); });
     return b;
 }
 
@@ -60,7 +71,7 @@ int WholeNumber(const QLineEdit* e) {
 
 // --- Detail ---
 
-CDlgPhotometryDetail::CDlgPhotometryDetail(const CAperture& set, int star, QWidget* parent) : QDialog(parent) {
+CDlgPhotometryDetail::CDlgPhotometryDetail(const CAperture& set, int star, QWidget* parent) : CQorDialog(1024, parent) {
     setWindowTitle(Q("測定結果の詳細"));
     const PhotometryDetailTexts t = PhotometryDetail(set, star, ReadPhotometryHighPrecision());
     auto* top = new QVBoxLayout(this);
@@ -93,16 +104,18 @@ CDlgPhotometryDetail::CDlgPhotometryDetail(const CAperture& set, int star, QWidg
     top->addWidget(b);
     b->buttons().front()->setFocus();
     RestoreCorner(this, "PositionDetail");
+    (void)AttachControls();  // the count only tells how many were there
 }
 
 void CDlgPhotometryDetail::done(int r) {
     SaveCorner(this, "PositionDetail");
-    QDialog::done(r);
+    CQorDialog::done(r);
 }
 
 // --- Settings ---
 
-CDlgPhotometrySetting::CDlgPhotometrySetting(const ApertureSettings& settings, QWidget* parent) : QDialog(parent) {
+CDlgPhotometrySetting::CDlgPhotometrySetting(const ApertureSettings& settings, QWidget* parent)
+    : CQorDialog(1026, parent) {
     setWindowTitle(Q("光度測定の設定"));
     auto* top = new QVBoxLayout(this);
     auto* methodBox = new QGroupBox(Q("測定方法(&M)："), this);
@@ -145,6 +158,7 @@ CDlgPhotometrySetting::CDlgPhotometrySetting(const ApertureSettings& settings, Q
     Load(settings);
     UpdateControls();
     RestoreCorner(this, "PositionSetting");
+    (void)AttachControls();  // the count only tells how many were there
 }
 
 void CDlgPhotometrySetting::Load(const ApertureSettings& s) {
@@ -186,12 +200,13 @@ void CDlgPhotometrySetting::Step(int spin, int delta) {
 
 void CDlgPhotometrySetting::done(int r) {
     SaveCorner(this, "PositionSetting");
-    QDialog::done(r);
+    CQorDialog::done(r);
 }
 
 // --- Catalogue magnitude ---
 
-CDlgPhotometryStdMag::CDlgPhotometryStdMag(double magnitude, QWidget* parent) : QDialog(parent), magnitude_(magnitude) {
+CDlgPhotometryStdMag::CDlgPhotometryStdMag(double magnitude, QWidget* parent)
+    : CQorDialog(1025, parent), magnitude_(magnitude) {
     setWindowTitle(Q("標準星の光度"));
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -208,6 +223,7 @@ CDlgPhotometryStdMag::CDlgPhotometryStdMag(double magnitude, QWidget* parent) : 
         edit_->setMaxLength(7);
     }
     RestoreCorner(this, "PositionStdMag");
+    (void)AttachControls();  // the count only tells how many were there
 }
 
 double CDlgPhotometryStdMag::Magnitude() const {
@@ -216,7 +232,7 @@ double CDlgPhotometryStdMag::Magnitude() const {
 
 void CDlgPhotometryStdMag::done(int r) {
     SaveCorner(this, "PositionStdMag");
-    QDialog::done(r);
+    CQorDialog::done(r);
 }
 
 }  // namespace lumivex

@@ -14,6 +14,8 @@
 #include "qordcm/qt/DlgProgress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -273,6 +276,40 @@ private slots:
         QVERIFY(Find<QLabel>(&dialog, "6 / 6"));
         QVERIFY(Find<QPushButton>(&dialog, "静止画キャプチャ(&G)")->isEnabled());
         QVERIFY(!Find<QPushButton>(&dialog, ">|")->isEnabled());
+    }
+
+    // The dialog looks as the program's dialogs do in the dark scheme (a
+    // CQorDialog with the same children is the oracle) and has its help
+    // button, which opens the dialog's own topic.
+    void takesTheDarkSchemeAndItsHelp() {
+        QVERIFY(CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT) == 1);
+        lumivex::CQorDialog reference(1);
+        auto* refButton = new QPushButton(QStringLiteral("x"), &reference);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(WriteSer("look.ser"));
+        CDlgMovie dialog(manager, &movie);
+        QVERIFY(dialog.OpenMovie());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+            QCOMPARE(dialog.palette().color(role), reference.palette().color(role));
+        QVERIFY(dialog.palette().color(QPalette::Window).lightness() < 80);
+        QPushButton* info = Find<QPushButton>(&dialog, "動画情報(&M)...");
+        QVERIFY(info);
+        for (const QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+            QCOMPARE(info->palette().color(role), refButton->palette().color(role));
+        QPushButton* help = Find<QPushButton>(&dialog, "ヘルプ(&H)");
+        QVERIFY(help && help->isVisible() && help->isEnabled());
+        QCOMPARE(lumivex::ControlIdOf(help), 57670);
+        QVERIFY(help->width() >= help->fontMetrics().horizontalAdvance(QStringLiteral("ヘルプ(H)")));
+        std::vector<std::uint32_t> topics;
+        lumivex::SetHelpHandler([&topics](std::uint32_t topic) { topics.push_back(topic); });
+        QTest::mouseClick(help, Qt::LeftButton);
+        lumivex::SetHelpHandler({});
+        QCOMPARE(topics, std::vector<std::uint32_t>{2300 + lumivex::kHelpTopicOffset});
+        QVERIFY(dialog.isVisible());
     }
 
     void aMovieThatCannotOpenSaysSo() {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "CaptionFit.h"
 #include "QtTestMain.h"
 #include "qorbtc/ImgProcAdjust.h"
 #include "qorcim/VmManager.h"
@@ -190,6 +191,13 @@ private slots:
             QVERIFY2(!text.isEmpty(), row.label);
             QCOMPARE(text.toDouble(), p->dCurrent);
         }
+    }
+
+    // Every caption of the bar fits its control in the installed fonts.
+    void EveryCaptionFits() {
+        Shown s(Noise(80, 60, 3));
+        const QStringList cut = lumivex::test::CutCaptions(s.frame->ProcCtrl());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     void MonochromeAndEmptyEnabling() {

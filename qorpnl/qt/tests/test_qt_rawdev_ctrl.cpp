@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CaptionFit.h"
 #include "QtTestMain.h"
 #include "qorcim/VmManager.h"
 #include "qordcm/qt/QorImageView.h"
@@ -94,6 +95,16 @@ class RawDevCtrlTest : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { Forget(); }
+
+    // Every caption of the bar fits its control in the installed fonts, in
+    // each kind's set of controls.
+    void EveryCaptionFits() {
+        QTemporaryDir dir;
+        Panel p(dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&p.frame));
+        const QStringList cut = lumivex::test::CutCaptions(p.bar);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
 
     void LoadsKindMethodAndValues() {
         QTemporaryDir tmp;

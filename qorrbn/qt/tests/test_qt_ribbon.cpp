@@ -23,6 +23,7 @@
 
 #include "QtTestMain.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -737,6 +738,130 @@ private slots:
             theme::GradientBands({0, -1, select->width(), select->height()}, 0x0B0B0B, 0x414141, 1);
         const theme::Band& mid = popupBands[popupBands.size() * 4 / 5];
         QCOMPARE(Pixel(img, so.x() + select->width() - 2, so.y() + mid.rect.top), FromColour(mid.colour));
+    }
+
+    // The docked bar in main windows around 1280 pixels wide: on every page
+    // each group shows whole or not at all, inside the page and clear of the
+    // arrows, and the arrows bring every group on screen, its buttons
+    // working there.
+    void aNarrowBarScrollsWholeGroups() {
+        const int widths[] = {900, 1200, 1279, 1280, 1281, 1400, 2400};
+        int scrolled1280 = 0;
+        for (const int width : widths) {
+            main_->resize(width, 400);
+            QVERIFY(MakeBar(0));
+            const tagRibbonBarUpdateCtrlInfo ready = ReadyRecord();
+            for (int t = 0; t < kRibbonTabCount; ++t) {
+                ClickTab(t);
+                bar_->Update(&ready);
+                CRibbonTablePage* page = PageOf(t);
+                QVERIFY(page && page->isVisible());
+                const QString at = QString("%1 at %2 px").arg(page->Def().className).arg(width);
+                const int n = page->GroupCount();
+                const bool narrow = page->ContentWidth() > page->width();
+                if (width == 1280 && narrow) ++scrolled1280;
+                std::vector<bool> seen(static_cast<std::size_t>(n), false);
+                auto check = [&](const QString& where) {
+                    std::vector<int> shown(static_cast<std::size_t>(n), 0), hidden(static_cast<std::size_t>(n), 0);
+                    QRect room = page->rect();
+                    for (bool right : {false, true}) {
+                        CRibbonScrollArrow* a = page->ScrollArrow(right);
+                        QVERIFY2(a, qPrintable(where));
+                        if (a->isHidden()) continue;
+                        QVERIFY2(page->rect().contains(a->geometry()), qPrintable(where));
+                        if (right)
+                            room.setRight(a->x() - 1);
+                        else
+                            room.setLeft(a->geometry().right() + 1);
+                    }
+                    const auto kids = page->children();
+                    for (std::size_t i = 0; i < page->Def().controls.size(); ++i) {
+                        const RibbonControlDef& c = page->Def().controls[i];
+                        if (c.kind == RibbonControlKind::CloseButton || c.kind == RibbonControlKind::Separator)
+                            continue;
+                        QWidget* w = page->findChild<QWidget*>(QString::number(c.id));
+                        QVERIFY2(w, qPrintable(where + " " + QString::number(c.id)));
+                        const int g = page->GroupOf(i);
+                        QVERIFY(g >= 0 && g < n);
+                        if (w->isHidden()) {
+                            ++hidden[static_cast<std::size_t>(g)];
+                            continue;
+                        }
+                        ++shown[static_cast<std::size_t>(g)];
+                        QVERIFY2(room.contains(w->geometry()), qPrintable(QString("%1: %2 at %3..%4 outside %5..%6")
+                                                                              .arg(where)
+                                                                              .arg(c.id)
+                                                                              .arg(w->x())
+                                                                              .arg(w->geometry().right())
+                                                                              .arg(room.left())
+                                                                              .arg(room.right())));
+                    }
+                    for (int g = 0; g < n; ++g) {
+                        const auto gi = static_cast<std::size_t>(g);
+                        QVERIFY2(!(shown[gi] && hidden[gi]), qPrintable(where + " cuts group " + QString::number(g)));
+                        const bool in = g >= page->FirstShownGroup() && g <= page->LastShownGroup();
+                        QCOMPARE(shown[gi] > 0, in);
+                        if (in) seen[gi] = true;
+                    }
+                    QCOMPARE(page->ScrollArrow(false)->isHidden(), page->FirstShownGroup() == 0);
+                    QCOMPARE(page->ScrollArrow(true)->isHidden(), page->LastShownGroup() == n - 1);
+                };
+                check(at);
+                if (!narrow) {
+                    QCOMPARE(page->FirstShownGroup(), 0);
+                    QCOMPARE(page->LastShownGroup(), n - 1);
+                    continue;
+                }
+                QVERIFY2(page->LastShownGroup() < n - 1, qPrintable(at));
+                // The right arrow, clicked as a person does, until it goes.
+                for (int clicks = 0; !page->ScrollArrow(true)->isHidden(); ++clicks) {
+                    QVERIFY2(clicks < n, qPrintable(at));
+                    CRibbonScrollArrow* right = page->ScrollArrow(true);
+                    QTest::mouseClick(right, Qt::LeftButton, {}, right->rect().center());
+                    check(at + QString(" after %1 clicks").arg(clicks + 1));
+                }
+                QCOMPARE(page->LastShownGroup(), n - 1);
+                QVERIFY2(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }), qPrintable(at));
+                // The last button of the page is there and sends its command.
+                CStyleButton* last = page->Buttons().back();
+                QVERIFY2(!last->isHidden(), qPrintable(at));
+                main_->received.clear();
+                QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+                QVERIFY2(main_->Commands().size() == 1, qPrintable(at));
+                // Widening the window brings the first groups back.
+                main_->resize(2400, 400);
+                bar_->setGeometry(0, 0, 2400, bar_->height());
+                QCOMPARE(page->FirstShownGroup(), 0);
+                QCOMPARE(page->LastShownGroup(), n - 1);
+                QVERIFY(page->ScrollArrow(false)->isHidden() && page->ScrollArrow(true)->isHidden());
+                main_->resize(width, 400);
+                bar_->setGeometry(0, 0, width, bar_->height());
+                QCOMPARE(page->FirstShownGroup(), 0);
+                check(at + " narrowed again");
+            }
+            delete bar_;
+            bar_ = nullptr;
+        }
+        // The home page is wider than a 1280-pixel window with these fonts,
+        // so the scrolling is what shows its last groups.
+        QVERIFY(scrolled1280 > 0);
+    }
+
+    // A pop-up page no wider than the main window, scrolled the same way.
+    void aPopupPageKeepsInsideANarrowWindow() {
+        main_->resize(1000, 400);
+        QVERIFY(MakeBar(1));
+        ClickTab(0);
+        CRibbonTablePage* page = PageOf(0);
+        QVERIFY(page && page->isVisible());
+        QWidget* popup = bar_->PopupWindow(0);
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY(popup->width() <= main_->frameGeometry().width());
+        QVERIFY(page->ContentWidth() > page->width());
+        QVERIFY(!page->ScrollArrow(true)->isHidden());
+        QVERIFY(!page->CloseButton()->isHidden());
+        QVERIFY(page->CloseButton()->geometry().right() < page->width());
+        QVERIFY(!page->CloseButton()->geometry().intersects(page->ScrollArrow(true)->geometry()));
     }
 
     void logoPaintsOnlyOnceLoaded() {

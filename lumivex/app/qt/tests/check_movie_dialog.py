@@ -2,7 +2,9 @@
 """The movie dialog of the real program, opened as a user opens it
 ("menu:ID_MOVIE_OPEN", "動画を開く(&M)...", the movie chosen by typing its
 path into the file dialog): an AVI movie of two frames, each a bright
-square on a dark ground, made here by ffmpeg. The dialog shows frame 1 (the square where
+square on a grey ground, made here by ffmpeg. The dialog is drawn in the
+program's dark scheme and its "ヘルプ(&H)" opens the guide beside it. It
+shows frame 1 (the square where
 frame 1 has it, not where frame 2 has it) and, once the crop check box is
 on, the green crop outline; "静止画キャプチャ" of the whole two-frame range
 opens two documents, which, tiled, show the two frames' squares as the crop
@@ -19,11 +21,13 @@ import threading
 import time
 
 import numpy as np
+from PIL import Image
 from scipy import ndimage
 
 from program_driver import DriveError, Program, fail
 
 W, H = 160, 120
+GROUND = 150
 
 
 def write_ser(path, frames):
@@ -46,7 +50,8 @@ def write_avi(path, frames):
 
 
 def write_movie(path):
-    frames = np.full((2, H, W), 20, dtype=np.uint8)
+    # A mid-grey ground, which none of the dark scheme's greys is.
+    frames = np.full((2, H, W), GROUND, dtype=np.uint8)
     frames[0, 20:50, 20:50] = 250  # frame 1: the square at the upper left
     frames[1, 70:100, 110:140] = 250  # frame 2: at the lower right
     write_avi(path, frames)
@@ -54,9 +59,9 @@ def write_movie(path):
 
 def frame_box(shot):
     """The bounding box (x0, y0, x1, y1) of the drawn frame: the pixels of
-    its dark ground (grey 20), or None."""
+    its ground (grey GROUND), or None."""
     s = shot.astype(int)
-    ground = (np.abs(s - 20) <= 4).all(axis=2)
+    ground = (np.abs(s - GROUND) <= 4).all(axis=2)
     # Rows and columns that hold a run of it (stray text pixels do not).
     ys = np.nonzero(ground.sum(axis=1) >= 40)[0]
     xs = np.nonzero(ground.sum(axis=0) >= 40)[0]
@@ -138,6 +143,21 @@ def main():
             fail("the bright square at %r (frame pixels) is not frame 1's" % (got,), p)
         if green_pixels(shot) > 0:
             fail("a crop outline before the crop is on", p)
+        # The dialog takes the program's dark scheme: its ground is dark,
+        # not the light default style's grey.
+        Image.fromarray(shot).save(os.path.join(work, "movie-dialog.png"))
+        grey = shot.astype(int).mean(axis=2)
+        light = float((grey >= 200).mean())
+        if np.median(grey) >= 80 or light > 0.1:
+            fail("the movie dialog is drawn light (median grey %.0f, %.0f %% light pixels; %s)" %
+                 (np.median(grey), light * 100, os.path.join(work, "movie-dialog.png")), p)
+        # Its help button, by its mnemonic, opens the guide in a window of
+        # its own beside the modal dialog.
+        before_help = set(p.all_windows())
+        p.keys(dialog, "alt+h")
+        guide = p.wait_new_window(before_help, "the guide window of the movie dialog's help")
+        if p.name(guide) != "操作ガイド":
+            fail("the movie dialog's help opened %r" % p.name(guide), p)
         # The crop check box ("切り抜き(&R)：" shares its letter with "実行(&R)":
         # the first press reaches the check box, space turns it on).
         p.keys(dialog, "alt+r", "space")

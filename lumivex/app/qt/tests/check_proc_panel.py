@@ -20,7 +20,9 @@ PANEL_GREY = (40, 40, 40)
 # bar's top left): the mid-tone slider's track and the edit button.
 BAR_WIDTH = 289
 MIDTONE_Y = 282
-SLIDER_LEFT, SLIDER_RIGHT = 92, 212
+# The sliders start right of the row captions, which take the room the
+# widest of them needs in the installed fonts.
+SLIDER_LEFT, SLIDER_RIGHT = 130, 212
 EDIT_BUTTON = (110, 615)
 
 

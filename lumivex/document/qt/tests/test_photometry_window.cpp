@@ -12,6 +12,12 @@
 #include "ViewTestDoc.h"
 #include "qorcim/Header.h"
 #include "qorimg/ZylImage.h"
+#include "qorcst/Services.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
+#include "qorreg/Registry.h"
+
+#include <QTest>
 
 #include <QComboBox>
 
@@ -230,6 +236,71 @@ private slots:
             QCOMPARE(before, QString::fromUtf8(c.before));
         }
         QVERIFY(w->StandardList()->item(0)->text().endsWith(QStringLiteral("  0.000")));
+    }
+
+    // The window and its three dialogs look as the program's dialogs do in
+    // the dark scheme (a CQorDialog with the same children is the oracle);
+    // each dialog has its help button, which opens the topic of its
+    // template.
+    void windowAndDialogsTakeTheDarkSchemeAndTheirHelp() {
+        QVERIFY(CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT) == 1);
+        lumivex::CQorDialog reference(1);
+        auto* refButton = new QPushButton(QStringLiteral("x"), &reference);
+        auto* refEdit = new QLineEdit(&reference);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        auto image = Field();
+        lumivex::PhotometryWindowTool tool;
+        tool.Start();
+        tool.SetTarget(CPrcPhotometry::kObject);
+        tool.OnClick(nullptr, {20, 20}, image.get());
+        std::vector<std::uint32_t> topics;
+        lumivex::SetHelpHandler([&topics](std::uint32_t topic) { topics.push_back(topic); });
+        auto looksLikeTheProgram = [&](QDialog* d, const char* name) {
+            d->show();
+            QVERIFY2(QTest::qWaitForWindowExposed(d), name);
+            for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+                QVERIFY2(d->palette().color(role) == reference.palette().color(role), name);
+            QVERIFY2(d->palette().color(QPalette::Window).lightness() < 80, name);
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                for (const QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText})
+                    QVERIFY2(b->palette().color(QPalette::Active, role) ==
+                                 refButton->palette().color(QPalette::Active, role),
+                             qPrintable(QString("%1 %2").arg(name, b->text())));
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                QVERIFY2(e->palette().color(QPalette::Active, QPalette::Base) ==
+                             refEdit->palette().color(QPalette::Active, QPalette::Base),
+                         name);
+        };
+        auto help = [](QDialog* d) -> QPushButton* {
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (lumivex::ControlIdOf(b) == 57670) return b;
+            return nullptr;
+        };
+        tool.Show(nullptr);
+        looksLikeTheProgram(tool.Window(), "CDlgPhotometry");
+        lumivex::CDlgPhotometryDetail detail(tool.Set(CPrcPhotometry::kObject), 1);
+        lumivex::CDlgPhotometrySetting setting(lumivex::ApertureSettings{});
+        lumivex::CDlgPhotometryStdMag magnitude(10.0);
+        struct Case {
+            QDialog* dialog;
+            const char* name;
+            std::uint32_t templateId;
+        } cases[] = {{&detail, "CDlgPhotometryDetail", 1024},
+                     {&setting, "CDlgPhotometrySetting", 1026},
+                     {&magnitude, "CDlgPhotometryStdMag", 1025}};
+        for (const Case& c : cases) {
+            looksLikeTheProgram(c.dialog, c.name);
+            QPushButton* h = help(c.dialog);
+            QVERIFY2(h && h->isVisible() && h->text() == QStringLiteral("ヘルプ(&H)"), c.name);
+            topics.clear();
+            QTest::mouseClick(h, Qt::LeftButton);
+            QVERIFY2(topics == std::vector<std::uint32_t>{c.templateId + lumivex::kHelpTopicOffset}, c.name);
+            QVERIFY2(c.dialog->isVisible(), c.name);
+            c.dialog->reject();
+        }
+        lumivex::SetHelpHandler({});
+        tool.Hide();
     }
 
     void closingAsksWhileMeasurementsRemain() {
