@@ -100,14 +100,6 @@ TEST(KernelBuilds, CopyBuildsMatchSource) {
     }
 }
 
-// Halide 14 names the outputs of the second and later builds of a
-// multi-target compilation "<name>$<n>", and the dispatcher's metadata is that
-// of the last build.
-bool IsOutputName(const std::string& got, const std::string& name) {
-    return got == name || (got.rfind(name + "$", 0) == 0 && got.size() > name.size() + 1 &&
-                           got.find_first_not_of("0123456789", name.size() + 1) == std::string::npos);
-}
-
 // The argument lists that callers and tools read from the metadata.
 TEST(KernelBuilds, MetadataNamesTheArguments) {
     const struct {
@@ -129,7 +121,7 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
         const halide_filter_argument_t* a = c.md->arguments;
         EXPECT_STREQ(a[0].name, "input");
         EXPECT_EQ(a[0].kind, halide_argument_kind_input_buffer);
-        EXPECT_TRUE(IsOutputName(a[1].name, c.output)) << a[1].name;
+        EXPECT_EQ(std::string(a[1].name), c.output);
         EXPECT_EQ(a[1].kind, halide_argument_kind_output_buffer);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(a[i].dimensions, c.dims);

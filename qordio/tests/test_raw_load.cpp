@@ -487,6 +487,10 @@ TEST_F(RawLoad, DarkFileMatching) {
         {"a.cr2", "d.cr2", "Canon EOS", 10, 12, false},
         {"a.nef", "d.cr2", "Canon EOS", 1, 1, true},  // cr2 is not in the refused list
         {"a.nef", "d.tif", "", 1, 1, true},
+        {"a.cr2", "d.DNG", "Canon EOS", 10, 10, false},           // the list compares without case
+        {"a.CR2", "d.cr2", "Canon EOS", 10, 10, true},            // so do the two extensions
+        {"night.nef/a.cr2", "darks.nef/d.fits", "", 1, 1, true},  // a folder's dot is no extension
+        {"a.cr2", "d", "Canon EOS", 10, 10, true},                // a dark without extension: no check
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.dark);

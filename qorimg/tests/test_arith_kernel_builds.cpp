@@ -205,14 +205,6 @@ TEST(KernelBuilds, AverageBuildsAgree) {
     }
 }
 
-// Halide 14 names the outputs of the second and later builds of a
-// multi-target compilation "<name>$<n>", and the dispatcher's metadata is that
-// of the last build.
-bool IsArgumentName(const std::string& got, const std::string& name) {
-    return got == name || (got.rfind(name + "$", 0) == 0 && got.size() > name.size() + 1 &&
-                           got.find_first_not_of("0123456789", name.size() + 1) == std::string::npos);
-}
-
 // The argument lists that callers and tools read from the metadata.
 TEST(KernelBuilds, MetadataNamesTheArguments) {
     const struct {
@@ -233,8 +225,7 @@ TEST(KernelBuilds, MetadataNamesTheArguments) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.md->name);
         ASSERT_EQ(c.md->num_arguments, int(c.arguments.size()));
-        for (size_t i = 0; i < c.arguments.size(); ++i)
-            EXPECT_TRUE(IsArgumentName(c.md->arguments[i].name, c.arguments[i])) << c.md->arguments[i].name;
+        for (size_t i = 0; i < c.arguments.size(); ++i) EXPECT_EQ(std::string(c.md->arguments[i].name), c.arguments[i]);
     }
 }
 

@@ -574,10 +574,9 @@ struct ErrorRecorder : lumivex::test::KernelErrorRecorder {
     ErrorRecorder() : KernelErrorRecorder(lumivex::ImgKernelRuntime()) {}
 };
 
-// Refused calls: the code, one message naming the buffer, and the output
-// block as it was. (The AVX build's messages name the output with a
-// suffix, "composit$1", as Halide uniques the output's name when it builds
-// a second target in the same process; its metadata do not.)
+// Refused calls: the code, one message naming the buffer as declared (the
+// output "composit", never "composit$1", whichever build runs), and the
+// output block as it was.
 TEST(CompositKernels, RefusedCallsWriteNothing) {
     const struct {
         const char* label;
@@ -595,7 +594,11 @@ TEST(CompositKernels, RefusedCallsWriteNothing) {
         {"b of three dimensions", "composit_intshift_div_float", [](auto*, auto* b, auto*) { b->dimensions = 3; },
          halide_error_code_bad_dimensions, "Input buffer b"},
         {"output with stride 2", "composit_floatshift_level_nearest_mult_float",
-         [](auto*, auto*, auto* out) { out->dim[0].stride = 2; }, halide_error_code_constraint_violated, "composit"},
+         [](auto*, auto*, auto* out) { out->dim[0].stride = 2; }, halide_error_code_constraint_violated,
+         "composit.stride.0 "},
+        {"output of three dimensions", "composit_rotate_lanczos2_div_float",
+         [](auto*, auto*, auto* out) { out->dimensions = 3; }, halide_error_code_bad_dimensions,
+         "Output buffer composit "},
         {"a with stride 2", "composit_floatshift_bicubic_default_float",
          [](auto* a, auto*, auto*) { a->dim[0].stride = 2; }, halide_error_code_constraint_violated, "a.stride.0"},
     };
@@ -612,6 +615,7 @@ TEST(CompositKernels, RefusedCallsWriteNothing) {
         EXPECT_EQ(FirstBlockDifference(out.data(), before), "");
         ASSERT_EQ(ErrorRecorder::Messages().size(), 1u);
         EXPECT_NE(ErrorRecorder::Messages()[0].find(c.named), std::string::npos) << ErrorRecorder::Messages()[0];
+        EXPECT_EQ(ErrorRecorder::Messages()[0].find('$'), std::string::npos) << ErrorRecorder::Messages()[0];
     }
 }
 

@@ -184,12 +184,6 @@ TEST(GeometryKernelBuilds, BuildsAgreeBitForBit) {
                                     }));
 }
 
-// Halide 14 names the outputs of later builds "<name>$<n>".
-bool IsArgumentName(const std::string& got, const std::string& name) {
-    return got == name || (got.rfind(name + "$", 0) == 0 && got.size() > name.size() + 1 &&
-                           got.find_first_not_of("0123456789", name.size() + 1) == std::string::npos);
-}
-
 // The argument lists callers and tools read from the metadata.
 TEST(GeometryKernelBuilds, MetadataNamesTheArguments) {
     const std::vector<std::string> paste = {"input", "start_x", "end_x",   "start_y",
@@ -218,8 +212,7 @@ TEST(GeometryKernelBuilds, MetadataNamesTheArguments) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.md->name);
         ASSERT_EQ(c.md->num_arguments, int(c.arguments.size()));
-        for (size_t i = 0; i < c.arguments.size(); ++i)
-            EXPECT_TRUE(IsArgumentName(c.md->arguments[i].name, c.arguments[i])) << c.md->arguments[i].name;
+        for (size_t i = 0; i < c.arguments.size(); ++i) EXPECT_EQ(std::string(c.md->arguments[i].name), c.arguments[i]);
     }
     // The three-dimensional paste: uint8 buffers of three dimensions.
     const halide_filter_metadata_t* md = paste3d_uint8_metadata();

@@ -148,18 +148,6 @@ TEST(MeasureKernelBuilds, BuildsAgreeBitForBit) {
     }
 }
 
-// Halide 14 names the outputs of later builds "<name>$<n>", and the parts
-// of a tuple output "<name>$<n>.<k>".
-bool IsArgumentName(const std::string& got, const std::string& name) {
-    if (got == name) return true;
-    const size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot), part = dot == std::string::npos ? "" : name.substr(dot);
-    if (got.rfind(base + "$", 0) != 0 || got.size() <= base.size() + 1 + part.size()) return false;
-    if (got.compare(got.size() - part.size(), part.size(), part) != 0) return false;
-    const std::string digits = got.substr(base.size() + 1, got.size() - base.size() - 1 - part.size());
-    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
 TEST(MeasureKernelBuilds, MetadataNamesTheArguments) {
     const struct {
         const halide_filter_metadata_t* md;
@@ -189,8 +177,7 @@ TEST(MeasureKernelBuilds, MetadataNamesTheArguments) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.md->name);
         ASSERT_EQ(c.md->num_arguments, int(c.arguments.size()));
-        for (size_t i = 0; i < c.arguments.size(); ++i)
-            EXPECT_TRUE(IsArgumentName(c.md->arguments[i].name, c.arguments[i])) << c.md->arguments[i].name;
+        for (size_t i = 0; i < c.arguments.size(); ++i) EXPECT_EQ(std::string(c.md->arguments[i].name), c.arguments[i]);
     }
     EXPECT_EQ(peak_float_metadata()->arguments[6].type.code, halide_type_int);
     EXPECT_EQ(centroid256_float_metadata()->arguments[8].type.bits, 64);

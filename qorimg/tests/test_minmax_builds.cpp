@@ -134,14 +134,6 @@ TEST(MinMaxFilterBuilds, BothBuildsMatchTheOraclesAndEachOther) {
     }
 }
 
-// Halide 14 names the arguments of the second and later builds of a
-// multi-target compilation "<name>$<n>", and the dispatcher's metadata is that
-// of the last build.
-bool IsArgumentName(const std::string& got, const std::string& name) {
-    return got == name || (got.rfind(name + "$", 0) == 0 && got.size() > name.size() + 1 &&
-                           got.find_first_not_of("0123456789", name.size() + 1) == std::string::npos);
-}
-
 TEST(MinMaxFilterBuilds, MetadataNamesTheArguments) {
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
@@ -149,9 +141,9 @@ TEST(MinMaxFilterBuilds, MetadataNamesTheArguments) {
         EXPECT_STREQ(md->name, m.name);
         ASSERT_EQ(md->num_arguments, 2);
         const halide_filter_argument_t* a = md->arguments;
-        EXPECT_TRUE(IsArgumentName(a[0].name, "input")) << a[0].name;
+        EXPECT_EQ(std::string(a[0].name), "input");
         EXPECT_EQ(a[0].kind, halide_argument_kind_input_buffer);
-        EXPECT_TRUE(IsArgumentName(a[1].name, "output")) << a[1].name;
+        EXPECT_EQ(std::string(a[1].name), "output");
         EXPECT_EQ(a[1].kind, halide_argument_kind_output_buffer);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(a[i].dimensions, 2);

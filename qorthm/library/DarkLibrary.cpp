@@ -232,8 +232,15 @@ std::int32_t CPrcDarkLibrary::GetJustFileName(const std::string& model, int widt
         if (!IsUnknown(item.fExpTime)) {
             // A dark of 0 s matches nothing: its score would divide by 0.
             if (!(item.fExpTime > 0.0)) continue;
+            // The tolerance holds of both exposures: the frame's lies within
+            // the percentage of the dark's, and the dark's within the
+            // percentage of the frame's, which is what the calibration
+            // dialogs and batches expect of a match; a dark a little longer
+            // than the frame does not slip through on its own wider window.
             const double d = item.fExpTime * fExpTimeRange / 100.0;
             if (!(item.fExpTime - d <= exposure && exposure <= item.fExpTime + d)) continue;
+            const double f = exposure * fExpTimeRange / 100.0;
+            if (!(exposure - f <= item.fExpTime && item.fExpTime <= exposure + f)) continue;
         }
         if (!IsUnknown(item.fCoolTemp)) {
             if (!(item.fCoolTemp - fCoolingTempRange <= temperature &&

@@ -89,6 +89,54 @@ TEST(DarkSearch, ExactSearchTable) {
     EXPECT_EQ(empty.GetJustFileName("ST", 1, 1, 1, 1, 1, path, 0), 0);
 }
 
+// Which darks the exact search takes for a frame of 30 s at 0 degrees
+// ("ST", 100 x 80, one plane) under the default tolerances (5 %, 1 degree).
+// The exposure tolerance holds of both exposures: 28.5 s is within 5 % of
+// the frame's 30 s but the frame is not within 5 % of 28.5 s; 31.55 s holds
+// the frame within 5 % of itself but lies 5.17 % above the frame.
+TEST(DarkSearch, AcceptedAndRefusedDarks) {
+    struct Case {
+        const char* name;
+        CDarkItem entry;
+        bool taken;
+        double E = 30, T = 0;
+        int W = 100, H = 80, P = 1;
+    } cases[] = {
+        {"the same exposure and temperature", Entry("a", "ST", 1, 30, 0), true},
+        {"31 s and 0.5 degrees", Entry("a", "ST", 1, 31, 0.5), true},
+        {"31.5 s, 5 % above the frame", Entry("a", "ST", 1, 31.5, 0), true},
+        {"28.6 s", Entry("a", "ST", 1, 28.6, 0), true},
+        {"31.55 s, within 5 % of itself only", Entry("a", "ST", 1, 31.55, 0), false},
+        {"32 s", Entry("a", "ST", 1, 32, 0), false},
+        {"28.5 s, within 5 % of the frame only", Entry("a", "ST", 1, 28.5, 0), false},
+        {"a frame without exposure", Entry("a", "ST", 1, 30, 0), false, 0},
+        {"a dark of 0 s for a frame without exposure", Entry("a", "ST", 1, 0, 0), false, 0},
+        {"a negative exposure", Entry("a", "ST", 1, -30, 0), false},
+        {"an unknown exposure", Entry("a", "ST", 1, U, 0), true},
+        {"1 degree warmer", Entry("a", "ST", 1, 30, 1), true},
+        {"1 degree cooler", Entry("a", "ST", 1, 30, -1), true},
+        {"1.5 degrees cooler", Entry("a", "ST", 1, 30, -1.5), false},
+        {"an unknown temperature", Entry("a", "ST", 1, 30, U), true},
+        {"another model", Entry("a", "ST-8", 1, 30, 0), false},
+        {"no model", Entry("a", "", 1, 30, 0), false},
+        {"the model in other case", Entry("a", "st", 1, 30, 0), false},
+        {"another width", Entry("a", "ST", 1, 30, 0), false, 30, 0, 101},
+        {"another height", Entry("a", "ST", 1, 30, 0), false, 30, 0, 100, 79},
+        {"another plane count", Entry("a", "ST", 1, 30, 0), false, 30, 0, 100, 80, 3},
+        {"no size recorded, a frame of any size", Entry("a", "ST", 0, 30, 0), true, 30, 0, 37, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrcDarkLibrary lib(nullptr);
+        lib.fExpTimeRange = 5;
+        lib.fCoolingTempRange = 1;
+        ASSERT_GE(lib.Add(&c.entry), 0);
+        std::string path;
+        EXPECT_EQ(lib.GetJustFileName("ST", c.W, c.H, c.P, c.E, c.T, path, 0), c.taken ? 1 : 0);
+        EXPECT_EQ(path, c.taken ? "a" : "");
+    }
+}
+
 TEST(DarkSearch, InterpolationScores) {
     CPrcDarkLibrary lib(nullptr);
     lib.fNoiseTwiceTemp = 7;

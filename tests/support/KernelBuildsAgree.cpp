@@ -208,4 +208,50 @@ TEST(KernelBuilds, EveryBuildOfEveryPipelineAgrees) {
     }
 }
 
+// A refused call's message names the buffer as the generator declares it,
+// in every build: the builds are made apart, so none names it with the
+// "$<n>" Halide gives a second pipeline of the same name in one process.
+// Each output in turn is handed one dimension too many.
+TEST(KernelBuilds, EveryBuildNamesTheBufferItRefuses) {
+    halide_set_error_handler(&RecordError);
+    for (int i = 0; i < lumivex::test::kKernelBuildCount; ++i) {
+        const KernelBuildEntry& e = lumivex::test::kKernelBuilds[i];
+        const halide_filter_metadata_t* m = e.metadata();
+        auto builds = OtherBuilds(e);
+        builds.emplace_back("sse41", e.sse41);
+        for (int spoiled = 0; spoiled < m->num_arguments; ++spoiled) {
+            const halide_filter_argument_t& target = m->arguments[spoiled];
+            if (target.kind != halide_argument_kind_output_buffer) continue;
+            std::mt19937 rng{uint32_t(i)};
+            std::vector<Buffer> buffers(size_t(m->num_arguments));
+            std::vector<halide_scalar_value_t> scalars(size_t(m->num_arguments));
+            std::vector<void*> args(size_t(m->num_arguments));
+            for (int a = 0; a < m->num_arguments; ++a) {
+                const halide_filter_argument_t& arg = m->arguments[a];
+                if (arg.kind == halide_argument_kind_input_scalar) {
+                    scalars[a] = SmallScalar(arg.type, rng);
+                    args[a] = &scalars[a];
+                    continue;
+                }
+                Buffer& b = buffers[a];
+                const int dims = arg.dimensions + (a == spoiled ? 1 : 0);
+                b.buf.type = arg.type;
+                b.buf.dimensions = dims;
+                b.dim.assign(size_t(dims), halide_dimension_t{});
+                for (int d = 0; d < dims; ++d) b.dim[d] = halide_dimension_t(0, ShapeExtent(0, dims, d), 0);
+                b.Allocate();
+                args[a] = &b.buf;
+            }
+            for (const auto& [buildName, build] : builds) {
+                SCOPED_TRACE(std::string(e.name) + " " + buildName + ", " + target.name);
+                g_lastError.clear();
+                EXPECT_EQ(build(args.data()), halide_error_code_bad_dimensions);
+                EXPECT_NE(g_lastError.find(std::string("buffer ") + target.name + " "), std::string::npos)
+                    << g_lastError;
+                EXPECT_EQ(g_lastError.find('$'), std::string::npos) << g_lastError;
+            }
+        }
+    }
+}
+
 }  // namespace
