@@ -9,7 +9,7 @@ virtual display (xvfb-run) with private settings and folders, opens the file
 and is read once its first screenshot is written (the image shows): its
 VmHWM then is the open's peak. The peer is Debian's python3 importing astropy
 and reading the file into new memory (memmap=False), its peak taken from the
-kernel's accounting of the ended child. Prints both peaks in MiB per repeat,
+accounting of /usr/bin/time. Prints both peaks in MiB per repeat,
 their ratio (ours / astropy's), the medians and the 1-minute load, then
 both peaks for a 64 x 64 image: what the processes hold before any image.
 """
@@ -47,17 +47,22 @@ def vm_hwm_kib(pid):
     raise RuntimeError("no VmHWM for %d" % pid)
 
 
-def program_pids(exe):
-    """The running processes of the program (xvfb-run starts it as a child of
-    its shell, so it is found by its executable)."""
+def program_pids(exe, marker):
+    """The running processes of the program whose environment holds `marker`
+    (xvfb-run starts it as a child of its shell, so it is found by its
+    executable; other runs of the same program on the machine have other
+    private folders)."""
     real = os.path.realpath(exe)
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            if os.path.realpath("/proc/%s/exe" % entry) == real:
-                found.append(int(entry))
+            if os.path.realpath("/proc/%s/exe" % entry) != real:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if marker.encode() in f.read().split(b"\0"):
+                    found.append(int(entry))
         except OSError:
             pass
     return found
@@ -75,11 +80,11 @@ def program_peak(exe, path, work):
         "XDG_DATA_HOME": os.path.join(work, "data"),
         "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
     })
-    before = set(program_pids(exe))
+    marker = "XDG_RUNTIME_DIR=" + env["XDG_RUNTIME_DIR"]
     peaks = []
 
     def on_screenshot(_):
-        pids = sorted(set(program_pids(exe)) - before)
+        pids = program_pids(exe, marker)
         if len(pids) != 1:
             raise drive_headless.RunError("expected one program process, found %r" % pids)
         peaks.append(vm_hwm_kib(pids[0]))
@@ -92,11 +97,15 @@ def program_peak(exe, path, work):
 
 
 def peer_peak(path):
-    proc = subprocess.Popen(["/usr/bin/python3", "-c", PEER, path])
-    _, status, usage = os.wait4(proc.pid, 0)
-    if status != 0:
-        raise RuntimeError("astropy's read failed")
-    return usage.ru_maxrss / 1024.0
+    # Through /usr/bin/time: a child forked from this script would start
+    # its accounting at this process's size (the kernel keeps the high-water
+    # mark of the image replaced by exec).
+    r = subprocess.run(["/usr/bin/time", "-f", "peak %M", "/usr/bin/python3", "-c", PEER, path],
+                       stderr=subprocess.PIPE, text=True)
+    lines = [l for l in r.stderr.splitlines() if l.startswith("peak ")]
+    if r.returncode != 0 or not lines:
+        raise RuntimeError("astropy's read failed:\n" + r.stderr)
+    return int(lines[-1].split()[1]) / 1024.0
 
 
 def main():
