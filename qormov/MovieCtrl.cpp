@@ -267,6 +267,9 @@ int CMovieCtrl::GrabFrame(int mode, int frame, double* frameTime, CZylImage* ima
     params.set("frame", std::int32_t(frame));
     lumivex::ImageHistoryCommitter step(image, lumivex::ImageHistoryCommitter::Type::OpenImage, "movie_frame",
                                         std::filesystem::path(m_strPath), params, nullptr);
+    // A frame is a small part of the movie: the whole file is read for the
+    // digest only when the history is checked or saved.
+    step.defer_open_digest();
     int result = 0;
     const std::int64_t index = std::int64_t(frame) - 1;
     switch (m_nReaderKind) {

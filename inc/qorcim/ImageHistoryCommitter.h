@@ -134,6 +134,10 @@ public:
     CImage* src1() const noexcept { return src1_; }
     CImage* src2() const noexcept { return src2_; }
     CImage* src3() const noexcept { return src3_; }
+    // The open form: the open step's digest is taken only when the history
+    // asks for it (OpenImageNode::defer_digest), for a reader that reads a
+    // small part of a large file.
+    void defer_open_digest() noexcept { defer_open_digest_ = true; }
 
 protected:
     // The sources' heads for the processing kinds; false when a source the
@@ -151,6 +155,7 @@ protected:
     CImage* src3_ = nullptr;
     CImage* target_ = nullptr;
     std::shared_ptr<ImageHistoryTransaction> transaction_;
+    bool defer_open_digest_ = false;
 
 private:
     void record_open(ZylImageProcHistory& history, const ImageHistoryNode::Ptr& head);

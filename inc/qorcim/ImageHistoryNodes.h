@@ -80,14 +80,25 @@ public:
     bool is_reproductable(bool follow_snapshot) const override;
 
     // "sha1:" + 40 hexadecimal digits, "sha256:" + 64, or empty.
-    std::string digest() const { return digest_; }
-    void set_digest(std::string digest) { digest_ = std::move(digest); }
+    std::string digest() const { return known_digest(); }
+    void set_digest(std::string digest) {
+        digest_ = std::move(digest);
+        digest_deferred_ = false;
+    }
     // A known prefix and the length that goes with it (the digits are not
     // examined).
     bool has_digest() const noexcept;
     // Records the file's SHA-1 digest; false (digest unchanged) when the
     // file is absent or cannot be read.
     [[nodiscard]] bool compute_digest();
+    // Leaves the SHA-1 digest to be taken when it is first asked for (its
+    // value, its check, the comparison of nodes, the script), and then only
+    // while the file still has the last-write time the node found: the
+    // digest is always that of the file as it was opened, or empty (the step
+    // then cannot be verified, as for a file that could not be read). A
+    // reader of a small part of a large file, such as one frame of a movie,
+    // so does not read the whole file unless the history is checked or kept.
+    void defer_digest() noexcept { digest_deferred_ = true; }
     // A snapshot file that the program saved by itself.
     bool is_volatile() const noexcept { return volatile_; }
     void set_volatile(bool v) noexcept { volatile_ = v; }
@@ -100,7 +111,12 @@ private:
     struct CloneTag {};
     OpenImageNode(CloneTag, const OpenImageNode& from);
 
-    std::string digest_;
+    // The digest, taken first when it was deferred.
+    const std::string& known_digest() const;
+
+    // Filled on the first request of a deferred digest.
+    mutable std::string digest_;
+    mutable bool digest_deferred_ = false;
     bool volatile_ = false;
 };
 

@@ -91,7 +91,8 @@ std::string OpenImageNode::as_script(AutoNamingContext& naming) const {
     std::string statement =
         call(target, HistoryScriptScope::IO, name(),
              argument_list({quoted_path(input_file()), keyword_text(params(), naming), context_text(*this, naming)}));
-    if (!digest_.empty()) statement += "  # " + digest_;
+    const std::string& digest = known_digest();
+    if (!digest.empty()) statement += "  # " + digest;
     return statement;
 }
 

@@ -101,7 +101,8 @@ ImageHistoryCommitter::ImageHistoryCommitter(ImageHistoryCommitter&& other) noex
       src2_(other.src2_),
       src3_(other.src3_),
       target_(other.target_),
-      transaction_(std::move(other.transaction_)) {}
+      transaction_(std::move(other.transaction_)),
+      defer_open_digest_(other.defer_open_digest_) {}
 
 ImageHistoryCommitter::~ImageHistoryCommitter() = default;
 
@@ -133,7 +134,12 @@ void ImageHistoryCommitter::record_open(ZylImageProcHistory& history, const Imag
     // file-digest cache); taking it first leaves the history untouched if
     // anything here fails. A file that cannot be read keeps an empty digest:
     // the open step is recorded all the same, it only cannot be verified.
-    if (opened->digest().empty()) (void)opened->compute_digest();
+    // A reader of a small part of a large file leaves it to the first
+    // request instead.
+    if (defer_open_digest_)
+        opened->defer_digest();
+    else if (opened->digest().empty())
+        (void)opened->compute_digest();
     if (!head) {
         history.reset(opened);
     } else if (!head->is_root()) {

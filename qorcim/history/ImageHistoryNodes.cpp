@@ -95,7 +95,9 @@ ImageHistoryNode::Ptr OpenImageNode::clone() const {
     std::shared_ptr<OpenImageNode> node(new OpenImageNode(CloneTag{}, *this));
     node->copy(*this);
     node->input_file_time_ = input_file_time_;
+    // A deferred digest stays deferred: the clone has the same file time.
     node->digest_ = digest_;
+    node->digest_deferred_ = digest_deferred_;
     node->volatile_ = volatile_;
     return node;
 }
@@ -105,8 +107,21 @@ bool OpenImageNode::is_equal(const Ptr& other) const {
     const auto open = other->asOpenImageNode();
     if (!open) return false;
     if (!history_paths_equal(input_file_, open->input_file_)) return false;
-    if (!digest_.empty() && !open->digest_.empty() && digest_ != open->digest_) return false;
+    const std::string& mine = known_digest();
+    const std::string& theirs = open->known_digest();
+    if (!mine.empty() && !theirs.empty() && mine != theirs) return false;
     return true;
+}
+
+const std::string& OpenImageNode::known_digest() const {
+    if (digest_deferred_ && digest_.empty()) {
+        digest_deferred_ = false;
+        if (file_exists(input_file_) && file_time_of(input_file_) == input_file_time_) {
+            const std::string hex = crypto::CachedFileDigestSha1(input_file_);
+            if (!hex.empty()) digest_ = std::string(kSha1Tag) + hex;
+        }
+    }
+    return digest_;
 }
 
 bool OpenImageNode::is_reproductable(bool follow_snapshot) const {
@@ -116,7 +131,13 @@ bool OpenImageNode::is_reproductable(bool follow_snapshot) const {
 }
 
 bool OpenImageNode::has_digest() const noexcept {
-    const std::string_view d = digest_;
+    std::string_view d;
+    try {
+        d = known_digest();
+    } catch (...) {
+        // Memory for the digest text: the digest stays unknown.
+        return false;
+    }
     if (d.empty()) return false;
     if (d.substr(0, kSha1Tag.size()) == kSha1Tag) return d.size() == kSha1Tag.size() + 40;
     if (d.substr(0, kSha256Tag.size()) == kSha256Tag) return d.size() == kSha256Tag.size() + 64;
@@ -128,6 +149,7 @@ bool OpenImageNode::compute_digest() {
     const std::string hex = crypto::CachedFileDigestSha1(input_file_);
     if (hex.empty()) return false;
     digest_ = std::string(kSha1Tag) + hex;
+    digest_deferred_ = false;
     return true;
 }
 
@@ -136,7 +158,7 @@ bool OpenImageNode::exists() const noexcept { return file_exists(input_file_); }
 bool OpenImageNode::validate_path(bool check_digest) const {
     if (!file_exists(input_file_)) return false;
     if (!check_digest) return file_time_of(input_file_) == input_file_time_;
-    const std::string_view d = digest_;
+    const std::string_view d = known_digest();
     if (d.substr(0, kSha1Tag.size()) == kSha1Tag) {
         const std::string hex = crypto::CachedFileDigestSha1(input_file_);
         return !hex.empty() && d.substr(kSha1Tag.size()) == hex;

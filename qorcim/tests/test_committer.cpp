@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -317,6 +318,31 @@ TEST_F(OpenCommit, TheFourStartingPoints) {
                 EXPECT_EQ(head, before);
                 EXPECT_FALSE(head->snapshot());
                 break;
+        }
+    }
+}
+
+// A deferred digest is taken when first asked for, of the file as opened:
+// once the file has been written since, the step records no digest (it
+// cannot be verified) rather than the new content's.
+TEST_F(OpenCommit, DeferredDigestIsTheOpenedFilesOrNone) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "file written after the open" : "file unchanged");
+        CImage image;
+        ImageHistoryCommitter step(&image, Type::OpenImage, "movie_frame", file_, one("frame", 3), nullptr);
+        step.defer_open_digest();
+        step.commit();
+        const auto opened = image.HistoryNode()->asOpenImageNode();
+        ASSERT_TRUE(opened);
+        const auto copy = std::static_pointer_cast<lumivex::OpenImageNode>(opened->clone());
+        if (changed) {
+            std::ofstream(file_, std::ios::binary) << "SIMPLE  =                    T / other pixels";
+            fs::last_write_time(file_, fs::last_write_time(file_) + std::chrono::seconds(5));
+        }
+        for (const auto& node : {opened, copy}) {
+            EXPECT_EQ(node->digest(), changed ? std::string() : expected_digest_);
+            EXPECT_EQ(node->has_digest(), !changed);
+            EXPECT_EQ(node->validate_path(true), !changed);
         }
     }
 }

@@ -349,6 +349,85 @@ TEST_F(VmManager, FreedRegionsServeBlocksOfAnyLaterSize) {
     lumivex::Config::DefaultConfig()->remove("VMManager", "MaxDiskSize");
 }
 
+// Copies made under a SharedCopyScope hold the source's memory until a side
+// writes; either side's changes stay its own, and the shared blocks are
+// counted as a copy's.
+TEST_F(VmManager, SharedCopiesKeepTheirOwnPixelsWhicheverSideWrites) {
+    for (const bool write_source : {true, false}) {
+        SCOPED_TRACE(write_source ? "source written" : "copy written");
+        const auto m = Make(2);  // 8 blocks in memory
+        CVmImage source = BlockImage(m, 3);
+        vmtest::FillPattern(source, 1);
+        const std::int64_t used = m->GetMemoryBlocksInUse();
+        std::unique_ptr<CVmImage> copy;
+        {
+            const CVmImage::SharedCopyScope share;
+            copy = std::make_unique<CVmImage>(source);
+        }
+        EXPECT_EQ(m->GetMemoryBlocksInUse(), used + 3);
+        EXPECT_EQ(m->GetCommittedBlocks(), 6);
+        for (std::int64_t b = 0; b < 3; ++b)
+            EXPECT_EQ(copy->GetBlockOnMemory(b, true), source.GetBlockOnMemory(b, true)) << b;
+        EXPECT_EQ(vmtest::FirstBadLine(*copy, 1), -1);
+
+        CVmImage& writer = write_source ? source : *copy;
+        CVmImage& keeper = write_source ? *copy : source;
+        const void* kept = keeper.GetBlockOnMemory(1, true);
+        vmtest::FillPattern(writer, 2);
+        EXPECT_EQ(vmtest::FirstBadLine(writer, 2), -1);
+        EXPECT_EQ(vmtest::FirstBadLine(keeper, 1), -1);
+        // The one that kept its pixels kept its memory, so addresses handed
+        // out before the write still read them.
+        EXPECT_EQ(keeper.GetBlockOnMemory(1, true), kept);
+        EXPECT_NE(writer.GetBlockOnMemory(1, true), kept);
+
+        copy.reset();
+        EXPECT_EQ(m->GetMemoryBlocksInUse(), used);
+        EXPECT_EQ(vmtest::FirstBadLine(source, write_source ? 2 : 1), -1);
+    }
+}
+
+// A copy is made at once when a block is locked (it may be written through
+// an address handed out before), when a block is on disk, or without the
+// scope; shared blocks that are swapped out come back with their pixels.
+TEST_F(VmManager, SharingFallsBackToACopyAndSurvivesSwapping) {
+    const auto m = Make();  // 4 blocks in memory, 8 on disk
+    CVmImage source = BlockImage(m, 2);
+    vmtest::FillPattern(source, 3);
+    const auto separate = [&](CVmImage& copy) {
+        return copy.GetBlockOnMemory(0, true) != source.GetBlockOnMemory(0, true);
+    };
+    {
+        CVmImage plain(source);
+        EXPECT_TRUE(separate(plain));
+    }
+    {
+        CVmImage::AutoReleaseHandle pin = source.ScopedHandle();
+        (void)source.GetImageAdr(0, 1, 0, false, true, pin);
+        const CVmImage::SharedCopyScope share;
+        CVmImage locked(source);
+        EXPECT_TRUE(separate(locked));
+        EXPECT_EQ(vmtest::FirstBadLine(locked, 3), -1);
+    }
+    const CVmImage::SharedCopyScope share;
+    CVmImage copy(source);
+    ASSERT_FALSE(separate(copy));
+    // Two more images push the shared blocks out to the swap file and back.
+    CVmImage other = BlockImage(m, 4);
+    vmtest::FillPattern(other, 4);
+    EXPECT_FALSE(source.IsOnMemory());
+    EXPECT_FALSE(copy.IsOnMemory());
+    EXPECT_EQ(vmtest::FirstBadLine(source, 3), -1);
+    EXPECT_EQ(vmtest::FirstBadLine(copy, 3), -1);
+    vmtest::FillPattern(copy, 5);
+    EXPECT_EQ(vmtest::FirstBadLine(other, 4), -1);
+    EXPECT_EQ(vmtest::FirstBadLine(source, 3), -1);
+    EXPECT_EQ(vmtest::FirstBadLine(copy, 5), -1);
+    // A source partly on disk is copied.
+    CVmImage from_disk(source);
+    EXPECT_EQ(vmtest::FirstBadLine(from_disk, 3), -1);
+}
+
 TEST_F(VmManager, HandleStateWithoutBlocksOnDisk) {
     const auto m = Make();
     EXPECT_TRUE(m->IsHandleOnMemory(nullptr));

@@ -2,6 +2,7 @@
 // the byte-order setting, repeat reads and open descriptors.
 #include "qormov/SampleFrame.h"
 
+#include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/VmImage.h"
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -145,6 +148,44 @@ TEST(SampleFrame, PlatformsByteOrderAndRepeatReads) {
               (std::vector<std::string>{"grab failed.",
                                         "動画ファイル：\n\n" + (dir / "missing.ser").string() + "\n\nを開けません。"}));
     lumivex::SetMessageHandler({});
+}
+
+// The open step of a frame records the movie's SHA-1 digest when the history
+// asks for it, not by reading the whole movie for each frame: the digest is
+// the movie's as the frame was taken, and none once the movie has been
+// written since (the step then cannot be verified).
+TEST(SampleFrame, OpenStepDigestIsTakenWhenAskedFor) {
+    const fs::path dir = lumivex::test::MakeTempDir("sample-digest");
+    ::setenv("LUMIVEX_SETTINGS_USER", (dir / "registry.txt").c_str(), 1);
+    const auto r =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/make_ser_files.py", dir.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_TRUE(lumivex::CRegistry::Write("Dialog\\Movie", "Platform", 3, lumivex::CRegistry::TYPE_INT));
+    const auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+    const fs::path movie = dir / "mono8.ser";
+    const auto sha1 = lumivex::test::RunChild({"/usr/bin/sha1sum", movie.string()});
+    ASSERT_EQ(sha1.exit_code, 0);
+    const std::string want = "sha1:" + sha1.out.substr(0, 40);
+
+    const auto kept = SampleFrame(manager, movie, 2, lumivex::Rect{});
+    const auto written = SampleFrame(manager, movie, 3, lumivex::Rect{});
+    ASSERT_TRUE(kept && written);
+    const auto kept_open = kept->HistoryNode()->asOpenImageNode();
+    ASSERT_TRUE(kept_open);
+    EXPECT_EQ(kept_open->digest(), want);
+    EXPECT_TRUE(kept_open->validate_path(true));
+
+    {
+        std::fstream f(movie, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(-1, std::ios::end);
+        f.put('\x7f');
+    }
+    fs::last_write_time(movie, fs::last_write_time(movie) + std::chrono::seconds(5));
+    const auto written_open = written->HistoryNode()->asOpenImageNode();
+    ASSERT_TRUE(written_open);
+    EXPECT_EQ(written_open->digest(), "");
+    EXPECT_FALSE(written_open->validate_path(true));
+    EXPECT_FALSE(kept_open->validate_path(true)) << "the recorded digest is checked against the file now";
 }
 
 }  // namespace
