@@ -473,32 +473,54 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
     }
     if (progress) ShowProgressInit(progress, kCaptionColour, h);
     const lv::PlaneRows src(mosaic, 0), pr(*this, 0, true), pg(*this, 1, true), pb(*this, 2, true);
-    bool ok = true;
-    for (int y = 0; y < h && ok; ++y) {
-        std::optional<lv::HeldRow> h0, h1, hr, hg, hb;
-        const float* rows[2] = {src.Row(0, 2 * y, h0), src.Row(0, 2 * y + 1, h1)};
-        float* r = pr.Row(0, y, hr);
-        float* g = pg.Row(0, y, hg);
-        float* b = pb.Row(0, y, hb);
-        if (!rows[0] || !rows[1] || !r || !g || !b) {
-            ok = false;
-            break;
-        }
-        for (int x = 0; x < w; ++x) {
-            auto at = [&](Pos p) { return rows[p.r][2 * x + p.c]; };
-            r[x] = at(red);
-            b[x] = at(blue);
-            const float a1 = at(g1), a2 = at(g2);
-            switch (a.roundup_g_method) {
-                case eBAYER_ROUNDUPGMETHOD::G1: g[x] = a1; break;
-                case eBAYER_ROUNDUPGMETHOD::G2: g[x] = a2; break;
-                case eBAYER_ROUNDUPGMETHOD::MIN: g[x] = std::min(a1, a2); break;
-                case eBAYER_ROUNDUPGMETHOD::MAX: g[x] = std::max(a1, a2); break;
-                default: g[x] = float(double(a1 + a2) / 2.0); break;
+    // Each result row reads its own two mosaic rows: the rows are spread
+    // over the threads, and the green rule is chosen once per row.
+    const eBAYER_ROUNDUPGMETHOD method = a.roundup_g_method;
+    std::atomic<bool> failed{false};
+    lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        errors.Run([&] {
+            if (failed.load(std::memory_order_relaxed)) return;
+            std::optional<lv::HeldRow> h0, h1, hr, hg, hb;
+            const float* rows[2] = {src.Row(0, 2 * y, h0), src.Row(0, 2 * y + 1, h1)};
+            float* r = pr.Row(0, y, hr);
+            float* g = pg.Row(0, y, hg);
+            float* b = pb.Row(0, y, hb);
+            if (!rows[0] || !rows[1] || !r || !g || !b) {
+                failed.store(true);
+                return;
             }
-        }
-        if (progress) (void)ShowProgress(1);  // the development always runs to its end
+            const float* rs = rows[red.r] + red.c;
+            const float* bs = rows[blue.r] + blue.c;
+            const float* s1 = rows[g1.r] + g1.c;
+            const float* s2 = rows[g2.r] + g2.c;
+            for (int x = 0; x < w; ++x) {
+                r[x] = rs[2 * x];
+                b[x] = bs[2 * x];
+            }
+            switch (method) {
+                case eBAYER_ROUNDUPGMETHOD::G1:
+                    for (int x = 0; x < w; ++x) g[x] = s1[2 * x];
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::G2:
+                    for (int x = 0; x < w; ++x) g[x] = s2[2 * x];
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::MIN:
+                    for (int x = 0; x < w; ++x) g[x] = std::min(s1[2 * x], s2[2 * x]);
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::MAX:
+                    for (int x = 0; x < w; ++x) g[x] = std::max(s1[2 * x], s2[2 * x]);
+                    break;
+                default:
+                    for (int x = 0; x < w; ++x) g[x] = float(double(s1[2 * x] + s2[2 * x]) / 2.0);
+                    break;
+            }
+            if (progress) (void)ShowProgress(1);  // the development always runs to its end
+        });
     }
+    errors.Rethrow();
+    const bool ok = !failed.load();
     if (IsBayerImage()) SetBayerImage(false);
     if (progress) ShowProgressEnd();
     return ok ? 1 : 0;
