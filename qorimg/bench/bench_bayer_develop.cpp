@@ -3,12 +3,17 @@
 // (whole-image memory) and by the row-window path (block-wise memory),
 // against OpenCV's cvtColor in the same run: bilinear (COLOR_BayerRG2BGR)
 // and edge-aware (_EA) on the same mosaic as uint16, VNG on it as uint8
-// (VNG takes 8-bit mosaics only). The image copy that every run needs (the
-// operation develops in place) is outside the timing. After the run the
-// program prints each path's time over OpenCV's bilinear, and the kernel
-// path's time beside a process busy on one core over its quiet time (the
-// busy run's peer is the quiet run). All threads unless
-// LUMIVEX_BENCH_THREADS gives a count, which both sides then use.
+// (VNG takes 8-bit mosaics only). OpenCV's methods read fewer neighbours
+// than ours, so the colour development is also timed against a plain
+// one-thread loop of our own rule on the float mosaic (the same averages in
+// the same order, whole-plane steps, no edges), and the half-size
+// development against a plain one-thread loop of its rule. The image copy
+// that every run needs (the operation develops in place) is outside the
+// timing. After the run the program prints each path's time over its peer
+// (medians when the run is repeated), and the kernel path's time beside a
+// process busy on one core over its quiet time (the busy run's peer is the
+// quiet run). All threads unless LUMIVEX_BENCH_THREADS gives a count, which
+// OpenCV then uses too; the plain loops always run on one thread.
 #include "ThreadWaits.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgBayerToRgb.h"
@@ -51,7 +56,13 @@ std::shared_ptr<CVmManager> Manager(CVmManager::AllocationPolicy policy) {
 struct Data {
     cv::Mat mosaic16, mosaic8, out16, out8;
     std::vector<float> values;
+    // The plain loops' planes, touched once here so that no run pays for
+    // fresh memory.
+    std::vector<float> diagonal, green, grey, difference[3], out[3];
     Data() : values(std::size_t(kWidth) * kHeight) {
+        for (auto* p :
+             {&diagonal, &green, &grey, &difference[0], &difference[1], &difference[2], &out[0], &out[1], &out[2]})
+            p->assign(values.size(), 0.f);
         std::mt19937 rng(1);
         std::uniform_int_distribution<int> v(0, 65535);
         mosaic16.create(kHeight, kWidth, CV_16UC1);
@@ -84,10 +95,11 @@ std::unique_ptr<CZylImage> MosaicImage(CVmManager::AllocationPolicy policy) {
     return std::make_unique<CZylImage>(*image);
 }
 
-void Develop(benchmark::State& state, CVmManager::AllocationPolicy policy, int grey) {
+void Develop(benchmark::State& state, CVmManager::AllocationPolicy policy, int grey, bool halfSize = false) {
     tagBayerStruct a;
     a.cfa = BayerCFA::RGGB;
     a.brightness = grey;
+    if (halfSize) a.dispose_method = eBAYER_DISPOSEMETHOD::ROUNDUP;
     for (auto _ : state) {
         state.PauseTiming();
         CImgBayerToRgb op;
@@ -108,6 +120,87 @@ void Peer(benchmark::State& state, int code, bool eightBit) {
     }
 }
 
+// Our colour rule as a plain loop on an RGGB mosaic: the diagonal means
+// and green, then the brightness and each colour's difference from it, then
+// the brightness plus the 3 x 3 mean of the differences. Pixels within three
+// of an edge are left out (they need the mirrored reads).
+void PlainRule(Data& d) {
+    const int W = kWidth, H = kHeight;
+    const float* in = d.values.data();
+    auto at = [&](const float* p, int x, int y) { return p[std::size_t(y) * W + std::size_t(x)]; };
+    const float third = float(1.0 / 3.0), ninth = float(1.0 / 9.0);
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) {
+            const std::size_t k = std::size_t(y) * W + std::size_t(x);
+            d.diagonal[k] =
+                ((at(in, x - 1, y - 1) + at(in, x + 1, y - 1)) + (at(in, x - 1, y + 1) + at(in, x + 1, y + 1))) * 0.25f;
+            const bool isGreen = ((x ^ y) & 1) != 0;
+            d.green[k] = isGreen
+                             ? in[k]
+                             : (((at(in, x - 1, y) + at(in, x, y - 1)) + at(in, x + 1, y)) + at(in, x, y + 1)) * 0.25f;
+        }
+    const float* dg = d.diagonal.data();
+    for (int y = 2; y < H - 2; ++y)
+        for (int x = 2; x < W - 2; ++x) {
+            const std::size_t k = std::size_t(y) * W + std::size_t(x);
+            const bool redRow = (y & 1) == 0, isRed = redRow && (x & 1) == 0, isBlue = !redRow && (x & 1) != 0;
+            const float c = in[k];
+            const float h = ((at(in, x - 1, y) + at(dg, x, y - 1)) + (at(in, x + 1, y) + at(dg, x, y + 1))) * 0.25f;
+            const float v = ((at(in, x, y - 1) + at(dg, x - 1, y)) + (at(in, x, y + 1) + at(dg, x + 1, y))) * 0.25f;
+            const float r = isRed ? c : isBlue ? dg[k] : redRow ? h : v;
+            const float b = isBlue ? c : isRed ? dg[k] : redRow ? v : h;
+            const float grey = (b + (r + d.green[k])) * third;
+            const float across = (at(in, x - 1, y) + at(in, x + 1, y)) * 0.5f;
+            const float along = (at(in, x, y - 1) + at(in, x, y + 1)) * 0.5f;
+            const float re = isRed ? c : isBlue ? dg[k] : redRow ? across : along;
+            const float be = isBlue ? c : isRed ? dg[k] : redRow ? along : across;
+            d.grey[k] = grey;
+            d.difference[0][k] = re - grey;
+            d.difference[1][k] = d.green[k] - grey;
+            d.difference[2][k] = be - grey;
+        }
+    for (int u = 0; u < 3; ++u) {
+        const float* dd = d.difference[u].data();
+        float* o = d.out[u].data();
+        for (int y = 3; y < H - 3; ++y)
+            for (int x = 3; x < W - 3; ++x) {
+                float s = at(dd, x - 1, y - 1);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dy != -1 || dx != -1) s += at(dd, x + dx, y + dy);
+                o[std::size_t(y) * W + std::size_t(x)] = d.grey[std::size_t(y) * W + std::size_t(x)] + ninth * s;
+            }
+    }
+}
+
+// The half-size rule as a plain loop on an RGGB mosaic: each 2 x 2 cell
+// gives one pixel, its red and blue samples and the mean of its greens.
+void PlainHalfSize(Data& d) {
+    const int w = kWidth / 2, h = kHeight / 2;
+    const float* in = d.values.data();
+    for (int y = 0; y < h; ++y) {
+        const float* r0 = in + std::size_t(2 * y) * kWidth;
+        const float* r1 = r0 + kWidth;
+        float* r = d.out[0].data() + std::size_t(y) * w;
+        float* g = d.out[1].data() + std::size_t(y) * w;
+        float* b = d.out[2].data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            r[x] = r0[2 * x];
+            g[x] = float(double(r0[2 * x + 1] + r1[2 * x]) / 2.0);
+            b[x] = r1[2 * x + 1];
+        }
+    }
+}
+
+template <void (*Loop)(Data&)>
+void PlainLoop(benchmark::State& state) {
+    Data& d = Shared();
+    for (auto _ : state) {
+        Loop(d);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_Rgb_Kernel(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 0); }
 void BM_Rgb_Kernel_Busy(benchmark::State& s) {
     const lumivex::bench::BusyCore busy;
@@ -120,6 +213,9 @@ void BM_Rgb_Kernel_Busy(benchmark::State& s) {
 void BM_Rgb_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::FixedSize, 0); }
 void BM_Grey_Kernel(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 1); }
 void BM_Grey_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::FixedSize, 1); }
+void BM_HalfSize(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 0, true); }
+void BM_PlainLoop_Rule(benchmark::State& s) { PlainLoop<PlainRule>(s); }
+void BM_PlainLoop_HalfSize(benchmark::State& s) { PlainLoop<PlainHalfSize>(s); }
 void BM_OpenCV_Bilinear16(benchmark::State& s) { Peer(s, cv::COLOR_BayerRG2BGR, false); }
 void BM_OpenCV_EdgeAware16(benchmark::State& s) { Peer(s, cv::COLOR_BayerRG2BGR_EA, false); }
 void BM_OpenCV_Vng8(benchmark::State& s) { Peer(s, cv::COLOR_BayerRG2BGR_VNG, true); }
@@ -127,17 +223,25 @@ void BM_OpenCV_Grey16(benchmark::State& s) { Peer(s, cv::COLOR_BayerRG2GRAY, fal
 
 class Times : public benchmark::ConsoleReporter {
 public:
+    // The median of repeated runs, else the one run.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") medians[r.run_name.str()] = r.GetAdjustedRealTime();
+            } else {
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& name) const {
-        for (const auto& [k, v] : times)
-            if (k.rfind(name + "/", 0) == 0 || k == name) return v;
+        for (const auto* m : {&medians, &times})
+            for (const auto& [k, v] : *m)
+                if (k.rfind(name + "/", 0) == 0 || k == name) return v;
         return 0.0;
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> times, medians;
 };
 
 }  // namespace
@@ -148,6 +252,9 @@ LUMIVEX_BENCH(BM_Rgb_Kernel_Busy);
 LUMIVEX_BENCH(BM_Rgb_RowWindow);
 LUMIVEX_BENCH(BM_Grey_Kernel);
 LUMIVEX_BENCH(BM_Grey_RowWindow);
+LUMIVEX_BENCH(BM_HalfSize);
+LUMIVEX_BENCH(BM_PlainLoop_Rule);
+LUMIVEX_BENCH(BM_PlainLoop_HalfSize);
 LUMIVEX_BENCH(BM_OpenCV_Bilinear16);
 LUMIVEX_BENCH(BM_OpenCV_EdgeAware16);
 LUMIVEX_BENCH(BM_OpenCV_Vng8);
@@ -171,6 +278,14 @@ int main(int argc, char** argv) {
         const double t = reporter.Time(name);
         if (t > 0 && bilinear > 0) std::printf("%-24s %12.3f  (over bilinear 16-bit)\n", name, t / bilinear);
     }
+    const double rule = reporter.Time("BM_PlainLoop_Rule"), plainHalf = reporter.Time("BM_PlainLoop_HalfSize");
+    for (const char* name : {"BM_Rgb_Kernel", "BM_Rgb_RowWindow"}) {
+        const double t = reporter.Time(name);
+        if (t > 0 && rule > 0)
+            std::printf("%-24s %12.3f  (over the plain one-thread loop of the rule)\n", name, t / rule);
+    }
+    if (const double t = reporter.Time("BM_HalfSize"); t > 0 && plainHalf > 0)
+        std::printf("%-24s %12.3f  (over the plain one-thread half-size loop)\n", "BM_HalfSize", t / plainHalf);
     const double quiet = reporter.Time("BM_Rgb_Kernel"), busy = reporter.Time("BM_Rgb_Kernel_Busy");
     if (quiet > 0 && busy > 0)
         std::printf("%-24s %12.3f  (busy core over quiet)\n", "BM_Rgb_Kernel_Busy", busy / quiet);

@@ -456,11 +456,44 @@ int CImgBayerToRgb::GammaCorrect(CImage* image, const tagBayerStruct* a) {
 int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
     if (a.dispose_method != eBAYER_DISPOSEMETHOD::ROUNDUP) return 0;
     if (IsEmpty() || GetBitsPixel() != DataTypeReal32 || GetWidth() < 2 || GetHeight() < 2) return 0;
+    const int W = GetWidth(), w = GetWidth() / 2, h = GetHeight() / 2;
+    // A mosaic plane held in one block is read from the mosaic's own store,
+    // set aside while the object takes its new shape (the shape change only
+    // needs a store to take the manager from): the mosaic is not copied.
+    // Block-wise mosaics are read from a copy.
+    std::unique_ptr<CVmImage> kept;
     CZylImage mosaic;
-    if (!mosaic.CopyImage(*this, ProgressTarget{}, nullptr)) return 0;
-    const int w = GetWidth() / 2, h = GetHeight() / 2;
-    if (!ChangeSize(w, h) || !ChangePlanes(3)) return 0;
+    if (WholeBlock(*this)) {
+        const std::shared_ptr<CVmManager> manager = VmManager();
+        if (!manager) return 0;
+        std::unique_ptr<CVmImage> stand;
+        try {
+            stand = std::make_unique<CVmImage>(manager, 32, 1, 1, 1, nullptr);
+        } catch (...) {
+            return 0;  // nothing changed yet
+        }
+        kept = std::move(m_pVmImage);
+        m_pVmImage = std::move(stand);
+        if (!ChangeSize(w, h)) {
+            // The size stays as it was: the mosaic goes back in place.
+            m_pVmImage = std::move(kept);
+            return 0;
+        }
+    } else {
+        if (!mosaic.CopyImage(*this, ProgressTarget{}, nullptr)) return 0;
+        if (!ChangeSize(w, h)) return 0;
+    }
+    if (!ChangePlanes(3)) return 0;
     SetOrgPlanes(3);
+    CVmImage::AutoReleaseHandle pin(kept.get());
+    const float* whole = nullptr;
+    if (kept) {
+        try {
+            whole = reinterpret_cast<const float*>(kept->GetImageAdr(0, 0, 0, true, true, pin));
+        } catch (...) {
+            return 0;  // the block could not be had, as a failed copy
+        }
+    }
     struct Pos {
         int r, c;
     };
@@ -472,33 +505,60 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
         default: break;
     }
     if (progress) ShowProgressInit(progress, kCaptionColour, h);
-    const lv::PlaneRows src(mosaic, 0), pr(*this, 0, true), pg(*this, 1, true), pb(*this, 2, true);
-    bool ok = true;
-    for (int y = 0; y < h && ok; ++y) {
-        std::optional<lv::HeldRow> h0, h1, hr, hg, hb;
-        const float* rows[2] = {src.Row(0, 2 * y, h0), src.Row(0, 2 * y + 1, h1)};
-        float* r = pr.Row(0, y, hr);
-        float* g = pg.Row(0, y, hg);
-        float* b = pb.Row(0, y, hb);
-        if (!rows[0] || !rows[1] || !r || !g || !b) {
-            ok = false;
-            break;
-        }
-        for (int x = 0; x < w; ++x) {
-            auto at = [&](Pos p) { return rows[p.r][2 * x + p.c]; };
-            r[x] = at(red);
-            b[x] = at(blue);
-            const float a1 = at(g1), a2 = at(g2);
-            switch (a.roundup_g_method) {
-                case eBAYER_ROUNDUPGMETHOD::G1: g[x] = a1; break;
-                case eBAYER_ROUNDUPGMETHOD::G2: g[x] = a2; break;
-                case eBAYER_ROUNDUPGMETHOD::MIN: g[x] = std::min(a1, a2); break;
-                case eBAYER_ROUNDUPGMETHOD::MAX: g[x] = std::max(a1, a2); break;
-                default: g[x] = float(double(a1 + a2) / 2.0); break;
+    std::optional<lv::PlaneRows> src;
+    if (!whole) src.emplace(mosaic, 0);
+    const lv::PlaneRows pr(*this, 0, true), pg(*this, 1, true), pb(*this, 2, true);
+    auto mosaicRow = [&](int y, std::optional<lv::HeldRow>& held) -> const float* {
+        return whole ? whole + std::size_t(y) * std::size_t(W) : src->Row(0, y, held);
+    };
+    // Each result row reads its own two mosaic rows: the rows are spread
+    // over the threads, and the green rule is chosen once per row.
+    const eBAYER_ROUNDUPGMETHOD method = a.roundup_g_method;
+    std::atomic<bool> failed{false};
+    lv::LineErrors errors;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        errors.Run([&] {
+            if (failed.load(std::memory_order_relaxed)) return;
+            std::optional<lv::HeldRow> h0, h1, hr, hg, hb;
+            const float* rows[2] = {mosaicRow(2 * y, h0), mosaicRow(2 * y + 1, h1)};
+            float* r = pr.Row(0, y, hr);
+            float* g = pg.Row(0, y, hg);
+            float* b = pb.Row(0, y, hb);
+            if (!rows[0] || !rows[1] || !r || !g || !b) {
+                failed.store(true);
+                return;
             }
-        }
-        if (progress) (void)ShowProgress(1);  // the development always runs to its end
+            const float* rs = rows[red.r] + red.c;
+            const float* bs = rows[blue.r] + blue.c;
+            const float* s1 = rows[g1.r] + g1.c;
+            const float* s2 = rows[g2.r] + g2.c;
+            for (int x = 0; x < w; ++x) {
+                r[x] = rs[2 * x];
+                b[x] = bs[2 * x];
+            }
+            switch (method) {
+                case eBAYER_ROUNDUPGMETHOD::G1:
+                    for (int x = 0; x < w; ++x) g[x] = s1[2 * x];
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::G2:
+                    for (int x = 0; x < w; ++x) g[x] = s2[2 * x];
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::MIN:
+                    for (int x = 0; x < w; ++x) g[x] = std::min(s1[2 * x], s2[2 * x]);
+                    break;
+                case eBAYER_ROUNDUPGMETHOD::MAX:
+                    for (int x = 0; x < w; ++x) g[x] = std::max(s1[2 * x], s2[2 * x]);
+                    break;
+                default:
+                    for (int x = 0; x < w; ++x) g[x] = float(double(s1[2 * x] + s2[2 * x]) / 2.0);
+                    break;
+            }
+            if (progress) (void)ShowProgress(1);  // the development always runs to its end
+        });
     }
+    errors.Rethrow();
+    const bool ok = !failed.load();
     if (IsBayerImage()) SetBayerImage(false);
     if (progress) ShowProgressEnd();
     return ok ? 1 : 0;

@@ -180,18 +180,21 @@ public:
         red_estimate(x, y) = select(m.isRed || !m.developed, c, m.isBlue, diagonal(x, y), m.redRow, across, along);
         blue_estimate(x, y) = select(m.isBlue || !m.developed, c, m.isRed, diagonal(x, y), m.redRow, along, across);
 
-        auto smooth = [&](Func out, Func estimate) {
+        // Each colour's difference from the brightness is formed once per
+        // pixel and summed nine times, in the same order as written out.
+        auto smooth = [&](Func out, Func difference, Func estimate) {
+            difference(x, y) = estimate(x, y) - brightness(x, y);
             Expr s;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
-                    Expr d = estimate(x + dx, y + dy) - brightness(x + dx, y + dy);
+                    Expr d = difference(x + dx, y + dy);
                     s = s.defined() ? s + d : d;
                 }
             out(x, y) = brightness(x, y) + kNinth * s;
         };
-        smooth(output_red, red_estimate);
-        smooth(output_green, green);
-        smooth(output_blue, blue_estimate);
+        smooth(output_red, red_difference, red_estimate);
+        smooth(output_green, green_difference, green);
+        smooth(output_blue, blue_difference, blue_estimate);
         if (level_cut) {
             for (Func f : {Func(output_red), Func(output_green), Func(output_blue)})
                 DefineLevelCut(f, x, y, *fMin, *fMax);
@@ -224,8 +227,9 @@ public:
         Func(grn).compute_with(red, xo);
         Func(blue).compute_with(red, xo);
         for (Func f : {mosaic, diagonal, green, brightness}) f.compute_at(red, xo).vectorize(x, 8);
-        red_estimate.compute_at(red, xo).vectorize(x, 8);
-        blue_estimate.compute_at(blue, xo).vectorize(x, 8);
+        red_difference.compute_at(red, xo).vectorize(x, 8);
+        green_difference.compute_at(red, xo).vectorize(x, 8);
+        blue_difference.compute_at(red, xo).vectorize(x, 8);
         if (level_cut)
             for (Func f : {red, grn, blue}) ScheduleLevelCut(f, x, y);
     }
@@ -235,7 +239,8 @@ private:
     Input<float>* fMax = nullptr;
     Var x_, y_;
     Func mosaic, diagonal, green{"green"}, brightness{"brightness"}, red_estimate{"red_estimate"},
-        blue_estimate{"blue_estimate"};
+        blue_estimate{"blue_estimate"}, red_difference{"red_difference"}, green_difference{"green_difference"},
+        blue_difference{"blue_difference"};
 };
 
 // Development to one grey plane: the mean of the site's red, green and
