@@ -256,10 +256,95 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
         RotateRowBody(P, RotSeparable<4, false, PlaneView>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
 }
 
+// The bilinear rotation row four pixels at a time: positions as
+// RotateBicubicRow, and of RotBilinear's four forms (both fractions zero,
+// one of them zero, neither) each lane takes the one RotBilinear takes, with
+// the same products summed in the same order. Lanes whose fraction is zero
+// never use the neighbour they would have read, so an infinity there stays
+// out of the sum as in RotBilinear.
+void RotateBilinearRow(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
+                       float outside, int n, float* out) {
+    const double lastX = P.w - 1, lastY = P.h - 1;
+    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
+                  one = _mm256_set1_pd(1.0);
+    const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
+        const __m256d dx = _mm256_sub_pd(X, vcx);
+        const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
+        const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
+        const int mask = _mm256_movemask_pd(inside);
+        if (mask == 0) {
+            for (int l = 0; l < 4; ++l) out[k + l] = outside;
+            continue;
+        }
+        // Outside lanes sample the origin; their values are not used.
+        const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
+        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
+        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
+        // Away from the last column and row the right and lower neighbours
+        // are not clamped: two adjacent values per row and pixel.
+        const bool interior =
+            mask == 15 && _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(P.w - 2)),
+                                                         _mm_cmpgt_epi32(j, _mm_set1_epi32(P.h - 2)))) == 0;
+        __m128 f00, f10, f01, f11;
+        if (interior) {
+            alignas(16) int ii[4], jj[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
+            const float* at[4];
+            for (int l = 0; l < 4; ++l) at[l] = P.base + std::size_t(jj[l]) * P.stride + std::size_t(ii[l]);
+            const auto pairs = [](const float* a, const float* b) {
+                return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+                                    reinterpret_cast<const __m64*>(b));
+            };
+            const __m128 u01 = pairs(at[0], at[1]), u23 = pairs(at[2], at[3]);
+            const __m128 l01 = pairs(at[0] + P.stride, at[1] + P.stride),
+                         l23 = pairs(at[2] + P.stride, at[3] + P.stride);
+            f00 = _mm_shuffle_ps(u01, u23, _MM_SHUFFLE(2, 0, 2, 0));
+            f10 = _mm_shuffle_ps(u01, u23, _MM_SHUFFLE(3, 1, 3, 1));
+            f01 = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0));
+            f11 = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1));
+        } else {
+            const __m128i c0 = ClampIndex(i, wHi), c1 = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(1)), wHi);
+            const __m128i r0 = _mm_mullo_epi32(ClampIndex(j, hHi), stride);
+            const __m128i r1 = _mm_mullo_epi32(ClampIndex(_mm_add_epi32(j, _mm_set1_epi32(1)), hHi), stride);
+            f00 = _mm_i32gather_ps(P.base, _mm_add_epi32(r0, c0), 4);
+            f10 = _mm_i32gather_ps(P.base, _mm_add_epi32(r0, c1), 4);
+            f01 = _mm_i32gather_ps(P.base, _mm_add_epi32(r1, c0), 4);
+            f11 = _mm_i32gather_ps(P.base, _mm_add_epi32(r1, c1), 4);
+        }
+        const __m256d p00 = _mm256_cvtps_pd(f00), p10 = _mm256_cvtps_pd(f10), p01 = _mm256_cvtps_pd(f01),
+                      p11 = _mm256_cvtps_pd(f11);
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        __m256d full = _mm256_mul_pd(_mm256_mul_pd(gx, gy), p00);
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(fx, gy), p10));
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(gx, fy), p01));
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(fx, fy), p11));
+        const __m256d column = _mm256_add_pd(_mm256_mul_pd(gy, p00), _mm256_mul_pd(fy, p01));
+        const __m256d row = _mm256_add_pd(_mm256_mul_pd(gx, p00), _mm256_mul_pd(fx, p10));
+        const __m256d wholeX = _mm256_cmp_pd(fx, zero, _CMP_EQ_OQ), wholeY = _mm256_cmp_pd(fy, zero, _CMP_EQ_OQ);
+        const __m256d alongX = _mm256_blendv_pd(full, row, wholeY);
+        const __m256d alongY = _mm256_blendv_pd(column, p00, wholeY);
+        const __m256d v = _mm256_blendv_pd(alongX, alongY, wholeX);
+        alignas(16) float r[4];
+        _mm_store_ps(r, _mm256_cvtpd_ps(v));
+        for (int l = 0; l < 4; ++l) out[k + l] = (mask >> l) & 1 ? r[l] : outside;
+    }
+    if (k < n) RotateRowBody(P, RotBilinear<PlaneView>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
+}
+
 void RotateRowVector(int method, const PlaneView& P, double startX, double y, double cx, double cy, double sinR,
                      double cosR, float outside, int n, float* out) {
     if (method == CInterp::BICUBIC && double(P.stride) * P.h < 2147483647.0)
         RotateBicubicRow(P, startX, y, cx, cy, sinR, cosR, outside, n, out);
+    else if (method == CInterp::BILINEAR && double(P.stride) * P.h < 2147483647.0)
+        RotateBilinearRow(P, startX, y, cx, cy, sinR, cosR, outside, n, out);
     else
         RotateRow(method, P, startX, y, cx, cy, sinR, cosR, outside, n, out);
 }
