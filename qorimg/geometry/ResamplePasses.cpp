@@ -153,23 +153,36 @@ void PickStride2Vector(const float* row, int n, float* out) {
     for (; j < n; ++j) out[j] = float(double(row[2 * j]));
 }
 
-// The Keys weight with a = -0.5 of four distances, as CubicWeight computes
-// it (both pieces evaluated, the one CubicWeight takes chosen).
-inline __m256d CubicWeights(__m256d d) {
-    const __m256d t = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
-    const __m256d tt = _mm256_mul_pd(t, t);
-    const __m256d near =
-        _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.5), t), t)),
-                      _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), t), t), t));
-    const __m256d cubic = _mm256_mul_pd(tt, t);
-    const __m256d far = _mm256_mul_pd(
+// The Keys weight with a = -0.5 of four distances as CubicWeight computes
+// it, piece by piece: the inner piece at t = |d|,
+inline __m256d CubicNear(__m256d t) {
+    return _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.5), t), t)),
+                         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), t), t), t));
+}
+
+// the outer piece,
+inline __m256d CubicFar(__m256d t) {
+    const __m256d cubic = _mm256_mul_pd(_mm256_mul_pd(t, t), t);
+    return _mm256_mul_pd(
         _mm256_set1_pd(-0.5),
         _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(cubic, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), t), t)),
                                     _mm256_mul_pd(_mm256_set1_pd(8.0), t)),
                       _mm256_set1_pd(4.0)));
-    const __m256d inner = _mm256_cmp_pd(t, _mm256_set1_pd(1.0), _CMP_LE_OQ);
-    const __m256d within = _mm256_cmp_pd(t, _mm256_set1_pd(2.0), _CMP_LE_OQ);
-    return _mm256_blendv_pd(_mm256_and_pd(within, far), near, inner);
+}
+
+inline __m256d Magnitude(__m256d d) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), d); }
+
+// and the four tap weights of fractions f in [0, 1), at distances (f + 1) - c
+// for taps c = 0..3 as RotSeparable forms them. The middle two distances lie in [-1, 1] (the
+// subtractions are exact), so CubicWeight takes its inner piece; the outer
+// two lie in [1, 2], where it takes the inner piece only at exactly 1.
+inline void CubicTaps(__m256d f, __m256d* w) {
+    const __m256d f1 = _mm256_add_pd(f, _mm256_set1_pd(1.0)), one = _mm256_set1_pd(1.0);
+    const __m256d t0 = f1, t3 = Magnitude(_mm256_sub_pd(f1, _mm256_set1_pd(3.0)));
+    w[0] = _mm256_blendv_pd(CubicFar(t0), CubicNear(t0), _mm256_cmp_pd(t0, one, _CMP_LE_OQ));
+    w[1] = CubicNear(Magnitude(_mm256_sub_pd(f1, one)));
+    w[2] = CubicNear(Magnitude(_mm256_sub_pd(f1, _mm256_set1_pd(2.0))));
+    w[3] = _mm256_blendv_pd(CubicFar(t3), CubicNear(t3), _mm256_cmp_pd(t3, one, _CMP_LE_OQ));
 }
 
 inline __m128i ClampIndex(__m128i v, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, _mm_setzero_si128()), hi); }
@@ -181,8 +194,7 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
                       float outside, int n, float* out) {
     const double lastX = P.w - 1, lastY = P.h - 1;
     const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
-                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
-                  one = _mm256_set1_pd(1.0);
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd();
     const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -202,15 +214,11 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
         const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
         const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
         const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
-        const __m256d fx1 = _mm256_add_pd(fx, one), fy1 = _mm256_add_pd(fy, one);
         __m256d cw[4], rw[4];
+        CubicTaps(fx, cw);
+        CubicTaps(fy, rw);
         __m128i cols[4];
-        for (int c = 0; c < 4; ++c) {
-            const __m256d kc = _mm256_set1_pd(double(c));
-            cw[c] = CubicWeights(_mm256_sub_pd(fx1, kc));
-            rw[c] = CubicWeights(_mm256_sub_pd(fy1, kc));
-            cols[c] = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(c - 1)), wHi);
-        }
+        for (int c = 0; c < 4; ++c) cols[c] = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(c - 1)), wHi);
         // Away from the edges no tap is clamped and each pixel's four taps
         // of a row are neighbours: four loads and a transpose per row.
         const bool interior =
