@@ -21,6 +21,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -430,6 +431,9 @@ private:
 // not hold back the others.
 int BandCount(int rows, int threads) { return std::max(1, std::min(rows / 8, threads * 3)); }
 
+// Output columns per tile of the rotation.
+constexpr int kRotateTile = 128;
+
 // The team for `work` multiply-adds: every thread gets at least about a
 // millisecond of it, since a team waits for its last thread at the end, and
 // on a busy machine a thread that wakes late for a short task costs more
@@ -653,12 +657,36 @@ void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::
                                                    : 4;
     const int team = TeamFor(double(n) * rows * (taps * taps + 8.0 * taps));
     const int bands = BandCount(rows, team);
+    // Tiles where both planes are addressed directly (a pinned destination
+    // row per tile would cost more than the cache saves) and the start is
+    // a whole or half number (see below).
+    const bool tiled = view.base && out.Whole() && n > kRotateTile && std::floor(2.0 * startX) == 2.0 * startX &&
+                       std::fabs(startX) + n < 4503599627370496.0;
     lumivex::img::ParallelExceptions errors;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int band = 0; band < bands; ++band) {
         errors.Run([&] {
             const int first = int(std::int64_t(rows) * band / bands),
                       last = int(std::int64_t(rows) * (band + 1) / bands);
+            if (tiled) {
+                // Column tiles down the band: a tile's rows turn into a
+                // narrow slanted strip of the source that stays in the cache
+                // from one row to the next, where whole rows would walk
+                // across thousands of source rows each. Every X stays a
+                // whole or half number, so startX + x0 + k is the same
+                // number however it is summed.
+                for (int x0 = 0; x0 < n; x0 += kRotateTile) {
+                    const int m = std::min(kRotateTile, n - x0);
+                    for (int i = first; i < last; ++i) {
+                        out.With(i, [&](float* o) {
+                            loops.rotate(int(method), view, startX + x0, i + startY, centreX, centreY, sinR, cosR,
+                                         outside, m, o + x0);
+                        });
+                        if (rowsDone && x0 + m == n) rowsDone(1);
+                    }
+                }
+                return;
+            }
             for (int i = first; i < last; ++i) {
                 out.With(i, [&](float* o) {
                     if (view.base)
