@@ -80,16 +80,42 @@ void BilinearRowVector(const float* a, const float* b, double fy, const int* c0,
         const __m128i i0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + j));
         const __m128i i1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + j));
         const __m256d f = _mm256_loadu_pd(fx + j), g = _mm256_sub_pd(one, f);
-        const __m256d p00 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i0, 4));
-        const __m256d p10 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i1, 4));
+        // Where the four columns and their right neighbours lie within
+        // eight values from the first (enlarging, or shrinking a little),
+        // one masked load per row and two permutes take the place of the
+        // gathers; the mask keeps the load within the columns read.
+        const int first = c0[j], span = c1[j + 3] - first;
+        const bool near = span >= 0 && span < 8 &&
+                          _mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, _mm_set1_epi32(1)))) == 0xFFFF;
+        __m256i left = _mm256_setzero_si256(), right = left, mask = left;
+        if (near) {
+            const __m128i o = _mm_sub_epi32(i0, _mm_set1_epi32(first));
+            left = _mm256_castsi128_si256(o);
+            right = _mm256_castsi128_si256(_mm_add_epi32(o, _mm_set1_epi32(1)));
+            mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(span + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        }
+        const auto pick = [&](const float* row, __m128& p0, __m128& p1) {
+            if (near) {
+                const __m256 v = _mm256_maskload_ps(row + first, mask);
+                p0 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(v, left));
+                p1 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(v, right));
+            } else {
+                p0 = _mm_i32gather_ps(row, i0, 4);
+                p1 = _mm_i32gather_ps(row, i1, 4);
+            }
+        };
+        __m128 a0, a1;
+        pick(a, a0, a1);
+        const __m256d p00 = _mm256_cvtps_pd(a0), p10 = _mm256_cvtps_pd(a1);
         const __m256d whole = _mm256_cmp_pd(f, zero, _CMP_EQ_OQ);
         __m256d v;
         if (fy == 0.0) {
             const __m256d row = _mm256_add_pd(_mm256_mul_pd(g, p00), _mm256_mul_pd(f, p10));
             v = _mm256_blendv_pd(row, p00, whole);
         } else {
-            const __m256d p01 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i0, 4));
-            const __m256d p11 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i1, 4));
+            __m128 b0, b1;
+            pick(b, b0, b1);
+            const __m256d p01 = _mm256_cvtps_pd(b0), p11 = _mm256_cvtps_pd(b1);
             __m256d full = _mm256_mul_pd(_mm256_mul_pd(g, gy), p00);
             full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(f, gy), p10));
             full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(g, vfy), p01));
