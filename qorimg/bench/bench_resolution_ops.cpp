@@ -4,8 +4,9 @@
 // threads (OpenMP and cv::setNumThreads alike): halving bilinear and bicubic
 // against resize(INTER_AREA, INTER_CUBIC), enlarging by 1.5 bilinear,
 // bicubic and Lanczos-3 against resize(INTER_LINEAR, INTER_CUBIC,
-// INTER_LANCZOS4), halving Lanczos-3 against resize(INTER_LANCZOS4) and a
-// 30-degree bicubic turn against warpAffine(INTER_CUBIC). The plane is
+// INTER_LANCZOS4), halving Lanczos-3 against resize(INTER_LANCZOS4) and
+// 30-degree bilinear and bicubic turns against warpAffine(INTER_LINEAR,
+// INTER_CUBIC). The plane is
 // smooth, so that the largest difference from the peer (printed beside the
 // ratio, away from the borders) shows both compute the same picture even
 // though their sampling grids and kernels differ.
@@ -97,11 +98,11 @@ void Resize(const cv::Mat& in, cv::Mat& out, double scale, int interpolation) {
 
 // The turn as warpAffine computes it from the output side: the source point
 // of output (X, Y) is the operation's, about the integer middle.
-void Turn(const cv::Mat& in, cv::Mat& out) {
+void Turn(const cv::Mat& in, cv::Mat& out, int interpolation) {
     const double r = kDegrees * 3.141592653589793 / 180.0, s = std::sin(r), c = std::cos(r);
     const double cx = kWidth / 2, cy = kHeight / 2;
     const cv::Matx23d m(c, s, cx - c * cx - s * cy, -s, c, cy + s * cx - c * cy);
-    cv::warpAffine(in, out, m, in.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0.0);
+    cv::warpAffine(in, out, m, in.size(), interpolation | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0.0);
 }
 
 std::vector<Row> Rows() {
@@ -114,6 +115,15 @@ std::vector<Row> Rows() {
     const auto resize = [](double scale, int interpolation) {
         return [scale, interpolation](const cv::Mat& in, cv::Mat& out) { Resize(in, out, scale, interpolation); };
     };
+    const auto turn = [](CInterp::Method m) {
+        return [m](CZylImage& dst) {
+            const double outside[1] = {0.0};
+            lumivex::LentImage<CImgRotate>(dst)->Do(kDegrees, outside, &Source(), 0, m, 0);
+        };
+    };
+    const auto warp = [](int interpolation) {
+        return [interpolation](const cv::Mat& in, cv::Mat& out) { Turn(in, out, interpolation); };
+    };
     return {
         {"halve bilinear", change(0.5, CInterp::BILINEAR), resize(0.5, cv::INTER_AREA)},
         {"halve bicubic", change(0.5, CInterp::BICUBIC), resize(0.5, cv::INTER_CUBIC)},
@@ -121,12 +131,8 @@ std::vector<Row> Rows() {
         {"enlarge 1.5 bicubic", change(1.5, CInterp::BICUBIC), resize(1.5, cv::INTER_CUBIC)},
         {"enlarge 1.5 lanczos3", change(1.5, CInterp::LANCZOS3), resize(1.5, cv::INTER_LANCZOS4)},
         {"halve lanczos3", change(0.5, CInterp::LANCZOS3), resize(0.5, cv::INTER_LANCZOS4)},
-        {"rotate 30 bicubic",
-         [](CZylImage& dst) {
-             const double outside[1] = {0.0};
-             lumivex::LentImage<CImgRotate>(dst)->Do(kDegrees, outside, &Source(), 0, CInterp::BICUBIC, 0);
-         },
-         Turn},
+        {"rotate 30 bilinear", turn(CInterp::BILINEAR), warp(cv::INTER_LINEAR)},
+        {"rotate 30 bicubic", turn(CInterp::BICUBIC), warp(cv::INTER_CUBIC)},
     };
 }
 

@@ -21,6 +21,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -79,16 +80,42 @@ void BilinearRowVector(const float* a, const float* b, double fy, const int* c0,
         const __m128i i0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + j));
         const __m128i i1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + j));
         const __m256d f = _mm256_loadu_pd(fx + j), g = _mm256_sub_pd(one, f);
-        const __m256d p00 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i0, 4));
-        const __m256d p10 = _mm256_cvtps_pd(_mm_i32gather_ps(a, i1, 4));
+        // Where the four columns and their right neighbours lie within
+        // eight values from the first (enlarging, or shrinking a little),
+        // one masked load per row and two permutes take the place of the
+        // gathers; the mask keeps the load within the columns read.
+        const int first = c0[j], span = c1[j + 3] - first;
+        const bool near = span >= 0 && span < 8 &&
+                          _mm_movemask_epi8(_mm_cmpeq_epi32(i1, _mm_add_epi32(i0, _mm_set1_epi32(1)))) == 0xFFFF;
+        __m256i left = _mm256_setzero_si256(), right = left, mask = left;
+        if (near) {
+            const __m128i o = _mm_sub_epi32(i0, _mm_set1_epi32(first));
+            left = _mm256_castsi128_si256(o);
+            right = _mm256_castsi128_si256(_mm_add_epi32(o, _mm_set1_epi32(1)));
+            mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(span + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        }
+        const auto pick = [&](const float* row, __m128& p0, __m128& p1) {
+            if (near) {
+                const __m256 v = _mm256_maskload_ps(row + first, mask);
+                p0 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(v, left));
+                p1 = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(v, right));
+            } else {
+                p0 = _mm_i32gather_ps(row, i0, 4);
+                p1 = _mm_i32gather_ps(row, i1, 4);
+            }
+        };
+        __m128 a0, a1;
+        pick(a, a0, a1);
+        const __m256d p00 = _mm256_cvtps_pd(a0), p10 = _mm256_cvtps_pd(a1);
         const __m256d whole = _mm256_cmp_pd(f, zero, _CMP_EQ_OQ);
         __m256d v;
         if (fy == 0.0) {
             const __m256d row = _mm256_add_pd(_mm256_mul_pd(g, p00), _mm256_mul_pd(f, p10));
             v = _mm256_blendv_pd(row, p00, whole);
         } else {
-            const __m256d p01 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i0, 4));
-            const __m256d p11 = _mm256_cvtps_pd(_mm_i32gather_ps(b, i1, 4));
+            __m128 b0, b1;
+            pick(b, b0, b1);
+            const __m256d p01 = _mm256_cvtps_pd(b0), p11 = _mm256_cvtps_pd(b1);
             __m256d full = _mm256_mul_pd(_mm256_mul_pd(g, gy), p00);
             full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(f, gy), p10));
             full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(g, vfy), p01));
@@ -153,23 +180,36 @@ void PickStride2Vector(const float* row, int n, float* out) {
     for (; j < n; ++j) out[j] = float(double(row[2 * j]));
 }
 
-// The Keys weight with a = -0.5 of four distances, as CubicWeight computes
-// it (both pieces evaluated, the one CubicWeight takes chosen).
-inline __m256d CubicWeights(__m256d d) {
-    const __m256d t = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
-    const __m256d tt = _mm256_mul_pd(t, t);
-    const __m256d near =
-        _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.5), t), t)),
-                      _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), t), t), t));
-    const __m256d cubic = _mm256_mul_pd(tt, t);
-    const __m256d far = _mm256_mul_pd(
+// The Keys weight with a = -0.5 of four distances as CubicWeight computes
+// it, piece by piece: the inner piece at t = |d|,
+inline __m256d CubicNear(__m256d t) {
+    return _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.5), t), t)),
+                         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), t), t), t));
+}
+
+// the outer piece,
+inline __m256d CubicFar(__m256d t) {
+    const __m256d cubic = _mm256_mul_pd(_mm256_mul_pd(t, t), t);
+    return _mm256_mul_pd(
         _mm256_set1_pd(-0.5),
         _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(cubic, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(5.0), t), t)),
                                     _mm256_mul_pd(_mm256_set1_pd(8.0), t)),
                       _mm256_set1_pd(4.0)));
-    const __m256d inner = _mm256_cmp_pd(t, _mm256_set1_pd(1.0), _CMP_LE_OQ);
-    const __m256d within = _mm256_cmp_pd(t, _mm256_set1_pd(2.0), _CMP_LE_OQ);
-    return _mm256_blendv_pd(_mm256_and_pd(within, far), near, inner);
+}
+
+inline __m256d Magnitude(__m256d d) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), d); }
+
+// and the four tap weights of fractions f in [0, 1), at distances (f + 1) - c
+// for taps c = 0..3 as RotSeparable forms them. The middle two distances lie in [-1, 1] (the
+// subtractions are exact), so CubicWeight takes its inner piece; the outer
+// two lie in [1, 2], where it takes the inner piece only at exactly 1.
+inline void CubicTaps(__m256d f, __m256d* w) {
+    const __m256d f1 = _mm256_add_pd(f, _mm256_set1_pd(1.0)), one = _mm256_set1_pd(1.0);
+    const __m256d t0 = f1, t3 = Magnitude(_mm256_sub_pd(f1, _mm256_set1_pd(3.0)));
+    w[0] = _mm256_blendv_pd(CubicFar(t0), CubicNear(t0), _mm256_cmp_pd(t0, one, _CMP_LE_OQ));
+    w[1] = CubicNear(Magnitude(_mm256_sub_pd(f1, one)));
+    w[2] = CubicNear(Magnitude(_mm256_sub_pd(f1, _mm256_set1_pd(2.0))));
+    w[3] = _mm256_blendv_pd(CubicFar(t3), CubicNear(t3), _mm256_cmp_pd(t3, one, _CMP_LE_OQ));
 }
 
 inline __m128i ClampIndex(__m128i v, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, _mm_setzero_si128()), hi); }
@@ -181,8 +221,7 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
                       float outside, int n, float* out) {
     const double lastX = P.w - 1, lastY = P.h - 1;
     const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
-                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
-                  one = _mm256_set1_pd(1.0);
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd();
     const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -202,15 +241,11 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
         const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
         const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
         const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
-        const __m256d fx1 = _mm256_add_pd(fx, one), fy1 = _mm256_add_pd(fy, one);
         __m256d cw[4], rw[4];
+        CubicTaps(fx, cw);
+        CubicTaps(fy, rw);
         __m128i cols[4];
-        for (int c = 0; c < 4; ++c) {
-            const __m256d kc = _mm256_set1_pd(double(c));
-            cw[c] = CubicWeights(_mm256_sub_pd(fx1, kc));
-            rw[c] = CubicWeights(_mm256_sub_pd(fy1, kc));
-            cols[c] = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(c - 1)), wHi);
-        }
+        for (int c = 0; c < 4; ++c) cols[c] = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(c - 1)), wHi);
         // Away from the edges no tap is clamped and each pixel's four taps
         // of a row are neighbours: four loads and a transpose per row.
         const bool interior =
@@ -256,10 +291,95 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
         RotateRowBody(P, RotSeparable<4, false, PlaneView>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
 }
 
+// The bilinear rotation row four pixels at a time: positions as
+// RotateBicubicRow, and of RotBilinear's four forms (both fractions zero,
+// one of them zero, neither) each lane takes the one RotBilinear takes, with
+// the same products summed in the same order. Lanes whose fraction is zero
+// never use the neighbour they would have read, so an infinity there stays
+// out of the sum as in RotBilinear.
+void RotateBilinearRow(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
+                       float outside, int n, float* out) {
+    const double lastX = P.w - 1, lastY = P.h - 1;
+    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
+                  one = _mm256_set1_pd(1.0);
+    const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
+        const __m256d dx = _mm256_sub_pd(X, vcx);
+        const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
+        const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
+        const int mask = _mm256_movemask_pd(inside);
+        if (mask == 0) {
+            for (int l = 0; l < 4; ++l) out[k + l] = outside;
+            continue;
+        }
+        // Outside lanes sample the origin; their values are not used.
+        const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
+        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
+        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
+        // Away from the last column and row the right and lower neighbours
+        // are not clamped: two adjacent values per row and pixel.
+        const bool interior =
+            mask == 15 && _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(P.w - 2)),
+                                                         _mm_cmpgt_epi32(j, _mm_set1_epi32(P.h - 2)))) == 0;
+        __m128 f00, f10, f01, f11;
+        if (interior) {
+            alignas(16) int ii[4], jj[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
+            const float* at[4];
+            for (int l = 0; l < 4; ++l) at[l] = P.base + std::size_t(jj[l]) * P.stride + std::size_t(ii[l]);
+            const auto pairs = [](const float* a, const float* b) {
+                return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+                                    reinterpret_cast<const __m64*>(b));
+            };
+            const __m128 u01 = pairs(at[0], at[1]), u23 = pairs(at[2], at[3]);
+            const __m128 l01 = pairs(at[0] + P.stride, at[1] + P.stride),
+                         l23 = pairs(at[2] + P.stride, at[3] + P.stride);
+            f00 = _mm_shuffle_ps(u01, u23, _MM_SHUFFLE(2, 0, 2, 0));
+            f10 = _mm_shuffle_ps(u01, u23, _MM_SHUFFLE(3, 1, 3, 1));
+            f01 = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0));
+            f11 = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1));
+        } else {
+            const __m128i c0 = ClampIndex(i, wHi), c1 = ClampIndex(_mm_add_epi32(i, _mm_set1_epi32(1)), wHi);
+            const __m128i r0 = _mm_mullo_epi32(ClampIndex(j, hHi), stride);
+            const __m128i r1 = _mm_mullo_epi32(ClampIndex(_mm_add_epi32(j, _mm_set1_epi32(1)), hHi), stride);
+            f00 = _mm_i32gather_ps(P.base, _mm_add_epi32(r0, c0), 4);
+            f10 = _mm_i32gather_ps(P.base, _mm_add_epi32(r0, c1), 4);
+            f01 = _mm_i32gather_ps(P.base, _mm_add_epi32(r1, c0), 4);
+            f11 = _mm_i32gather_ps(P.base, _mm_add_epi32(r1, c1), 4);
+        }
+        const __m256d p00 = _mm256_cvtps_pd(f00), p10 = _mm256_cvtps_pd(f10), p01 = _mm256_cvtps_pd(f01),
+                      p11 = _mm256_cvtps_pd(f11);
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        __m256d full = _mm256_mul_pd(_mm256_mul_pd(gx, gy), p00);
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(fx, gy), p10));
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(gx, fy), p01));
+        full = _mm256_add_pd(full, _mm256_mul_pd(_mm256_mul_pd(fx, fy), p11));
+        const __m256d column = _mm256_add_pd(_mm256_mul_pd(gy, p00), _mm256_mul_pd(fy, p01));
+        const __m256d row = _mm256_add_pd(_mm256_mul_pd(gx, p00), _mm256_mul_pd(fx, p10));
+        const __m256d wholeX = _mm256_cmp_pd(fx, zero, _CMP_EQ_OQ), wholeY = _mm256_cmp_pd(fy, zero, _CMP_EQ_OQ);
+        const __m256d alongX = _mm256_blendv_pd(full, row, wholeY);
+        const __m256d alongY = _mm256_blendv_pd(column, p00, wholeY);
+        const __m256d v = _mm256_blendv_pd(alongX, alongY, wholeX);
+        alignas(16) float r[4];
+        _mm_store_ps(r, _mm256_cvtpd_ps(v));
+        for (int l = 0; l < 4; ++l) out[k + l] = (mask >> l) & 1 ? r[l] : outside;
+    }
+    if (k < n) RotateRowBody(P, RotBilinear<PlaneView>, startX + k, y, cx, cy, sinR, cosR, outside, n - k, out + k);
+}
+
 void RotateRowVector(int method, const PlaneView& P, double startX, double y, double cx, double cy, double sinR,
                      double cosR, float outside, int n, float* out) {
     if (method == CInterp::BICUBIC && double(P.stride) * P.h < 2147483647.0)
         RotateBicubicRow(P, startX, y, cx, cy, sinR, cosR, outside, n, out);
+    else if (method == CInterp::BILINEAR && double(P.stride) * P.h < 2147483647.0)
+        RotateBilinearRow(P, startX, y, cx, cy, sinR, cosR, outside, n, out);
     else
         RotateRow(method, P, startX, y, cx, cy, sinR, cosR, outside, n, out);
 }
@@ -336,6 +456,9 @@ private:
 // rows are passed once, and several per thread, so that a busy core does
 // not hold back the others.
 int BandCount(int rows, int threads) { return std::max(1, std::min(rows / 8, threads * 3)); }
+
+// Output columns per tile of the rotation.
+constexpr int kRotateTile = 128;
 
 // The team for `work` multiply-adds: every thread gets at least about a
 // millisecond of it, since a team waits for its last thread at the end, and
@@ -560,12 +683,36 @@ void RotateLikeInterp(const CZylImage& src, CZylImage& dst, int plane, CInterp::
                                                    : 4;
     const int team = TeamFor(double(n) * rows * (taps * taps + 8.0 * taps));
     const int bands = BandCount(rows, team);
+    // Tiles where both planes are addressed directly (a pinned destination
+    // row per tile would cost more than the cache saves) and the start is
+    // a whole or half number (see below).
+    const bool tiled = view.base && out.Whole() && n > kRotateTile && std::floor(2.0 * startX) == 2.0 * startX &&
+                       std::fabs(startX) + n < 4503599627370496.0;
     lumivex::img::ParallelExceptions errors;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int band = 0; band < bands; ++band) {
         errors.Run([&] {
             const int first = int(std::int64_t(rows) * band / bands),
                       last = int(std::int64_t(rows) * (band + 1) / bands);
+            if (tiled) {
+                // Column tiles down the band: a tile's rows turn into a
+                // narrow slanted strip of the source that stays in the cache
+                // from one row to the next, where whole rows would walk
+                // across thousands of source rows each. Every X stays a
+                // whole or half number, so startX + x0 + k is the same
+                // number however it is summed.
+                for (int x0 = 0; x0 < n; x0 += kRotateTile) {
+                    const int m = std::min(kRotateTile, n - x0);
+                    for (int i = first; i < last; ++i) {
+                        out.With(i, [&](float* o) {
+                            loops.rotate(int(method), view, startX + x0, i + startY, centreX, centreY, sinR, cosR,
+                                         outside, m, o + x0);
+                        });
+                        if (rowsDone && x0 + m == n) rowsDone(1);
+                    }
+                }
+                return;
+            }
             for (int i = first; i < last; ++i) {
                 out.With(i, [&](float* o) {
                     if (view.base)

@@ -196,6 +196,31 @@ TEST_P(GeomopResamplePaths, RotationEqualsRowByRowSampling) {
         }
 }
 
+// Planes wider than a few hundred pixels are turned in column tiles; the
+// tiles meet without a seam and give the row-by-row bits, also where the
+// widened canvas starts half a pixel off (odd growth) and with a partial
+// last tile.
+TEST(GeomopRotationTiles, WidePlanesEqualRowByRowSampling) {
+    RegisterGeometryEnums();
+    const Shape shapes[] = {{517, 37, 1}, {300, 21, 3}};
+    for (const Shape& shape : shapes) {
+        auto src = Source(kStores[1], shape.w, shape.h, shape.planes, 73);
+        const double outside[3] = {-5.5, -5.5, -5.5};
+        for (const auto& [degrees, expand] : {std::pair{30.0, 0}, std::pair{-47.5, 1}, std::pair{3.0, 1}})
+            for (const CInterp::Method m : {CInterp::BILINEAR, CInterp::BICUBIC, CInterp::LANCZOS3, CInterp::NEAREST}) {
+                auto op = Like<CImgRotate>(*src);
+                ASSERT_EQ(op->Do(degrees, outside, src.get(), expand, m, 0), 1);
+                const std::string name = std::to_string(shape.w) + "x" + std::to_string(shape.h) + " " + Num(degrees) +
+                                         (expand ? " expand" : "") + " m" + std::to_string(int(m)) + " canvas " +
+                                         std::to_string(op->GetWidth()) + "x" + std::to_string(op->GetHeight());
+                EXPECT_EQ(FirstDifference(All(*op),
+                                          RotationOracle(*src, degrees, outside, op->GetWidth(), op->GetHeight(), m)),
+                          "")
+                    << name;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, GeomopResamplePaths, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape>& p) {
                              return std::to_string(p.param.w) + "x" + std::to_string(p.param.h) + "x" +
