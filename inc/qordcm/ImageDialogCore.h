@@ -98,6 +98,12 @@ public:
     // rectangle; FALSE on failure. Base: TRUE.
     [[nodiscard]] virtual int ImageProc(Context* context, int final);
     virtual void AfterSet(CPrcSpuit* spuit);
+    // The eyedropper menu the image views show while this dialog takes
+    // their picks (0 none, 1 level, 2 background smoothing, 3 tone curve,
+    // 4 pinpoint tone curve, 5 hue adjustment, 6 self flat). A dialog of
+    // kind 0 hears of no pick: the views' menu then sets the image's own
+    // levels.
+    virtual int SpuitMenuType() const { return 0; }
     virtual void SetScriptParam(std::string& param);
     // Stores the text as the edited parameters; FALSE refuses the edit.
     [[nodiscard]] virtual int SetScriptParamOnEdit(std::string& param);
