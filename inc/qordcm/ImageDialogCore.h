@@ -30,6 +30,7 @@
 #include "qorimg/ZylColor.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CZylImage;
@@ -241,6 +242,13 @@ protected:
     int fresh_ = 1;
     int applyMask_ = 1;
     int maskOnly_ = 0;
+    // Where the image's pixel (0, 0) lies in the undo image and in the
+    // document's selection and mask: a result cut from the interior of its
+    // source (a development that drops the mosaic's margins) is blended
+    // with the source pixels under its own. None: no source pixel lies
+    // under each of the result's (a development to half size), and nothing
+    // is blended.
+    std::optional<CPoint> maskOrigin_ = CPoint{0, 0};
     int paletteDisp_ = 0;
     int paletteLevel_ = 1;
     int otherWindow_ = 0;
