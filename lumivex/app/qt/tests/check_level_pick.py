@@ -2,11 +2,13 @@
 """The view's eyedropper into the running level dialog, on the real
 program: a FITS star field at 100 %, the pixel-information tool chosen from
 the hand's menu by keys, the level dialog opened by its menu command
-("menu:ID_IMG_LVL"); a right click on a star opens the view's level menu,
-whose first entry "レベル最小値に設定" makes the star's pixel value the
-dialog's minimum: the view goes dark but for the stars' cores. OK records
-it: the saved file's "set_level" statement holds that minimum, a value of
-one of the star's pixels in the file (read with astropy).
+("menu:ID_IMG_LVL"); a right click on a star's halo, three pixels right
+of its centre, opens the view's level menu, whose first entry
+"レベル最小値に設定" makes that pixel's value the dialog's minimum (below
+the display maximum, which the stars' centres pass): the view goes dark but
+for the stars' cores. OK records it: the saved file's "set_level" statement
+holds that minimum, the value of a pixel of the file (read with astropy)
+about three pixels right of a star's centre.
 
 usage (on a virtual display): check_level_pick.py LUMIVEX WORKDIR
 """
@@ -20,7 +22,7 @@ from astropy.io import fits
 from PIL import Image
 
 from program_driver import DriveError, Program, fail, saved_statements
-from star_field import PIXEL_INFO_KEYS, at_full_size, make_image, settled, star_on_screen
+from star_field import H, PIXEL_INFO_KEYS, W, at_full_size, make_image, settled, star_on_screen
 
 
 def menu_shown(p, before, x, y):
@@ -53,14 +55,12 @@ def level_steps(path):
     return found
 
 
-def lit(shot, area, hide):
-    """How many pixels of the area, outside the hidden rectangle, are not
-    black."""
-    x0, y0, x1, y1 = area
-    grey = shot.astype(int).max(axis=2)
-    hx, hy, hw, hh = hide
-    grey[max(0, hy - 10):hy + hh + 10, max(0, hx - 10):hx + hw + 10] = 0
-    return int(np.count_nonzero(grey[y0:y1, x0:x1] >= 30))
+def lit_disk(shot, x, y):
+    """How many pixels within 8 of (x, y) are lit: the star's disk, which a
+    higher minimum shrinks to its core."""
+    grey = shot[y - 8:y + 9, x - 8:x + 9].astype(int).max(axis=2)
+    yy, xx = np.mgrid[-8:9, -8:9]
+    return int(np.count_nonzero((grey >= 60) & (xx * xx + yy * yy <= 64)))
 
 
 def main():
@@ -74,6 +74,9 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
+        # The program may still be busy after its first image showed.
+        if p.take("menu:ID_ZOOM_X1").strip() != b"1":
+            fail("the 100 % command was refused", p)
         (mx, my, mw, mh), _, (sx, sy) = at_full_size(p)
         area = (mx + 20, my + 160, mx + mw - 20, my + mh - 60)
         # The pixel-information tool, from the hand's menu over the sky.
@@ -94,14 +97,15 @@ def main():
         first = p.settled_screenshot(None, lambda s: s[box[1]:box[1] + box[3], box[0]:box[0] + box[2]].std() >= 10,
                                      "the level dialog")
         sx, sy = star_on_screen(first, *area, hide=box)
-        lit_before = lit(first, area, box)
-        if lit_before < 100:
-            fail("only %d pixels of the view are lit before the pick" % lit_before, p)
+        Image.fromarray(first).save(os.path.join(work, "before.png"))
+        disk = lit_disk(first, sx, sy)
+        if disk < 20:
+            fail("the star at (%d, %d) shows only %d lit pixels before the pick" % (sx, sy, disk), p)
 
-        # The view's level menu on the star; its first entry.
-        popup(p, sx, sy, ["Down", "Return"], "the view's level menu")
-        # A minimum at a star's pixel leaves only the brightest cores lit.
-        picked = p.settled_screenshot(None, lambda s: lit(s, area, box) <= lit_before // 4,
+        # The view's level menu on the star's halo; its first entry.
+        popup(p, sx + 3, sy, ["Down", "Return"], "the view's level menu")
+        # A minimum at the halo's pixel leaves only the star's core lit.
+        picked = p.settled_screenshot(None, lambda s: lit_disk(s, sx, sy) <= disk * 3 // 5,
                                       "the view darkened by the pick")
         Image.fromarray(picked).save(os.path.join(work, "picked.png"))
 
@@ -124,13 +128,16 @@ def main():
     got = steps[-1].get("min")
     if not isinstance(got, (int, float)):
         fail("the set_level statement has no minimum: %r" % steps[-1])
+    # The pixels two to four columns right of a star's centre, a row up or
+    # down (the centre found on the screen may be a pixel off).
+    halo = np.array([data[y + dy, x + dx] for y in range(100, H, 200) for x in range(100, W, 200)
+                     for dy in (-1, 0, 1) for dx in (2, 3, 4)])
+    nearest = float(halo[np.argmin(np.abs(halo - got))])
     # The dialog keeps the decimals of its level step (a thousandth of the
-    # display range at most): within one unit of a pixel of a star.
-    stars = data[data > 10000]
-    nearest = float(stars[np.argmin(np.abs(stars - got))]) if stars.size else float("nan")
+    # display range at most): within one unit of the pixel.
     if not abs(got - nearest) <= 1.0 + 1e-5 * abs(got):
-        fail("the recorded minimum %r is no star pixel's value (nearest %r)" % (got, nearest))
-    print("ok: the view's pick on the star at (%d, %d) set the minimum %r (the file's pixel %r)"
+        fail("the recorded minimum %r is no value of a star's halo (nearest %r)" % (got, nearest))
+    print("ok: the view's pick right of the star at (%d, %d) set the minimum %r (the file's pixel %r)"
           % (sx, sy, got, nearest))
 
 
