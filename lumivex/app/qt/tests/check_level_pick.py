@@ -112,7 +112,8 @@ def main():
         p.press_until_gone(dialog, "Return")
         sender.join(60)
         before = set(p.all_windows())
-        saved = p.command("menu:ID_FILE_SAVE")
+        # Sent again while the program is still busy with the dialog's end.
+        saved = p.take("menu:ID_FILE_SAVE")
         settings = p.wait_new_window(before, "the FITS save settings")
         p.press_until_gone(settings, "Return")
         steps = p.poll(lambda: _steps_or_none(image))
