@@ -17,6 +17,7 @@
 #include "qorimg/ImgHoneyCombToRgb.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CZylImage;
@@ -85,6 +86,10 @@ public:
     // goes to every plane and both mosaic flags are cleared. 0 for a pattern
     // that is neither kind or a failed development.
     [[nodiscard]] int Develop(CZylImage& target, CZylImage& source) const;
+    // Where the last development's pixel (0, 0) lies in its mosaic: the
+    // left and top margins cut; none when the result is no window of the
+    // mosaic (the round-up development's half size).
+    const std::optional<CPoint>& ResultOrigin() const noexcept { return origin_; }
 
     BayerDo bayerDo;
     HoneycombDo honeycombDo;
@@ -92,13 +97,12 @@ public:
 private:
     std::string section_ = kSection;
     tagImgRawToRgb_InterfaceDevParam settings_;
+    mutable std::optional<CPoint> origin_;
 };
 
 // The dialog without a window: the replay of a "BayerToRGB" line.
 class QORD01_CORE_EXPORT BayerToRgbHost : public ImageDialogCore {
 public:
-    // The whole mosaic becomes a new kind of image: no blend with it.
-    BayerToRgbHost() { applyMask_ = 0; }
     BayerToRgbModel& Model() noexcept { return model_; }
 
     void SetScriptParam(std::string& param) override;

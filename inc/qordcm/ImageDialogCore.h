@@ -30,6 +30,7 @@
 #include "qorimg/ZylColor.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CZylImage;
@@ -98,6 +99,12 @@ public:
     // rectangle; FALSE on failure. Base: TRUE.
     [[nodiscard]] virtual int ImageProc(Context* context, int final);
     virtual void AfterSet(CPrcSpuit* spuit);
+    // The eyedropper menu the image views show while this dialog takes
+    // their picks (0 none, 1 level, 2 background smoothing, 3 tone curve,
+    // 4 pinpoint tone curve, 5 hue adjustment, 6 self flat). A dialog of
+    // kind 0 hears of no pick: the views' menu then sets the image's own
+    // levels.
+    virtual int SpuitMenuType() const { return 0; }
     virtual void SetScriptParam(std::string& param);
     // Stores the text as the edited parameters; FALSE refuses the edit.
     [[nodiscard]] virtual int SetScriptParamOnEdit(std::string& param);
@@ -235,6 +242,13 @@ protected:
     int fresh_ = 1;
     int applyMask_ = 1;
     int maskOnly_ = 0;
+    // Where the image's pixel (0, 0) lies in the undo image and in the
+    // document's selection and mask: a result cut from the interior of its
+    // source (a development that drops the mosaic's margins) is blended
+    // with the source pixels under its own. None: no source pixel lies
+    // under each of the result's (a development to half size), and nothing
+    // is blended.
+    std::optional<CPoint> maskOrigin_ = CPoint{0, 0};
     int paletteDisp_ = 0;
     int paletteLevel_ = 1;
     int otherWindow_ = 0;

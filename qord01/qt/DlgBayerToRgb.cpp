@@ -26,7 +26,6 @@ constexpr const char* kTitle = "ベイヤー・RGB変換";
 
 CDlgBayerToRgb::CDlgBayerToRgb(QWidget* parent) : CQorImageDialog(8050, parent) {
     setWindowTitle(Q(kTitle));
-    applyMask_ = 0;  // the whole mosaic becomes a new kind of image
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
 
@@ -222,7 +221,11 @@ int CDlgBayerToRgb::ImageProc(Context*, int) {
     if (!GetImage()) return 0;
     CZylImage* source = GetUndoImage() && GetUndoImage()->GetPlanes() > 0 ? GetUndoImage().get() : nullptr;
     if (!source) return 0;
-    return model_.Develop(*GetImage(), *source);
+    const int ok = model_.Develop(*GetImage(), *source);
+    // The base's blend meets each developed pixel with the mosaic pixel it
+    // was made from.
+    maskOrigin_ = model_.ResultOrigin();
+    return ok;
 }
 
 void CDlgBayerToRgb::SetScriptParam(std::string& param) {

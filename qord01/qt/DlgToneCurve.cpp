@@ -11,6 +11,7 @@
 #include "qorios/qt/FileNameDialogs.h"
 #include "qorimg/ZylImage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -35,6 +36,10 @@ constexpr const char* kFilter = "テキストファイル(*.txt)|*.txt|";
 int g_saveCounter = 1;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+lumivex::msg::LPARAM PackPoint(QPoint p) {
+    return lumivex::msg::LPARAM((std::uint32_t(std::uint16_t(p.x()))) | (std::uint32_t(std::uint16_t(p.y())) << 16));
+}
 
 }  // namespace
 
@@ -231,23 +236,78 @@ bool CDlgToneCurve::LoadCurves(const std::string& path) {
     return true;
 }
 
-void CDlgToneCurve::onDialogSpuit() {
+bool CDlgToneCurve::NormalisedInput(const float values[4], float& x) const {
     const CZylImage* reference = Reference();
-    if (!m_pSpuit || !reference || !m_pSpuit->Exist(kSpuitPoint)) return;
-    float v[4] = {};
-    m_pSpuit->Get(&v[0], &v[1], &v[2], &v[3], kSpuitPoint);
-    const int set = model_.Channel();
+    if (!reference) return false;
+    const int set = std::clamp(model_.Channel(), 0, 3);
     const int plane = set == 0 ? 0 : set - 1;
     const double range = reference->GetLevelMax(plane) - reference->GetLevelMin(plane);
+    if (range == 0.0) return false;
+    // Slot values: brightness (grey), then red, green and blue.
+    x = float((double(values[set]) - reference->GetLevelMin(plane)) / range);
+    return true;
+}
+
+void CDlgToneCurve::onDialogSpuit() {
+    if (!m_pSpuit || !Reference() || !m_pSpuit->Exist(kSpuitPoint)) return;
+    float v[4] = {};
+    m_pSpuit->Get(&v[0], &v[1], &v[2], &v[3], kSpuitPoint);
     m_pSpuit->Clear(kSpuitPoint);
-    if (range == 0.0) return;
-    curve_->SetClickPoint(float((double(v[std::clamp(set, 0, 3)]) - reference->GetLevelMin(plane)) / range));
+    float x = 0;
+    if (NormalisedInput(v, x)) curve_->SetClickPoint(x);
+}
+
+bool CDlgToneCurve::ToViewClient(QPoint screen, QPoint& client) const {
+    if (mapper_) return mapper_(screen, client);
+    const lumivex::msg::WindowHandle view = GetView();
+    if (!view) return false;
+    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
+        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
+        if (!target) continue;
+        if (target->handle() != view) return false;
+        // The view's points are those of the widget under the pointer (its
+        // drawing area).
+        QWidget* area = QApplication::widgetAt(screen);
+        client = area->mapFromGlobal(screen);
+        return area->rect().contains(client);
+    }
+    return false;
+}
+
+void CDlgToneCurve::onNcMouseMove(int hitTest, QPoint screen) {
+    QPoint client;
+    if (hitTest != 1 || !ToViewClient(screen, client)) {
+        curve_->ErasePixelInfo();
+        return;
+    }
+    CPrcSpuit sample;
+    if (lumivex::msg::send_message(GetView(), WM_SPUIT_SAMPLE, reinterpret_cast<lumivex::msg::WPARAM>(&sample),
+                                   PackPoint(client)) == 0)
+        return;
+    float v[4] = {};
+    sample.Get(&v[0], &v[1], &v[2], &v[3], 0);
+    float x = 0;
+    if (NormalisedInput(v, x)) curve_->DrawPixelInfo(x);
+}
+
+void CDlgToneCurve::onNcRButtonUp(QPoint screen) {
+    QPoint client;
+    if (!ToViewClient(screen, client)) return;
+    (void)lumivex::msg::send_message(GetView(), WM_SPUIT_MENU, 0, PackPoint(client));
 }
 
 lumivex::msg::LRESULT CDlgToneCurve::OnViewMessage(std::uint32_t message, lumivex::msg::WPARAM wParam,
                                                    lumivex::msg::LPARAM lParam) {
     if (message == WM_DIALOG_SPUIT) {
         onDialogSpuit();
+        return 0;
+    }
+    if (message == WM_NCMOUSEMOVE || message == WM_NCRBUTTONUP) {
+        const QPoint screen(std::int16_t(lParam & 0xFFFF), std::int16_t((lParam >> 16) & 0xFFFF));
+        if (message == WM_NCMOUSEMOVE)
+            onNcMouseMove(int(wParam), screen);
+        else
+            onNcRButtonUp(screen);
         return 0;
     }
     return CQorModelessDialog::OnViewMessage(message, wParam, lParam);

@@ -207,6 +207,44 @@ TEST(BayerToRgbModel, DevelopmentRecordsMarginsGainsAndLevels) {
     EXPECT_EQ(image->GetPlanes(), 1);
 }
 
+TEST(BayerToRgbModel, ResultOriginIsTheCutMarginOnlyForAWindowOfTheMosaic) {
+    // The blend after the development meets each result pixel with the
+    // mosaic pixel under it: known only when the result is the mosaic less
+    // its margins.
+    struct Case {
+        const char* name;
+        CFAPattern pattern;
+        eBAYER_DISPOSEMETHOD dispose;
+        int width, height;  // of the result; 0 keeps the mosaic's
+        std::optional<CPoint> origin;
+    };
+    const auto normal = eBAYER_DISPOSEMETHOD::NORMAL, roundUp = eBAYER_DISPOSEMETHOD::ROUNDUP;
+    const Case cases[] = {
+        {"Bayer less 3 a side", CFAPattern::RGGB, normal, 10, 10, CPoint{3, 3}},
+        {"round-up half size", CFAPattern::RGGB, roundUp, 8, 8, std::nullopt},
+        {"honeycomb less 8 a side", CFAPattern::HC_BGRG, normal, 0, 0, std::nullopt},
+        {"Bayer of another size", CFAPattern::RGGB, normal, 12, 12, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto image = Mosaic(Policy::FixedSize, 16, 16, 6);
+        CZylImage source(*image);
+        BayerToRgbModel m;
+        m.pattern = c.pattern;
+        m.Settings().DisposeMethod = c.dispose;
+        const auto resize = [&](CZylImage& target) {
+            return c.width == 0 || (target.ChangePlanes(3) && target.ChangeSize(c.width, c.height)) ? 1 : 0;
+        };
+        m.bayerDo = [&](CZylImage& target, const tagBayerStruct&, CZylImage*) { return resize(target); };
+        m.honeycombDo = [&](CZylImage& target, const tagHoneyCombStruct&, CZylImage*) { return resize(target); };
+        ASSERT_EQ(m.Develop(*image, source), 1) << c.name;
+        EXPECT_EQ(m.ResultOrigin().has_value(), c.origin.has_value()) << c.name;
+        if (c.origin && m.ResultOrigin()) {
+            EXPECT_EQ(m.ResultOrigin()->x, c.origin->x) << c.name;
+            EXPECT_EQ(m.ResultOrigin()->y, c.origin->y) << c.name;
+        }
+    }
+}
+
 TEST(BayerToRgbModel, HoneycombDirectionIsRadioPlusOne) {
     auto image = Mosaic(Policy::PerPlane, 16, 16, 5);
     CZylImage source(*image);

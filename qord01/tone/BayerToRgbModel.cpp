@@ -363,23 +363,36 @@ tagHoneyCombStruct BayerToRgbModel::MakeHoneycombArgs(CZylImage& source, double 
 
 int BayerToRgbModel::Develop(CZylImage& target, CZylImage& source) const {
     const double levelMin = target.GetLevelMin(0), levelMax = target.GetLevelMax(0);
+    origin_.reset();
     int ok = 0;
+    const std::int32_t* cut = nullptr;
+    bool window = true;
+    tagBayerStruct bayer{};
+    tagHoneyCombStruct honeycomb{};
     switch (PatternKind(pattern)) {
         case 1: {
             double gains[4];
-            const tagBayerStruct a = MakeBayerArgs(source, gains);
-            ok = bayerDo ? bayerDo(target, a, &source) : 0;
+            bayer = MakeBayerArgs(source, gains);
+            ok = bayerDo ? bayerDo(target, bayer, &source) : 0;
+            cut = bayer.cut_exterior;
+            window = bayer.dispose_method != eBAYER_DISPOSEMETHOD::ROUNDUP;
             break;
         }
         case 2: {
             double gains[8];
-            const tagHoneyCombStruct a = MakeHoneycombArgs(source, gains);
-            ok = honeycombDo ? honeycombDo(target, a, &source) : 0;
+            honeycomb = MakeHoneycombArgs(source, gains);
+            ok = honeycombDo ? honeycombDo(target, honeycomb, &source) : 0;
+            cut = honeycomb.cut_exterior;
             break;
         }
         default: return 0;
     }
     if (!ok) return 0;
+    // Only a result of the mosaic's size less the margins lies pixel for
+    // pixel over it.
+    if (window && target.GetWidth() == source.GetWidth() - cut[0] - cut[2] &&
+        target.GetHeight() == source.GetHeight() - cut[1] - cut[3])
+        origin_ = CPoint{cut[0], cut[1]};
     target.SetBayerImage(false);
     target.SetHoneyCombImage(false);
     for (int p = 0; p < target.GetPlanes(); ++p) (void)target.SetLevel(p, levelMin, levelMax);
@@ -413,7 +426,9 @@ int BayerToRgbHost::ImageProc(Context*, int) {
     if (!GetImage()) return 0;
     CZylImage* source = GetUndoImage() && GetUndoImage()->GetPlanes() > 0 ? GetUndoImage().get() : nullptr;
     if (!source) return 0;
-    return model_.Develop(*GetImage(), *source);
+    const int ok = model_.Develop(*GetImage(), *source);
+    maskOrigin_ = model_.ResultOrigin();
+    return ok;
 }
 
 void BayerToRgbHost::ScriptToCmd(std::string& script, std::string& display) {

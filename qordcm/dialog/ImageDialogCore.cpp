@@ -54,6 +54,67 @@ bool LoadBarMask(CZylImage* image, CImageMask& mask) {
     return true;
 }
 
+// The blend of a result cut from the window of its source at `origin`:
+// the source, the selection and the mask as that window sees them, so
+// that every result pixel meets the source pixel it was made from.
+int ApplyMaskInWindow(CZylImage& image, CPoint origin, const CRect* rect, const CImageSelection& selection,
+                      CZylImage& source, const CImageMask* mask, int maskOnly, int showProgress) {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const CRect window{origin.x, origin.y, origin.x + w, origin.y + h};
+    if (w <= 0 || h <= 0 || window.left < 0 || window.top < 0 || window.right > source.GetWidth() ||
+        window.bottom > source.GetHeight())
+        return 0;
+    const std::unique_ptr<CZylImage> cutSource = source.Crop(window);
+    if (!cutSource) return 0;
+
+    CImageSelection cutSelection;
+    if (!selection.IsNoSelection()) {
+        (void)cutSelection.SetHeight(h);
+        for (int y = 0; y <= h; ++y) {
+            const int line = y + origin.y;
+            const bool inside =
+                line >= 0 && line <= selection.m_nHeight && static_cast<std::size_t>(line) < selection.m_Lines.size();
+            const CImageSelection::Span span =
+                inside ? selection.m_Lines[std::size_t(line)] : CImageSelection::Span{-2, 0};
+            if (span.in < 0)
+                (void)cutSelection.SetAllLine(y, span.in == -1 ? 1 : 0);
+            else
+                (void)cutSelection.SetInOut(y, span.in - origin.x, span.out - origin.x);
+        }
+        const auto [type, box] = selection.GetSelection();
+        cutSelection.m_Type = type;
+        cutSelection.m_Rect =
+            CRect{box.left - origin.x, box.top - origin.y, box.right - origin.x, box.bottom - origin.y};
+    }
+    cutSelection.SetReverse(selection.GetReverse());
+
+    // A local view of the mask: the same kind, reverse flag and blur, its
+    // image cut to the window.
+    CImageMask cutMask;
+    if (mask && mask->GetZylImage()) {
+        const CZylImage& whole = *mask->GetZylImage();
+        if (whole.GetWidth() < window.right || whole.GetHeight() < window.bottom) return 0;
+        cutMask.m_pMask = std::shared_ptr<CZylImage>(const_cast<CZylImage&>(whole).Crop(window));
+        if (!cutMask.m_pMask) return 0;
+        cutMask.m_bWindowMask = mask->m_bWindowMask;
+        cutMask.m_MaskFile = mask->m_MaskFile;
+        cutMask.m_bReverse = mask->GetReverse();
+        cutMask.m_bUseMask = mask->IsUseMask();
+        cutMask.m_dBlurSize = mask->GetBlurSize();
+    }
+    CRect local{};
+    if (rect)
+        local = CRect{rect->left - origin.x, rect->top - origin.y, rect->right - origin.x, rect->bottom - origin.y};
+    const int ok = image.ApplyMask(rect ? &local : nullptr, &cutSelection, cutSource.get(),
+                                   cutMask.m_pMask ? &cutMask : nullptr, maskOnly, showProgress);
+    // The view goes without the notice of a mask removed: the document's
+    // mask stays.
+    cutMask.m_pMask.reset();
+    cutMask.m_bWindowMask = 0;
+    cutMask.m_MaskFile.clear();
+    return ok;
+}
+
 }  // namespace
 
 namespace dcm {
@@ -285,19 +346,25 @@ void ImageDialogCore::SetupImageMask(Context* context) {
 
 int ImageDialogCore::ImageMask(Context* context, int showProgress) {
     if (!image_ || !undo_) return 1;
+    if (!maskOrigin_) return 1;
     const CRect* rect = context ? context->partial_rect() : nullptr;
+    const bool cut = maskOrigin_->x != 0 || maskOrigin_->y != 0 || image_->GetWidth() != undo_->GetWidth() ||
+                     image_->GetHeight() != undo_->GetHeight();
+    const auto blend = [&](CImageSelection& selection, CImageMask* mask) {
+        if (cut)
+            return ApplyMaskInWindow(*image_, *maskOrigin_, rect, selection, *undo_, mask, maskOnly_, showProgress);
+        return image_->ApplyMask(rect, &selection, undo_.get(), mask, maskOnly_, showProgress) ? 1 : 0;
+    };
     if (doc_) {
         CImageMask& mask = doc_->GetMask();
         if (!mask.IsUseMask()) return 1;
-        return image_->ApplyMask(rect, &doc_->GetImageSelection(), undo_.get(), mask.GetZylImage() ? &mask : nullptr,
-                                 maskOnly_, showProgress)
-                   ? 1
-                   : 0;
+        return blend(doc_->GetImageSelection(), mask.GetZylImage() ? &mask : nullptr);
     }
     CImageMask mask;
-    if (!LoadBarMask(image_.get(), mask)) return 1;
+    // The bar's mask file fits the source the result was cut from.
+    if (!LoadBarMask(cut ? undo_.get() : image_.get(), mask)) return 1;
     CImageSelection none;
-    return image_->ApplyMask(rect, &none, undo_.get(), &mask, maskOnly_, showProgress) ? 1 : 0;
+    return blend(none, &mask);
 }
 
 int ImageDialogCore::CheckMask(const std::string& operation, unsigned* answer) {

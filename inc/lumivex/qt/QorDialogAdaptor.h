@@ -53,11 +53,20 @@ public:
     bool IsImageChanged() const override;
     bool IsProcessError() const override;
     void SetSpuit(CPrcSpuit* spuit) override { spuit_ = spuit; }
+    // A dialog with an eyedropper menu of the views hears of their picks
+    // (the posted 1148) through a receiver of its own, which lives as long
+    // as the adaptor; a dialog without one has no window for them.
+    msg::WindowHandle SpuitWindow() const override;
+    int SpuitMenuType() const override;
     // The preview starts switched on, whatever the dialog's stored setting.
     void SetPreviewOn() override;
 
 private:
+    class SpuitReceiver;
     std::unique_ptr<CQorImageDialog> dialog_;
+    // After the dialog: gone first, so that no pick reaches a dialog being
+    // destroyed.
+    std::unique_ptr<SpuitReceiver> receiver_;
     CPrcSpuit* spuit_ = nullptr;
     bool previewOn_ = false;
 };

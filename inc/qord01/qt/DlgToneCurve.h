@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -34,6 +35,15 @@ public:
         kSave = 1575,
     };
     static constexpr std::uint32_t WM_DIALOG_SPUIT = 1148;
+    // To the view: sample the pixel at a client point into slot 0 of the
+    // store (wParam CPrcSpuit*, lParam the point); show the tone-curve
+    // eyedropper menu at a client point (lParam).
+    static constexpr std::uint32_t WM_SPUIT_SAMPLE = 1144;
+    static constexpr std::uint32_t WM_SPUIT_MENU = 1147;
+    // From the view: the pointer moved (wParam the hit-test code, 1 the
+    // client area; lParam the screen point), the right button was released.
+    static constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
+    static constexpr std::uint32_t WM_NCRBUTTONUP = 0x00A5;
     // The eyedropper slot of a curve point.
     static constexpr int kSpuitPoint = 8;
 
@@ -46,6 +56,8 @@ public:
     QButtonGroup* Channels() const noexcept { return channels_; }
 
     void AfterSet(CPrcSpuit* spuit) override { m_pSpuit = spuit; }
+    // The views' menu of the curve's handle.
+    int SpuitMenuType() const override { return 3; }
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
@@ -67,6 +79,12 @@ public:
     bool SaveCurves(const std::string& path);
     bool LoadCurves(const std::string& path);
     void onDialogSpuit();
+    // The pointer over the view marks its pixel's input on the curve; the
+    // right button asks the view for its eyedropper menu.
+    void onNcMouseMove(int hitTest, QPoint screen);
+    void onNcRButtonUp(QPoint screen);
+    // Tests map screen points to the view's client points themselves.
+    void SetViewPointMapper(std::function<bool(QPoint, QPoint&)> mapper) { mapper_ = std::move(mapper); }
 
 protected:
     bool DoDataExchange(bool save) override;
@@ -76,6 +94,10 @@ private:
     void ChangePlane();
     void MakeHistograms(const CZylImage& reference);
     const CZylImage* Reference() const;
+    bool ToViewClient(QPoint screen, QPoint& client) const;
+    // The input of the current set for a sample's values: its level
+    // window of the reference image taken as 0..1; false without one.
+    bool NormalisedInput(const float values[4], float& x) const;
 
     lumivex::dlg::ToneCurveDialogModel model_;
     CPrcSpuit* m_pSpuit = nullptr;
@@ -86,4 +108,5 @@ private:
     QComboBox* presets_ = nullptr;
     std::array<std::vector<float>, 4> hist_;
     bool filling_ = false;
+    std::function<bool(QPoint, QPoint&)> mapper_;
 };

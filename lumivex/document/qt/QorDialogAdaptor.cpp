@@ -8,7 +8,21 @@
 
 namespace lumivex {
 
-CQorDialogAdaptor::CQorDialogAdaptor(std::unique_ptr<CQorImageDialog> dialog) : dialog_(std::move(dialog)) {}
+// Hands the views' messages to the dialog as its own view messages.
+class CQorDialogAdaptor::SpuitReceiver final : public msg::MessageTarget {
+public:
+    explicit SpuitReceiver(CQorImageDialog& dialog) : dialog_(dialog) {}
+    msg::LRESULT on_message(std::uint32_t message, msg::WPARAM wparam, msg::LPARAM lparam) override {
+        return dialog_.OnViewMessage(message, wparam, lparam);
+    }
+
+private:
+    CQorImageDialog& dialog_;
+};
+
+CQorDialogAdaptor::CQorDialogAdaptor(std::unique_ptr<CQorImageDialog> dialog) : dialog_(std::move(dialog)) {
+    if (dialog_ && dialog_->SpuitMenuType() != 0) receiver_ = std::make_unique<SpuitReceiver>(*dialog_);
+}
 
 CQorDialogAdaptor::~CQorDialogAdaptor() = default;
 
@@ -40,6 +54,12 @@ bool CQorDialogAdaptor::IsImageChanged() const {
 bool CQorDialogAdaptor::IsProcessError() const { return dialog_ && dialog_->GetError() != 0; }
 
 void CQorDialogAdaptor::SetPreviewOn() { previewOn_ = true; }
+
+msg::WindowHandle CQorDialogAdaptor::SpuitWindow() const {
+    return receiver_ ? receiver_->handle() : msg::WindowHandle{};
+}
+
+int CQorDialogAdaptor::SpuitMenuType() const { return dialog_ ? dialog_->SpuitMenuType() : 0; }
 
 ProcessingDialogFactory QorDialogFactory(QorDialogMaker make) {
     return [make = std::move(make)](const ProcessingDialogContext& context) -> std::unique_ptr<IProcessingDialog> {

@@ -3,8 +3,10 @@
 // anyway gives message 8236 and keeps manual mode, a honeycomb pattern
 // enables the directions, an edited development step locks the list, and
 // OK develops with the chosen pattern and records its line.
+#include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
+#include "TestSupport.h"
 
 #include "qord01/qt/Dialogs.h"
 #include "qord01/qt/DlgBayerToRgb.h"
@@ -16,6 +18,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <fstream>
 
 using namespace dcmtest;
 
@@ -47,6 +51,29 @@ struct Closer {
         if (d.isVisible()) d.reject();
     }
 };
+
+// Develops the image through the dialog's OK with the pattern GRBG chosen
+// by hand (the mosaic names no camera).
+void DevelopByHand(FakeDoc& doc, const std::shared_ptr<CZylImage>& image) {
+    CDlgBayerToRgb dlg;
+    dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    QTimer::singleShot(0, &dlg, [&] {
+        Closer closer{dlg};
+        auto* list = Item<QComboBox>(dlg, CDlgBayerToRgb::kPatternCombo);
+        QVERIFY(list);
+        list->setCurrentIndex(1);
+        dlg.onPattern(1);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+    });
+    QCOMPARE(dlg.DoModal(), 1);
+    QVERIFY(dlg.GetError() == 0);
+}
+
+void WritePlane(std::ostream& out, const CZylImage& image, int plane) {
+    out.precision(9);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) out << image.GetPixelGrayRaw(x, y, plane) << '\n';
+}
 
 }  // namespace
 
@@ -97,6 +124,90 @@ private slots:
                     .startsWith(QStringLiteral("BayerToRGB Output=Color PixelOrder=GRBG ")));
         QCOMPARE(image->GetPlanes(), 3);
         QVERIFY(!image->IsBayerImage());
+    }
+
+    void developmentIsLimitedToTheSelection() {
+        // The document's mask through which OK blends: a selection softened
+        // into a mask image, or the bare selection (reversed: only the area
+        // outside the box is developed).
+        struct Case {
+            const char* name;
+            bool blurred;
+            int reverse;
+        };
+        const CRect box{4, 3, 12, 9};
+        for (const Case& c : {Case{"blurred", true, 0}, Case{"reversed box", false, 1}}) {
+            Prompter prompter;
+            FakeDoc plainDoc;
+            auto developed = MakeMosaic();
+            DevelopByHand(plainDoc, developed);
+            QCOMPARE(developed->GetPlanes(), 3);
+
+            auto image = MakeMosaic();
+            const CZylImage mosaic(*image);
+            FakeDoc doc;
+            QVERIFY(doc.selection.SetHeight(12));
+            QVERIFY(doc.selection.SetBox(box));
+            doc.selection.SetReverse(c.reverse);
+            doc.selectionSet = true;
+            if (c.blurred) QVERIFY(doc.mask.MakeSelectionMask(image.get(), &doc.selection, 2.0));
+            doc.mask.SetUseMask(1);
+            DevelopByHand(doc, image);
+            QCOMPARE(image->GetPlanes(), 3);
+            QCOMPARE(image->GetWidth(), developed->GetWidth());
+            QCOMPARE(image->GetHeight(), developed->GetHeight());
+            QVERIFY(!image->IsBayerImage());
+            // The document's selection and mask stay as they were.
+            QCOMPARE(bool(doc.mask.GetZylImage()), c.blurred);
+            QVERIFY(!doc.selection.IsNoSelection());
+
+            const auto dir = lumivex::test::TempRoot() / "bayer-blend";
+            std::filesystem::create_directories(dir);
+            const auto in = dir / "in.txt", out = dir / "out.txt";
+            const int w = image->GetWidth(), h = image->GetHeight();
+            {
+                std::ofstream f(in);
+                f << 16 << ' ' << 12 << ' ' << w << ' ' << h << ' ' << 3 << ' ' << (c.blurred ? "mask" : "select")
+                  << ' ' << (c.blurred ? doc.mask.GetReverse() : c.reverse) << '\n';
+                WritePlane(f, mosaic, 0);
+                for (int p = 0; p < 3; ++p) WritePlane(f, *developed, p);
+                if (c.blurred) {
+                    const auto& m = *doc.mask.GetZylImage();
+                    f.precision(9);
+                    f << m.GetLevelMin(0) << ' ' << m.GetLevelMax(0) << '\n';
+                    WritePlane(f, m, 0);
+                } else {
+                    for (int y = 0; y < 12; ++y)
+                        for (int x = 0; x < 16; ++x) f << doc.selection.GetBool(y, x) << '\n';
+                }
+            }
+            const auto run =
+                lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/bayer_blend_oracle.py",
+                                         "blend", in.string(), out.string()});
+            QVERIFY2(run.exit_code == 0, run.out.c_str());
+            std::ifstream want(out);
+            int developedSeen = 0, mosaicSeen = 0;
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        double v = 0;
+                        QVERIFY(want >> v);
+                        const double got = image->GetPixelGrayRaw(x, y, p);
+                        QVERIFY2(std::abs(got - v) <= 1e-4 * std::max(1.0, std::abs(v)),
+                                 qPrintable(QString("%1: plane %2 (%3, %4): %5, expected %6")
+                                                .arg(c.name)
+                                                .arg(p)
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(got)
+                                                .arg(v)));
+                        // Both the development and the mosaic show through
+                        // (the development drops three columns and rows).
+                        developedSeen += got != mosaic.GetPixelGrayRaw(x + 3, y + 3, 0);
+                        mosaicSeen += got != developed->GetPixelGrayRaw(x, y, p);
+                    }
+            QVERIFY2(developedSeen > 0 && mosaicSeen > 0, c.name);
+        }
     }
 
     void editedStepLocksThePattern() {

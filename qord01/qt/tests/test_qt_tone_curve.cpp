@@ -195,6 +195,91 @@ private slots:
         (void)dlg.DoModeless();
     }
 
+    void pointerMarksThePixelAndRightButtonAsksForTheMenu() {
+        // A view that samples the image under a client point and counts its
+        // tone-curve eyedropper menus.
+        struct SamplingView : FakeView {
+            using FakeView::FakeView;
+            std::shared_ptr<CZylImage> image;
+            int menus = 0;
+            QPoint lastPoint;
+            lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM w, lumivex::msg::LPARAM l) override {
+                if (m == CDlgToneCurve::WM_SPUIT_SAMPLE || m == CDlgToneCurve::WM_SPUIT_MENU)
+                    lastPoint = QPoint(int(l & 0xFFFF), int((l >> 16) & 0xFFFF));
+                if (m == CDlgToneCurve::WM_SPUIT_SAMPLE) {
+                    if (lastPoint.x() >= image->GetWidth()) return 0;  // off the image
+                    reinterpret_cast<CPrcSpuit*>(w)->Set(*image, CPoint{lastPoint.x(), lastPoint.y()}, 1, 2, 0);
+                    return 1;
+                }
+                if (m == CDlgToneCurve::WM_SPUIT_MENU) return ++menus, 0;
+                return FakeView::on_message(m, w, l);
+            }
+        };
+        FakeMain main;
+        FakeDoc doc;
+        SamplingView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        // Green runs on its own level window: 40 .. 240.
+        (void)image->SetLevel(1, 40.0, 240.0, 1.0);
+        view.image = image;
+        CDlgToneCurve dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        // Screen points map to the view's client points 100 to the left.
+        dlg.SetViewPointMapper([](QPoint screen, QPoint& client) {
+            client = screen - QPoint(100, 0);
+            return client.x() >= 0;
+        });
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            const auto& control = dlg.Curve()->Model();
+            const auto move = [&](int hit, int x, int y) {
+                (void)dlg.OnViewMessage(CDlgToneCurve::WM_NCMOUSEMOVE, hit, lumivex::msg::LPARAM(x | (y << 16)));
+            };
+            struct Case {
+                int set, x, y;
+                float input;
+            };
+            // Pixel (3, 4): red 68, green 108, blue 148 on the image's
+            // levels; the RGB set reads the brightness of the three.
+            const float grey = [&] {
+                CPrcSpuit s;
+                s.Set(*image, CPoint{3, 4}, 1, 2, 0);
+                float v[4];
+                s.Get(&v[0], &v[1], &v[2], &v[3], 0);
+                return v[0];
+            }();
+            for (const Case& c : {Case{2, 3, 4, (108.f - 40.f) / 200.f}, Case{1, 3, 4, 68.f / 255.f},
+                                  Case{3, 3, 4, 148.f / 255.f}, Case{0, 3, 4, grey / 255.f}}) {
+                dlg.onChannel(c.set);
+                move(1, 100 + c.x, c.y);
+                QCOMPARE(view.lastPoint, QPoint(c.x, c.y));
+                QVERIFY2(control.Marker().has_value(), qPrintable(QString::number(c.set)));
+                QVERIFY(std::abs(*control.Marker() - c.input) < 1e-6f);
+            }
+            // A view that samples nothing leaves the marker where it was.
+            move(1, 100 + 20, 4);
+            QVERIFY(control.Marker().has_value());
+            // Off the client area, or off the view: the marker goes.
+            move(2, 103, 4);
+            QVERIFY(!control.Marker().has_value());
+            move(1, 103, 4);
+            QVERIFY(control.Marker().has_value());
+            move(1, 50, 4);
+            QVERIFY(!control.Marker().has_value());
+            // The right button over the view asks it for its menu there.
+            (void)dlg.OnViewMessage(CDlgToneCurve::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(105 | (6 << 16)));
+            QCOMPARE(view.menus, 1);
+            QCOMPARE(view.lastPoint, QPoint(5, 6));
+            (void)dlg.OnViewMessage(CDlgToneCurve::WM_NCRBUTTONUP, 0, lumivex::msg::LPARAM(50 | (6 << 16)));
+            QCOMPARE(view.menus, 1);
+            // The views show the handle's menu while the dialog takes picks.
+            QCOMPARE(dlg.SpuitMenuType(), 3);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+    }
+
     void cancelLeavesNoStep() {
         FakeMain main;
         FakeDoc doc;

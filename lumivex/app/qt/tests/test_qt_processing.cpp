@@ -8,8 +8,11 @@
 #include "qordcm/ImageDialogCore.h"
 #include "FrameProgress.h"
 
+#include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/qt/QorDialogAdaptor.h"
+#include "qord01/qt/DlgLevel.h"
+#include "qord01/qt/DlgToneCurve.h"
 
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgSupport.h"
@@ -44,6 +47,8 @@ namespace {
 constexpr unsigned kModelessRow = 22915;  // tone reduction: a preview dialog
 constexpr unsigned kModalRow = 23069;     // the Fourier transform: a modal dialog
 constexpr unsigned kRunnerRow = 22810;    // inversion: the dialog-less runner
+constexpr unsigned kLevelRow = 22771;     // the level dialog: an eyedropper target
+constexpr int kLevelMinItem = 23021;      // the views' "レベル最小値に設定"
 
 // The final runs of every dialog made (the dialog is gone when its handler
 // returns).
@@ -324,6 +329,54 @@ private slots:
             QVERIFY2(!doc->OnUpdateEditUndo().enabled, row.c_str());
             doc->OnCloseDocument();
         }
+    }
+
+    void theLevelDialogTakesTheViewsPickAsItsMinimum() {
+        Register<CDlgLevel>("CDlgLevel");
+        const auto doc = Document();
+        QVERIFY(doc);
+        auto* view = frame_->findChild<ImageView*>();
+        QVERIFY(view);
+        int kind = -1;
+        bool window = false;
+        double picked = -1;
+        Seen seen;
+        Drive(made_, true, seen, [&](Seen&) {
+            const DocTools* tools = doc->Services().tools;
+            kind = tools->SpuitMenuType();
+            window = bool(tools->SpuitTarget());
+            // The view's menu on the pixel (2, 1) of value 6: its pick is
+            // posted to the dialog.
+            doc->m_nSpuitKind = 1;
+            doc->m_ptSpuit = CPoint{2, 1};
+            view->OnModeCommand(kLevelMinItem);
+            auto* level = static_cast<CDlgLevel*>(made_.data());
+            for (int i = 0; i < 200 && level->Model().LevelMin() != 6.0; ++i) {
+                (void)msg::dispatch_messages();
+                QTest::qWait(5);
+            }
+            picked = level->Model().LevelMin();
+        });
+        QCOMPARE(RunProcessingCommand(*doc, kLevelRow, nullptr, nullptr, host_->Processing()), 1);
+        QVERIFY(seen.shown);
+        // The views showed the level menu and their pick reached the
+        // dialog, whose OK set it.
+        QCOMPARE(kind, 1);
+        QVERIFY(window);
+        QCOMPARE(picked, 6.0);
+        QCOMPARE(doc->m_pImage->GetLevelMin(0), 6.0);
+        // The target ends with the command.
+        QCOMPARE(doc->Services().tools->SpuitMenuType(), 0);
+        QVERIFY(!doc->Services().tools->SpuitTarget());
+    }
+
+    void theAdaptorGivesAPickWindowOnlyToADialogWithAMenu() {
+        CQorDialogAdaptor curve(std::make_unique<CDlgToneCurve>());
+        QCOMPARE(curve.SpuitMenuType(), 3);
+        QVERIFY(msg::is_target(curve.SpuitWindow()));
+        CQorDialogAdaptor plain(std::make_unique<PlusOneDialog<CQorPreviewDialog>>());
+        QCOMPARE(plain.SpuitMenuType(), 0);
+        QVERIFY(!plain.SpuitWindow());
     }
 
     void modalRowRunsItsOwnExec() {
