@@ -60,8 +60,10 @@ def star_on_screen(shot, x0, y0, x1, y1, hide=None):
 def at_full_size(p):
     """Shows the image at 100 % ("menu:ID_ZOOM_X1", which must answer 1);
     returns the main window's geometry, the settled display and the star
-    nearest the middle of the window's inner half."""
-    if p.command("menu:ID_ZOOM_X1").strip() != b"1":
+    nearest the middle of the window's inner half. The command is sent
+    again while it is refused: the program may still be busy with the open
+    that showed the image."""
+    if p.take("menu:ID_ZOOM_X1").strip() != b"1":
         fail("the 100 % command was refused", p)
     main_window = p.main_window()
     shot = settled(p)
