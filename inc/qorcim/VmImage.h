@@ -53,23 +53,6 @@ public:
         std::int64_t width = 0;
     };
 
-    // While one lives, copies made on its thread (this class's copy, and so
-    // the clones of the images that hold one) share the source's blocks
-    // until either side writes to a block (CVmManager::ShareHandle); where
-    // the blocks cannot be shared they are copied as always. For copies that
-    // are kept aside and seldom or never changed, such as the base of a
-    // replay.
-    class QORCIM_EXPORT SharedCopyScope {
-    public:
-        SharedCopyScope() noexcept;
-        ~SharedCopyScope();
-        SharedCopyScope(const SharedCopyScope&) = delete;
-        SharedCopyScope& operator=(const SharedCopyScope&) = delete;
-
-    private:
-        bool previous_;
-    };
-
     // An image without pixels.
     CVmImage() = default;
     // Blocks for planes x height lines of width pixels of |bitsPerPixel| / 8

@@ -139,15 +139,6 @@ public:
                                                    const std::shared_ptr<lumivex::Progress>& progress) = 0;
     virtual std::shared_ptr<CVmHandle> AllocHandle(std::int64_t blockCount,
                                                    const std::shared_ptr<lumivex::Progress>& progress) = 0;
-    // A handle of the same blocks as `source` whose blocks share the source's
-    // memory: the first fetch for writing on either side gives that side a
-    // copy of the block of its own, so a copy that nobody changes costs no
-    // memory. The blocks are counted as a copy's would be, so that later
-    // writes never go beyond the limits. Empty (nothing changed) when a block
-    // is swapped out or locked (a locked block may be written through an
-    // address handed out earlier) or the copy would not be admitted: the
-    // caller then copies the blocks.
-    virtual std::shared_ptr<CVmHandle> ShareHandle(const std::shared_ptr<CVmHandle>& source) = 0;
     // Gives every block back; the caller's pointer is reset.
     virtual void ReleaseHandle(std::shared_ptr<CVmHandle>& handle) = 0;
     // Brings the block into memory; null when that is impossible. Without a

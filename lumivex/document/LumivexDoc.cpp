@@ -8,7 +8,6 @@
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/ImageHistoryNodes.h"
-#include "qorcim/VmImage.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
 #include "qorimg/ImageSnapshotRegistry.h"
@@ -123,13 +122,7 @@ bool CLumivexDoc::OnNewDocument() {
         services_.frame->GiveBackNewDocumentNumber();
         return false;
     }
-    // The base of replays is the image as read and is not changed: it shares
-    // the image's blocks until the image is written.
-    std::shared_ptr<CZylImage> base;
-    {
-        const CVmImage::SharedCopyScope share;
-        base = m_pImage->Clone();
-    }
+    std::shared_ptr<CZylImage> base(m_pImage->Clone());
     if (!base) {
         ShowMessage(lumivex::doc::kNoMemory);
         services_.frame->GiveBackNewDocumentNumber();
@@ -224,13 +217,7 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
     if (!services_.files->ReadFile(m_pVmManager, m_pImage.get(), source, options, DataTypeReal32, &autoLevel))
         return false;
     SetModifiedFlag(pseudo);
-    // The base of replays is the image as read and is not changed: it shares
-    // the image's blocks until the image is written.
-    std::shared_ptr<CZylImage> base;
-    {
-        const CVmImage::SharedCopyScope share;
-        base = m_pImage->Clone();
-    }
+    std::shared_ptr<CZylImage> base(m_pImage->Clone());
     if (!base) {
         ShowMessage(lumivex::doc::kNoMemory);
         return false;

@@ -36,14 +36,7 @@ private:
     bool held_;
 };
 
-// Whether copies made on this thread now share their source's blocks.
-thread_local bool share_copies = false;
-
 }  // namespace
-
-CVmImage::SharedCopyScope::SharedCopyScope() noexcept : previous_(share_copies) { share_copies = true; }
-
-CVmImage::SharedCopyScope::~SharedCopyScope() { share_copies = previous_; }
 
 CVmImage::AutoReleaseHandle::~AutoReleaseHandle() {
     if (!image_) return;
@@ -181,10 +174,6 @@ void CVmImage::CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::
     total_lines_ = source.total_lines_;
     block_count_ = source.block_count_;
 
-    if (share_copies) {
-        handle_ = manager->ShareHandle(source.handle_);
-        if (handle_) return;
-    }
     // The copy gets exactly the source's block layout, whatever the manager's
     // policy is now.
     handle_ = manager->AllocHandle(source.handle_->GetBlockSize(), source.handle_->GetBlockCount(), progress);

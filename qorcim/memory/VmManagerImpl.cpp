@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -281,8 +280,14 @@ bool CVmManagerImpl::AllocOnMemory(const std::shared_ptr<CVmHandle>& handle, std
     if (!memory || memory->IsEmpty()) return false;
     if (!memory->IsValid()) throw lumivex::CVmMemoryAllocationError();
 
-    const std::int64_t id = TakeEntryId();
-    if (id < 0) return false;
+    std::int64_t id;
+    if (!free_ids_.empty()) {
+        id = free_ids_.front();
+        free_ids_.pop_front();
+    } else {
+        if (id_counter_ == INT64_MAX) return false;
+        id = id_counter_++;
+    }
     CVmMemory& entry = entries_[id];
     entry.memory = std::move(memory);
     entry.size = units;
@@ -295,53 +300,6 @@ bool CVmManagerImpl::AllocOnMemory(const std::shared_ptr<CVmHandle>& handle, std
     memory_blocks_in_use_ += units;
     handle->Set(block, CVmBlock::OnMemory, id);
     return true;
-}
-
-std::int64_t CVmManagerImpl::TakeEntryId() {
-    if (!free_ids_.empty()) {
-        const std::int64_t id = free_ids_.front();
-        free_ids_.pop_front();
-        return id;
-    }
-    return id_counter_ == INT64_MAX ? -1 : id_counter_++;
-}
-
-std::shared_ptr<CVmHandle> CVmManagerImpl::ShareHandle(const std::shared_ptr<CVmHandle>& source) {
-    Lock lock(critical_section_);
-    if (!source || source->VmManager().get() != this || source->GetBlockCount() <= 0) return nullptr;
-    const std::int64_t units = Units(*source);
-    const std::int64_t count = source->GetBlockCount();
-    // The admission of a copy, and room in memory for every block, so that
-    // unsharing never has to swap.
-    if (i128{memory_block_limit_} + disk_block_limit_ < (i128{count} + 2) * units + committed_blocks_) return nullptr;
-    if (i128{memory_blocks_in_use_} + i128{count} * units > memory_block_limit_) return nullptr;
-    for (std::int64_t e = 0; e < count; ++e) {
-        if (source->GetType(e) != CVmBlock::OnMemory) return nullptr;
-        const auto it = entries_.find(source->GetSlotIndex(e));
-        if (it == entries_.end() || it->second.lock_count > 0 || !it->second.memory) return nullptr;
-    }
-    if (i128{id_counter_} + count > INT64_MAX) return nullptr;
-
-    auto handle = std::make_shared<CVmHandle>(source->GetBlockSize(), count, std::weak_ptr<CVmManager>(self_));
-    for (std::int64_t e = 0; e < count; ++e) {
-        const CVmMemory& from = entries_.at(source->GetSlotIndex(e));
-        const std::int64_t id = TakeEntryId();
-        CVmMemory& entry = entries_[id];
-        entry.memory = from.memory;
-        entry.size = units;
-        entry.stamp = stamp_counter_++;
-        entry.owner = handle;
-        entry.index = e;
-        // A disk copy belongs to one entry: this one writes its own when it
-        // is swapped out.
-        entry.disk_region = -1;
-        entry.dirty = true;
-        entry.lock_count = 0;
-        memory_blocks_in_use_ += units;
-        handle->Set(e, CVmBlock::OnMemory, id);
-    }
-    committed_blocks_ += count * units;
-    return handle;
 }
 
 void CVmManagerImpl::RemoveEntry(std::map<std::int64_t, CVmMemory>::iterator it) {
@@ -383,15 +341,6 @@ void* CVmManagerImpl::GetBlockAddress(const std::shared_ptr<CVmHandle>& handle, 
     if (handle->GetType(block) == CVmBlock::OnMemory) {
         const auto it = entries_.find(handle->GetSlotIndex(block));
         if (it == entries_.end()) return nullptr;
-        if (!readOnly && it->second.memory.use_count() > 1) {
-            // Shared with another image's block: the writer takes a copy, and
-            // addresses handed out to the others stay valid and unchanged.
-            std::shared_ptr<CVmMemoryInterface> own = system_->AllocMemory(handle->GetBlockSize());
-            if (!own || own->IsEmpty() || !own->IsValid()) return nullptr;
-            std::memcpy(own->GetAddress(), it->second.memory->GetAddress(),
-                        static_cast<std::size_t>(it->second.size * block_size_));
-            it->second.memory = std::move(own);
-        }
         if (!readOnly) it->second.dirty = true;
         it->second.stamp = stamp_counter_++;
         return it->second.memory->GetAddress();

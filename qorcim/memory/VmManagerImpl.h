@@ -79,9 +79,7 @@ QORCIM_EXPORT void DeleteAllSwapFiles(const CVmManagerConfiguration& configurati
 
 // One block in memory.
 struct QORCIM_EXPORT CVmMemory {
-    // Shared by the entries of images made by ShareHandle until one of them
-    // is fetched for writing.
-    std::shared_ptr<CVmMemoryInterface> memory;
+    std::unique_ptr<CVmMemoryInterface> memory;
     std::int64_t size = 1;    // in manager blocks
     std::int64_t stamp = -1;  // access stamp
     std::shared_ptr<CVmHandle> owner;
@@ -112,7 +110,6 @@ public:
                                            const std::shared_ptr<lumivex::Progress>& progress) override;
     std::shared_ptr<CVmHandle> AllocHandle(std::int64_t blockCount,
                                            const std::shared_ptr<lumivex::Progress>& progress) override;
-    std::shared_ptr<CVmHandle> ShareHandle(const std::shared_ptr<CVmHandle>& source) override;
     void ReleaseHandle(std::shared_ptr<CVmHandle>& handle) override;
     void* GetBlockAddress(const std::shared_ptr<CVmHandle>& handle, std::int64_t block, bool readOnly) override;
     bool LockBlock(const std::shared_ptr<CVmHandle>& handle, bool lock, std::int64_t block) override;
@@ -153,8 +150,6 @@ private:
 
     std::int64_t Units(const CVmHandle& handle) const { return handle.GetBlockSize() / block_size_; }
     bool AllocOnMemory(const std::shared_ptr<CVmHandle>& handle, std::int64_t block);
-    // A free entry id; -1 when none is left.
-    std::int64_t TakeEntryId();
     bool SwapOutEntry(CVmMemory& entry);
     bool ReleaseDiskCopy(const CVmHandle& handle);
     void ReleaseBlock(CVmHandle& handle, std::int64_t block);

@@ -9,7 +9,6 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageProcFlow.h"
-#include "qorcim/VmImage.h"
 #include "qorcim/ZylImageProcHistory.h"
 
 namespace lumivex {
@@ -18,13 +17,6 @@ namespace {
 
 ImageProcFlowEditor::ImagePtr Copy(const ImageProcFlowEditor::ImagePtr& image) {
     return image ? ImageProcFlowEditor::ImagePtr(image->Clone()) : nullptr;
-}
-
-// The backup is only ever read (and handed out as copies): it shares the
-// image's blocks until one of them is written.
-ImageProcFlowEditor::ImagePtr SharedCopy(const ImageProcFlowEditor::ImagePtr& image) {
-    const CVmImage::SharedCopyScope share;
-    return Copy(image);
 }
 
 }  // namespace
@@ -50,7 +42,7 @@ void ImageProcFlowEditor::bind(FlowPtr flow, ImagePtr original) {
 }
 
 void ImageProcFlowEditor::reset(FlowPtr flow, ImagePtr original, const ImagePtr& backup, const ImageMap& inputs) {
-    backup_ = SharedCopy(backup);
+    backup_ = Copy(backup);
     current_.reset();
     parents_.clear();
     if (&inputs != &input_images_) input_images_ = inputs;

@@ -41,8 +41,12 @@ bool Covers(const CZylImage* image, const CZylImage* target) {
     return HasPixels(image) && image->GetWidth() >= target->GetWidth() && image->GetHeight() >= target->GetHeight();
 }
 
-Halide::Runtime::Buffer<float, 2> PlaneBuffer(const CZylImage* image, int plane) {
-    auto* host = const_cast<float*>(image->GetImageAdr(0, 0, plane, CZylImage::ModeRead, nullptr));
+// A plane that is written is fetched for writing: only such a fetch marks
+// its block as changed, and a block swapped in from an earlier swap-out and
+// not marked is dropped, not written, when it is swapped out again.
+Halide::Runtime::Buffer<float, 2> PlaneBuffer(const CZylImage* image, int plane,
+                                              CZylImage::Mode mode = CZylImage::ModeRead) {
+    auto* host = const_cast<float*>(image->GetImageAdr(0, 0, plane, mode, nullptr));
     return Halide::Runtime::Buffer<float, 2>(host, image->GetWidth(), image->GetHeight());
 }
 
@@ -57,7 +61,7 @@ bool KernelBlendPlane(const CZylImage* a, int pa, const CZylImage* b, int pb, co
     auto bufA = PlaneBuffer(a, pa);
     auto bufB = PlaneBuffer(b, pb);
     auto bufM = PlaneBuffer(mask, 0);
-    auto bufO = PlaneBuffer(out, po);
+    auto bufO = PlaneBuffer(out, po, CZylImage::ModeWrite);
     if (whole) {
         return lumivex::kernels::mask_add_float(bufA.raw_buffer(), bufB.raw_buffer(), bufM.raw_buffer(), m0, range,
                                                 bufO.raw_buffer()) == 0;
