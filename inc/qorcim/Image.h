@@ -328,9 +328,9 @@ public:
     // Level operations. Every setter first allocates the levels when any of
     // the four vectors is empty (all planes then get the defaults), stores
     // the plane's values and keeps its range = maximum - minimum, raising a
-    // maximum that is not above the minimum to minimum + 1. Plane indices are
-    // not range-tested. All return true (the flag is kept for the callers
-    // that test it), so their result is not marked to be checked.
+    // maximum that is not above the minimum to minimum + 1. A plane the levels
+    // do not hold changes nothing and gives false; the callers that send every
+    // plane leave that unchecked, so their result is not marked to be checked.
 
     // One element per plane: minimum 0, maximum 1, range 1, gamma 1.
     bool AllocLevel();

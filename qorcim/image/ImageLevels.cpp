@@ -18,6 +18,15 @@ bool Allocated(const CImage& image) noexcept {
            !image.GetLevelGamma().empty();
 }
 
+// A plane the level arrays hold (they are allocated for the image's planes;
+// a three-plane level set sent to a monochrome image names planes it lacks).
+bool Holds(const CImage& image, int plane) noexcept {
+    return plane >= 0 && static_cast<std::size_t>(plane) < image.GetLevelMin().size() &&
+           static_cast<std::size_t>(plane) < image.GetLevelMax().size() &&
+           static_cast<std::size_t>(plane) < image.GetLevelRange().size() &&
+           static_cast<std::size_t>(plane) < image.GetLevelGamma().size();
+}
+
 }  // namespace
 
 bool CImage::AllocLevel() {
@@ -46,6 +55,7 @@ bool CImage::SetDefaultLevel() {
 
 bool CImage::SetLevel(int plane, double min, double max) {
     if (!Allocated(*this)) AllocLevel();
+    if (!Holds(*this, plane)) return false;
     const auto i = static_cast<std::size_t>(plane);
     m_LevelMin[i] = min;
     m_LevelMax[i] = max;
@@ -54,13 +64,14 @@ bool CImage::SetLevel(int plane, double min, double max) {
 }
 
 bool CImage::SetLevel(int plane, double min, double max, double gamma) {
-    SetLevel(plane, min, max);
+    if (!SetLevel(plane, min, max)) return false;
     m_LevelGamma[static_cast<std::size_t>(plane)] = gamma;
     return true;
 }
 
 bool CImage::SetLevelMin(int plane, double min) {
     if (!Allocated(*this)) AllocLevel();
+    if (!Holds(*this, plane)) return false;
     const auto i = static_cast<std::size_t>(plane);
     m_LevelMin[i] = min;
     Raise(m_LevelMin[i], m_LevelMax[i], m_LevelRange[i]);
@@ -69,6 +80,7 @@ bool CImage::SetLevelMin(int plane, double min) {
 
 bool CImage::SetLevelMax(int plane, double max) {
     if (!Allocated(*this)) AllocLevel();
+    if (!Holds(*this, plane)) return false;
     const auto i = static_cast<std::size_t>(plane);
     m_LevelMax[i] = max;
     Raise(m_LevelMin[i], m_LevelMax[i], m_LevelRange[i]);
@@ -77,6 +89,7 @@ bool CImage::SetLevelMax(int plane, double max) {
 
 bool CImage::SetLevelGmm(int plane, double gamma) {
     if (!Allocated(*this)) AllocLevel();
+    if (!Holds(*this, plane)) return false;
     m_LevelGamma[static_cast<std::size_t>(plane)] = gamma;
     return true;
 }

@@ -106,6 +106,26 @@ TEST(ImageLevels, SettersKeepTheMaximumAboveTheMinimum) {
     }
 }
 
+// A plane the levels do not hold is refused and nothing is written: a
+// three-plane level set reaches a monochrome image's setters.
+TEST(ImageLevels, PlanesOutsideTheLevelsAreRefused) {
+    CImage image = Described(1);
+    image.AllocLevel();
+    image.SetLevel(0, 2, 9, 1.5);
+    for (int plane : {-1, 1, 2}) {
+        SCOPED_TRACE(plane);
+        EXPECT_FALSE(image.SetLevel(plane, 5, 6));
+        EXPECT_FALSE(image.SetLevel(plane, 5, 6, 2.0));
+        EXPECT_FALSE(image.SetLevelMin(plane, 5));
+        EXPECT_FALSE(image.SetLevelMax(plane, 6));
+        EXPECT_FALSE(image.SetLevelGmm(plane, 2.0));
+        EXPECT_EQ(image.GetLevelMin(), (Levels{2}));
+        EXPECT_EQ(image.GetLevelMax(), (Levels{9}));
+        EXPECT_EQ(image.GetLevelRange(), (Levels{7}));
+        EXPECT_EQ(image.GetLevelGamma(), (Levels{1.5}));
+    }
+}
+
 class DefaultLevels : public imagetest::ImageMemory {};
 
 // Default levels come from each plane's physical extremes, on both paths.

@@ -418,15 +418,18 @@ TEST(TypedConversions, InPlaceBetweenTypesOfOneSize) {
 // ---------------------------------------------------------------------------
 // Entry checks: refused buffers leave every output unwritten.
 
+// The planes are held in vectors: Halide's own fill, copy and
+// for_each_value step a pointer by a stride it never set once it merges the
+// dimensions of a dense buffer (undefined, and caught by the sanitizer).
 TEST(TypedEntryChecks, RefusedBuffersWriteNothing) {
-    Buffer<float> plane(8, 4);
-    plane.fill(1.0f);
+    std::vector<float> pixels(8 * 4, 1.0f), shiftedPixels = pixels;
+    Buffer<float> plane(pixels.data(), 8, 4);
     auto lo = Buffer<float>::make_scalar(), hi = Buffer<float>::make_scalar();
     lo() = hi() = -9;
 
     // Whole-array statistics read columns and rows from 0: other mins are
     // refused.
-    Buffer<float> shifted = plane.copy();
+    Buffer<float> shifted(shiftedPixels.data(), 8, 4);
     shifted.set_min(1, 0);
     EXPECT_EQ(k::getminmax_float(shifted, lo, hi), halide_error_code_access_out_of_bounds);
     std::vector<int32_t> counts(4, -7);
@@ -448,10 +451,10 @@ TEST(TypedEntryChecks, RefusedBuffersWriteNothing) {
     EXPECT_EQ(avg(), -9);
 
     // An input that does not cover the output's region.
-    Buffer<uint8_t> out(8, 5);
-    out.fill(3);
+    std::vector<uint8_t> outPixels(8 * 5, 3);
+    Buffer<uint8_t> out(outPixels.data(), 8, 5);
     EXPECT_EQ(k::changebits_shift_clamp_float_to_uint8(plane, 1, 0, 0, out), halide_error_code_access_out_of_bounds);
-    out.for_each_value([](uint8_t v) { EXPECT_EQ(v, 3); });
+    EXPECT_EQ(outPixels, std::vector<uint8_t>(8 * 5, 3));
 }
 
 // ---------------------------------------------------------------------------

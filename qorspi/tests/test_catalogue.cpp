@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -1008,9 +1009,17 @@ TEST(Catalogue, AConversionInTheHistoryReplays) {
         EXPECT_EQ(replayed->IsSigned(), c.sign);
         ASSERT_EQ(replayed->GetWidth(), image->GetWidth());
         ASSERT_EQ(replayed->GetHeight(), image->GetHeight());
+        // Row by row in the stored type: the float accessors read only
+        // float images.
+        auto* want = image->GetVmImage();
+        auto* got = replayed->GetVmImage();
+        ASSERT_EQ(got->GetBytesPixel(), want->GetBytesPixel());
+        const auto rowBytes = std::size_t(want->GetBytesPixel()) * std::size_t(image->GetWidth());
         for (int y = 0; y < image->GetHeight(); ++y)
-            for (int x = 0; x < image->GetWidth(); ++x)
-                ASSERT_EQ(replayed->GetPixelGrayRaw(x, y, 0), image->GetPixelGrayRaw(x, y, 0)) << x << "," << y;
+            ASSERT_EQ(std::memcmp(got->GetImageAdr(0, y, 0, true, false, nullptr),
+                                  want->GetImageAdr(0, y, 0, true, false, nullptr), rowBytes),
+                      0)
+                << "row " << y;
         const auto head = replayed->HistoryNode();
         ASSERT_TRUE(head);
         EXPECT_EQ(head->name(), "change_type");

@@ -115,6 +115,7 @@ CDocumentHost::~CDocumentHost() {
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
         if (ViewOf(sub)) delete sub;
     }
+    for (const QPointer<QMdiSubWindow>& sub : closing_) delete sub.data();
     list_.reset();
 }
 
@@ -317,7 +318,9 @@ void CDocumentHost::DestroyFrames(CLumivexDoc& doc) {
         sub->hide();
         frame_.MdiArea()->removeSubWindow(sub);
         sub->deleteLater();
+        closing_.emplace_back(sub);
     }
+    std::erase_if(closing_, [](const QPointer<QMdiSubWindow>& sub) { return sub.isNull(); });
 }
 
 void CDocumentHost::UpdateActiveFrameTitle() {

@@ -41,6 +41,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 class CDlgGraph2D;
 class CDlgGraph3D;
@@ -49,6 +50,7 @@ class CDlgGraph3D;
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMdiSubWindow;
 
@@ -464,6 +466,10 @@ private:
     std::unique_ptr<CDocumentList> list_;
     std::unique_ptr<MainWindowMessages> messages_;
     std::map<const CLumivexDoc*, PrintSettings> print_;
+    // The child frames DestroyFrames took out of the MDI area, until their
+    // deferred deletion: a host that goes first deletes them itself, so that
+    // no view outlives the services its document reaches.
+    std::vector<QPointer<QMdiSubWindow>> closing_;
     std::function<void(ImageView*)> viewShown_;
     std::function<void(const std::string&)> viewMessages_;
     std::function<void(const std::string&)> recentFile_;

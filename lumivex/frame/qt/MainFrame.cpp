@@ -116,6 +116,11 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     if (created_) WriteAtDestruction();
+    // QWidget's destructor closes the window after this one has run, and the
+    // MDI area then reports the hidden children's activation; the views and
+    // the ribbon that follow it would reach this frame when only its QWidget
+    // part is left.
+    if (mdiArea_) QObject::disconnect(mdiArea_, &QMdiArea::subWindowActivated, nullptr, nullptr);
 }
 
 // --- Creation ---

@@ -92,13 +92,17 @@ std::string Touch(const std::filesystem::path& dir, const char* name) {
 // answers with a fixed solution.
 struct FakeSolver : CAstrometryInterface {
     FakeSolver() : CAstrometryInterface(Trabek2) {}
+    // Set when the panel releases the solver; the test reads them after,
+    // since the panel owns and deletes the solver.
     bool* released = nullptr;
+    bool* eventRanWhenReleased = nullptr;
     bool matched = true;
     int calcMaxResolution = -1, calcRetryPolicy = -1, stops = 0;
     std::string catalogue;
     bool eventRan = false;
     ~FakeSolver() override {
         if (released) *released = true;
+        if (eventRanWhenReleased) *eventRanWhenReleased = eventRan;
     }
     void SetCalcParam(int maxRes, int, double, int, int, int, double, int, int policy, double) override {
         calcMaxResolution = maxRes, calcRetryPolicy = policy;
@@ -900,12 +904,11 @@ private slots:
         }
         frame.AddFile(lights);
         QCOMPARE(frame.RawDevRun(true).result, 1);  // developed, not stacked
-        FakeSolver* solver = nullptr;
-        bool released = false;
+        bool released = false, eventRan = false;
         frame.makeSolver = [&]() -> std::unique_ptr<CAstrometryInterface> {
             auto s = std::make_unique<FakeSolver>();
             s->released = &released;
-            solver = s.get();
+            s->eventRanWhenReleased = &eventRan;
             return s;
         };
         CPrcShift shift;
@@ -917,8 +920,8 @@ private slots:
         questions = 0;
         QCOMPARE(frame.MetcalfMatching(), 1);
         QCOMPARE(questions, 0);
-        QVERIFY(solver && solver->eventRan);  // the wait served the queued event
         QVERIFY(released);
+        QVERIFY(eventRan);  // the wait served the queued event
         CPrcShift after;
         QCOMPARE(after.m_dImageAngle, 30.0);
         QCOMPARE(after.m_nImageFlip, 0);
@@ -926,7 +929,6 @@ private slots:
         // A solver that finds no solution: the user is told.
         frame.makeSolver = [&]() -> std::unique_ptr<CAstrometryInterface> {
             auto s = std::make_unique<FakeSolver>();
-            solver = s.get();
             s->matched = false;
             return s;
         };
