@@ -348,8 +348,10 @@ int ImageDialogCore::ImageMask(Context* context, int showProgress) {
     if (!image_ || !undo_) return 1;
     if (!maskOrigin_) return 1;
     const CRect* rect = context ? context->partial_rect() : nullptr;
-    const bool cut = maskOrigin_->x != 0 || maskOrigin_->y != 0 || image_->GetWidth() != undo_->GetWidth() ||
-                     image_->GetHeight() != undo_->GetHeight();
+    // A result cut from the interior of its source says where it lies; any
+    // other (a mosaic's canvas that grew, a resized image) is blended as it
+    // always was.
+    const bool cut = maskOrigin_->x != 0 || maskOrigin_->y != 0;
     const auto blend = [&](CImageSelection& selection, CImageMask* mask) {
         if (cut)
             return ApplyMaskInWindow(*image_, *maskOrigin_, rect, selection, *undo_, mask, maskOnly_, showProgress);
