@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgDigitalDvlp.h"
 
+#include "ViewPoint.h"
+
 #include "qord01/ScriptText.h"
 
 #include "qorcst/MessageBoxModel.h"
@@ -385,17 +387,7 @@ void CDlgDigitalDvlp::OnDialogSpuit() {
 
 bool CDlgDigitalDvlp::ToViewClient(QPoint screen, QPoint& client) const {
     if (mapper_) return mapper_(screen, client);
-    const lumivex::msg::WindowHandle view = GetView();
-    if (!view) return false;
-    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
-        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
-        if (!target) continue;
-        if (target->handle() != view) return false;
-        QWidget* area = QApplication::widgetAt(screen);
-        client = area->mapFromGlobal(screen);
-        return area->rect().contains(client);
-    }
-    return false;
+    return lumivex::dlg::ViewClientPoint(GetView(), screen, client);
 }
 
 void CDlgDigitalDvlp::OnNcMouseMove(int hitTest, QPoint screen) {

@@ -1,5 +1,7 @@
 #include "qord01/qt/DlgPinpointToneCurve.h"
 
+#include "ViewPoint.h"
+
 #include "qord01/ScriptText.h"
 
 #include "qorcst/CustomControls.h"
@@ -290,17 +292,7 @@ void CDlgPinpointToneCurve::OnDialogSpuit() {
 
 bool CDlgPinpointToneCurve::ToViewClient(QPoint screen, QPoint& client) const {
     if (mapper_) return mapper_(screen, client);
-    const lumivex::msg::WindowHandle view = GetView();
-    if (!view) return false;
-    for (QWidget* w = QApplication::widgetAt(screen); w; w = w->parentWidget()) {
-        auto* target = dynamic_cast<lumivex::msg::MessageTarget*>(w);
-        if (!target) continue;
-        if (target->handle() != view) return false;
-        QWidget* area = QApplication::widgetAt(screen);
-        client = area->mapFromGlobal(screen);
-        return area->rect().contains(client);
-    }
-    return false;
+    return lumivex::dlg::ViewClientPoint(GetView(), screen, client);
 }
 
 void CDlgPinpointToneCurve::OnNcMouseMove(int hitTest, QPoint screen) {
