@@ -214,33 +214,48 @@ inline void CubicTaps(__m256d f, __m256d* w) {
 
 inline __m128i ClampIndex(__m128i v, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, _mm_setzero_si128()), hi); }
 
+// Where four pixels of a rotation row, from column k on, fall in the
+// source: the mask of the lanes that lie inside it, and the whole parts and
+// fractions of their positions. Outside lanes sample the origin; their
+// values are not used.
+inline int RotationLanes(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
+                         int k, __m128i& i, __m128i& j, __m256d& fx, __m256d& fy) {
+    const double lastX = P.w - 1, lastY = P.h - 1;
+    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
+                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd();
+    const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
+    const __m256d dx = _mm256_sub_pd(X, vcx);
+    const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
+    const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
+    const int mask = _mm256_movemask_pd(inside);
+    if (mask == 0) return 0;
+    const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
+    i = _mm256_cvttpd_epi32(px);
+    j = _mm256_cvttpd_epi32(py);
+    fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i));
+    fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
+    return mask;
+}
+
 // The bicubic rotation row four pixels at a time: positions, weights and
 // sums as RotateRowBody with RotSeparable<4, false> evaluates them, the taps
 // gathered by element index (planes below 2^31 pixels).
 void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
                       float outside, int n, float* out) {
-    const double lastX = P.w - 1, lastY = P.h - 1;
-    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
-                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd();
+    const __m256d zero = _mm256_setzero_pd();
     const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
-        const __m256d dx = _mm256_sub_pd(X, vcx);
-        const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
-        const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
-        const __m256d inside = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
-        const int mask = _mm256_movemask_pd(inside);
+        __m128i i, j;
+        __m256d fx, fy;
+        const int mask = RotationLanes(P, startX, y, cx, cy, sinR, cosR, k, i, j, fx, fy);
         if (mask == 0) {
             for (int l = 0; l < 4; ++l) out[k + l] = outside;
             continue;
         }
-        // Outside lanes sample the origin; their values are not used.
-        const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
-        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
-        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
         __m256d cw[4], rw[4];
         CubicTaps(fx, cw);
         CubicTaps(fy, rw);
@@ -299,29 +314,17 @@ void RotateBicubicRow(const PlaneView& P, double startX, double y, double cx, do
 // out of the sum as in RotBilinear.
 void RotateBilinearRow(const PlaneView& P, double startX, double y, double cx, double cy, double sinR, double cosR,
                        float outside, int n, float* out) {
-    const double lastX = P.w - 1, lastY = P.h - 1;
-    const __m256d vcx = _mm256_set1_pd(cx), vcy = _mm256_set1_pd(cy), vs = _mm256_set1_pd(sinR),
-                  vc = _mm256_set1_pd(cosR), below = _mm256_set1_pd(cy - y), zero = _mm256_setzero_pd(),
-                  one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m128i wHi = _mm_set1_epi32(P.w - 1), hHi = _mm_set1_epi32(P.h - 1), stride = _mm_set1_epi32(int(P.stride));
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d X = _mm256_add_pd(_mm256_set1_pd(startX), _mm256_setr_pd(k, k + 1, k + 2, k + 3));
-        const __m256d dx = _mm256_sub_pd(X, vcx);
-        const __m256d sx = _mm256_sub_pd(_mm256_add_pd(vcx, _mm256_mul_pd(vc, dx)), _mm256_mul_pd(vs, below));
-        const __m256d sy = _mm256_sub_pd(_mm256_sub_pd(vcy, _mm256_mul_pd(vs, dx)), _mm256_mul_pd(vc, below));
-        const __m256d inside = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(lastX), _CMP_LE_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(lastY), _CMP_LE_OQ)));
-        const int mask = _mm256_movemask_pd(inside);
+        __m128i i, j;
+        __m256d fx, fy;
+        const int mask = RotationLanes(P, startX, y, cx, cy, sinR, cosR, k, i, j, fx, fy);
         if (mask == 0) {
             for (int l = 0; l < 4; ++l) out[k + l] = outside;
             continue;
         }
-        // Outside lanes sample the origin; their values are not used.
-        const __m256d px = _mm256_and_pd(inside, sx), py = _mm256_and_pd(inside, sy);
-        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
-        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
         // Away from the last column and row the right and lower neighbours
         // are not clamped: two adjacent values per row and pixel.
         const bool interior =
