@@ -13,7 +13,6 @@ usage (on a virtual display): check_batch_stack_average.py LUMIVEX SAMPLE WORKDI
 import ast
 import os
 import sys
-import threading
 import time
 
 import numpy as np
@@ -59,12 +58,7 @@ def main():
         fail(str(e))
     replies = []
     try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_STACK")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the batch stacking dialog")
+        dialog, sender = p.open_by_command("menu:ID_BTC_STACK", "the batch stacking dialog", replies)
         if not p.name(dialog).startswith(TITLE):
             fail("the new window is %r" % p.name(dialog), p)
         start = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch stacking dialog")

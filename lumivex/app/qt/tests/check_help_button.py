@@ -12,7 +12,6 @@ usage (on a virtual display): check_help_button.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import threading
 
 from program_driver import DriveError, Program, fail
 
@@ -37,11 +36,7 @@ def main():
     replies = []
     try:
         main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLUR")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the blur dialog")
+        dialog, sender = p.open_by_command("menu:ID_BLUR", "the blur dialog", replies)
         if not p.name(dialog).startswith("ぼかし"):
             fail("the new window is %r" % p.name(dialog), p)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the blur dialog")

@@ -10,7 +10,6 @@ usage (on a virtual display): check_printer_help.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import threading
 
 from program_driver import DriveError, Program, fail
 
@@ -30,12 +29,7 @@ def main():
         fail(str(e))
     replies = []
     try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_PRINTER_SETUP")))
-        sender.start()
-        dialog = p.wait_new_window(before, "the printer set-up")
+        dialog, sender = p.open_by_command("menu:ID_FILE_PRINTER_SETUP", "the printer set-up", replies)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the printer set-up")
         if p.windows(GUIDE):
             fail("a guide window is open before Help was pressed", p)

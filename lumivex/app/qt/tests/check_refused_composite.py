@@ -39,11 +39,7 @@ def main():
     replies = []
     try:
         main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_LRGB")))
-        sender.start()
-        box = p.wait_new_window(before, "the refusal")
+        box, sender = p.open_by_command("menu:ID_LRGB", "the refusal", replies)
         if p.name(box).startswith(LRGB_TITLE):
             fail("the LRGB dialog opened before its refusal", p)
         if "-lrgb" in p.name(main_window):

@@ -264,6 +264,18 @@ class Program:
             self._check_time("no %s" % what)
             time.sleep(0.1)
 
+    def open_by_command(self, line, what, replies):
+        """Sends a menu command from a thread with the main window focused
+        (a command that opens a modal window answers only once the window
+        closes) and waits for the new window it opens. The answer is
+        appended to `replies`; returns the window and the sending thread,
+        which the caller joins once the window is closed."""
+        self.focus(self.main_window())
+        before = set(self.all_windows())
+        sender = threading.Thread(target=lambda: replies.append(self.command(line)))
+        sender.start()
+        return self.wait_new_window(before, what), sender
+
     def wait_gone(self, window):
         while window in self.all_windows():
             if not self.alive():
