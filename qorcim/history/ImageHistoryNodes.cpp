@@ -30,6 +30,12 @@ std::size_t drive_length(std::string_view s) noexcept {
     return 0;
 }
 
+// The file's tagged SHA-1 digest; empty when it cannot be read.
+std::string Sha1DigestOf(const std::filesystem::path& path) {
+    const std::string hex = crypto::CachedFileDigestSha1(path);
+    return hex.empty() ? std::string() : std::string(kSha1Tag) + hex;
+}
+
 }  // namespace
 
 bool history_paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -116,10 +122,8 @@ bool OpenImageNode::is_equal(const Ptr& other) const {
 const std::string& OpenImageNode::known_digest() const {
     if (digest_deferred_ && digest_.empty()) {
         digest_deferred_ = false;
-        if (file_exists(input_file_) && file_time_of(input_file_) == input_file_time_) {
-            const std::string hex = crypto::CachedFileDigestSha1(input_file_);
-            if (!hex.empty()) digest_ = std::string(kSha1Tag) + hex;
-        }
+        if (file_exists(input_file_) && file_time_of(input_file_) == input_file_time_)
+            digest_ = Sha1DigestOf(input_file_);
     }
     return digest_;
 }
@@ -146,9 +150,9 @@ bool OpenImageNode::has_digest() const noexcept {
 
 bool OpenImageNode::compute_digest() {
     if (!file_exists(input_file_)) return false;
-    const std::string hex = crypto::CachedFileDigestSha1(input_file_);
-    if (hex.empty()) return false;
-    digest_ = std::string(kSha1Tag) + hex;
+    std::string digest = Sha1DigestOf(input_file_);
+    if (digest.empty()) return false;
+    digest_ = std::move(digest);
     digest_deferred_ = false;
     return true;
 }
