@@ -123,7 +123,8 @@ public:
            double bscale, double bzero, bool bSigned, ProgressTarget target, const char* caption);
     // A deep copy: pixels copied into a new store under the source's manager,
     // header copied, history cloned; sampling settings read anew.
-    CImage(const CImage& src, const ProgressPtr& progress = {});
+    CImage(const CImage& src, const ProgressPtr& progress = {},
+           CVmImage::Residence residence = CVmImage::Residence::Memory);
     CImage(const CImage& src, ProgressTarget target, const char* caption);
     // Takes pixels, levels, header, history, sampling grid and the two file
     // texts; the source is left without pixels, header and history, fit only
@@ -485,6 +486,10 @@ public:
     }
     // True unless a block is swapped out to the swap file.
     bool IsOnMemory() const { return m_pVmImage ? m_pVmImage->IsOnMemory() : true; }
+    // See CVmImage::TakeIntoUse.
+    void TakeIntoUse() {
+        if (m_pVmImage) m_pVmImage->TakeIntoUse();
+    }
     CVmManager::AllocationPolicy GetAllocationPolicy() const {
         return m_pVmImage ? m_pVmImage->GetAllocationPolicy() : CVmManager::AllocationPolicy::FixedSize;
     }

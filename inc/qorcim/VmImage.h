@@ -60,8 +60,15 @@ public:
     // be cut into blocks or the manager gives no blocks.
     CVmImage(const std::shared_ptr<CVmManager>& manager, std::int64_t bitsPerPixel, std::int64_t width,
              std::int64_t height, std::int64_t planes, const std::shared_ptr<lumivex::Progress>& progress = {});
+    // Where a copy's blocks are left: in memory, or each written to the swap
+    // file as soon as it is copied (for a copy that is kept only to be read
+    // back later: the process then grows by a block, not by the image). A
+    // block the swap file cannot take stays in memory.
+    enum class Residence { Memory, SwapFile };
+
     // A copy of every block of `source`, in the source's manager.
-    CVmImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress = {});
+    CVmImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress = {},
+             Residence residence = Residence::Memory);
     CVmImage& operator=(const CVmImage&) = delete;
     // Gives the blocks back; never throws.
     virtual ~CVmImage();
@@ -99,6 +106,13 @@ public:
     void UnlockAll();
     // True when no block is swapped out.
     bool IsOnMemory() const;
+    // Brings every block into memory marked changed, so that a later
+    // swap-out writes it again: for an image read back from the swap file
+    // that is written from now on (a write through an address fetched for
+    // reading leaves a block clean, and the swap-out of a clean block that
+    // has a disk copy would drop it). Throws
+    // lumivex::CVmMemoryAllocationError when a block cannot be had.
+    void TakeIntoUse();
 
     AutoReleaseHandle ScopedHandle() noexcept { return AutoReleaseHandle(this); }
     std::shared_ptr<AutoReleaseHandle> SharedHandle() { return std::make_shared<AutoReleaseHandle>(this); }
@@ -107,7 +121,8 @@ public:
     // manager. Throws lumivex::CVmManagerHandleDeletedError when the source
     // has no manager and lumivex::CVmMemoryAllocationError when the blocks
     // cannot be had (this image is then left without blocks).
-    void CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress = {});
+    void CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress = {},
+                   Residence residence = Residence::Memory);
 
 protected:
     std::uint8_t* GetImageAdr(const std::shared_ptr<CVmManager>& manager, std::int64_t x, std::int64_t y,
@@ -115,7 +130,8 @@ protected:
 
 private:
     std::shared_ptr<CVmManager> RequireManager() const;
-    void DoCopyImage(const CVmImage& source, CVmManager& manager, const std::shared_ptr<lumivex::Progress>& progress);
+    void DoCopyImage(const CVmImage& source, CVmManager& manager, const std::shared_ptr<lumivex::Progress>& progress,
+                     Residence residence);
 
     std::int64_t width_ = 0;
     std::int64_t height_ = 0;

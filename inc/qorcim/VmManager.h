@@ -122,6 +122,13 @@ public:
     // Frees memory for one block of the handle's block size by swapping out
     // least-recently-used unlocked blocks.
     [[nodiscard]] virtual bool SwapOut(const std::shared_ptr<CVmHandle>& handle) = 0;
+    // Moves one block of the handle to the swap file and gives its memory
+    // back; false (the block stays where it was) when it is not in memory,
+    // is locked or cannot be written. With `contents` (a block's size of
+    // bytes) the swap file gets those bytes in place of the block's own,
+    // whose memory is then given back untouched.
+    [[nodiscard]] virtual bool SwapOutBlock(const std::shared_ptr<CVmHandle>& handle, std::int64_t block,
+                                            const void* contents = nullptr) = 0;
     virtual std::int64_t GetBlockSize() const = 0;
     virtual AllocationPolicy GetAllocationPolicy() const = 0;
     // Applies to images allocated from now on.

@@ -61,7 +61,8 @@ public:
     // class's members the gamma switch, display and monitor gamma, minimum,
     // maximum and mean statistics, standard points and centre and the
     // progress window; all else as reset.
-    CZylImage(const CZylImage& src, const ProgressPtr& progress = {});
+    CZylImage(const CZylImage& src, const ProgressPtr& progress = {},
+              CVmImage::Residence residence = CVmImage::Residence::Memory);
     CZylImage(const CZylImage& src, ProgressTarget window, const char* caption);
     ~CZylImage() override;
 
@@ -83,7 +84,10 @@ public:
     int Create(const CZylImage& shape, ProgressTarget window, const char* caption);
     bool Create(const CZylImage& shape, const ProgressPtr& progress = {});
     // A deep copy (copy constructor); empty when the store cannot be had.
-    std::unique_ptr<CZylImage> Clone(const ProgressPtr& progress = {}) const;
+    // A copy kept only to be read back later (a replay base, a history
+    // backup) is best made with its pixels in the swap file.
+    std::unique_ptr<CZylImage> Clone(const ProgressPtr& progress = {},
+                                     CVmImage::Residence residence = CVmImage::Residence::Memory) const;
     // Shaped like this image, pixels 0, history cleared; empty on failure.
     std::unique_ptr<CZylImage> CloneWithoutImage(const ProgressPtr& progress = {}) const;
     // Exchanges the progress windows, standard points and centre, minimum,

@@ -217,7 +217,9 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
     if (!services_.files->ReadFile(m_pVmManager, m_pImage.get(), source, options, DataTypeReal32, &autoLevel))
         return false;
     SetModifiedFlag(pseudo);
-    std::shared_ptr<CZylImage> base(m_pImage->Clone());
+    // The base is read only when the history is replayed: its pixels go to
+    // the swap file as they are copied.
+    std::shared_ptr<CZylImage> base(m_pImage->Clone({}, CVmImage::Residence::SwapFile));
     if (!base) {
         ShowMessage(lumivex::doc::kNoMemory);
         return false;

@@ -21,6 +21,22 @@
 
 using lumivex::ImageProcFlowEditor;
 
+namespace {
+
+// The editor's backup keeps its pixels in the swap file; once it is the
+// document's image it is written again (see CVmImage::TakeIntoUse). Without
+// the memory for that its blocks come in as they are used.
+const CLumivexDoc::ImagePtr& TakeIntoUse(const CLumivexDoc::ImagePtr& backup) {
+    try {
+        backup->TakeIntoUse();
+    } catch (const std::exception&) {
+        // the blocks stay where they are
+    }
+    return backup;
+}
+
+}  // namespace
+
 void CLumivexDoc::MakeFlowEditor(const ImagePtr& image) {
     const auto& history = image->History();
     const auto flow = history ? history->flow() : nullptr;
@@ -228,7 +244,7 @@ void CLumivexDoc::TakeEditorImage() {
     if (ImagePtr image = m_pFlowEditor->current_image()) {
         m_pImage = std::move(image);
     } else if (ImagePtr backup = m_pFlowEditor->backup()) {
-        m_pImage = backup;
+        m_pImage = TakeIntoUse(backup);
         (void)m_pFlowEditor->refresh(m_pImage);
     }
 }
@@ -254,7 +270,7 @@ void CLumivexDoc::EndHistoryEdit() {
         m_pImage = std::move(image);
     } else {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = backup;
+            m_pImage = TakeIntoUse(backup);
             (void)m_pFlowEditor->force_seek_at(backup);
         }
         ShowMessage(lumivex::doc::kEditError);
@@ -270,7 +286,7 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_at(step)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = backup;
+            m_pImage = TakeIntoUse(backup);
             (void)m_pFlowEditor->refresh(m_pImage);
         }
     } else {
@@ -288,7 +304,7 @@ void CLumivexDoc::RestoreHistoryEdit() {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_all(false)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = backup;
+            m_pImage = TakeIntoUse(backup);
             (void)m_pFlowEditor->refresh(m_pImage);
         }
     } else {

@@ -69,14 +69,14 @@ CImage::CImage(const std::shared_ptr<CVmManager>& manager, ImageDataType type, i
                double bscale, double bzero, bool bSigned, ProgressTarget target, const char* caption)
     : CImage(manager, type, width, height, planes, bscale, bzero, bSigned, MakeProgress(target, caption)) {}
 
-CImage::CImage(const CImage& src, const ProgressPtr& progress)
+CImage::CImage(const CImage& src, const ProgressPtr& progress, CVmImage::Residence residence)
     : m_BitsPixel(src.m_BitsPixel),
       m_bSigned(src.m_bSigned),
       m_nDimension(src.m_nDimension),
       m_Axes(src.m_Axes),
       m_fBscale(src.m_fBscale),
       m_fBzero(src.m_fBzero),
-      m_pVmImage(src.m_pVmImage ? std::make_unique<CVmImage>(*src.m_pVmImage, progress) : nullptr),
+      m_pVmImage(src.m_pVmImage ? std::make_unique<CVmImage>(*src.m_pVmImage, progress, residence) : nullptr),
       m_LevelMin(src.m_LevelMin),
       m_LevelMax(src.m_LevelMax),
       m_LevelRange(src.m_LevelRange),

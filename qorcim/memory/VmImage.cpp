@@ -75,8 +75,9 @@ CVmImage::CVmImage(const std::shared_ptr<CVmManager>& manager, std::int64_t bits
     }
 }
 
-CVmImage::CVmImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress) : CVmImage() {
-    CopyImage(source, progress);
+CVmImage::CVmImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress, Residence residence)
+    : CVmImage() {
+    CopyImage(source, progress, residence);
 }
 
 CVmImage::~CVmImage() {
@@ -155,7 +156,16 @@ void CVmImage::UnlockAll() {
 
 bool CVmImage::IsOnMemory() const { return RequireManager()->IsHandleOnMemory(handle_); }
 
-void CVmImage::CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress) {
+void CVmImage::TakeIntoUse() {
+    if (!handle_) return;
+    const auto manager = RequireManager();
+    const Guard guard = EnterIf(parallel_, *manager);
+    for (std::int64_t j = 0; j < block_count_; ++j)
+        if (!manager->GetBlockAddress(handle_, j, false)) throw lumivex::CVmMemoryAllocationError();
+}
+
+void CVmImage::CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::Progress>& progress,
+                         Residence residence) {
     if (&source == this) return;
     const auto manager = source.RequireManager();
     const Guard guard = EnterIf(parallel_, *manager);
@@ -178,16 +188,25 @@ void CVmImage::CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::
     // policy is now.
     handle_ = manager->AllocHandle(source.handle_->GetBlockSize(), source.handle_->GetBlockCount(), progress);
     if (!handle_) throw lumivex::CVmMemoryAllocationError();
-    DoCopyImage(source, *manager, progress);
+    DoCopyImage(source, *manager, progress, residence);
 }
 
 void CVmImage::DoCopyImage(const CVmImage& source, CVmManager& manager,
-                           const std::shared_ptr<lumivex::Progress>& progress) {
+                           const std::shared_ptr<lumivex::Progress>& progress, Residence residence) {
     lumivex::ScopedProgress scope(progress, static_cast<int>(std::min<std::int64_t>(block_count_, INT_MAX)));
     int last_percent = -1;
     for (std::int64_t j = 0; j < block_count_; ++j) {
         bool copied = false;
-        {
+        if (residence == Residence::SwapFile) {
+            // Straight from the source into the swap file: the copy's memory
+            // is never touched, so a copy of one whole-image block costs no
+            // more than one of many small ones. Where the file refuses, the
+            // block is copied in memory below.
+            const void* from = manager.GetBlockAddress(source.handle_, j, true);
+            const BlockPin source_pin(manager, source.handle_, j);
+            copied = from && source_pin.held() && manager.SwapOutBlock(handle_, j, from);
+        }
+        if (!copied) {
             // Both blocks stay in memory while their addresses are in use:
             // fetching the target may otherwise evict the source.
             const void* from = manager.GetBlockAddress(source.handle_, j, true);

@@ -395,6 +395,34 @@ bool CVmManagerImpl::SwapOut(const std::shared_ptr<CVmHandle>& handle) {
     return true;
 }
 
+bool CVmManagerImpl::SwapOutBlock(const std::shared_ptr<CVmHandle>& handle, std::int64_t block, const void* contents) {
+    Lock lock(critical_section_);
+    if (!handle || block < 0 || block >= handle->GetBlockCount() || handle->GetType(block) != CVmBlock::OnMemory)
+        return false;
+    const auto it = entries_.find(handle->GetSlotIndex(block));
+    if (it == entries_.end() || it->second.lock_count > 0) return false;
+    CVmMemory& entry = it->second;
+    if (!contents) {
+        if (!SwapOutEntry(entry)) return false;
+    } else {
+        // A disk copy of the block's own bytes would be stale: the new
+        // contents go to a region of their own, taken before the old one is
+        // given back so that a failure leaves the block as it was.
+        std::int64_t region = TakeFreeRegion(entry.size);
+        if (region < 0) region = GrowRegion(entry.size, false);
+        if (region < 0) return false;
+        if (!WriteRegion(region, contents, entry.size * block_size_)) {
+            PushFreeRegion(region, entry.size);
+            return false;
+        }
+        if (entry.disk_region >= 0) PushFreeRegion(entry.disk_region, entry.size);
+        entry.disk_region = region;
+        handle->Set(block, CVmBlock::OnDisk, region);
+    }
+    RemoveEntry(it);
+    return true;
+}
+
 bool CVmManagerImpl::SwapOutEntry(CVmMemory& entry) {
     const std::int64_t bytes = entry.size * block_size_;
     const void* data = entry.memory->GetAddress();

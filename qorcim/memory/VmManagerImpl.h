@@ -99,6 +99,8 @@ public:
     ~CVmManagerImpl() override;
 
     bool SwapOut(const std::shared_ptr<CVmHandle>& handle) override;
+    bool SwapOutBlock(const std::shared_ptr<CVmHandle>& handle, std::int64_t block,
+                      const void* contents = nullptr) override;
     std::int64_t GetBlockSize() const override { return block_size_; }
     AllocationPolicy GetAllocationPolicy() const override;
     void SetAllocationPolicy(AllocationPolicy policy) override;

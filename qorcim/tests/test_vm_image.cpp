@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -19,12 +20,13 @@ using Policy = CVmManager::AllocationPolicy;
 
 namespace {
 
-// Resident memory of this process (VmRSS of /proc/self/status).
-std::int64_t ResidentBytes() {
+// Resident memory of this process (VmRSS of /proc/self/status), or its
+// peak (VmHWM) since the last ResetResidentPeak.
+std::int64_t ResidentBytes(const char* field = "VmRSS:") {
     std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             std::int64_t kb = 0;
             in >> kb;
             return kb * 1024;
@@ -32,6 +34,13 @@ std::int64_t ResidentBytes() {
         in.ignore(1 << 12, '\n');
     }
     return -1;
+}
+
+bool ResetResidentPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return out.good();
 }
 
 // The real machine, with a 1 MB memory limit of 64 KB blocks and a 64 MB
@@ -226,6 +235,77 @@ TEST(VmImageLocks, AddressHandleRecordsTheLastLockedBlock) {
     }
     for (std::int64_t line = 2; line < 8; ++line) image.GetImageAdr(0, line, 0, true, false);
     EXPECT_EQ(image.GetVmHandle()->GetType(1), CVmBlock::OnDisk);  // the shared handle unlocked it
+}
+
+// A copy kept only to be read back later goes straight to the swap file as
+// it is made: at no point does the process hold much more than before, with
+// blocks of 256 KB or one block for the whole image.
+TEST(VmImageSetAside, CopyGoesStraightToTheSwapFile) {
+    for (const Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        auto system = std::make_shared<vmtest::FakeSystem>();
+        system->real_swap_file = true;  // a file, not memory of this process
+        const auto manager = CVmManagerImpl::Create(vmtest::TinyConfiguration(256), system);
+        manager->SetAllocationPolicy(policy);
+        CVmImage source(manager, 8, 4096, 4096, 3);  // 48 MB, all in memory
+        vmtest::FillPattern(source, 31);
+        ASSERT_TRUE(source.IsOnMemory());
+        const std::int64_t blocks = manager->GetMemoryBlocksInUse();
+
+        ASSERT_TRUE(ResetResidentPeak());
+        const std::int64_t before = ResidentBytes();
+        CVmImage copy(source, {}, CVmImage::Residence::SwapFile);
+        EXPECT_LT(ResidentBytes("VmHWM:") - before, std::int64_t{8} << 20);
+        EXPECT_LT(ResidentBytes() - before, std::int64_t{4} << 20);
+        EXPECT_EQ(manager->GetMemoryBlocksInUse(), blocks);
+        EXPECT_EQ(manager->GetSwapTraffic().bytes_written, std::int64_t{48} << 20);
+        EXPECT_TRUE(source.IsOnMemory());
+        for (std::int64_t j = 0; j < copy.GetVmHandle()->GetBlockCount(); ++j)
+            ASSERT_EQ(copy.GetVmHandle()->GetType(j), CVmBlock::OnDisk) << "block " << j;
+        EXPECT_EQ(vmtest::FirstBadLine(copy, 31), -1);
+        EXPECT_EQ(vmtest::FirstBadLine(source, 31), -1);
+    }
+
+    // Without room in the swap file the copy is made in memory all the same.
+    auto system = std::make_shared<vmtest::FakeSystem>();
+    system->disk_free = 0;
+    const auto full = CVmManagerImpl::Create(vmtest::TinyConfiguration(16), system);
+    ASSERT_EQ(full->GetDiskBlockLimit(), 0);
+    CVmImage small(full, 8, 1024, 1024, 2);
+    vmtest::FillPattern(small, 32);
+    CVmImage kept(small, {}, CVmImage::Residence::SwapFile);
+    EXPECT_TRUE(kept.IsOnMemory());
+    EXPECT_EQ(vmtest::FirstBadLine(kept, 32), -1);
+}
+
+// An image read back from the swap file and then written keeps what is
+// written once it is taken into use, even through an address fetched for
+// reading; only blocks in memory and unlocked are swapped out one by one.
+TEST(VmImageSetAside, TakenIntoUseKeepsWritesThroughReadAddresses) {
+    auto system = std::make_shared<vmtest::FakeSystem>();
+    const auto manager = CVmManagerImpl::Create(vmtest::TinyConfiguration(16, 64), system);
+    CVmImage source(manager, 8, 4096, 64, 2);  // 8 blocks of 16 lines
+    vmtest::FillPattern(source, 40);
+    CVmImage copy(source, {}, CVmImage::Residence::SwapFile);
+    const auto& handle = copy.GetVmHandle();
+    ASSERT_EQ(handle->GetType(0), CVmBlock::OnDisk);
+    EXPECT_FALSE(manager->SwapOutBlock(handle, 0));  // not in memory
+    EXPECT_FALSE(manager->SwapOutBlock(handle, 8));  // no such block
+
+    copy.TakeIntoUse();
+    EXPECT_TRUE(copy.IsOnMemory());
+    std::uint8_t* line = copy.GetImageAdr(0, 3, 0, true, false);
+    line[5] = static_cast<std::uint8_t>(line[5] + 1);
+    {
+        CVmImage::AutoReleaseHandle pin = copy.ScopedHandle();
+        copy.GetImageAdr(0, 0, 0, true, true, pin);
+        EXPECT_FALSE(manager->SwapOutBlock(handle, 0));  // locked
+    }
+    ASSERT_TRUE(manager->SwapOutBlock(handle, 0));
+    EXPECT_EQ(handle->GetType(0), CVmBlock::OnDisk);
+    EXPECT_EQ(copy.GetImageAdr(0, 3, 0, true, false)[5],
+              static_cast<std::uint8_t>(vmtest::PatternByte(40, 3 * 4096 + 5) + 1));
+    EXPECT_EQ(vmtest::FirstBadLine(source, 40), -1);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ CZylImage::CZylImage(const std::shared_ptr<CVmManager>& manager, ImageDataType t
     : CZylImage(manager, type, width, height, planes, bscale, bzero, bSigned,
                 lumivex::ProgressWin::Create(window, caption, false)) {}
 
-CZylImage::CZylImage(const CZylImage& src, const ProgressPtr& progress) : CImage(src, progress) {
+CZylImage::CZylImage(const CZylImage& src, const ProgressPtr& progress, CVmImage::Residence residence)
+    : CImage(src, progress, residence) {
     ResetMembers();
     CopyCarriedMembers(src);
     m_bMonitorGammaOn = src.m_bMonitorGammaOn;
@@ -180,9 +181,9 @@ bool CZylImage::Create(const CZylImage& shape, const ProgressPtr& progress) {
     return true;
 }
 
-std::unique_ptr<CZylImage> CZylImage::Clone(const ProgressPtr& progress) const {
+std::unique_ptr<CZylImage> CZylImage::Clone(const ProgressPtr& progress, CVmImage::Residence residence) const {
     try {
-        return std::make_unique<CZylImage>(*this, progress);
+        return std::make_unique<CZylImage>(*this, progress, residence);
     } catch (const lumivex::CVmMemoryAllocationError&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

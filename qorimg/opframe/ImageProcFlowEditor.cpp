@@ -19,6 +19,13 @@ ImageProcFlowEditor::ImagePtr Copy(const ImageProcFlowEditor::ImagePtr& image) {
     return image ? ImageProcFlowEditor::ImagePtr(image->Clone()) : nullptr;
 }
 
+// The backup is read only when an edit is undone or fails, so its pixels go
+// to the swap file as they are copied: the document's image is not held in
+// memory twice.
+ImageProcFlowEditor::ImagePtr SetAside(const ImageProcFlowEditor::ImagePtr& image) {
+    return image ? ImageProcFlowEditor::ImagePtr(image->Clone({}, CVmImage::Residence::SwapFile)) : nullptr;
+}
+
 }  // namespace
 
 ImageProcFlowEditor::ImageProcFlowEditor(FlowPtr flow, ImagePtr original, ImagePtr backup, const ImageMap& inputs)
@@ -42,7 +49,7 @@ void ImageProcFlowEditor::bind(FlowPtr flow, ImagePtr original) {
 }
 
 void ImageProcFlowEditor::reset(FlowPtr flow, ImagePtr original, const ImagePtr& backup, const ImageMap& inputs) {
-    backup_ = Copy(backup);
+    backup_ = SetAside(backup);
     current_.reset();
     parents_.clear();
     if (&inputs != &input_images_) input_images_ = inputs;

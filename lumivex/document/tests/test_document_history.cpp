@@ -142,6 +142,36 @@ TEST_F(DocumentHistory, SeekCommitAbortRestoreAndEnd) {
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
+// The base and the history backup are only read back (by a replay, an undo
+// of an edit): they wait in the swap file from the moment they are made, and
+// read back bit for bit.
+TEST_F(DocumentHistory, BaseAndBackupWaitInTheSwapFile) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->m_pBaseImage);
+    EXPECT_FALSE(doc->m_pBaseImage->IsOnMemory());
+    const auto backup = doc->m_pFlowEditor->backup();
+    ASSERT_TRUE(backup);
+    EXPECT_NE(backup, doc->m_pImage);
+    EXPECT_FALSE(backup->IsOnMemory());
+    EXPECT_TRUE(doc->m_pImage->IsOnMemory());
+
+    const auto expect = [&](float offset) {
+        const CZylImage& image = *doc->m_pImage;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                ASSERT_EQ(At(image, x, y), float(x + 100 * y) + offset) << x << ", " << y;
+    };
+    ASSERT_TRUE(doc->SeekHistory(0, true));
+    expect(0.f);
+    doc->AbortHistoryEdit();
+    expect(0.f);
+    doc->EndHistoryEdit();
+    EXPECT_FALSE(doc->IsFlowEditing());
+    expect(8.f);
+    EXPECT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
+}
+
 TEST_F(DocumentHistory, Dialog1044ChoosesTheTargetOfANewStep) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);
