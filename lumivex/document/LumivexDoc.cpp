@@ -122,7 +122,7 @@ bool CLumivexDoc::OnNewDocument() {
         services_.frame->GiveBackNewDocumentNumber();
         return false;
     }
-    std::shared_ptr<CZylImage> base(m_pImage->Clone());
+    std::shared_ptr<CZylImage> base(m_pImage->Clone({}, CVmImage::Residence::SwapFile));
     if (!base) {
         ShowMessage(lumivex::doc::kNoMemory);
         services_.frame->GiveBackNewDocumentNumber();
@@ -342,7 +342,7 @@ bool CLumivexDoc::MakeCompositeDocument(const std::string& suffix, CZylImage* so
         return false;
     }
     if (m_pBaseImage) {
-        ImagePtr base(source->Clone());
+        ImagePtr base(source->Clone({}, CVmImage::Residence::SwapFile));
         if (base) result->BeginFlowEdit(base);
     } else {
         result->m_pBaseImage.reset();

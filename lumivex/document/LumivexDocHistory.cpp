@@ -96,7 +96,7 @@ std::shared_ptr<CLumivexDoc> CLumivexDoc::DuplicateToNewDocument(const std::stri
         image = ImagePtr(m_pImage->Clone());
         if (!image) throw std::bad_alloc();
         if (m_pBaseImage) {
-            base = IsBeforeBaseStep() ? ImagePtr(m_pImage->Clone()) : m_pBaseImage;
+            base = IsBeforeBaseStep() ? ImagePtr(m_pImage->Clone({}, CVmImage::Residence::SwapFile)) : m_pBaseImage;
             if (!base) throw std::bad_alloc();
         }
     } catch (const std::exception&) {

@@ -33,7 +33,7 @@ void CLumivexDoc::SetImage(const ImagePtr& image) {
             // The base image is already the opened file.
         } else if (node->uuid() == open->uuid()) {
             // The image is the opened file itself, with no step after it.
-            m_pBaseImage = std::shared_ptr<CZylImage>(image->Clone());
+            m_pBaseImage = std::shared_ptr<CZylImage>(image->Clone({}, CVmImage::Residence::SwapFile));
             if (m_pBaseImage) m_nBaseImageState = 1;
         } else {
             m_pBaseImage.reset();
@@ -44,7 +44,7 @@ void CLumivexDoc::SetImage(const ImagePtr& image) {
     }
     if (!m_pBaseImage && m_nBaseImageState != 3) {
         if (node && node->snapshot() && history && history->flow()) history->flow()->reset_nodes(node->snapshot());
-        m_pBaseImage = std::shared_ptr<CZylImage>(image->Clone());
+        m_pBaseImage = std::shared_ptr<CZylImage>(image->Clone({}, CVmImage::Residence::SwapFile));
         if (m_pBaseImage) m_nBaseImageState = 2;
     }
     if (history && history->flow()) MakeFlowEditor(image);

@@ -227,7 +227,7 @@ void CLumivexDoc::OnResume() {
     image->InitStdPtCtr();
     image->SetDefaultCenter();
     image->SetProgressHandle(services_.frame->MainWindow());
-    const ImagePtr clone(image->Clone());
+    const ImagePtr clone(image->Clone({}, CVmImage::Residence::SwapFile));
     if (!clone) return;
     BeginFlowEdit(image, clone);
 
