@@ -428,10 +428,11 @@ public:
         return *kept;
     }
 
-    // Kept memory of at least `bytes`, starting on a huge-page boundary, cut
-    // down to the huge pages `bytes` needs when a whole huge page or more is
-    // left over; `mapped` is its length. Null when no kept block is large
-    // enough, and then every kept block has gone back to the system.
+    // Kept memory of at least `bytes` (on a huge-page boundary when `bytes`
+    // is a huge page or more), cut down to the huge pages `bytes` needs when
+    // a whole huge page or more is left over; `mapped` is its length. Null
+    // when no kept block is large enough, and then every kept block has gone
+    // back to the system.
     void* Take(std::size_t bytes, std::size_t& mapped) {
         std::vector<Piece> release;
         std::uint8_t* taken = nullptr;
@@ -458,10 +459,11 @@ public:
         return taken;
     }
 
-    // Keeps a block of `length` mapped bytes on a huge-page boundary, or
-    // gives it back when it is small or larger than all that may be kept.
+    // Keeps a block of `length` mapped bytes (on a huge-page boundary when it
+    // is a huge page or more), or gives it back when it is larger than all
+    // that may be kept.
     void Give(void* address, std::size_t length) {
-        if (length < kHugePage || length > kLimit) {
+        if (length > kLimit) {
             ::munmap(address, length);
             return;
         }
@@ -668,9 +670,14 @@ std::unique_ptr<PageMemory> PageMemory::Allocate(std::uint64_t bytes) {
             p = MapHugePageAligned(size);
         }
     } else {
-        // Between half a huge page and a whole one: a mapping of its own.
-        KeptBlocks::Instance().ReleaseAll();
-        p = MapAnonymous(size);
+        // Between half a huge page and a whole one: kept memory, or a
+        // mapping of its own.
+        p = KeptBlocks::Instance().Take(mapped, mapped);
+        if (p && ContentsWanted()) std::memset(p, 0, size);
+        if (!p) {
+            mapped = SlotBytes(bytes);
+            p = MapAnonymous(size);
+        }
     }
     if (!p) return nullptr;
     return std::unique_ptr<PageMemory>(new PageMemory(p, bytes, mapped));
@@ -679,10 +686,8 @@ std::unique_ptr<PageMemory> PageMemory::Allocate(std::uint64_t bytes) {
 PageMemory::~PageMemory() {
     if (Pooled(size_))
         SlotPool::Instance().Give(address_, SlotBytes(size_));
-    else if (size_ >= kHugePage)
-        KeptBlocks::Instance().Give(address_, mapped_);
     else
-        ::munmap(address_, mapped_);
+        KeptBlocks::Instance().Give(address_, mapped_);
 }
 
 void PageMemory::ReleaseKept() { KeptBlocks::Instance().ReleaseAll(); }

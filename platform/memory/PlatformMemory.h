@@ -61,7 +61,7 @@ bool MakePrivateFolder(const std::filesystem::path& folder);
 // start on a huge-page boundary and are advised for huge pages of their
 // own). Thread-safe.
 //
-// A freed block of 2 MiB or more is kept for about a second (up to 1 GiB in
+// A freed block larger than 1 MiB is kept for about a second (up to 1 GiB in
 // all), so that the next block of its size or smaller takes memory whose
 // pages the system has already supplied: on a fresh mapping the first write
 // to every page costs a fault and the system's clearing of it, several

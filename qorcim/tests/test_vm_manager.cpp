@@ -532,9 +532,11 @@ TEST(PageMemory, FreedLargeBlocksServeTheNextAndGoBack) {
         std::uint64_t freed, taken, kept_after;  // kept_after: what stays kept once it is taken
         bool uncleared;
     };
-    for (const Case& c : {Case{8 * kHuge, 8 * kHuge, 0, false}, Case{8 * kHuge, 8 * kHuge, 0, true},
-                          Case{8 * kHuge + 100, 3 * kHuge - 5, 5 * kHuge + 4096, false},
-                          Case{8 * kHuge, 3 * kHuge, 5 * kHuge, true}, Case{3 * kHuge, 2 * kHuge + 1, 0, false}}) {
+    for (const Case& c :
+         {Case{8 * kHuge, 8 * kHuge, 0, false}, Case{8 * kHuge, 8 * kHuge, 0, true},
+          Case{8 * kHuge + 100, 3 * kHuge - 5, 5 * kHuge + 4096, false}, Case{8 * kHuge, 3 * kHuge, 5 * kHuge, true},
+          Case{3 * kHuge, 2 * kHuge + 1, 0, false}, Case{kHuge - 4096, kHuge / 2 + 1, 0, false},
+          Case{8 * kHuge, kHuge - 8192, 7 * kHuge, true}}) {
         SCOPED_TRACE(testing::Message() << c.freed << " -> " << c.taken << (c.uncleared ? " uncleared" : ""));
         auto first = PageMemory::Allocate(c.freed);
         ASSERT_TRUE(first);
@@ -565,8 +567,8 @@ TEST(PageMemory, FreedLargeBlocksServeTheNextAndGoBack) {
         larger.reset();
         PageMemory::ReleaseKept();
     }
-    // Small blocks are not kept; kept ones go back unasked.
-    auto small = PageMemory::Allocate(kHuge - 4096);
+    // Blocks that share huge pages are not kept; kept ones go back unasked.
+    auto small = PageMemory::Allocate(kHuge / 2);
     small.reset();
     EXPECT_EQ(PageMemory::KeptBytes(), 0u);
     auto block = PageMemory::Allocate(4 * kHuge);
