@@ -97,6 +97,16 @@ void ExpectEveryPixelWritten(const Case& c) {
 // Planes of at least 2 MiB: the size of block that is kept when freed.
 constexpr int kW = 1030, kH = 520;
 
+TEST(UnclearedStores, CopiesWriteEveryPixel) {
+    for (const Shape s : {Shape{kW, kH, 1}, Shape{kW + 3, kH - 7, 3}}) {
+        CZylImage copy;
+        ExpectEveryPixelWritten({"copy", s, {}, [&](CZylImage& src) -> CZylImage* {
+                                     copy = src;
+                                     return &copy;
+                                 }});
+    }
+}
+
 TEST(UnclearedStores, ResolutionChangesWriteEveryPixel) {
     struct Change {
         const char* name;
