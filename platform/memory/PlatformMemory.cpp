@@ -415,12 +415,12 @@ thread_local int contents_unneeded_depth = 0;
 
 bool ContentsWanted() { return contents_unneeded_depth == 0; }
 
-// Freed large blocks, kept for a short time. An image operation frees the
-// image it replaces and makes its result within moments, often of the same
-// size or smaller; a batch does so frame after frame. Kept memory that
-// nothing takes goes back within about a second, and all of it goes back
-// before a new mapping is made: the kept memory takes the place of memory
-// the blocks held a moment ago and never adds to it.
+// Freed blocks larger than a slot, kept for a short time. An image
+// operation frees the image it replaces and makes its result within
+// moments, often of the same size or smaller; a batch does so frame after
+// frame. Kept memory that nothing takes goes back within about a second, and
+// all of it goes back before a new mapping of a huge page or more is made:
+// the kept memory takes the place of memory the blocks held a moment ago.
 class KeptBlocks {
 public:
     static KeptBlocks& Instance() {
@@ -430,16 +430,23 @@ public:
 
     // Kept memory of at least `bytes` (on a huge-page boundary when `bytes`
     // is a huge page or more), cut down to the huge pages `bytes` needs when
-    // a whole huge page or more is left over; `mapped` is its length. Null
-    // when no kept block is large enough, and then every kept block has gone
-    // back to the system.
+    // a whole huge page or more is left over; `mapped` is its length. A block
+    // under a huge page takes only a kept block under a huge page: cutting a
+    // large one would leave it too short for the next block of its size.
+    // Null when no kept block serves, and then, for a block of a huge page
+    // or more, every kept block has gone back to the system.
     void* Take(std::size_t bytes, std::size_t& mapped) {
         std::vector<Piece> release;
         std::uint8_t* taken = nullptr;
         {
             std::lock_guard lock(mutex_);
-            const auto it = kept_.lower_bound(bytes);
-            if (it == kept_.end()) {
+            // The smallest that serves, the last kept of that length (its
+            // memory the likeliest still in the caches).
+            auto it = kept_.lower_bound(bytes);
+            if (it != kept_.end()) it = std::prev(kept_.upper_bound(it->first));
+            if (bytes < kHugePage && (it == kept_.end() || it->first >= kHugePage)) {
+                return nullptr;
+            } else if (it == kept_.end()) {
                 release.swap(pieces_);
                 kept_.clear();
                 bytes_ = 0;
@@ -592,18 +599,11 @@ public:
             std::lock_guard lock(mutex_);
             auto& open = open_[slot];
             if (open.empty()) {
-                // A kept large block's memory serves as well as a new huge
-                // page, but what it held is still there.
-                std::size_t mapped = 0;
-                void* base = KeptBlocks::Instance().Take(kHugePage, mapped);
-                const bool reused = base != nullptr;
-                if (reused && mapped > kHugePage)
-                    ::munmap(static_cast<std::uint8_t*>(base) + kHugePage, mapped - kHugePage);
-                if (!base) base = MapHugePageAligned(kHugePage);
+                void* base = MapHugePageAligned(kHugePage);
                 if (!base) return nullptr;
                 Page page;
                 page.slot = slot;
-                for (std::size_t k = kHugePage / slot; k-- > 0;) page.free.push_back({k, reused});
+                for (std::size_t k = kHugePage / slot; k-- > 0;) page.free.push_back({k, false});
                 open.insert(reinterpret_cast<std::uintptr_t>(base));
                 pages_.emplace(reinterpret_cast<std::uintptr_t>(base), std::move(page));
             }

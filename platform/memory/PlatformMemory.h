@@ -66,9 +66,10 @@ bool MakePrivateFolder(const std::filesystem::path& folder);
 // pages the system has already supplied: on a fresh mapping the first write
 // to every page costs a fault and the system's clearing of it, several
 // times the cost of clearing memory already in place. The kept blocks go
-// back to the system before any new mapping is made, so the blocks' memory
-// and the kept memory together never exceed the largest the blocks alone
-// have held.
+// back to the system before any new mapping of 2 MiB or more is made, so
+// the blocks' memory and the kept memory together exceed the largest the
+// blocks alone have held by no more than the smaller blocks mapped in that
+// second.
 class PageMemory {
 public:
     // Empty when the system gives no memory (or bytes is 0).

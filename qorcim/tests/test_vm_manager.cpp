@@ -535,8 +535,7 @@ TEST(PageMemory, FreedLargeBlocksServeTheNextAndGoBack) {
     for (const Case& c :
          {Case{8 * kHuge, 8 * kHuge, 0, false}, Case{8 * kHuge, 8 * kHuge, 0, true},
           Case{8 * kHuge + 100, 3 * kHuge - 5, 5 * kHuge + 4096, false}, Case{8 * kHuge, 3 * kHuge, 5 * kHuge, true},
-          Case{3 * kHuge, 2 * kHuge + 1, 0, false}, Case{kHuge - 4096, kHuge / 2 + 1, 0, false},
-          Case{8 * kHuge, kHuge - 8192, 7 * kHuge, true}}) {
+          Case{3 * kHuge, 2 * kHuge + 1, 0, false}, Case{kHuge - 4096, kHuge / 2 + 1, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.freed << " -> " << c.taken << (c.uncleared ? " uncleared" : ""));
         auto first = PageMemory::Allocate(c.freed);
         ASSERT_TRUE(first);
@@ -567,6 +566,20 @@ TEST(PageMemory, FreedLargeBlocksServeTheNextAndGoBack) {
         larger.reset();
         PageMemory::ReleaseKept();
     }
+    // A block under a huge page leaves a large kept block whole for the next
+    // block of its size.
+    auto large = PageMemory::Allocate(8 * kHuge);
+    ASSERT_TRUE(large);
+    void* const at = large->address();
+    large.reset();
+    auto mid = PageMemory::Allocate(kHuge - 8192);
+    EXPECT_EQ(PageMemory::KeptBytes(), 8 * kHuge);
+    auto again = PageMemory::Allocate(8 * kHuge);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->address(), at);
+    mid.reset();
+    again.reset();
+    PageMemory::ReleaseKept();
     // Blocks that share huge pages are not kept; kept ones go back unasked.
     auto small = PageMemory::Allocate(kHuge / 2);
     small.reset();

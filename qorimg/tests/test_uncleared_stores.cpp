@@ -62,8 +62,8 @@ std::set<const void*> FreeMarkedImages(Policy policy, const std::vector<Shape>& 
 struct Case {
     const char* name;
     Shape source;
-    std::vector<Shape> made;                    // the stores the operation makes
-    std::function<CZylImage*(CZylImage&)> run;  // the result (owned by the case)
+    std::vector<Shape> made;                                    // the stores the operation makes
+    std::function<std::shared_ptr<CZylImage>(CZylImage&)> run;  // the result, made anew
 };
 
 void ExpectEveryPixelWritten(const Case& c) {
@@ -78,7 +78,7 @@ void ExpectEveryPixelWritten(const Case& c) {
             std::vector<Shape> shapes = c.made;
             shapes.push_back(c.source);
             const std::set<const void*> freed = FreeMarkedImages(policy, shapes, kMarkers[round]);
-            CZylImage* out = c.run(*src);
+            const std::shared_ptr<CZylImage> out = c.run(*src);
             ASSERT_TRUE(out);
             if (policy != Policy::FixedSize)
                 EXPECT_TRUE(freed.count(out->GetImageAdr(0, 0, 0, CZylImage::ModeRead, nullptr)))
@@ -99,10 +99,10 @@ constexpr int kW = 1030, kH = 520;
 
 TEST(UnclearedStores, CopiesWriteEveryPixel) {
     for (const Shape s : {Shape{kW, kH, 1}, Shape{kW + 3, kH - 7, 3}}) {
-        CZylImage copy;
-        ExpectEveryPixelWritten({"copy", s, {}, [&](CZylImage& src) -> CZylImage* {
-                                     copy = src;
-                                     return &copy;
+        ExpectEveryPixelWritten({"copy", s, {}, [&](CZylImage& src) {
+                                     auto copy = std::make_shared<CZylImage>();
+                                     *copy = src;
+                                     return std::shared_ptr<CZylImage>(copy);
                                  }});
     }
 }
@@ -117,32 +117,22 @@ TEST(UnclearedStores, ResolutionChangesWriteEveryPixel) {
          {Change{"halve bilinear", kW, kH, CInterp::BILINEAR}, Change{"halve bicubic", kW, kH, CInterp::BICUBIC},
           Change{"enlarge nearest", kW * 3 / 2, kH * 3 / 2, CInterp::NEAREST},
           Change{"enlarge lanczos3", kW * 3 / 2 + 1, kH * 3 / 2 - 1, CInterp::LANCZOS3}}) {
-        CImgResolution dst;
-        ExpectEveryPixelWritten({ch.name, {2 * kW, 2 * kH, 1}, {{ch.w, ch.h, 1}}, [&](CZylImage& src) -> CZylImage* {
-                                     static_cast<CZylImage&>(dst) = src;
-                                     return dst.DoChange(&src, ch.w, ch.h, ch.method, 0) == 1 ? &dst : nullptr;
+        ExpectEveryPixelWritten({ch.name, {2 * kW, 2 * kH, 1}, {{ch.w, ch.h, 1}}, [&](CZylImage& src) {
+                                     auto dst = std::make_shared<CImgResolution>();
+                                     static_cast<CZylImage&>(*dst) = src;
+                                     return dst->DoChange(&src, ch.w, ch.h, ch.method, 0) == 1
+                                                ? std::shared_ptr<CZylImage>(dst)
+                                                : nullptr;
                                  }});
     }
 }
 
 TEST(UnclearedStores, LabPlanesWriteEveryPixel) {
     for (const int planes : {1, 3}) {
-        std::shared_ptr<CZylImage> made;
-        const auto make = [&](auto maker) {
-            return [&, maker](CZylImage& src) -> CZylImage* {
-                made = maker(src);
-                return made.get();
-            };
-        };
-        ExpectEveryPixelWritten({"Lab", {kW, kH, planes}, {{kW, kH, 3}}, make([](CZylImage& s) {
-                                     return std::shared_ptr<CZylImage>(s.MakeLabPlane());
-                                 })});
-        ExpectEveryPixelWritten({"L", {kW, kH, planes}, {{kW, kH, 1}}, make([](CZylImage& s) {
-                                     return std::shared_ptr<CZylImage>(s.MakeLPlane());
-                                 })});
-        ExpectEveryPixelWritten({"ab", {kW, kH, planes}, {{kW, kH, 2}}, make([](CZylImage& s) {
-                                     return std::shared_ptr<CZylImage>(s.MakeAbPlane(0));
-                                 })});
+        ExpectEveryPixelWritten(
+            {"Lab", {kW, kH, planes}, {{kW, kH, 3}}, [](CZylImage& s) { return s.MakeLabPlane(); }});
+        ExpectEveryPixelWritten({"L", {kW, kH, planes}, {{kW, kH, 1}}, [](CZylImage& s) { return s.MakeLPlane(); }});
+        ExpectEveryPixelWritten({"ab", {kW, kH, planes}, {{kW, kH, 2}}, [](CZylImage& s) { return s.MakeAbPlane(0); }});
     }
 }
 
@@ -158,18 +148,18 @@ TEST(UnclearedStores, BayerDevelopmentsWriteEveryPixel) {
                                  Development{"grey with margins", 1, {2, 3, 4, 5}, false, {kW - 6, kH - 8, 1}},
                                  Development{"colour with margins", 0, {1, 2, 3, 4}, false, {kW - 4, kH - 6, 3}},
                                  Development{"half size", 0, {0, 0, 0, 0}, true, {kW, kH, 3}}}) {
-        CImgBayerToRgb op;
         const Shape first = d.halfSize ? Shape{d.result.w, d.result.h, 1} : Shape{kW, kH, 1};
         const int sw = d.halfSize ? 2 * kW : kW, sh = d.halfSize ? 2 * kH : kH;
         ExpectEveryPixelWritten(
-            {d.name, {sw, sh, 1}, {first, {d.result.w, d.result.h, 1}, d.result}, [&](CZylImage& src) -> CZylImage* {
+            {d.name, {sw, sh, 1}, {first, {d.result.w, d.result.h, 1}, d.result}, [&](CZylImage& src) {
                  tagBayerStruct a;
                  a.cfa = BayerCFA::RGGB;
                  a.brightness = d.grey;
                  std::copy(d.cut, d.cut + 4, a.cut_exterior);
                  if (d.halfSize) a.dispose_method = eBAYER_DISPOSEMETHOD::ROUNDUP;
-                 static_cast<CZylImage&>(op) = src;
-                 return op.Do(a, 0) == 1 ? &op : nullptr;
+                 auto op = std::make_shared<CImgBayerToRgb>();
+                 static_cast<CZylImage&>(*op) = src;
+                 return op->Do(a, 0) == 1 ? std::shared_ptr<CZylImage>(op) : nullptr;
              }});
     }
 }
