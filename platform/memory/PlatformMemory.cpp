@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -407,6 +410,172 @@ void* MapHugePageAligned(std::size_t bytes) {
     return raw + head;
 }
 
+// Nonzero while a ContentsUnneeded scope lives on this thread.
+thread_local int contents_unneeded_depth = 0;
+
+bool ContentsWanted() { return contents_unneeded_depth == 0; }
+
+// Freed blocks larger than a slot, kept for a short time. An image
+// operation frees the image it replaces and makes its result within
+// moments, often of the same size or smaller; a batch does so frame after
+// frame. Kept memory that nothing takes goes back within about a second, and
+// all of it goes back before a new mapping of a huge page or more is made:
+// the kept memory takes the place of memory the blocks held a moment ago.
+class KeptBlocks {
+public:
+    static KeptBlocks& Instance() {
+        static KeptBlocks* kept = new KeptBlocks;  // blocks may be freed during exit
+        return *kept;
+    }
+
+    // Kept memory of at least `bytes` (on a huge-page boundary when `bytes`
+    // is a huge page or more), cut down to the huge pages `bytes` needs when
+    // a whole huge page or more is left over; `mapped` is its length. A block
+    // under a huge page takes only a kept block under a huge page: cutting a
+    // large one would leave it too short for the next block of its size.
+    // Null when no kept block serves, and then, for a block of a huge page
+    // or more, every kept block has gone back to the system.
+    void* Take(std::size_t bytes, std::size_t& mapped) {
+        std::vector<Piece> release;
+        std::uint8_t* taken = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            // The smallest that serves, the last kept of that length (its
+            // memory the likeliest still in the caches).
+            auto it = kept_.lower_bound(bytes);
+            if (it != kept_.end()) it = std::prev(kept_.upper_bound(it->first));
+            if (bytes < kHugePage && (it == kept_.end() || it->first >= kHugePage)) {
+                return nullptr;
+            } else if (it == kept_.end()) {
+                release.swap(pieces_);
+                kept_.clear();
+                bytes_ = 0;
+            } else {
+                const std::size_t length = it->first;
+                const Piece piece = Remove(it);
+                const std::size_t head = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+                taken = piece.address;
+                mapped = length;
+                if (head < length && length - head >= kHugePage) {
+                    Add(Piece{piece.address + head, length - head, piece.freed});
+                    mapped = head;
+                }
+            }
+        }
+        for (const Piece& piece : release) ::munmap(piece.address, piece.length);
+        return taken;
+    }
+
+    // Keeps a block of `length` mapped bytes (on a huge-page boundary when it
+    // is a huge page or more), or gives it back when it is larger than all
+    // that may be kept.
+    void Give(void* address, std::size_t length) {
+        if (length > kLimit) {
+            ::munmap(address, length);
+            return;
+        }
+        std::vector<Piece> release;
+        {
+            std::lock_guard lock(mutex_);
+            // The oldest make room.
+            while (bytes_ + length > kLimit && !pieces_.empty()) {
+                const auto oldest = std::min_element(pieces_.begin(), pieces_.end(),
+                                                     [](const Piece& a, const Piece& b) { return a.freed < b.freed; });
+                release.push_back(*oldest);
+                Remove(*oldest);
+            }
+            Add(Piece{static_cast<std::uint8_t*>(address), length, Clock::now()});
+            if (!trimmer_started_) {
+                try {
+                    std::thread([this] { Trim(); }).detach();
+                    trimmer_started_ = true;
+                } catch (const std::system_error&) {
+                    // no thread: the kept blocks go back when the next new mapping is made
+                }
+            }
+        }
+        wake_.notify_one();
+        for (const Piece& piece : release) ::munmap(piece.address, piece.length);
+    }
+
+    void ReleaseAll() {
+        std::vector<Piece> release;
+        {
+            std::lock_guard lock(mutex_);
+            release.swap(pieces_);
+            kept_.clear();
+            bytes_ = 0;
+        }
+        for (const Piece& piece : release) ::munmap(piece.address, piece.length);
+    }
+
+    std::uint64_t Bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kLimit = std::size_t{1} << 30;
+    static constexpr Clock::duration kKeepFor = std::chrono::seconds(1);
+
+    struct Piece {
+        std::uint8_t* address;
+        std::size_t length;
+        Clock::time_point freed;
+    };
+
+    void Add(const Piece& piece) {
+        pieces_.push_back(piece);
+        kept_.emplace(piece.length, piece.address);
+        bytes_ += piece.length;
+    }
+    Piece Remove(std::multimap<std::size_t, std::uint8_t*>::iterator it) {
+        const auto at =
+            std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.address == it->second; });
+        const Piece piece = *at;
+        pieces_.erase(at);
+        kept_.erase(it);
+        bytes_ -= piece.length;
+        return piece;
+    }
+    void Remove(const Piece& piece) {
+        auto [first, last] = kept_.equal_range(piece.length);
+        while (first != last && first->second != piece.address) ++first;
+        Remove(first);
+    }
+
+    // Gives back what has been kept for its time, for the life of the process.
+    [[noreturn]] void Trim() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (pieces_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto oldest = std::min_element(pieces_.begin(), pieces_.end(),
+                                                 [](const Piece& a, const Piece& b) { return a.freed < b.freed; });
+            const Clock::time_point due = oldest->freed + kKeepFor;
+            if (Clock::now() < due) {
+                wake_.wait_until(lock, due);
+                continue;
+            }
+            const Piece piece = *oldest;
+            Remove(piece);
+            lock.unlock();
+            ::munmap(piece.address, piece.length);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Piece> pieces_;                       // in the order they were kept
+    std::multimap<std::size_t, std::uint8_t*> kept_;  // by length
+    std::uint64_t bytes_ = 0;
+    bool trimmer_started_ = false;
+};
+
 std::size_t SlotBytes(std::uint64_t bytes) {
     return static_cast<std::size_t>((bytes + kSmallPage - 1) / kSmallPage * kSmallPage);
 }
@@ -447,7 +616,7 @@ public:
             address = reinterpret_cast<std::uint8_t*>(base) + free.index * slot;
             dirty = free.dirty;
         }
-        if (dirty) std::memset(address, 0, slot);
+        if (dirty && ContentsWanted()) std::memset(address, 0, slot);
         return address;
     }
 
@@ -459,6 +628,7 @@ public:
         if (it == pages_.end()) return;
         Page& page = it->second;
         if (--page.used == 0) {
+            // The only mapping whose memory a slot may share is its page's.
             ::munmap(reinterpret_cast<void*>(base), kHugePage);
             open_[slot].erase(base);
             pages_.erase(it);
@@ -488,19 +658,45 @@ private:
 std::unique_ptr<PageMemory> PageMemory::Allocate(std::uint64_t bytes) {
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
     const auto size = static_cast<std::size_t>(bytes);
-    void* p = Pooled(bytes)       ? SlotPool::Instance().Take(SlotBytes(bytes))
-              : size >= kHugePage ? MapHugePageAligned(size)
-                                  : MapAnonymous(size);
+    std::size_t mapped = SlotBytes(bytes);
+    void* p = nullptr;
+    if (Pooled(bytes)) {
+        p = SlotPool::Instance().Take(mapped);
+    } else if (size >= kHugePage) {
+        p = KeptBlocks::Instance().Take(mapped, mapped);
+        if (p && ContentsWanted()) std::memset(p, 0, size);
+        if (!p) {
+            mapped = SlotBytes(bytes);
+            p = MapHugePageAligned(size);
+        }
+    } else {
+        // Between half a huge page and a whole one: kept memory, or a
+        // mapping of its own.
+        p = KeptBlocks::Instance().Take(mapped, mapped);
+        if (p && ContentsWanted()) std::memset(p, 0, size);
+        if (!p) {
+            mapped = SlotBytes(bytes);
+            p = MapAnonymous(size);
+        }
+    }
     if (!p) return nullptr;
-    return std::unique_ptr<PageMemory>(new PageMemory(p, bytes));
+    return std::unique_ptr<PageMemory>(new PageMemory(p, bytes, mapped));
 }
 
 PageMemory::~PageMemory() {
     if (Pooled(size_))
         SlotPool::Instance().Give(address_, SlotBytes(size_));
     else
-        ::munmap(address_, static_cast<std::size_t>(size_));
+        KeptBlocks::Instance().Give(address_, mapped_);
 }
+
+void PageMemory::ReleaseKept() { KeptBlocks::Instance().ReleaseAll(); }
+
+std::uint64_t PageMemory::KeptBytes() { return KeptBlocks::Instance().Bytes(); }
+
+PageMemory::ContentsUnneeded::ContentsUnneeded() noexcept { ++contents_unneeded_depth; }
+
+PageMemory::ContentsUnneeded::~ContentsUnneeded() { --contents_unneeded_depth; }
 
 // ---- AnonymousFile ----
 

@@ -56,10 +56,20 @@ std::filesystem::path PrivateSwapFolder();
 // exists already or cannot be made.
 bool MakePrivateFolder(const std::filesystem::path& folder);
 
-// Zero-filled, page-aligned anonymous memory, returned to the system on
-// destruction (blocks of up to 1 MiB share transparent huge pages with
-// blocks of their size; blocks of 2 MiB and more start on a huge-page
-// boundary and are advised for huge pages of their own). Thread-safe.
+// Zero-filled, page-aligned anonymous memory (blocks of up to 1 MiB share
+// transparent huge pages with blocks of their size; blocks of 2 MiB and more
+// start on a huge-page boundary and are advised for huge pages of their
+// own). Thread-safe.
+//
+// A freed block larger than 1 MiB is kept for about a second (up to 1 GiB in
+// all), so that the next block of its size or smaller takes memory whose
+// pages the system has already supplied: on a fresh mapping the first write
+// to every page costs a fault and the system's clearing of it, several
+// times the cost of clearing memory already in place. The kept blocks go
+// back to the system before any new mapping of 2 MiB or more is made, so
+// the blocks' memory and the kept memory together exceed the largest the
+// blocks alone have held by no more than the smaller blocks mapped in that
+// second.
 class PageMemory {
 public:
     // Empty when the system gives no memory (or bytes is 0).
@@ -71,10 +81,28 @@ public:
     void* address() const noexcept { return address_; }
     std::uint64_t size() const noexcept { return size_; }
 
+    // Gives every kept block back to the system now.
+    static void ReleaseKept();
+    // Bytes of the blocks kept now.
+    static std::uint64_t KeptBytes();
+
+    // While one lives, the blocks this thread is given may hold what a freed
+    // block held instead of zeros: for memory its owner writes in full
+    // before it reads any of it. Scopes nest.
+    class ContentsUnneeded {
+    public:
+        ContentsUnneeded() noexcept;
+        ~ContentsUnneeded();
+        ContentsUnneeded(const ContentsUnneeded&) = delete;
+        ContentsUnneeded& operator=(const ContentsUnneeded&) = delete;
+    };
+
 private:
-    PageMemory(void* address, std::uint64_t size) noexcept : address_(address), size_(size) {}
+    PageMemory(void* address, std::uint64_t size, std::size_t mapped) noexcept
+        : address_(address), size_(size), mapped_(mapped) {}
     void* address_;
     std::uint64_t size_;
+    std::size_t mapped_;  // the length of the mapping, at least size_ rounded to pages
 };
 
 // A read-write file that has no name in its folder: a crash leaves nothing

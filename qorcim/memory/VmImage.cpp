@@ -4,6 +4,7 @@
 #include "qorcim/Kernels.h"
 #include "qorcim/Progress.h"
 #include "platform/ImageBytes.h"
+#include "PlatformMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -185,8 +186,12 @@ void CVmImage::CopyImage(const CVmImage& source, const std::shared_ptr<lumivex::
     block_count_ = source.block_count_;
 
     // The copy gets exactly the source's block layout, whatever the manager's
-    // policy is now.
-    handle_ = manager->AllocHandle(source.handle_->GetBlockSize(), source.handle_->GetBlockCount(), progress);
+    // policy is now; every block's lines are copied over, so its memory need
+    // not be cleared first.
+    {
+        const lumivex::platform::PageMemory::ContentsUnneeded copied_over;
+        handle_ = manager->AllocHandle(source.handle_->GetBlockSize(), source.handle_->GetBlockCount(), progress);
+    }
     if (!handle_) throw lumivex::CVmMemoryAllocationError();
     DoCopyImage(source, *manager, progress, residence);
 }

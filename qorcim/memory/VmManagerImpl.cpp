@@ -348,6 +348,8 @@ void* CVmManagerImpl::GetBlockAddress(const std::shared_ptr<CVmHandle>& handle, 
     if (handle->GetType(block) != CVmBlock::OnDisk) return nullptr;
 
     const std::int64_t region = handle->GetSlotIndex(block);
+    // The block's whole memory is read from the file or given back.
+    const lumivex::platform::PageMemory::ContentsUnneeded read_over;
     const bool placed = AllocOnMemory(handle, block) || (SwapOut(handle) && AllocOnMemory(handle, block)) ||
                         (ReleaseDiskCopy(*handle) && SwapOut(handle) && AllocOnMemory(handle, block));
     if (!placed) return nullptr;

@@ -2,6 +2,8 @@
 // the machine facts, the memory limit and the clean-up of leftover swap files.
 #include "VmManagerImpl.h"
 
+#include "qorcim/UnclearedImageScope.h"
+
 #include "qorreg/Config.h"
 #include "PlatformMemory.h"
 #include "qorsys/System.h"
@@ -148,6 +150,13 @@ std::unique_ptr<CVmMemoryInterface> CVmMemoryInterface::Alloc(std::int64_t bytes
     if (!pages) return nullptr;
     return std::make_unique<CVmPosixMemory>(std::move(pages));
 }
+
+struct lumivex::UnclearedImageScope::Held {
+    lumivex::platform::PageMemory::ContentsUnneeded scope;
+};
+
+lumivex::UnclearedImageScope::UnclearedImageScope() : held_(std::make_unique<Held>()) {}
+lumivex::UnclearedImageScope::~UnclearedImageScope() = default;
 
 std::unique_ptr<CVmVirtualMemory> CVmVirtualMemory::Open(const fs::path& folder) {
     return std::make_unique<CVmPosixVirtualMemory>(folder);

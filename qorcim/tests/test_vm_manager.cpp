@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -506,8 +509,85 @@ TEST(PageMemory, FreedLargeBlocksLeaveNothingMapped) {
             const auto start = reinterpret_cast<std::uintptr_t>(block->address());
             const std::uintptr_t after = (start + size + page - 1) / page * page;
             block.reset();
+            PageMemory::ReleaseKept();
             EXPECT_FALSE(mapped(start)) << "round " << round;
             EXPECT_FALSE(mapped(after)) << "round " << round;
         }
     }
+}
+
+// A freed large block is kept a moment for the next block of its size or
+// smaller, which gets its memory cleared (or as it was, where the taker
+// says it writes it all); the kept memory goes back before any new mapping
+// is made, and by itself within seconds.
+TEST(PageMemory, FreedLargeBlocksServeTheNextAndGoBack) {
+    using lumivex::platform::PageMemory;
+    constexpr std::uint64_t kHuge = 2 << 20;
+    PageMemory::ReleaseKept();
+    const auto filled = [](const PageMemory& m, unsigned char v) {
+        const auto* p = static_cast<const unsigned char*>(m.address());
+        return std::all_of(p, p + m.size(), [v](unsigned char c) { return c == v; });
+    };
+    struct Case {
+        std::uint64_t freed, taken, kept_after;  // kept_after: what stays kept once it is taken
+        bool uncleared;
+    };
+    for (const Case& c :
+         {Case{8 * kHuge, 8 * kHuge, 0, false}, Case{8 * kHuge, 8 * kHuge, 0, true},
+          Case{8 * kHuge + 100, 3 * kHuge - 5, 5 * kHuge + 4096, false}, Case{8 * kHuge, 3 * kHuge, 5 * kHuge, true},
+          Case{3 * kHuge, 2 * kHuge + 1, 0, false}, Case{kHuge - 4096, kHuge / 2 + 1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.freed << " -> " << c.taken << (c.uncleared ? " uncleared" : ""));
+        auto first = PageMemory::Allocate(c.freed);
+        ASSERT_TRUE(first);
+        void* const at = first->address();
+        std::memset(at, 0x5A, c.freed);
+        first.reset();
+        EXPECT_EQ(PageMemory::KeptBytes(), (c.freed + 4095) / 4096 * 4096);
+        std::unique_ptr<PageMemory> next;
+        if (c.uncleared) {
+            const PageMemory::ContentsUnneeded scope;
+            next = PageMemory::Allocate(c.taken);
+        } else {
+            next = PageMemory::Allocate(c.taken);
+        }
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->address(), at);
+        EXPECT_EQ(next->size(), c.taken);
+        EXPECT_TRUE(filled(*next, c.uncleared ? 0x5A : 0));
+        EXPECT_EQ(PageMemory::KeptBytes(), c.kept_after);
+        // Freed again, then outgrown: nothing kept once the new mapping is made.
+        std::memset(next->address(), 1, c.taken);
+        next.reset();
+        EXPECT_GT(PageMemory::KeptBytes(), 0u);
+        auto larger = PageMemory::Allocate(c.freed + 2 * kHuge);
+        ASSERT_TRUE(larger);
+        EXPECT_EQ(PageMemory::KeptBytes(), 0u);
+        EXPECT_TRUE(filled(*larger, 0));
+        larger.reset();
+        PageMemory::ReleaseKept();
+    }
+    // A block under a huge page leaves a large kept block whole for the next
+    // block of its size.
+    auto large = PageMemory::Allocate(8 * kHuge);
+    ASSERT_TRUE(large);
+    void* const at = large->address();
+    large.reset();
+    auto mid = PageMemory::Allocate(kHuge - 8192);
+    EXPECT_EQ(PageMemory::KeptBytes(), 8 * kHuge);
+    auto again = PageMemory::Allocate(8 * kHuge);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->address(), at);
+    mid.reset();
+    again.reset();
+    PageMemory::ReleaseKept();
+    // Blocks that share huge pages are not kept; kept ones go back unasked.
+    auto small = PageMemory::Allocate(kHuge / 2);
+    small.reset();
+    EXPECT_EQ(PageMemory::KeptBytes(), 0u);
+    auto block = PageMemory::Allocate(4 * kHuge);
+    block.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (PageMemory::KeptBytes() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(PageMemory::KeptBytes(), 0u);
 }

@@ -3,6 +3,7 @@
 // row-window path, post gamma and preview levels.
 #include "../levels/LevelFrame.h"
 #include "qorcim/ImageParameters.h"
+#include "qorcim/UnclearedImageScope.h"
 #include "qorimg/BayerKernels.h"
 #include "qorimg/GeometryKernels.h"
 #include "qorimg/ImgBayerToRgb.h"
@@ -463,6 +464,8 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
     // Block-wise mosaics are read from a copy.
     std::unique_ptr<CVmImage> kept;
     CZylImage mosaic;
+    // The new stores: every pixel of the three planes is written below.
+    std::optional<lumivex::UnclearedImageScope> uncleared;
     if (WholeBlock(*this)) {
         const std::shared_ptr<CVmManager> manager = VmManager();
         if (!manager) return 0;
@@ -474,6 +477,7 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
         }
         kept = std::move(m_pVmImage);
         m_pVmImage = std::move(stand);
+        uncleared.emplace();
         if (!ChangeSize(w, h)) {
             // The size stays as it was: the mosaic goes back in place.
             m_pVmImage = std::move(kept);
@@ -481,9 +485,11 @@ int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
         }
     } else {
         if (!mosaic.CopyImage(*this, ProgressTarget{}, nullptr)) return 0;
+        uncleared.emplace();
         if (!ChangeSize(w, h)) return 0;
     }
     if (!ChangePlanes(3)) return 0;
+    uncleared.reset();
     SetOrgPlanes(3);
     CVmImage::AutoReleaseHandle pin(kept.get());
     const float* whole = nullptr;
@@ -615,8 +621,15 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     // The working image first: every allocation and check comes before the
     // object's pixels change.
     const int planes = a.gain_correction ? 2 : 1;
+    // With the gains the development reads plane 1; plane 0's pixels are
+    // read only for the dynamic range or a change of bits.
+    const bool plainCopyRead = planes == 1 || a.dynamic_range || a.bits != a.color_bits;
     std::unique_ptr<CZylImage> work;
     try {
+        // Where the copy below writes every plane, the memory need not be
+        // cleared before it.
+        std::optional<lumivex::UnclearedImageScope> uncleared;
+        if (plainCopyRead) uncleared.emplace();
         work = std::make_unique<CZylImage>(VmManager(), DataTypeReal32, W, H, planes, 1.0, 0.0, 1);
     } catch (...) {
         return fail();
@@ -634,9 +647,6 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
         const lv::PlaneRows from(*this, 0);
         bool copied = true;
         std::atomic<bool> unread{false};
-        // With the gains the development reads plane 1; plane 0's pixels are
-        // read only for the dynamic range or a change of bits.
-        const bool plainCopyRead = planes == 1 || a.dynamic_range || a.bits != a.color_bits;
         for (int p = plainCopyRead ? 0 : 1; p < planes && copied; ++p)
             copied = EachRowParallel(*work, p, [&](int y, float* dr, int n) {
                 std::optional<lv::HeldRow> hs;
@@ -666,6 +676,9 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     }
 
     const double level0 = GetLevelMin(0), level1 = GetLevelMax(0);
+    // The development writes every pixel of the result, so its new store
+    // need not be cleared first.
+    std::optional<lumivex::UnclearedImageScope> uncleared(std::in_place);
     if ((left + right > 0 || top + bottom > 0) && !ChangeSize(W - left - right, H - top - bottom)) return fail();
     (void)ShowProgress(s);  // the development always runs to its end
     if (!a.brightness) {
@@ -673,6 +686,7 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
         for (int p = 0; p < 3; ++p) (void)SetLevel(p, level0, level1);  // the three planes exist now
         SetOrgPlanes(3);
     }
+    uncleared.reset();
     (void)ShowProgress(2 * s);  // the development always runs to its end
 
     bool failed = false;

@@ -19,6 +19,7 @@ target_sources(qorimg PRIVATE
 # layout and with one and many threads.
 target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_bayer_develop.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_uncleared_stores.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_cfa_detection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_dark_interpolation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_self_flat.cpp

@@ -5,6 +5,7 @@
 #include "GeometrySupport.h"
 #include "ResamplePasses.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/UnclearedImageScope.h"
 #include "qorimg/ImgSupport.h"
 
 #include <cmath>
@@ -40,7 +41,12 @@ int CImgResolution::DoChange(CZylImage* src, int width, int height, CInterp::Met
     auto record = UnaryProcessingScope("change_resolution", src, params);
 
     InitStdPtCtr();
-    if (!geo::ChangeCanvas(*this, width, height, progress)) return 0;
+    {
+        // The passes write every pixel of every plane (rows they refuse as
+        // zeros), so the new store need not be cleared first.
+        const lumivex::UnclearedImageScope uncleared;
+        if (!geo::ChangeCanvas(*this, width, height, progress)) return 0;
+    }
     const int planes = GetPlanes();
 
     ShowProgressInit(progress, 6110, height * planes);

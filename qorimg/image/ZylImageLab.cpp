@@ -2,6 +2,7 @@
 // brightness weighting and an equal-energy white, see CColor).
 #include "qorimg/ZylImage.h"
 
+#include "qorcim/UnclearedImageScope.h"
 #include "qorcim/ZylImageProcHistory.h"
 
 #include "qorimg/ZylColor.h"
@@ -29,6 +30,8 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
     const int planes = want == Want::L ? 1 : want == Want::Ab ? 2 : 3;
     std::unique_ptr<CZylImage> out;
     try {
+        // Every row of every plane is written below.
+        const lumivex::UnclearedImageScope uncleared;
         out = std::make_unique<CZylImage>(manager, DataTypeReal32, w, h, planes, 1.0, 0.0, 1);
         if (out->IsEmpty()) return nullptr;
     } catch (const std::bad_alloc&) {
