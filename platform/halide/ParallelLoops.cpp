@@ -98,7 +98,8 @@ public:
             open_.push_back(loop);
             posted_.fetch_add(1, std::memory_order_release);
         }
-        wake_.notify_all();
+        // No more workers than the loop has tasks besides the caller's first.
+        for (int i = std::min(size - 1, threads - 1); i > 0; --i) wake_.notify_one();
         EndTasks(*loop, TakeTasks(*loop));
         {
             std::lock_guard lock(mutex_);
