@@ -1,6 +1,8 @@
 // Hooks into one library's copy of the Halide runtime (see the header).
 #include "KernelRuntimeControl.h"
 
+#include "ParallelLoops.h"
+
 #include <HalideRuntime.h>
 #include <omp.h>
 
@@ -100,9 +102,10 @@ void DispatchError(void* userContext, const char* message) {
 // the loop runs on that thread alone: the team already keeps every core
 // busy, and handing the loop to the runtime's own pool as well would put
 // two pools of workers on the same cores, each waiting on threads the other
-// keeps from running. Anywhere else the runtime's pool takes it. The tasks
-// of a loop are independent, so either way gives the same results (as the
-// pool does with one thread).
+// keeps from running. Anywhere else the library's own workers take it
+// (ParallelLoops.h: Halide's pool waits badly on a busy machine). The tasks
+// of a loop are independent, so either way gives the same results (as one
+// thread does).
 int DoParFor(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
     if (size > 0 && omp_in_parallel()) {
         g_loopsOnCaller.fetch_add(1, std::memory_order_relaxed);
@@ -110,7 +113,7 @@ int DoParFor(void* userContext, halide_task_t task, int min, int size, uint8_t* 
             if (const int code = task(userContext, i, closure); code != 0) return code;
         return 0;
     }
-    return halide_default_do_par_for(userContext, task, min, size, closure);
+    return RunParallelLoop(userContext, task, min, size, closure);
 }
 
 bool EnvironmentForcesSse41() {
@@ -154,7 +157,11 @@ public:
 
     KernelErrorHandler DefaultErrorHandler() const override { return g_defaultHandler.load(std::memory_order_acquire); }
 
-    void ShutdownThreadPool() override { halide_shutdown_thread_pool(); }
+    // Halide's pool still serves the runtime's other parallel entries.
+    void ShutdownThreadPool() override {
+        StopParallelWorkers();
+        halide_shutdown_thread_pool();
+    }
 
     uint64_t LoopsRunOnCaller() const override { return g_loopsOnCaller.load(std::memory_order_relaxed); }
 
@@ -162,7 +169,8 @@ public:
         // A running pool keeps its workers busy whatever the new count: it
         // is stopped first, and starts again with the count.
         halide_shutdown_thread_pool();
-        return halide_set_num_threads(threads < 0 ? 0 : threads);
+        (void)halide_set_num_threads(threads < 0 ? 0 : threads);  // the loops' own count below is the answer
+        return SetParallelThreadCount(threads < 0 ? 0 : threads);
     }
 };
 

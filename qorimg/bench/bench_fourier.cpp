@@ -4,9 +4,13 @@
 // benchmarks) and the Wiener filter against the same filter written with
 // FFTW's real transforms on one thread (the serial transform's count).
 // Each peer's time is a benchmark of its own; the table after the runs
-// gives ours / peer.
+// gives ours / peer. The benchmark starts itself again with the short
+// OpenMP waits that the program uses (ThreadWaits.h): under libgomp's
+// default the workers that end a pass first go on spinning on cores that a
+// worker still busy, or another process, needs.
 #include "BenchSupport.h"
 #include "PeerTimes.h"
+#include "ThreadWaits.h"
 
 #include "platform/CLocaleText.h"
 #include "qorimg/Fftd.h"
@@ -424,6 +428,7 @@ BENCHMARK(BM_OpenCv_PhaseCorrelate)->Arg(1024)->Arg(4096)->Unit(benchmark::kMill
 BENCHMARK(BM_CImgFourier_Rotation)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    lumivex::platform::RestartWithShortThreadWaits(argv);
     benchmark::Initialize(&argc, argv);
     lumivex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

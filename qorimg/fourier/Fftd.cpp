@@ -203,16 +203,22 @@ int CFftd::Do(int nDirection, int nArray) {
     const float* w = pTable;
     const std::int32_t* ip = pIndex;
     static const bool wide = __builtin_cpu_supports("avx");
+    // The lines are handed out one group at a time as threads come free: in
+    // equal shares fixed in advance, one worker that another process keeps
+    // off its core for a while holds the whole transform. Each line is
+    // transformed alone, so the share a thread takes changes no value. A
+    // loop with nothing to do starts no team: every team waits at its end
+    // for its last thread to get a core, even one that had no line to do.
 
     const int wideRows = wide && W > 1 ? H / fm::kWideLanes * fm::kWideLanes : 0;
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (wideRows > 0)
     for (int g = 0; g < wideRows / fm::kWideLanes; ++g) {
         fm::WideRowGroup(a, W, g * fm::kWideLanes, back, w, ip,
                          reinterpret_cast<float*>(lines + std::size_t(omp_get_thread_num()) * scratch));
         for (int l = 0; l < fm::kWideLanes; ++l) ShowProgress();
     }
     const int rowGroups = W > 1 ? (H - wideRows) / kLanes : 0;
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (rowGroups > 0)
     for (int g = 0; g < rowGroups; ++g) {
         Lane* v = reinterpret_cast<Lane*>(lines + std::size_t(omp_get_thread_num()) * scratch);
         dcomplex* rows[kLanes];
@@ -226,14 +232,14 @@ int CFftd::Do(int nDirection, int nArray) {
             for (int l = 0; l < kLanes; ++l) rows[l][x] = dcomplex{v[2 * x][l], v[2 * x + 1][l]};
         for (int l = 0; l < kLanes; ++l) ShowProgress();
     }
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (wideRows + rowGroups * kLanes < H)
     for (int y = wideRows + rowGroups * kLanes; y < H; ++y) {
         (void)LineFFT_SR(a + std::size_t(y) * std::size_t(W), W, nDirection);
         ShowProgress();
     }
 
     const int groups = (W + kColumnGroup - 1) / kColumnGroup;
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
     for (int g = 0; g < groups; ++g) {
         const int x0 = g * kColumnGroup;
         const int n = std::min(kColumnGroup, W - x0);

@@ -1,0 +1,219 @@
+// The library's loop workers (see the header).
+#include "ParallelLoops.h"
+
+#include <immintrin.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumivex::kernel_runtime {
+namespace {
+
+// The most threads a loop uses, as Halide's pool allows.
+constexpr int kMaxThreads = 256;
+
+// How long a thread that has run out of tasks watches for more on its own
+// core before it sleeps: long enough to carry a worker from one kernel call
+// straight into the next one, or the caller to the end of its last tasks,
+// short enough that an idle library holds no core.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+// One parallel loop. Shared between its caller and the workers that help
+// with it, so that a worker that finished the last task may still wake the
+// caller after the caller has seen the count reach zero.
+struct Loop {
+    halide_task_t task = nullptr;
+    void* userContext = nullptr;
+    uint8_t* closure = nullptr;
+    int min = 0;
+    int size = 0;
+    // The next task to take; may pass `size` by one per taking thread.
+    std::atomic<int64_t> next{0};
+    // Tasks taken or not that have not ended yet.
+    std::atomic<int> unfinished{0};
+    std::atomic<int> error{0};
+
+    bool Open() const { return next.load(std::memory_order_relaxed) < size; }
+};
+
+// Runs tasks of `loop` until none is left to take; returns how many this
+// thread took.
+int TakeTasks(Loop& loop) {
+    int taken = 0;
+    while (loop.Open()) {
+        const int64_t i = loop.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= loop.size) break;
+        ++taken;
+        if (loop.error.load(std::memory_order_relaxed) != 0) continue;
+        if (const int code = loop.task(loop.userContext, loop.min + int(i), loop.closure); code != 0) {
+            int none = 0;
+            (void)loop.error.compare_exchange_strong(none, code);  // a failure already kept stays the answer
+        }
+    }
+    return taken;
+}
+
+// Counts `taken` tasks of `loop` as ended; the thread that ends the last one
+// wakes the caller.
+void EndTasks(Loop& loop, int taken) {
+    if (taken > 0 && loop.unfinished.fetch_sub(taken, std::memory_order_acq_rel) == taken) loop.unfinished.notify_all();
+}
+
+int DefaultThreadCount() {
+    if (const char* v = std::getenv("HL_NUM_THREADS")) {
+        const int n = std::atoi(v);
+        if (n > 0) return std::min(n, kMaxThreads);
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return int(std::clamp(online, 1L, long(kMaxThreads)));
+}
+
+class Pool {
+public:
+    int Run(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
+        if (size <= 0) return 0;
+        const int threads = StartWorkers();
+        if (threads <= 1 || size == 1) {
+            for (int i = min; i < min + size; ++i)
+                if (const int code = task(userContext, i, closure); code != 0) return code;
+            return 0;
+        }
+        auto loop = std::make_shared<Loop>();
+        loop->task = task;
+        loop->userContext = userContext;
+        loop->closure = closure;
+        loop->min = min;
+        loop->size = size;
+        loop->unfinished.store(size, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(mutex_);
+            open_.push_back(loop);
+            posted_.fetch_add(1, std::memory_order_release);
+        }
+        // No more workers than the loop has tasks besides the caller's first.
+        for (int i = std::min(size - 1, threads - 1); i > 0; --i) wake_.notify_one();
+        EndTasks(*loop, TakeTasks(*loop));
+        {
+            std::lock_guard lock(mutex_);
+            std::erase(open_, loop);
+        }
+        WaitForTasks(*loop);
+        return loop->error.load(std::memory_order_relaxed);
+    }
+
+    int SetThreadCount(int threads) {
+        Stop();
+        std::lock_guard lock(mutex_);
+        const int previous = threads_ > 0 ? threads_ : DefaultThreadCount();
+        threads_ = threads > 0 ? std::min(threads, kMaxThreads) : 0;
+        return previous;
+    }
+
+    void Stop() {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            workers.swap(workers_);
+        }
+        wake_.notify_all();
+        for (std::thread& w : workers) w.join();
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+
+private:
+    // Starts the workers a loop needs, once; returns the thread count.
+    int StartWorkers() {
+        std::lock_guard lock(mutex_);
+        const int threads = threads_ > 0 ? threads_ : DefaultThreadCount();
+        while (int(workers_.size()) < threads - 1) workers_.emplace_back([this] { Work(); });
+        return threads;
+    }
+
+    // The caller: on its core while the remaining tasks are likely to end
+    // soon, then asleep until the thread that ends the last one wakes it.
+    static void WaitForTasks(Loop& loop) {
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        int left = loop.unfinished.load(std::memory_order_acquire);
+        for (int round = 0; left != 0; ++round) {
+            if (round % 64 == 63 && std::chrono::steady_clock::now() > until) break;
+            _mm_pause();
+            left = loop.unfinished.load(std::memory_order_acquire);
+        }
+        while (left != 0) {
+            loop.unfinished.wait(left, std::memory_order_acquire);
+            left = loop.unfinished.load(std::memory_order_acquire);
+        }
+    }
+
+    // The newest loop with tasks left (inner loops of a task come first, so
+    // that their caller's task ends soon); drops the loops that have none.
+    // Under the mutex.
+    std::shared_ptr<Loop> OpenLoop() {
+        std::erase_if(open_, [](const std::shared_ptr<Loop>& l) { return !l->Open(); });
+        return open_.empty() ? nullptr : open_.back();
+    }
+
+    void Work() {
+        uint64_t seen = posted_.load(std::memory_order_acquire);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            std::shared_ptr<Loop> loop = OpenLoop();
+            if (stopping_) return;
+            if (!loop) {
+                lock.unlock();
+                // A short watch for the next loop on this core: a kernel's
+                // calls follow one another closely.
+                const auto until = std::chrono::steady_clock::now() + kSpinTime;
+                for (int round = 0; posted_.load(std::memory_order_acquire) == seen; ++round) {
+                    if (round % 64 == 63 && std::chrono::steady_clock::now() > until) break;
+                    _mm_pause();
+                }
+                lock.lock();
+                wake_.wait(lock, [&] { return stopping_ || (loop = OpenLoop()) != nullptr; });
+                if (stopping_) return;
+            }
+            seen = posted_.load(std::memory_order_acquire);
+            lock.unlock();
+            EndTasks(*loop, TakeTasks(*loop));
+            loop.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::shared_ptr<Loop>> open_;
+    std::vector<std::thread> workers_;
+    std::atomic<uint64_t> posted_{0};
+    int threads_ = 0;
+    bool stopping_ = false;
+};
+
+// Never destroyed: the library stops the workers from its unload, and a
+// static destructor could run after that, or before a late kernel call.
+Pool& ThePool() {
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+}  // namespace
+
+int RunParallelLoop(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
+    return ThePool().Run(userContext, task, min, size, closure);
+}
+
+int SetParallelThreadCount(int threads) { return ThePool().SetThreadCount(threads); }
+
+void StopParallelWorkers() { ThePool().Stop(); }
+
+}  // namespace lumivex::kernel_runtime
