@@ -10,8 +10,11 @@
 // OpenCV's convertTo rounds where ChangeBits truncates, and ChangeBits also
 // measures the data (minimum, maximum, mean) to choose its shift and makes a
 // new store each time: compare speed only. The minimum/maximum and the
-// conversions run at one thread (/1) and at all threads (/0) of both libraries. bench_image_stats_numpy.py times
-// numpy on the same values (same generator and seed).
+// conversions run at one thread (/1) and at all threads (/0) of both libraries;
+// every other row at all threads (/0), set by the row itself, since the rows
+// run in any order and a count left by the row before would hold otherwise.
+// bench_image_stats_numpy.py times numpy on the same values (same generator
+// and seed).
 //
 // The program points the settings store and the swap folder at a private
 // temporary folder before anything reads them, so it never touches the
@@ -151,22 +154,26 @@ void BM_MinMax_OpenCv(benchmark::State& state) {
 }
 
 void BM_Mean_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.GetAverageRaw(0); });
 }
 
 void BM_Mean_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     for (auto _ : state) benchmark::DoNotOptimize(cv::mean(m)[0]);
     Processed(state, 4);
 }
 
 void BM_MinMaxMean_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.GetMinMaxAvrRaw(0); });
     const auto [lo, hi, mean] = Shared().image->GetMinMaxAvrRaw(0);
     state.SetLabel(Summary(lo, hi, mean));
 }
 
 void BM_MinMaxMean_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     for (auto _ : state) {
         double lo = 0, hi = 0;
@@ -182,10 +189,12 @@ void BM_MinMaxMean_OpenCv(benchmark::State& state) {
 }
 
 void BM_MeanStdDev_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.GetStdDevRaw(0); });
 }
 
 void BM_MeanStdDev_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     for (auto _ : state) {
         cv::Scalar mean, dev;
@@ -196,15 +205,18 @@ void BM_MeanStdDev_OpenCv(benchmark::State& state) {
 }
 
 void BM_Histogram_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.HistogramRaw(0, kLower, kUpper, kBins); });
 }
 
 // Bounds from the data: one minimum/maximum pass before the counting.
 void BM_HistogramAutoRange_Image(benchmark::State& state) {
+    UseThreads(state);
     TimeImageStatistic(state, [](const CImage& img) { return img.HistogramRaw(0, kBins); });
 }
 
 void BM_Histogram_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     const int channels[] = {0};
     const int sizes[] = {kBins};
@@ -239,6 +251,7 @@ void BM_ToUint16_Image(benchmark::State& state) {
 
 // Into a destination allocated once (no page faults after the first run).
 void BM_ToUint16_OpenCv(benchmark::State& state) {
+    UseThreads(state);
     const cv::Mat& m = Shared().mat;
     cv::Mat out(kHeight, kWidth, CV_16U);
     for (auto _ : state) {
@@ -264,17 +277,17 @@ void BM_ToUint16NewDestination_OpenCv(benchmark::State& state) {
 
 BENCHMARK(BM_MinMax_Image)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinMax_OpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Mean_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Mean_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MinMaxMean_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MinMaxMean_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MeanStdDev_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MeanStdDev_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Histogram_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HistogramAutoRange_Image)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Histogram_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mean_Image)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mean_OpenCv)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinMaxMean_Image)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinMaxMean_OpenCv)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeanStdDev_Image)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeanStdDev_OpenCv)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Histogram_Image)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistogramAutoRange_Image)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Histogram_OpenCv)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToUint16_Image)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ToUint16_OpenCv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToUint16_OpenCv)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToUint16NewDestination_OpenCv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
