@@ -2,6 +2,7 @@
 #include "ParallelLoops.h"
 
 #include <immintrin.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -76,8 +79,13 @@ int DefaultThreadCount() {
     return int(std::clamp(online, 1L, long(kMaxThreads)));
 }
 
+class Pool;
+Pool& ThePool();
+
 class Pool {
 public:
+    Pool() { (void)::pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+
     int Run(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
         if (size <= 0) return 0;
         const int threads = StartWorkers();
@@ -110,17 +118,32 @@ public:
     }
 
     int SetThreadCount(int threads) {
-        Stop();
-        std::lock_guard lock(mutex_);
-        const int previous = threads_ > 0 ? threads_ : DefaultThreadCount();
-        threads_ = threads > 0 ? std::min(threads, kMaxThreads) : 0;
+        int previous = 0;
+        // The count changes with the workers stopped, so that a loop started
+        // meanwhile cannot start workers for the old count.
+        Stop([&] {
+            previous = threads_ > 0 ? threads_ : DefaultThreadCount();
+            threads_ = threads > 0 ? std::min(threads, kMaxThreads) : 0;
+        });
         return previous;
     }
 
     void Stop() {
+        Stop([] {});
+    }
+
+private:
+    // Stops the workers, with `change` made under the mutex as they are told.
+    template <class Change>
+    void Stop(Change change) {
+        // One stop at a time: a second one would clear `stopping_` before the
+        // first one's workers had seen it, and they would sleep again while
+        // the first one waits for them to end.
+        std::lock_guard stopLock(stopMutex_);
         std::vector<std::thread> workers;
         {
             std::lock_guard lock(mutex_);
+            change();
             stopping_ = true;
             workers.swap(workers_);
         }
@@ -130,13 +153,43 @@ public:
         stopping_ = false;
     }
 
-private:
-    // Starts the workers a loop needs, once; returns the thread count.
+    // Starts the workers a loop needs, once; returns the threads the loop
+    // has, the caller included.
     int StartWorkers() {
         std::lock_guard lock(mutex_);
+        // Workers started during a stop would see it and end at once, yet
+        // stay in `workers_` as if they ran, and no later loop would start
+        // others: this loop runs on its caller alone.
+        if (stopping_) return 1;
         const int threads = threads_ > 0 ? threads_ : DefaultThreadCount();
-        while (int(workers_.size()) < threads - 1) workers_.emplace_back([this] { Work(); });
-        return threads;
+        while (int(workers_.size()) < threads - 1) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // out of threads: the loop runs on those there are
+            }
+        }
+        return std::min(threads, int(workers_.size()) + 1);
+    }
+
+    // A child process has only the thread that forked: the parent's workers
+    // are not there to wake, to join or to end tasks they had taken. The
+    // mutex is held across the fork so that the child finds the pool whole;
+    // the child forgets the workers (their `std::thread`s are kept, never
+    // destroyed, as they cannot be joined) and the loops of the parent's
+    // threads, and starts workers of its own at its first loop.
+    static void BeforeFork() { ThePool().mutex_.lock(); }
+    static void AfterForkInParent() { ThePool().mutex_.unlock(); }
+    static void AfterForkInChild() {
+        Pool& pool = ThePool();
+        (void)new std::vector<std::thread>(std::move(pool.workers_));
+        pool.workers_.clear();
+        pool.open_.clear();
+        pool.stopping_ = false;
+        // The parent's workers may have been asleep on it, or stopping.
+        new (&pool.wake_) std::condition_variable;
+        new (&pool.stopMutex_) std::mutex;
+        pool.mutex_.unlock();
     }
 
     // The caller: on its core while the remaining tasks are likely to end
@@ -190,6 +243,7 @@ private:
         }
     }
 
+    std::mutex stopMutex_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::shared_ptr<Loop>> open_;
