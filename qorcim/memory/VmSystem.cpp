@@ -3,6 +3,7 @@
 #include "VmManagerImpl.h"
 
 #include "qorcim/UnclearedImageScope.h"
+#include "qorcim/WorkPages.h"
 
 #include "qorreg/Config.h"
 #include "PlatformMemory.h"
@@ -157,6 +158,20 @@ struct lumivex::UnclearedImageScope::Held {
 
 lumivex::UnclearedImageScope::UnclearedImageScope() : held_(std::make_unique<Held>()) {}
 lumivex::UnclearedImageScope::~UnclearedImageScope() = default;
+
+struct lumivex::WorkPages::Held {
+    std::unique_ptr<lumivex::platform::PageMemory> pages;
+};
+
+std::unique_ptr<lumivex::WorkPages> lumivex::WorkPages::Allocate(std::uint64_t bytes) {
+    auto pages = lumivex::platform::PageMemory::Allocate(bytes);
+    if (!pages) return nullptr;
+    return std::unique_ptr<WorkPages>(new WorkPages(std::make_unique<Held>(Held{std::move(pages)})));
+}
+
+lumivex::WorkPages::WorkPages(std::unique_ptr<Held> held) noexcept : held_(std::move(held)) {}
+lumivex::WorkPages::~WorkPages() = default;
+void* lumivex::WorkPages::address() const noexcept { return held_->pages->address(); }
 
 std::unique_ptr<CVmVirtualMemory> CVmVirtualMemory::Open(const fs::path& folder) {
     return std::make_unique<CVmPosixVirtualMemory>(folder);

@@ -8,10 +8,10 @@
 // in raster order as a serial fill would, and each bin is sorted by a radix
 // sort on the float bits that keeps that order among equal values.
 #include "LevelFrame.h"
-#include "PlatformMemory.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/PixelSort.h"
+#include "qorcim/WorkPages.h"
 #include "qorsys/QorSys.h"
 
 #include <algorithm>
@@ -48,23 +48,23 @@ std::uint32_t Orderable(float v) {
     return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
 
-// Work arrays of n elements on pages advised for huge pages: the bins and
-// the entries take 10 bytes a pixel, and their first touch at one fault per
-// 4 KiB page costs, on many threads, about as much as the ranking itself.
-// The memory comes zero-filled from the system; every element is written
-// before it is read all the same.
+// Work arrays of n elements on pages advised for huge pages, from the
+// images' store of pages: the bins and the entries take 10 bytes a pixel,
+// and their first touch at one fault per 4 KiB page costs, on many threads,
+// about as much as the ranking itself. The memory reads as zero; every
+// element is written before it is read all the same.
 template <class T>
 class Scratch {
 public:
     T* Allocate(std::size_t n) {
         memory_.reset();
-        memory_ = lumivex::platform::PageMemory::Allocate(std::uint64_t(std::max<std::size_t>(n, 1)) * sizeof(T));
+        memory_ = lumivex::WorkPages::Allocate(std::uint64_t(std::max<std::size_t>(n, 1)) * sizeof(T));
         if (!memory_) throw std::bad_alloc();
         return static_cast<T*>(memory_->address());
     }
 
 private:
-    std::unique_ptr<lumivex::platform::PageMemory> memory_;
+    std::unique_ptr<lumivex::WorkPages> memory_;
 };
 
 // Row bands: several per thread, so uneven rows still spread.

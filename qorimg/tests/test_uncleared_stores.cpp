@@ -7,6 +7,7 @@
 #include "LevelsTestSupport.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ImgGeometry.h"
+#include "qorcim/WorkPages.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,30 @@ TEST(UnclearedStores, BayerDevelopmentsWriteEveryPixel) {
                  return op->Do(a, 0) == 1 ? std::shared_ptr<CZylImage>(op) : nullptr;
              }});
     }
+}
+
+// An operation's work pages and the images' blocks come from one store, so
+// that what one frees serves the other and the memory kept for reuse is kept
+// once in the process (a library with a store of its own would keep its
+// freed pages beside the images' and add them to the process's peak).
+TEST(UnclearedStores, WorkPagesAndImageBlocksShareOneStore) {
+    const auto manager = RoomyManager(Policy::WholeImage);
+    constexpr int kSide = 1024;  // one 4 MiB block
+    const void* freedImage = nullptr;
+    {
+        CZylImage image(manager, DataTypeReal32, kSide, kSide, 1, 1.0, 0.0, 1);
+        freedImage = image.GetImageAdr(0, 0, 0, CZylImage::ModeRead, nullptr);
+    }
+    const void* work = nullptr;
+    {
+        auto pages = lumivex::WorkPages::Allocate(std::uint64_t(kSide) * kSide * 4);
+        ASSERT_TRUE(pages);
+        work = pages->address();
+        EXPECT_EQ(work, freedImage);
+        EXPECT_EQ(*static_cast<const std::uint32_t*>(work), 0u);  // cleared, as new memory
+    }
+    CZylImage image(manager, DataTypeReal32, kSide, kSide, 1, 1.0, 0.0, 1);
+    EXPECT_EQ(image.GetImageAdr(0, 0, 0, CZylImage::ModeRead, nullptr), work);
 }
 
 }  // namespace
