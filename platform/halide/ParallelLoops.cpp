@@ -17,8 +17,75 @@
 #include <thread>
 #include <vector>
 
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+#include <cstdio>
+#include <ctime>
+#endif
+
 namespace lumivex::kernel_runtime {
 namespace {
+
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+// A record of every loop and task, for finding where a loop's time goes on a
+// busy machine: written to the file LUMIVEX_PARALLEL_LOOPS_TRACE names at exit.
+namespace trace {
+int64_t Now(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+int64_t Wall() { return Now(CLOCK_MONOTONIC); }
+int64_t Cpu() { return Now(CLOCK_THREAD_CPUTIME_ID); }
+struct TaskRecord {
+    int64_t loop, wall0, wall1, cpu0, cpu1;
+    int slot, index;
+};
+struct LoopRecord {
+    int64_t loop, posted, callerDone, lastEnd, returned;
+    int size, threads, callerTasks, slept;
+};
+constexpr size_t kTasks = 4 << 20, kLoops = 1 << 20;
+std::atomic<int64_t> g_tasks{0}, g_loops{0};
+std::atomic<int> g_slots{0};
+TaskRecord* g_task = nullptr;
+LoopRecord* g_loop = nullptr;
+const char* g_file = nullptr;
+thread_local int t_slot = -1;
+int Slot() {
+    if (t_slot < 0) t_slot = g_slots.fetch_add(1);
+    return t_slot;
+}
+void Dump() {
+    FILE* f = std::fopen(g_file, "w");
+    if (!f) return;
+    const int64_t loops = std::min<int64_t>(g_loops.load(), kLoops), tasks = std::min<int64_t>(g_tasks.load(), kTasks);
+    for (int64_t i = 0; i < loops; ++i) {
+        const LoopRecord& r = g_loop[i];
+        std::fprintf(f, "L %lld %d %d %d %d %lld %lld %lld %lld\n", (long long)r.loop, r.size, r.threads, r.callerTasks,
+                     r.slept, (long long)r.posted, (long long)r.callerDone, (long long)r.lastEnd,
+                     (long long)r.returned);
+    }
+    for (int64_t i = 0; i < tasks; ++i) {
+        const TaskRecord& r = g_task[i];
+        std::fprintf(f, "T %lld %d %d %lld %lld %lld %lld\n", (long long)r.loop, r.slot, r.index, (long long)r.wall0,
+                     (long long)r.wall1, (long long)r.cpu0, (long long)r.cpu1);
+    }
+    std::fclose(f);
+}
+bool On() {
+    static const bool on = [] {
+        g_file = std::getenv("LUMIVEX_PARALLEL_LOOPS_TRACE");
+        if (!g_file || !*g_file) return false;
+        g_task = new TaskRecord[kTasks];
+        g_loop = new LoopRecord[kLoops];
+        std::atexit(&Dump);
+        return true;
+    }();
+    return on;
+}
+std::atomic<int64_t> g_loopIds{0};
+}  // namespace trace
+#endif
 
 // The most threads a loop uses, as Halide's pool allows.
 constexpr int kMaxThreads = 256;
@@ -43,6 +110,10 @@ struct Loop {
     // Tasks taken or not that have not ended yet.
     std::atomic<int> unfinished{0};
     std::atomic<int> error{0};
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+    int64_t id = 0;
+    std::atomic<int64_t> lastEnd{0};
+#endif
 
     bool Open() const { return next.load(std::memory_order_relaxed) < size; }
 };
@@ -56,7 +127,18 @@ int TakeTasks(Loop& loop) {
         if (i >= loop.size) break;
         ++taken;
         if (loop.error.load(std::memory_order_relaxed) != 0) continue;
-        if (const int code = loop.task(loop.userContext, loop.min + int(i), loop.closure); code != 0) {
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        const int64_t wall0 = trace::Wall(), cpu0 = trace::Cpu();
+#endif
+        const int code = loop.task(loop.userContext, loop.min + int(i), loop.closure);
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        if (trace::On()) {
+            const int64_t k = trace::g_tasks.fetch_add(1);
+            if (size_t(k) < trace::kTasks)
+                trace::g_task[k] = {loop.id, wall0, trace::Wall(), cpu0, trace::Cpu(), trace::Slot(), int(i)};
+        }
+#endif
+        if (code != 0) {
             int none = 0;
             (void)loop.error.compare_exchange_strong(none, code);  // a failure already kept stays the answer
         }
@@ -67,7 +149,12 @@ int TakeTasks(Loop& loop) {
 // Counts `taken` tasks of `loop` as ended; the thread that ends the last one
 // wakes the caller.
 void EndTasks(Loop& loop, int taken) {
-    if (taken > 0 && loop.unfinished.fetch_sub(taken, std::memory_order_acq_rel) == taken) loop.unfinished.notify_all();
+    if (taken > 0 && loop.unfinished.fetch_sub(taken, std::memory_order_acq_rel) == taken) {
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        loop.lastEnd.store(trace::Wall(), std::memory_order_relaxed);
+#endif
+        loop.unfinished.notify_all();
+    }
 }
 
 int DefaultThreadCount() {
@@ -101,6 +188,17 @@ public:
         loop->min = min;
         loop->size = size;
         loop->unfinished.store(size, std::memory_order_relaxed);
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        const bool tracing = trace::On();
+        trace::LoopRecord record{};
+        if (tracing) {
+            loop->id = ++trace::g_loopIds;
+            record.loop = loop->id;
+            record.size = size;
+            record.threads = threads;
+            record.posted = trace::Wall();
+        }
+#endif
         {
             std::lock_guard lock(mutex_);
             open_.push_back(loop);
@@ -108,12 +206,29 @@ public:
         }
         // No more workers than the loop has tasks besides the caller's first.
         for (int i = std::min(size - 1, threads - 1); i > 0; --i) wake_.notify_one();
-        EndTasks(*loop, TakeTasks(*loop));
+        const int taken = TakeTasks(*loop);
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        if (tracing) {
+            record.callerTasks = taken;
+            record.callerDone = trace::Wall();
+        }
+#endif
+        EndTasks(*loop, taken);
         {
             std::lock_guard lock(mutex_);
             std::erase(open_, loop);
         }
-        WaitForTasks(*loop);
+#ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
+        record.slept = WaitForTasks(*loop);
+        if (tracing) {
+            record.returned = trace::Wall();
+            record.lastEnd = loop->lastEnd.load(std::memory_order_relaxed);
+            const int64_t k = trace::g_loops.fetch_add(1);
+            if (size_t(k) < trace::kLoops) trace::g_loop[k] = record;
+        }
+#else
+        (void)WaitForTasks(*loop);
+#endif
         return loop->error.load(std::memory_order_relaxed);
     }
 
@@ -194,7 +309,7 @@ private:
 
     // The caller: on its core while the remaining tasks are likely to end
     // soon, then asleep until the thread that ends the last one wakes it.
-    static void WaitForTasks(Loop& loop) {
+    static int WaitForTasks(Loop& loop) {
         const auto until = std::chrono::steady_clock::now() + kSpinTime;
         int left = loop.unfinished.load(std::memory_order_acquire);
         for (int round = 0; left != 0; ++round) {
@@ -202,10 +317,12 @@ private:
             _mm_pause();
             left = loop.unfinished.load(std::memory_order_acquire);
         }
+        const int slept = left != 0;
         while (left != 0) {
             loop.unfinished.wait(left, std::memory_order_acquire);
             left = loop.unfinished.load(std::memory_order_acquire);
         }
+        return slept;
     }
 
     // The newest loop with tasks left (inner loops of a task come first, so
