@@ -488,7 +488,7 @@ void StopParallelWorkers() { ThePool().Stop(); }
 int ThreadsBesideOthers(int threads, int cores, double othersBusy) {
     if (!(othersBusy > 0)) return threads;  // also when not a number
     const double free = double(cores) - othersBusy;
-    if (2 * free < double(std::min(threads, cores))) return threads;
+    if (3 * free < double(threads)) return threads;
     return std::clamp(int(std::lround(free)), 1, threads);
 }
 

@@ -15,10 +15,9 @@
 // core of its own and puts the loop's extra threads on the cores its other
 // threads already hold, where they only take turns with them (a mean over
 // 100 megapixels at 15 threads beside 4 busy processes took 22 ms, at 11
-// threads 15 ms). When fewer than half of the threads would find a free
-// core, a loop takes every thread: they then share the busy processes' cores
-// with them, and more threads win a larger share (beside 10 such processes,
-// 15 threads took 38 ms, 5 threads 45 ms).
+// threads 15 ms). When so few cores are left that the threads would have to
+// share the busy processes' cores anyway, a loop takes every thread, as more
+// threads then win a larger share of them.
 #pragma once
 
 #include <HalideRuntime.h>
@@ -43,8 +42,8 @@ void StopParallelWorkers();
 
 // The threads a loop takes when `threads` are set and other processes keep
 // `othersBusy` of the machine's `cores` busy: the free cores, rounded to the
-// nearest, at least one; all `threads` when fewer than half of them (or of
-// the cores, when there are more threads) would find a free core.
+// nearest, at least one; all `threads` when fewer than a third of them would
+// be left.
 int ThreadsBesideOthers(int threads, int cores, double othersBusy);
 
 // The other processes' busy cores the loops see: measured (from the

@@ -2,24 +2,20 @@
 // this program): every task once, the first failure's code, loops inside
 // tasks and from several threads at once, and a loop that ends while every
 // worker is held elsewhere, stops at once with other stops and with loops,
-// a child process, and the threads a loop takes beside other processes.
+// and a child process.
 #include "ParallelLoops.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <latch>
-#include <limits>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -39,18 +35,10 @@ int CountRun(void*, int i, uint8_t* closure) {
     return 0;
 }
 
-// Sets the thread count, with the machine seen as idle (so that a loop takes
-// every thread however busy the machine running the tests is); restores the
-// default count and the measured load when a test ends.
+// Restores the default thread count when a test ends.
 struct ThreadCount {
-    explicit ThreadCount(int n, double othersBusy = 0) {
-        (void)kr::SetParallelThreadCount(n);
-        kr::SetOthersBusyCores(othersBusy);
-    }
-    ~ThreadCount() {
-        kr::SetOthersBusyCores(-1);
-        (void)kr::SetParallelThreadCount(0);
-    }
+    explicit ThreadCount(int n) { (void)kr::SetParallelThreadCount(n); }
+    ~ThreadCount() { (void)kr::SetParallelThreadCount(0); }
 };
 
 TEST(ParallelLoops, EveryTaskRunsOnceForAnyThreadCount) {
@@ -233,66 +221,6 @@ TEST(ParallelLoops, AChildProcessRunsLoopsAndStops) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's loop did not run on " << kThreads << " threads";
-}
-
-// Tasks that each hold their thread a while and note which thread ran them.
-struct Takers {
-    std::mutex mutex;
-    std::set<std::thread::id> threads;
-};
-
-int NoteThread(void* ctx, int, uint8_t*) {
-    auto& t = *static_cast<Takers*>(ctx);
-    {
-        std::lock_guard lock(t.mutex);
-        t.threads.insert(std::this_thread::get_id());
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return 0;
-}
-
-// Beside other processes' busy cores a loop takes the free cores' worth of
-// threads (the caller among them, alone when one core is free); when too
-// few are free, every thread.
-TEST(ParallelLoops, ALoopTakesTheCoresOtherProcessesLeaveFree) {
-    const int cores = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-    if (cores < 4) GTEST_SKIP() << "needs 4 processors";
-    const int most = std::min(cores, 6);
-    struct Case {
-        int threads;
-        double busy;
-        int most;
-    };
-    const Case cases[] = {{most, double(cores - 3), 3}, {2, double(cores - 1), 1}, {most, double(cores), most}};
-    for (const Case& c : cases) {
-        ThreadCount count(c.threads, c.busy);
-        Takers t;
-        ASSERT_EQ(kr::RunParallelLoop(&t, &NoteThread, 0, 200, nullptr), 0);
-        EXPECT_LE(int(t.threads.size()), c.most)
-            << c.busy << " of " << cores << " cores busy, " << c.threads << " threads";
-        if (c.most == 1) {
-            EXPECT_EQ(t.threads.count(std::this_thread::get_id()), 1u) << "not on the caller";
-        }
-    }
-}
-
-TEST(ParallelLoops, ThreadsBesideOthersTakeTheFreeCores) {
-    struct Case {
-        int threads, cores;
-        double busy;
-        int expected;
-    };
-    const Case cases[] = {
-        {15, 15, 0.0, 15},  {15, 15, 0.4, 15},  {15, 15, 0.6, 14},
-        {15, 15, 4.0, 11},  {15, 15, 7.5, 8},  // half of the threads' worth free: still cut
-        {15, 15, 7.6, 15},                     // fewer: every thread shares the busy cores
-        {15, 15, 15.0, 15}, {15, 15, 40.0, 15}, {4, 15, 8.0, 4},
-        {1, 15, 14.0, 1},   {40, 15, 0.0, 40},  {40, 15, 1.0, 14},
-        {2, 2, 0.6, 1},     {15, 15, -1.0, 15}, {15, 15, std::numeric_limits<double>::quiet_NaN(), 15},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(kr::ThreadsBesideOthers(c.threads, c.cores, c.busy), c.expected)
-            << c.threads << " threads, " << c.busy << " of " << c.cores << " cores busy";
 }
 
 TEST(ParallelLoops, TheThreadCountAnswersWithThePreviousOne) {
