@@ -1,22 +1,15 @@
 // The library's loop workers (see the header).
 #include "ParallelLoops.h"
 
-#include <fcntl.h>
 #include <immintrin.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -103,90 +96,6 @@ constexpr int kMaxThreads = 256;
 // short enough that an idle library holds no core.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
-// How often the other processes' use of the processors is measured: often
-// enough to follow a build starting or ending, seldom enough that reading
-// the machine's times (about 35 us) costs nothing to speak of.
-constexpr int64_t kLoadInterval = 100'000'000;  // ns
-
-int64_t NowNs(clockid_t clock) {
-    timespec t{};
-    ::clock_gettime(clock, &t);
-    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// The processor time, in ns, the machine has spent on work that competes
-// with this thread for the cores: everything but idle time, and but the time
-// of niced processes unless this thread is niced too (the scheduler gives a
-// process at normal priority nearly all of a core it shares with niced
-// ones). Negative when the machine's times cannot be read.
-int64_t CompetingMachineNs() {
-    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    char text[512];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 4) return -1;
-    text[n] = '\0';
-    if (std::strncmp(text, "cpu ", 4) != 0) return -1;
-    // user nice system idle iowait irq softirq steal, in clock ticks.
-    long long field[8] = {};
-    const char* at = text + 4;
-    for (long long& f : field) {
-        char* end = nullptr;
-        f = std::strtoll(at, &end, 10);
-        if (end == at) return -1;
-        at = end;
-    }
-    errno = 0;
-    const bool niced = ::getpriority(PRIO_PROCESS, 0) > 0 && errno == 0;
-    const long long ticks = field[0] + (niced ? field[1] : 0) + field[2] + field[5] + field[6] + field[7];
-    static const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
-    return int64_t(ticks) * (1'000'000'000 / perSecond);
-}
-
-// The cores other processes keep busy, averaged between measurements.
-class OthersLoad {
-public:
-    double Busy() {
-        if (const double fixed = fixed_.load(std::memory_order_relaxed); fixed >= 0) return fixed;
-        const int64_t now = NowNs(CLOCK_MONOTONIC);
-        if (now - last_.load(std::memory_order_relaxed) < kLoadInterval) return busy_.load(std::memory_order_relaxed);
-        // One thread measures; the others go on with the last figure.
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return busy_.load(std::memory_order_relaxed);
-        const int64_t machine = CompetingMachineNs();
-        const int64_t own = NowNs(CLOCK_PROCESS_CPUTIME_ID);
-        if (machine < 0) {
-            // No figures: the loops take every thread, as they would alone.
-            last_.store(now, std::memory_order_relaxed);
-            return busy_.load(std::memory_order_relaxed);
-        }
-        if (lastMachine_ >= 0) {
-            const double others = double((machine - lastMachine_) - (own - lastOwn_)) / double(now - lastWhen_);
-            busy_.store(std::max(0.0, others), std::memory_order_relaxed);
-        }
-        lastMachine_ = machine;
-        lastOwn_ = own;
-        lastWhen_ = now;
-        last_.store(now, std::memory_order_relaxed);
-        return busy_.load(std::memory_order_relaxed);
-    }
-
-    void Fix(double cores) { fixed_.store(cores, std::memory_order_relaxed); }
-
-private:
-    std::atomic<double> fixed_{-1.0};
-    std::atomic<double> busy_{0.0};
-    std::atomic<int64_t> last_{std::numeric_limits<int64_t>::min() / 2};
-    std::mutex mutex_;
-    int64_t lastMachine_ = -1, lastOwn_ = 0, lastWhen_ = 0;
-};
-
-OthersLoad& TheOthersLoad() {
-    static OthersLoad* load = new OthersLoad;
-    return *load;
-}
-
 // One parallel loop. Shared between its caller and the workers that help
 // with it, so that a worker that finished the last task may still wake the
 // caller after the caller has seen the count reach zero.
@@ -201,8 +110,6 @@ struct Loop {
     // Tasks taken or not that have not ended yet.
     std::atomic<int> unfinished{0};
     std::atomic<int> error{0};
-    // Workers that may still join (under the pool's mutex).
-    int seats = 0;
 #ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
     int64_t id = 0;
     std::atomic<int64_t> lastEnd{0};
@@ -268,10 +175,8 @@ public:
 
     int Run(void* userContext, halide_task_t task, int min, int size, uint8_t* closure) {
         if (size <= 0) return 0;
-        static const int cores = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
         const int threads = StartWorkers();
-        const int use = std::min(size, ThreadsBesideOthers(threads, cores, TheOthersLoad().Busy()));
-        if (use <= 1) {
+        if (threads <= 1 || size == 1) {
             for (int i = min; i < min + size; ++i)
                 if (const int code = task(userContext, i, closure); code != 0) return code;
             return 0;
@@ -283,7 +188,6 @@ public:
         loop->min = min;
         loop->size = size;
         loop->unfinished.store(size, std::memory_order_relaxed);
-        loop->seats = use - 1;
 #ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
         const bool tracing = trace::On();
         trace::LoopRecord record{};
@@ -291,7 +195,7 @@ public:
             loop->id = ++trace::g_loopIds;
             record.loop = loop->id;
             record.size = size;
-            record.threads = use;
+            record.threads = threads;
             record.posted = trace::Wall();
         }
 #endif
@@ -300,9 +204,8 @@ public:
             open_.push_back(loop);
             posted_.fetch_add(1, std::memory_order_release);
         }
-        // No more workers than the loop has seats, and so than it has tasks
-        // besides the caller's first.
-        for (int i = use - 1; i > 0; --i) wake_.notify_one();
+        // No more workers than the loop has tasks besides the caller's first.
+        for (int i = std::min(size - 1, threads - 1); i > 0; --i) wake_.notify_one();
         const int taken = TakeTasks(*loop);
 #ifdef LUMIVEX_PARALLEL_LOOPS_TRACE
         if (tracing) {
@@ -422,11 +325,11 @@ private:
         return slept;
     }
 
-    // The newest loop with tasks left and a seat free (inner loops of a
-    // task come first, so that their caller's task ends soon); drops the
-    // loops that have neither. Under the mutex.
+    // The newest loop with tasks left (inner loops of a task come first, so
+    // that their caller's task ends soon); drops the loops that have none.
+    // Under the mutex.
     std::shared_ptr<Loop> OpenLoop() {
-        std::erase_if(open_, [](const std::shared_ptr<Loop>& l) { return !l->Open() || l->seats <= 0; });
+        std::erase_if(open_, [](const std::shared_ptr<Loop>& l) { return !l->Open(); });
         return open_.empty() ? nullptr : open_.back();
     }
 
@@ -449,7 +352,6 @@ private:
                 wake_.wait(lock, [&] { return stopping_ || (loop = OpenLoop()) != nullptr; });
                 if (stopping_) return;
             }
-            --loop->seats;
             seen = posted_.load(std::memory_order_acquire);
             lock.unlock();
             EndTasks(*loop, TakeTasks(*loop));
@@ -484,14 +386,5 @@ int RunParallelLoop(void* userContext, halide_task_t task, int min, int size, ui
 int SetParallelThreadCount(int threads) { return ThePool().SetThreadCount(threads); }
 
 void StopParallelWorkers() { ThePool().Stop(); }
-
-int ThreadsBesideOthers(int threads, int cores, double othersBusy) {
-    if (!(othersBusy > 0)) return threads;  // also when not a number
-    const double free = double(cores) - othersBusy;
-    if (3 * free < double(threads)) return threads;
-    return std::clamp(int(std::lround(free)), 1, threads);
-}
-
-void SetOthersBusyCores(double cores) { TheOthersLoad().Fix(cores); }
 
 }  // namespace lumivex::kernel_runtime

@@ -9,15 +9,6 @@
 // workers are awake, and the caller waits only for tasks already taken, on
 // its own core for a short while and then asleep until the last task wakes
 // it: a worker that wakes late finds nothing left and costs the call nothing.
-//
-// Beside other processes that keep cores busy, a loop takes no more threads
-// than there are cores left free: the scheduler gives each such process a
-// core of its own and puts the loop's extra threads on the cores its other
-// threads already hold, where they only take turns with them (a mean over
-// 100 megapixels at 15 threads beside 4 busy processes took 22 ms, at 11
-// threads 15 ms). When so few cores are left that the threads would have to
-// share the busy processes' cores anyway, a loop takes every thread, as more
-// threads then win a larger share of them.
 #pragma once
 
 #include <HalideRuntime.h>
@@ -39,17 +30,5 @@ int SetParallelThreadCount(int threads);
 
 // Stops the workers; the next loop starts them again. Not while a loop runs.
 void StopParallelWorkers();
-
-// The threads a loop takes when `threads` are set and other processes keep
-// `othersBusy` of the machine's `cores` busy: the free cores, rounded to the
-// nearest, at least one; all `threads` when fewer than a third of them would
-// be left.
-int ThreadsBesideOthers(int threads, int cores, double othersBusy);
-
-// The other processes' busy cores the loops see: measured (from the
-// machine's processor times less this process's own, over the last tenth of
-// a second or more) when `cores` is negative, the default; else fixed at
-// `cores`, so that a test can set the machine's state.
-void SetOthersBusyCores(double cores);
 
 }  // namespace lumivex::kernel_runtime
