@@ -6,13 +6,7 @@
 #include "qorcim/VmImage.h"
 #include "qorcim/VmManager.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
+#include "LavLibraries.h"
 
 #include <sys/stat.h>
 
@@ -25,6 +19,9 @@ namespace {
 
 // Frames of more than this many pixels are not read.
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+
+// FFmpeg's functions; only reached once Open has loaded them.
+const lumivex::lav::Functions& Lav() { return *lumivex::lav::Load(); }
 
 }  // namespace
 
@@ -44,11 +41,11 @@ struct LavReader::State {
     bool drained = false;
 
     ~State() {
-        sws_freeContext(sws);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        Lav().sws_freeContext(sws);
+        Lav().av_frame_free(&frame);
+        Lav().av_packet_free(&packet);
+        Lav().avcodec_free_context(&codec);
+        Lav().avformat_close_input(&format);
     }
 
     static std::int64_t StampOf(const AVFrame* f) {
@@ -58,22 +55,22 @@ struct LavReader::State {
     // The next decoded frame into `frame`; false at the end or on an error.
     bool NextFrame() {
         for (;;) {
-            const int rc = avcodec_receive_frame(codec, frame);
+            const int rc = Lav().avcodec_receive_frame(codec, frame);
             if (rc == 0) return true;
             if (rc != AVERROR(EAGAIN)) return false;
             if (drained) return false;
             for (;;) {
-                const int r = av_read_frame(format, packet);
+                const int r = Lav().av_read_frame(format, packet);
                 if (r < 0) {
                     drained = true;
-                    avcodec_send_packet(codec, nullptr);
+                    Lav().avcodec_send_packet(codec, nullptr);
                     break;
                 }
                 const bool ours = packet->stream_index == stream;
                 // A packet the decoder refuses is skipped; its frame is
                 // then not found.
-                if (ours) (void)avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
+                if (ours) (void)Lav().avcodec_send_packet(codec, packet);
+                Lav().av_packet_unref(packet);
                 if (ours) break;
             }
         }
@@ -86,8 +83,8 @@ struct LavReader::State {
         const std::ptrdiff_t before = k - keys.begin();
         const std::int64_t key =
             before == 0 ? target : keys[std::size_t(std::max<std::ptrdiff_t>(before - 1 - back, 0))];
-        if (av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(codec);
+        if (Lav().av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        Lav().avcodec_flush_buffers(codec);
         drained = false;
         last = -1;
         previous = AV_NOPTS_VALUE;
@@ -121,29 +118,30 @@ const LavMovieInfo& LavReader::Info() const {
 
 bool LavReader::Open(const std::filesystem::path& path) {
     Close();
-    av_log_set_level(AV_LOG_ERROR);
+    if (!lumivex::lav::Load()) return false;
+    Lav().av_log_set_level(AV_LOG_ERROR);
     auto s = std::make_unique<State>();
-    if (avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(s->format, nullptr) < 0) return false;
+    if (Lav().avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (Lav().avformat_find_stream_info(s->format, nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
-    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    s->stream = Lav().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (s->stream < 0 || !decoder) return false;
     AVStream* st = s->format->streams[s->stream];
     const AVCodecParameters* par = st->codecpar;
     if (par->width <= 0 || par->height <= 0 || std::int64_t(par->width) * par->height > kMaxPixels) return false;
-    s->codec = avcodec_alloc_context3(decoder);
-    if (!s->codec || avcodec_parameters_to_context(s->codec, par) < 0) return false;
+    s->codec = Lav().avcodec_alloc_context3(decoder);
+    if (!s->codec || Lav().avcodec_parameters_to_context(s->codec, par) < 0) return false;
     s->codec->thread_count = 1;
-    if (avcodec_open2(s->codec, decoder, nullptr) < 0) return false;
-    s->packet = av_packet_alloc();
-    s->frame = av_frame_alloc();
+    if (Lav().avcodec_open2(s->codec, decoder, nullptr) < 0) return false;
+    s->packet = Lav().av_packet_alloc();
+    s->frame = Lav().av_frame_alloc();
     if (!s->packet || !s->frame) return false;
 
     // The demux-only pass: every video packet's stamp, in presentation
     // order, and the key frames'.
     std::int64_t packets = 0;
     bool unstamped = false;
-    while (av_read_frame(s->format, s->packet) >= 0) {
+    while (Lav().av_read_frame(s->format, s->packet) >= 0) {
         if (s->packet->stream_index == s->stream) {
             ++packets;
             const std::int64_t t = s->packet->pts;
@@ -156,7 +154,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
                     s->keys.push_back(s->packet->dts);
             }
         }
-        av_packet_unref(s->packet);
+        Lav().av_packet_unref(s->packet);
     }
     std::sort(s->stamps.begin(), s->stamps.end());
     s->stamps.erase(std::unique(s->stamps.begin(), s->stamps.end()), s->stamps.end());
@@ -167,7 +165,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
     // durations, as the decoder stamps its frames.
     if ((unstamped || std::int64_t(s->stamps.size()) != packets) && !s->stamps.empty() && rate.num > 0 &&
         rate.den > 0) {
-        const AVRational step = av_div_q(av_inv_q(rate), st->time_base);
+        const AVRational step = Lav().av_div_q(av_inv_q(rate), st->time_base);
         if (step.den == 1 && step.num > 0) {
             s->step = step.num;
             const std::int64_t first = s->stamps.front();
@@ -180,9 +178,10 @@ bool LavReader::Open(const std::filesystem::path& path) {
     LavMovieInfo& i = s->info;
     i.width = par->width;
     i.height = par->height;
-    AVRational sar = av_guess_sample_aspect_ratio(s->format, st, nullptr);
+    AVRational sar = Lav().av_guess_sample_aspect_ratio(s->format, st, nullptr);
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
-    av_reduce(&i.aspectX, &i.aspectY, std::int64_t(par->width) * sar.num, std::int64_t(par->height) * sar.den, 1 << 30);
+    Lav().av_reduce(&i.aspectX, &i.aspectY, std::int64_t(par->width) * sar.num, std::int64_t(par->height) * sar.den,
+                    1 << 30);
     i.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     i.frameCount = static_cast<std::int64_t>(s->stamps.size());
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
@@ -194,10 +193,10 @@ bool LavReader::Open(const std::filesystem::path& path) {
         const std::time_t t = info.st_mtime;
         gmtime_r(&t, &i.fileTime);
     }
-    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
-        i.bitsPerPixel = av_get_bits_per_pixel(d);
+    if (const AVPixFmtDescriptor* d = Lav().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
+        i.bitsPerPixel = Lav().av_get_bits_per_pixel(d);
     if (par->bits_per_coded_sample > 0) i.bitsPerPixel = par->bits_per_coded_sample;
-    if (const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id))
+    if (const AVCodecDescriptor* d = Lav().avcodec_descriptor_get(par->codec_id))
         i.compression = d->long_name ? d->long_name : d->name;
     i.fourCC = "    ";
     for (int k = 0; k < 4; ++k) {
@@ -244,13 +243,16 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
         case AV_PIX_FMT_YUVJ440P: from = AV_PIX_FMT_YUV440P, fullRange = true; break;
         default: break;
     }
-    m->sws = sws_getCachedContext(m->sws, w, h, from, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m->sws =
+        Lav().sws_getCachedContext(m->sws, w, h, from, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m->sws) return false;
     // The frame's own matrix and range; full-range RGB out.
-    const int* table = sws_getCoefficients(space);
+    const int* table = Lav().sws_getCoefficients(space);
     int *inv = nullptr, *tab = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(m->sws, &inv, &srcRange, &tab, &dstRange, &brightness, &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(m->sws, table, fullRange ? 1 : srcRange, table, 1, brightness, contrast, saturation);
+    if (Lav().sws_getColorspaceDetails(m->sws, &inv, &srcRange, &tab, &dstRange, &brightness, &contrast, &saturation) >=
+        0)
+        Lav().sws_setColorspaceDetails(m->sws, table, fullRange ? 1 : srcRange, table, 1, brightness, contrast,
+                                       saturation);
     try {
         rgb->assign(std::size_t(w) * h * 3, 0);
     } catch (const std::bad_alloc&) {
@@ -258,7 +260,7 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     }
     std::uint8_t* planes[4] = {rgb->data(), nullptr, nullptr, nullptr};
     int strides[4] = {w * 3, 0, 0, 0};
-    if (sws_scale(m->sws, f->data, f->linesize, 0, h, planes, strides) != h) return false;
+    if (Lav().sws_scale(m->sws, f->data, f->linesize, 0, h, planes, strides) != h) return false;
     m->last = index;
     return true;
 }

@@ -60,11 +60,11 @@ namespace impl {
 class Hash;
 }
 
-// The generator on OpenSSL's libcrypto (EVP message digests).
-class QORCIM_EXPORT EvpHashGenerator final : public HashGenerator {
+// The generator on OpenSSL's libcrypto (its SHA routines).
+class QORCIM_EXPORT ShaHashGenerator final : public HashGenerator {
 public:
-    explicit EvpHashGenerator(HashAlgorithm algorithm);
-    ~EvpHashGenerator() override;
+    explicit ShaHashGenerator(HashAlgorithm algorithm);
+    ~ShaHashGenerator() override;
 
     void update(const void* data, std::size_t size) override;
     void finalize() override;

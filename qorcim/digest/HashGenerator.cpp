@@ -1,43 +1,55 @@
 #include "qorcim/HashGenerator.h"
 
-#include <openssl/evp.h>
+// libcrypto's own SHA routines, not its EVP interface: the first EVP fetch
+// reads the library's configuration, starts its providers and builds their
+// method store, about 2 MiB held from the first file digest (every open) to
+// the end of the run, for two fixed algorithms that need none of it. Both
+// ways run the same assembly (SHA extensions, AVX2). The routines are marked
+// deprecated in OpenSSL 3 in favour of EVP, not removed.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
+
+#include <variant>
 
 namespace lumivex::crypto {
 namespace impl {
 
-// One running digest. The message-digest context is released before the
-// algorithm object it was made from.
+// One running digest.
 class Hash {
 public:
     static std::shared_ptr<Hash> Create(HashAlgorithm algorithm) {
-        const char* name = nullptr;
-        switch (algorithm) {
-            case HashAlgorithm::SHA1: name = "SHA1"; break;
-            case HashAlgorithm::SHA256: name = "SHA256"; break;
-        }
-        if (!name) return {};
         auto hash = std::make_shared<Hash>();
-        hash->md_.reset(EVP_MD_fetch(nullptr, name, nullptr));
-        hash->ctx_.reset(EVP_MD_CTX_new());
-        if (!hash->md_ || !hash->ctx_ || EVP_DigestInit_ex(hash->ctx_.get(), hash->md_.get(), nullptr) != 1) return {};
-        return hash;
+        switch (algorithm) {
+            case HashAlgorithm::SHA1:
+                if (SHA1_Init(&hash->state_.emplace<SHA_CTX>()) != 1) return {};
+                return hash;
+            case HashAlgorithm::SHA256:
+                if (SHA256_Init(&hash->state_.emplace<SHA256_CTX>()) != 1) return {};
+                return hash;
+        }
+        return {};
     }
 
     void update(const void* data, std::size_t size) {
         if (finished_ || failed_ || size == 0) return;
         // A failed update would leave a digest of other bytes: never finish.
-        if (EVP_DigestUpdate(ctx_.get(), data, size) != 1) failed_ = true;
+        const int ok = std::holds_alternative<SHA_CTX>(state_)
+                           ? SHA1_Update(&std::get<SHA_CTX>(state_), data, size)
+                           : SHA256_Update(&std::get<SHA256_CTX>(state_), data, size);
+        if (ok != 1) failed_ = true;
     }
 
     void finalize() {
         if (finished_ || failed_) return;
-        unsigned char buffer[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), buffer, &length) != 1) {
+        unsigned char buffer[SHA256_DIGEST_LENGTH];
+        const bool sha1 = std::holds_alternative<SHA_CTX>(state_);
+        const int ok =
+            sha1 ? SHA1_Final(buffer, &std::get<SHA_CTX>(state_)) : SHA256_Final(buffer, &std::get<SHA256_CTX>(state_));
+        if (ok != 1) {
             failed_ = true;
             return;
         }
-        digest_.assign(reinterpret_cast<const char*>(buffer), length);
+        digest_.assign(reinterpret_cast<const char*>(buffer), sha1 ? SHA_DIGEST_LENGTH : SHA256_DIGEST_LENGTH);
         finished_ = true;
     }
 
@@ -45,43 +57,35 @@ public:
     const std::string& digest() const noexcept { return digest_; }
 
 private:
-    struct MdFree {
-        void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
-    };
-    struct CtxFree {
-        void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
-    };
-
+    std::variant<SHA_CTX, SHA256_CTX> state_;
     std::string digest_;
     bool finished_ = false;
     bool failed_ = false;
-    std::unique_ptr<EVP_MD, MdFree> md_;
-    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx_;
 };
 
 }  // namespace impl
 
 std::unique_ptr<HashGenerator> HashGenerator::Create(HashAlgorithm algorithm) {
-    return std::make_unique<EvpHashGenerator>(algorithm);
+    return std::make_unique<ShaHashGenerator>(algorithm);
 }
 
-EvpHashGenerator::EvpHashGenerator(HashAlgorithm algorithm) : hash_(impl::Hash::Create(algorithm)) {}
+ShaHashGenerator::ShaHashGenerator(HashAlgorithm algorithm) : hash_(impl::Hash::Create(algorithm)) {}
 
-EvpHashGenerator::~EvpHashGenerator() = default;
+ShaHashGenerator::~ShaHashGenerator() = default;
 
-void EvpHashGenerator::update(const void* data, std::size_t size) {
+void ShaHashGenerator::update(const void* data, std::size_t size) {
     if (hash_) hash_->update(data, size);
 }
 
-void EvpHashGenerator::finalize() {
+void ShaHashGenerator::finalize() {
     if (hash_) hash_->finalize();
 }
 
-bool EvpHashGenerator::is_finalized() const { return hash_ && hash_->finished(); }
+bool ShaHashGenerator::is_finalized() const { return hash_ && hash_->finished(); }
 
-std::string EvpHashGenerator::hex_digest() const { return is_finalized() ? ToHex(hash_->digest()) : std::string(); }
+std::string ShaHashGenerator::hex_digest() const { return is_finalized() ? ToHex(hash_->digest()) : std::string(); }
 
-std::string EvpHashGenerator::digest() const { return is_finalized() ? hash_->digest() : std::string(); }
+std::string ShaHashGenerator::digest() const { return is_finalized() ? hash_->digest() : std::string(); }
 
 std::string ToHex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -597,3 +597,39 @@ TEST(RandomAccessFileReads, AtOffsetsCountingShortReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether this process maps exiv2.
+bool Exiv2Mapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libexiv2.so") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// exiv2 comes with the first metadata read, not with the library: a new
+// process of this test program maps none of it until then, and the first
+// read gives the cards as ever.
+TEST_F(ExifCameraFiles, Exiv2ComesWithTheFirstRead) {
+    if (std::getenv("LUMIVEX_EXIF_NEW_PROCESS")) {
+        EXPECT_FALSE(Exiv2Mapped());
+        const auto cards = Read(*dir_ / "exposure_2s.jpg");
+        EXPECT_TRUE(Exiv2Mapped());
+        ASSERT_TRUE(Card(cards, "EXPTIME"));
+        EXPECT_EQ(Card(cards, "EXPTIME")->substr(0, 30), "EXPTIME =                 2.00");
+        return;
+    }
+    // Other tests of this process may have read metadata already.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.emplace_back("LUMIVEX_EXIF_NEW_PROCESS=1");
+    const auto r = lumivex::test::RunChild(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ExifCameraFiles.Exiv2ComesWithTheFirstRead"},
+        env);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+}

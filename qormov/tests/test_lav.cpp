@@ -110,3 +110,44 @@ TEST_F(LavFiles, CroppedFloatPlanesAreTheRgbBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether this process maps a library whose file name starts with `stem`.
+bool Mapped(const std::string& stem) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/" + stem) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// FFmpeg's libraries come with the first movie opened through them, not with
+// the program: a new process of this test program maps none of them until
+// its first Open, which then reads frames as ever.
+TEST_F(LavFiles, LibrariesComeWithTheFirstOpen) {
+    const char* const kLibraries[] = {"libavformat.so", "libavcodec.so", "libavutil.so", "libswscale.so"};
+    if (std::getenv("LUMIVEX_LAV_NEW_PROCESS")) {
+        for (const char* library : kLibraries) EXPECT_FALSE(Mapped(library)) << library;
+        LavReader reader;
+        ASSERT_TRUE(reader.Open(*dir_ / "ffv1.avi"));
+        for (const char* library : kLibraries) EXPECT_TRUE(Mapped(library)) << library;
+        const std::string all = lumivex::test::ReadBytes(*dir_ / "ffv1.avi.rgb");
+        const std::size_t bytes = std::size_t(reader.Info().width) * reader.Info().height * 3;
+        std::vector<std::uint8_t> rgb;
+        ASSERT_TRUE(reader.ReadRgb(3, 0, &rgb));
+        ASSERT_EQ(rgb.size(), bytes);
+        EXPECT_EQ(std::memcmp(rgb.data(), all.data() + bytes * 3, bytes), 0);
+        return;
+    }
+    // Other tests of this process may have opened movies already.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.emplace_back("LUMIVEX_LAV_NEW_PROCESS=1");
+    const auto r = lumivex::test::RunChild(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=LavFiles.LibrariesComeWithTheFirstOpen"}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+}

@@ -1,0 +1,264 @@
+// The reader module: the one place where qorexf meets exiv2.
+#include "ExifTable.h"
+
+#include <exiv2/basicio.hpp>
+#include <exiv2/bmffimage.hpp>
+#include <exiv2/cr2image.hpp>
+#include <exiv2/error.hpp>
+#include <exiv2/exif.hpp>
+#include <exiv2/jpgimage.hpp>
+#include <exiv2/mrwimage.hpp>
+#include <exiv2/orfimage.hpp>
+#include <exiv2/properties.hpp>
+#include <exiv2/rafimage.hpp>
+#include <exiv2/tiffimage.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include <sys/mman.h>
+
+namespace qorexf {
+namespace {
+
+// exiv2 is set up once for the process: its messages go nowhere (a damaged
+// file is an answer of 0 here, not a line on the terminal), the XMP toolkit
+// is initialised before any thread could race to do it, and the ISO
+// base-media reader, which Debian builds but leaves off, reads CR3 files.
+void InitialiseExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setHandler(nullptr);
+        try {
+            (void)Exiv2::XmpParser::initialize();
+        } catch (...) {
+        }
+        Exiv2::enableBMFF(true);
+    });
+}
+
+// exiv2's view of a file that the caller holds open: reads at offsets of
+// the caller's descriptor with a position of our own, so the caller's
+// sequential position is never moved; the whole file is mapped on demand
+// (the TIFF-based readers walk the map), which costs no more than the pages
+// exiv2 touches. Writing is refused. Seeks and reads behave as exiv2's
+// memory source does, the one its own fuzzing runs on.
+class FileSourceIo final : public Exiv2::BasicIo {
+public:
+    // `size` may stop short of the file's end: exiv2 then never reads past it.
+    FileSourceIo(const lumivex::RandomAccessFile& file, std::uint64_t size)
+        : file_(file), size_(std::min(size, file.Size())) {}
+    ~FileSourceIo() override { (void)munmap(); }
+    FileSourceIo(const FileSourceIo&) = delete;
+    FileSourceIo& operator=(const FileSourceIo&) = delete;
+
+    int open() override {
+        position_ = 0;
+        eof_ = false;
+        return file_.IsOpen() ? 0 : 1;
+    }
+    int close() override {
+        (void)munmap();
+        return 0;
+    }
+    long write(const Exiv2::byte*, long) override { return 0; }
+    long write(Exiv2::BasicIo&) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+
+    Exiv2::DataBuf read(long count) override {
+        // Never more than the file still holds, whatever the count says.
+        const std::uint64_t left = position_ < size_ ? size_ - position_ : 0;
+        const long wanted = count <= 0 ? 0 : static_cast<long>(std::min<std::uint64_t>(count, left));
+        Exiv2::DataBuf buffer(wanted);
+        const long got = read(buffer.pData_, wanted);
+        if (got < count) eof_ = true;
+        buffer.size_ = got;
+        return buffer;
+    }
+    long read(Exiv2::byte* buffer, long count) override {
+        if (count <= 0 || buffer == nullptr) return 0;
+        // Never past `size_`: a CR3 file is shown only up to its media box,
+        // and exiv2 computes what is left as size() - tell().
+        const std::uint64_t left = position_ < size_ ? size_ - position_ : 0;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left));
+        if (wanted == 0) {
+            eof_ = true;
+            return 0;
+        }
+        std::size_t got;
+        if (wanted >= kWindow) {
+            got = file_.ReadAt(position_, buffer, wanted);
+        } else {
+            // exiv2 walks markers and box headers a few bytes at a time: a
+            // window of the file answers those without a system call each.
+            if (position_ < windowStart_ || position_ + wanted > windowStart_ + windowLength_) {
+                if (!window_) window_ = std::make_unique<Exiv2::byte[]>(kWindow);
+                windowStart_ = position_;
+                windowLength_ = file_.ReadAt(position_, window_.get(), kWindow);
+            }
+            const std::uint64_t end = windowStart_ + windowLength_;
+            got = position_ < end ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, end - position_)) : 0;
+            if (got) std::memcpy(buffer, window_.get() + (position_ - windowStart_), got);
+        }
+        position_ += got;
+        if (got < static_cast<std::size_t>(count)) eof_ = true;
+        return static_cast<long>(got);
+    }
+    int getb() override {
+        Exiv2::byte value = 0;
+        return read(&value, 1) == 1 ? value : EOF;
+    }
+    void transfer(Exiv2::BasicIo&) override { throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer"); }
+
+    int seek(long offset, Position from) override {
+        const long long base = from == beg ? 0 : from == cur ? static_cast<long long>(position_) : size_;
+        long long target = 0;
+        if (__builtin_add_overflow(base, static_cast<long long>(offset), &target) || target < 0) return 1;
+        if (static_cast<std::uint64_t>(target) > size_) {
+            eof_ = true;
+            return 1;
+        }
+        position_ = static_cast<std::uint64_t>(target);
+        eof_ = false;
+        return 0;
+    }
+
+    Exiv2::byte* mmap(bool writeable) override {
+        if (writeable) throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "writeable map");
+        if (map_ != nullptr) return map_;
+        if (size_ == 0) return &empty_;
+        if (size_ > std::numeric_limits<std::size_t>::max()) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
+        void* at = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, file_.Descriptor(), 0);
+        if (at == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
+        map_ = static_cast<Exiv2::byte*>(at);
+        return map_;
+    }
+    int munmap() override {
+        if (map_ != nullptr) ::munmap(map_, static_cast<std::size_t>(size_));
+        map_ = nullptr;
+        return 0;
+    }
+
+    long tell() const override { return static_cast<long>(position_); }
+    std::size_t size() const override { return static_cast<std::size_t>(size_); }
+    bool isopen() const override { return file_.IsOpen(); }
+    int error() const override { return 0; }
+    bool eof() const override { return eof_; }
+    std::string path() const override { return file_.Path().string(); }
+
+private:
+    static constexpr std::size_t kWindow = 16 * 1024;
+
+    const lumivex::RandomAccessFile& file_;
+    const std::uint64_t size_;
+    std::unique_ptr<Exiv2::byte[]> window_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
+    std::uint64_t position_ = 0;
+    bool eof_ = false;
+    Exiv2::byte* map_ = nullptr;
+    Exiv2::byte empty_ = 0;
+};
+
+// Where the metadata of a CR3 file ends: the start of its first top-level
+// "mdat" box, which holds the pixel data. exiv2's box reader loads every box
+// it meets whole, the media data too, so it is shown the file only up to
+// there (the CMT boxes sit in "moov", ahead of the media). The file's end
+// when there is no "mdat" or the boxes stop making sense before one.
+std::uint64_t Cr3MetadataEnd(const lumivex::RandomAccessFile& file) {
+    const std::uint64_t size = file.Size();
+    std::uint64_t at = 0;
+    for (int boxes = 0; boxes < 4096 && at + 8 <= size; ++boxes) {
+        unsigned char head[16];
+        if (file.ReadAt(at, head, 8) != 8) break;
+        std::uint64_t length = static_cast<std::uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (std::memcmp(head + 4, "mdat", 4) == 0) return at;
+        if (length == 1) {
+            if (file.ReadAt(at + 8, head + 8, 8) != 8) break;
+            length = 0;
+            for (int i = 8; i < 16; ++i) length = length << 8 | head[i];
+        }
+        if (length < 8 || length > size - at) break;  // 0 (to the end) included
+        at += length;
+    }
+    return size;
+}
+
+std::unique_ptr<Exiv2::Image> MakeReader(Container kind, Exiv2::BasicIo::AutoPtr io) {
+    switch (kind) {
+        case Container::kJpeg: return std::make_unique<Exiv2::JpegImage>(io, false);
+        case Container::kTiff: return std::make_unique<Exiv2::TiffImage>(io, false);
+        case Container::kCr2: return std::make_unique<Exiv2::Cr2Image>(io, false);
+        case Container::kOrf: return std::make_unique<Exiv2::OrfImage>(io, false);
+        case Container::kMrw: return std::make_unique<Exiv2::MrwImage>(io, false);
+        case Container::kRaf: return std::make_unique<Exiv2::RafImage>(io, false);
+        case Container::kCr3: return std::make_unique<Exiv2::BmffImage>(io, false);
+        case Container::kNone: break;
+    }
+    return nullptr;
+}
+
+// exiv2's group of each directory slot.
+int SlotOfGroup(const std::string& group) {
+    if (group == "Image") return kSlotIfd0;
+    if (group == "Photo") return kSlotExif;
+    if (group == "GPSInfo") return kSlotGps;
+    if (group == "Iop") return kSlotInterop;
+    if (group == "Thumbnail") return kSlotIfd1;
+    return -1;
+}
+
+}  // namespace
+}  // namespace qorexf
+
+extern "C" __attribute__((visibility("default"))) bool qorexf_read_table(const lumivex::RandomAccessFile* filePointer,
+                                                                         qorexf::Container kind,
+                                                                         qorexf::Table* tablePointer) noexcept {
+    using namespace qorexf;
+    const lumivex::RandomAccessFile& file = *filePointer;
+    Table& table = *tablePointer;
+    try {
+        table.entries.clear();
+        if (!file.IsOpen() || kind == Container::kNone) return false;
+        InitialiseExiv2();
+        const std::uint64_t end = kind == Container::kCr3 ? Cr3MetadataEnd(file) : file.Size();
+        Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file, end));
+        const std::unique_ptr<Exiv2::Image> reader = MakeReader(kind, io);
+        if (!reader) return false;
+        reader->readMetadata();
+        bool ifd0 = false;
+        std::vector<Exiv2::byte> bytes;
+        for (const Exiv2::Exifdatum& datum : reader->exifData()) {
+            const int slot = SlotOfGroup(datum.groupName());
+            if (slot < 0) continue;
+            ifd0 = ifd0 || slot == kSlotIfd0;
+            const auto key = static_cast<std::uint32_t>(slot) << 16 | datum.tag();
+            if (table.entries.count(key)) continue;
+            Entry entry;
+            const auto type = static_cast<long>(datum.typeId());
+            entry.type = type > 0 && type <= 0xFFFF ? static_cast<std::uint16_t>(type) : 0;
+            entry.count = static_cast<std::uint32_t>(std::max<long>(datum.count(), 0));
+            const long size = datum.size();
+            if (size > 0) {
+                bytes.assign(static_cast<std::size_t>(size), 0);
+                const long copied = datum.copy(bytes.data(), Exiv2::littleEndian);
+                entry.bytes.assign(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<std::size_t>(std::clamp(copied, 0L, size)));
+            }
+            table.entries.emplace(key, std::move(entry));
+        }
+        if (!ifd0) table.entries.clear();
+        return ifd0;
+    } catch (...) {
+        // Exiv2::AnyError, std::exception and whatever else a damaged
+        // file provokes: no answer.
+        table.entries.clear();
+        return false;
+    }
+}
