@@ -13,6 +13,8 @@
 // compiler has none to contract to) and no reordering of a sum.
 #include "BayerRgbRows.h"
 
+#include "qorimg/BayerKernels.h"
+
 #include <HalideRuntime.h>
 #include <immintrin.h>
 
@@ -144,6 +146,7 @@ void OutputRow(int org, int a, int b, const float* const difference[3], const fl
 struct Job {
     const BayerRgbPlanes* p;
     BayerRect rect;
+    int redColumn, redRow;  // parities of the red sites
     int bands, chunks;
     std::vector<int> chunkStart;  // chunks + 1 even columns
 };
@@ -170,8 +173,8 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
     // The lanes of a row's red or blue sites, from the row's parity.
     const bool cut = p.levelCut;
     auto brightnessRow = [&](int y) {
-        const bool redRow = (y & 1) == p.redRow;
-        const int siteColumn = redRow ? p.redColumn : 1 - p.redColumn;
+        const bool redRow = (y & 1) == job.redRow;
+        const int siteColumn = redRow ? job.redColumn : 1 - job.redColumn;
         static constexpr BrightnessFn kRows[2][2] = {{BrightnessRow<false, 0x55>, BrightnessRow<false, 0xAA>},
                                                      {BrightnessRow<true, 0x55>, BrightnessRow<true, 0xAA>}};
         const float* const diagonal[3] = {slot(0, y - 1), slot(0, y), slot(0, y + 1)};
@@ -181,7 +184,7 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
     auto outputRow = [&](int y) {
         for (int c = 0; c < 3; ++c) {
             const float* const difference[3] = {slot(2 + c, y - 1), slot(2 + c, y), slot(2 + c, y + 1)};
-            float* out = p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outStride - p.outLeft;
+            float* out = p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outWidth - p.outLeft;
             (cut ? OutputRow<true> : OutputRow<false>)(m.org, x0, x1, difference, slot(1, y), out, p.fMin, p.fMax);
         }
     };
@@ -225,13 +228,78 @@ BayerRect BayerRgbRowsInterior(const BayerRgbPlanes& p, const BayerRect& want) {
 
 int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect) {
     if (rect.Empty()) return 0;
-    Job job{&p, rect, 0, 0, {}};
+    if (p.cfa < 1 || p.cfa > 4) return -1;
+    // Red at (even, even) for RGGB, (odd, even) GRBG, (odd, odd) BGGR,
+    // (even, odd) GBRG.
+    const int redColumn = p.cfa == 2 || p.cfa == 3 ? 1 : 0, redRow = p.cfa == 3 || p.cfa == 4 ? 1 : 0;
+    Job job{&p, rect, redColumn, redRow, 0, 0, {}};
     const int pairs = (rect.x1 - rect.x0) / 2;
     job.chunks = std::max(1, (rect.x1 - rect.x0 + kChunkColumns / 2) / kChunkColumns);
     job.bands = std::max(1, (rect.y1 - rect.y0 + kBandRows / 2) / kBandRows);
     for (int k = 0; k <= job.chunks; ++k)
         job.chunkStart.push_back(rect.x0 + 2 * int(std::int64_t(pairs) * k / job.chunks));
     return halide_do_par_for(nullptr, DevelopTask, 0, job.bands * job.chunks, reinterpret_cast<std::uint8_t*>(&job));
+}
+
+namespace {
+
+// A float plane window of a rectangle whose rows lie `stride` apart, its
+// first pixel at `host`.
+class PlaneWindow {
+public:
+    PlaneWindow(float* host, const BayerRect& at, int stride) {
+        dim_[0] = halide_dimension_t(at.x0, at.x1 - at.x0, 1);
+        dim_[1] = halide_dimension_t(at.y0, at.y1 - at.y0, stride);
+        buf_.host = reinterpret_cast<std::uint8_t*>(host);
+        buf_.type = halide_type_t(halide_type_float, 32);
+        buf_.dimensions = 2;
+        buf_.dim = dim_;
+    }
+    PlaneWindow(const PlaneWindow&) = delete;
+    PlaneWindow& operator=(const PlaneWindow&) = delete;
+    halide_buffer_t* get() noexcept { return &buf_; }
+
+private:
+    halide_dimension_t dim_[2];
+    halide_buffer_t buf_{};
+};
+
+}  // namespace
+
+int DevelopBayerRgb(const BayerRgbPlanes& p, bool rows) {
+    namespace k = lumivex::kernels;
+    using Rgb = int (*)(halide_buffer_t*, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
+    using RgbCut = int (*)(halide_buffer_t*, float, float, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
+    static const Rgb rgb[4] = {k::bayer_to_rgb_RGGB_float, k::bayer_to_rgb_GRBG_float, k::bayer_to_rgb_BGGR_float,
+                               k::bayer_to_rgb_GBRG_float};
+    static const RgbCut rgbCut[4] = {k::bayer_to_rgb_level_cut_RGGB_float, k::bayer_to_rgb_level_cut_GRBG_float,
+                                     k::bayer_to_rgb_level_cut_BGGR_float, k::bayer_to_rgb_level_cut_GBRG_float};
+    if (p.cfa < 1 || p.cfa > 4) return -1;
+    const int c = p.cfa - 1;
+    halide_dimension_t dim[2] = {halide_dimension_t(0, p.width, 1), halide_dimension_t(0, p.height, int(p.stride))};
+    halide_buffer_t input{};
+    input.host = reinterpret_cast<std::uint8_t*>(const_cast<float*>(p.mosaic));
+    input.type = halide_type_t(halide_type_float, 32);
+    input.dimensions = 2;
+    input.dim = dim;
+    auto kernel = [&](const BayerRect& at) {
+        const std::ptrdiff_t offset = std::ptrdiff_t(at.y0 - p.outTop) * p.outWidth + (at.x0 - p.outLeft);
+        PlaneWindow r(p.out[0] + offset, at, p.outWidth), g(p.out[1] + offset, at, p.outWidth),
+            b(p.out[2] + offset, at, p.outWidth);
+        return p.levelCut ? rgbCut[c](&input, p.fMin, p.fMax, r.get(), g.get(), b.get())
+                          : rgb[c](&input, r.get(), g.get(), b.get());
+    };
+    const BayerRect whole{p.outLeft, p.outTop, p.outLeft + p.outWidth, p.outTop + p.outHeight};
+    const BayerRect inner = rows && BayerRgbRowsUsable() ? BayerRgbRowsInterior(p, whole) : BayerRect{};
+    if (inner.Empty()) return kernel(whole);
+    const BayerRect frame[4] = {{whole.x0, whole.y0, whole.x1, inner.y0},
+                                {whole.x0, inner.y1, whole.x1, whole.y1},
+                                {whole.x0, inner.y0, inner.x0, inner.y1},
+                                {inner.x1, inner.y0, whole.x1, inner.y1}};
+    for (const BayerRect& f : frame)
+        if (!f.Empty())
+            if (const int code = kernel(f); code != 0) return code;
+    return BayerRgbRows(p, inner);
 }
 
 }  // namespace lumivex::img

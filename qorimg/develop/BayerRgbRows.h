@@ -5,30 +5,40 @@
 // pixel, and the working rows of a band held in the cache.
 #pragma once
 
+#include "qorimg/Export.h"
+
 #include <cstddef>
 
 namespace lumivex::img {
 
 // Whether the rows can run here (the processor has AVX2 and the kernels are
 // not held to their SSE4.1 builds).
-bool BayerRgbRowsUsable();
+QORIMG_EXPORT bool BayerRgbRowsUsable();
 
 // A mosaic plane and the three output planes of a colour development. The
-// mosaic is `width` x `height` with rows `stride` apart; the outputs hold
-// the mosaic's pixel (x, y) at row y - `outTop`, column x - `outLeft`, rows
-// `outStride` apart. The sites (even x, even y) ... follow the pattern as
-// the kernels' (red column and row parity).
+// mosaic is `width` x `height` with rows `stride` apart; the outputs are
+// `outWidth` x `outHeight` with rows `outWidth` apart and hold the mosaic's
+// pixel (x, y) at row y - `outTop`, column x - `outLeft`. `cfa` is the
+// pattern: 1 RGGB, 2 GRBG, 3 BGGR, 4 GBRG (the colours of the sites (even
+// x, even y), (odd x, even y), (even x, odd y), (odd x, odd y)).
 struct BayerRgbPlanes {
     const float* mosaic = nullptr;
     std::ptrdiff_t stride = 0;
     int width = 0, height = 0;
-    int redColumn = 0, redRow = 0;
+    int cfa = 1;
     float* out[3] = {nullptr, nullptr, nullptr};
-    std::ptrdiff_t outStride = 0;
+    int outWidth = 0, outHeight = 0;
     int outLeft = 0, outTop = 0;
     bool levelCut = false;
     float fMin = 0.f, fMax = 0.f;
 };
+
+// Develops the whole output window: with `rows` (and BayerRgbRowsUsable())
+// the interior by these rows and the frame around it by the compiled
+// kernel, which mirrors its reads at the mosaic's edges; otherwise all of
+// it by the kernel. Returns 0, or the first nonzero code of a kernel call
+// or task.
+QORIMG_EXPORT int DevelopBayerRgb(const BayerRgbPlanes& p, bool rows = true);
 
 // A rectangle of output pixels, in the mosaic's coordinates.
 struct BayerRect {
@@ -44,6 +54,6 @@ BayerRect BayerRgbRowsInterior(const BayerRgbPlanes& p, const BayerRect& want);
 
 // Develops `rect` (a rectangle BayerRgbRowsInterior gave) on the library's
 // kernel threads; returns the first nonzero code of a task (0 on success).
-int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect);
+QORIMG_EXPORT int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect);
 
 }  // namespace lumivex::img

@@ -250,28 +250,6 @@ bool RowWindowDevelop(CZylImage& dst, const CZylImage& work, int data, const tag
     return !failed.load();
 }
 
-// A float plane window of a rectangle whose rows lie `stride` apart.
-class PlaneWindow {
-public:
-    PlaneWindow(float* host, const lumivex::img::BayerRect& at, int stride) {
-        dim_[0] = halide_dimension_t(at.x0, at.x1 - at.x0, 1);
-        dim_[1] = halide_dimension_t(at.y0, at.y1 - at.y0, stride);
-        buf_.host = reinterpret_cast<std::uint8_t*>(host);
-        buf_.type = halide_type_t(halide_type_float, 32);
-        buf_.dimensions = 2;
-        buf_.dim = dim_;
-    }
-    PlaneWindow(const PlaneWindow&) = delete;
-    PlaneWindow& operator=(const PlaneWindow&) = delete;
-    halide_buffer_t* get() noexcept { return &buf_; }
-
-private:
-    halide_dimension_t dim_[2];
-    halide_buffer_t buf_{};
-};
-
-using RgbKernel = int (*)(halide_buffer_t*, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
-using RgbCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
 using GrayKernel = int (*)(halide_buffer_t*, halide_buffer_t*);
 using GrayCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*);
 
@@ -280,10 +258,6 @@ using GrayCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*);
 bool KernelDevelop(CZylImage& dst, const CZylImage& work, int data, const tagBayerStruct& a, float fMin, float fMax) {
     namespace k = lumivex::kernels;
     const int c = int(a.cfa) - 1;
-    static const RgbKernel rgb[4] = {k::bayer_to_rgb_RGGB_float, k::bayer_to_rgb_GRBG_float, k::bayer_to_rgb_BGGR_float,
-                                     k::bayer_to_rgb_GBRG_float};
-    static const RgbCutKernel rgbCut[4] = {k::bayer_to_rgb_level_cut_RGGB_float, k::bayer_to_rgb_level_cut_GRBG_float,
-                                           k::bayer_to_rgb_level_cut_BGGR_float, k::bayer_to_rgb_level_cut_GBRG_float};
     static const GrayKernel gray[4] = {k::bayer_to_gray_RGGB_float, k::bayer_to_gray_GRBG_float,
                                        k::bayer_to_gray_BGGR_float, k::bayer_to_gray_GBRG_float};
     static const GrayCutKernel grayCut[4] = {
@@ -302,38 +276,18 @@ bool KernelDevelop(CZylImage& dst, const CZylImage& work, int data, const tagBay
     }
     const lv::HeldRow r(dst, 0, 0, 0, true), g(dst, 0, 0, 1, true), b(dst, 0, 0, 2, true);
     if (!r.get() || !g.get() || !b.get()) return false;
-    auto kernel = [&](const lumivex::img::BayerRect& at) {
-        // The outputs' rows stay Wd apart; the window starts at the rectangle.
-        const std::ptrdiff_t offset = std::ptrdiff_t(at.y0 - top) * Wd + (at.x0 - left);
-        PlaneWindow orr(r.get() + offset, at, Wd), og(g.get() + offset, at, Wd), ob(b.get() + offset, at, Wd);
-        return a.level_cut ? rgbCut[c](input.get(), fMin, fMax, orr.get(), og.get(), ob.get())
-                           : rgb[c](input.get(), orr.get(), og.get(), ob.get());
-    };
-    const lumivex::img::BayerRect whole{left, top, left + Wd, top + Hd};
-    if (!lumivex::img::BayerRgbRowsUsable()) return kernel(whole) == 0;
     lumivex::img::BayerRgbPlanes p;
     p.mosaic = in.get();
     p.stride = work.GetWidth();
     p.width = work.GetWidth();
     p.height = work.GetHeight();
-    p.redColumn = kSites[c + 1][0] == R || kSites[c + 1][2] == R ? 0 : 1;
-    p.redRow = kSites[c + 1][0] == R || kSites[c + 1][1] == R ? 0 : 1;
+    p.cfa = int(a.cfa);
     p.out[0] = r.get(), p.out[1] = g.get(), p.out[2] = b.get();
-    p.outStride = Wd;
+    p.outWidth = Wd, p.outHeight = Hd;
     p.outLeft = left, p.outTop = top;
     p.levelCut = a.level_cut != 0;
     p.fMin = fMin, p.fMax = fMax;
-    const lumivex::img::BayerRect inner = lumivex::img::BayerRgbRowsInterior(p, whole);
-    if (inner.Empty()) return kernel(whole) == 0;
-    // The rows develop the interior, the kernel the frame around it, where
-    // reads are mirrored at the mosaic's edges.
-    const lumivex::img::BayerRect frame[4] = {{whole.x0, whole.y0, whole.x1, inner.y0},
-                                              {whole.x0, inner.y1, whole.x1, whole.y1},
-                                              {whole.x0, inner.y0, inner.x0, inner.y1},
-                                              {inner.x1, inner.y0, whole.x1, inner.y1}};
-    for (const auto& f : frame)
-        if (!f.Empty() && kernel(f) != 0) return false;
-    return lumivex::img::BayerRgbRows(p, inner) == 0;
+    return lumivex::img::DevelopBayerRgb(p) == 0;
 }
 
 // Every row of plane `plane` through `f(x, y, v)`; false when a row cannot
