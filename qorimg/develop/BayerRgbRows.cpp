@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,8 +27,15 @@
 namespace lumivex::img {
 namespace {
 
+// A task's rows: each band computes two rows of diagonal means and two of
+// brightness beyond its own, and 64 rows give the threads about four bands
+// each on a 6000 x 4000 mosaic.
 constexpr int kBandRows = 64;
-constexpr int kChunkColumns = 1024;
+// Columns of a task at most: rows as long as this keep the task's working
+// rows (15 of them) within a core's 512 KiB second-level cache. Whole rows
+// where they fit: chunks of 1024 or 2048 columns ran 2.5 times slower on
+// 6000 columns at 15 threads, their rows read in pieces of a page or two.
+constexpr int kChunkColumns = 6144;
 const float kThird = float(1.0 / 3.0);
 const float kNinth = float(1.0 / 9.0);
 
@@ -120,12 +128,14 @@ void BrightnessRow(const Rows& m, int y, int a, int b, const float* const diagon
 }
 
 // One output row of one colour over [a, b): the brightness plus a ninth of
-// the 3 x 3 sum of the differences, taken row by row, left to right.
+// the 3 x 3 sum of the differences, taken row by row, left to right. The
+// outputs are written once and not read again here: stored past the cache
+// where they are aligned, so that no line of them is read in first.
 template <bool kCut>
 void OutputRow(int org, int a, int b, const float* const difference[3], const float* brightness, float* out, float fMin,
                float fMax) {
     const __m256 ninth = _mm256_set1_ps(kNinth), lo = _mm256_set1_ps(fMin), hi = _mm256_set1_ps(fMax);
-    Vectors(a, b, [&](int x) {
+    auto value = [&](int x) {
         const int i = x - org;
         __m256 s = Load(difference[0] + i - 1);
         s = Add(s, Load(difference[0] + i));
@@ -139,8 +149,16 @@ void OutputRow(int org, int a, int b, const float* const difference[3], const fl
         // min(o, fMax) gives fMax for a NaN o, as the kernel's cut does;
         // then max(., fMin) lets fMin win over fMax.
         if constexpr (kCut) o = _mm256_max_ps(_mm256_min_ps(o, hi), lo);
-        _mm256_storeu_ps(out + x, o);
-    });
+        return o;
+    };
+    if (b - a < 16) {
+        Vectors(a, b, [&](int x) { _mm256_storeu_ps(out + x, value(x)); });
+        return;
+    }
+    _mm256_storeu_ps(out + a, value(a));
+    int x = a + int((0u - std::uintptr_t(out + a) / sizeof(float)) & 7u);
+    for (; x + 8 <= b; x += 8) _mm256_stream_ps(out + x, value(x));
+    if (x < b) _mm256_storeu_ps(out + b - 8, value(b - 8));
 }
 
 struct Job {
@@ -184,8 +202,9 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
     auto outputRow = [&](int y) {
         for (int c = 0; c < 3; ++c) {
             const float* const difference[3] = {slot(2 + c, y - 1), slot(2 + c, y), slot(2 + c, y + 1)};
-            float* out = p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outWidth - p.outLeft;
-            (cut ? OutputRow<true> : OutputRow<false>)(m.org, x0, x1, difference, slot(1, y), out, p.fMin, p.fMax);
+            float* row = p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outWidth;
+            (cut ? OutputRow<true> : OutputRow<false>)(m.org, x0, x1, difference, slot(1, y), row - p.outLeft, p.fMin,
+                                                       p.fMax);
         }
     };
     DiagonalRow(m, y0 - 2, x0 - 3, x1 + 3, slot(0, y0 - 2));
@@ -195,6 +214,8 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
         brightnessRow(y);
         if (y - 1 >= y0) outputRow(y - 1);
     }
+    // The streamed stores reach memory before the task counts as done.
+    _mm_sfence();
     return 0;
 }
 
@@ -234,7 +255,7 @@ int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect) {
     const int redColumn = p.cfa == 2 || p.cfa == 3 ? 1 : 0, redRow = p.cfa == 3 || p.cfa == 4 ? 1 : 0;
     Job job{&p, rect, redColumn, redRow, 0, 0, {}};
     const int pairs = (rect.x1 - rect.x0) / 2;
-    job.chunks = std::max(1, (rect.x1 - rect.x0 + kChunkColumns / 2) / kChunkColumns);
+    job.chunks = std::max(1, (rect.x1 - rect.x0 + kChunkColumns - 1) / kChunkColumns);
     job.bands = std::max(1, (rect.y1 - rect.y0 + kBandRows / 2) / kBandRows);
     for (int k = 0; k <= job.chunks; ++k)
         job.chunkStart.push_back(rect.x0 + 2 * int(std::int64_t(pairs) * k / job.chunks));

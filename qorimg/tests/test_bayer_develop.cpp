@@ -210,7 +210,7 @@ TEST(BayerDevelop, WholeBlockColourEqualsTheKernelBitForBit) {
     };
     const Case cases[] = {
         {24, 9, {{0, 0, 0, 0}}},   {25, 10, {{1, 0, 0, 1}}},   {40, 30, {{3, 2, 1, 0}}},    {61, 37, {{5, 4, 7, 6}}},
-        {150, 90, {{0, 1, 2, 3}}}, {2101, 75, {{2, 3, 4, 5}}}, {3090, 203, {{0, 0, 0, 0}}}, {1037, 140, {{7, 1, 1, 7}}},
+        {150, 90, {{0, 1, 2, 3}}}, {2101, 75, {{2, 3, 4, 5}}}, {6203, 140, {{0, 0, 0, 0}}}, {1037, 140, {{7, 1, 1, 7}}},
     };
     const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity(),
