@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace lumivex::img {
@@ -36,6 +37,10 @@ constexpr int kBandRows = 64;
 // where they fit: chunks of 1024 or 2048 columns ran 2.5 times slower on
 // 6000 columns at 15 threads, their rows read in pieces of a page or two.
 constexpr int kChunkColumns = 6144;
+// Pieces of the frame the kernel develops: columns of the bands above and
+// below, rows of the bands left and right.
+constexpr int kFrameColumns = 512;
+constexpr int kFrameRows = 256;
 const float kThird = float(1.0 / 3.0);
 const float kNinth = float(1.0 / 9.0);
 
@@ -167,12 +172,17 @@ struct Job {
     int redColumn, redRow;  // parities of the red sites
     int bands, chunks;
     std::vector<int> chunkStart;  // chunks + 1 even columns
+    // Pieces of the frame, developed by `frame` as the loop's first tasks.
+    std::vector<BayerRect> pieces;
+    const std::function<int(const BayerRect&)>* frame;
 };
 
 using BrightnessFn = void (*)(const Rows&, int, int, int, const float* const[3], float*, float* const[3]);
 
 int DevelopTask(void*, int task, std::uint8_t* closure) {
     const Job& job = *reinterpret_cast<const Job*>(closure);
+    if (task < int(job.pieces.size())) return (*job.frame)(job.pieces[std::size_t(task)]);
+    task -= int(job.pieces.size());
     const BayerRgbPlanes& p = *job.p;
     const int band = task / job.chunks, chunk = task % job.chunks;
     const int y0 = job.rect.y0 + int(std::int64_t(job.rect.y1 - job.rect.y0) * band / job.bands);
@@ -247,22 +257,24 @@ BayerRect BayerRgbRowsInterior(const BayerRgbPlanes& p, const BayerRect& want) {
     return r;
 }
 
-int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect) {
+namespace {
+
+int RunRows(const BayerRgbPlanes& p, const BayerRect& rect, std::vector<BayerRect> pieces,
+            const std::function<int(const BayerRect&)>* frame) {
     if (rect.Empty()) return 0;
     if (p.cfa < 1 || p.cfa > 4) return -1;
     // Red at (even, even) for RGGB, (odd, even) GRBG, (odd, odd) BGGR,
     // (even, odd) GBRG.
     const int redColumn = p.cfa == 2 || p.cfa == 3 ? 1 : 0, redRow = p.cfa == 3 || p.cfa == 4 ? 1 : 0;
-    Job job{&p, rect, redColumn, redRow, 0, 0, {}};
+    Job job{&p, rect, redColumn, redRow, 0, 0, {}, std::move(pieces), frame};
     const int pairs = (rect.x1 - rect.x0) / 2;
     job.chunks = std::max(1, (rect.x1 - rect.x0 + kChunkColumns - 1) / kChunkColumns);
     job.bands = std::max(1, (rect.y1 - rect.y0 + kBandRows / 2) / kBandRows);
     for (int k = 0; k <= job.chunks; ++k)
         job.chunkStart.push_back(rect.x0 + 2 * int(std::int64_t(pairs) * k / job.chunks));
-    return halide_do_par_for(nullptr, DevelopTask, 0, job.bands * job.chunks, reinterpret_cast<std::uint8_t*>(&job));
+    return halide_do_par_for(nullptr, DevelopTask, 0, int(job.pieces.size()) + job.bands * job.chunks,
+                             reinterpret_cast<std::uint8_t*>(&job));
 }
-
-namespace {
 
 // A float plane window of a rectangle whose rows lie `stride` apart, its
 // first pixel at `host`.
@@ -313,14 +325,29 @@ int DevelopBayerRgb(const BayerRgbPlanes& p, bool rows) {
     const BayerRect whole{p.outLeft, p.outTop, p.outLeft + p.outWidth, p.outTop + p.outHeight};
     const BayerRect inner = rows && BayerRgbRowsUsable() ? BayerRgbRowsInterior(p, whole) : BayerRect{};
     if (inner.Empty()) return kernel(whole);
-    const BayerRect frame[4] = {{whole.x0, whole.y0, whole.x1, inner.y0},
-                                {whole.x0, inner.y1, whole.x1, whole.y1},
-                                {whole.x0, inner.y0, inner.x0, inner.y1},
-                                {inner.x1, inner.y0, whole.x1, inner.y1}};
-    for (const BayerRect& f : frame)
-        if (!f.Empty())
-            if (const int code = kernel(f); code != 0) return code;
-    return BayerRgbRows(p, inner);
+    // The frame's bands above and below, a few rows high, are one strip of
+    // the kernel's tiles each and so run on one thread: cut into pieces of
+    // columns, and the bands left and right into pieces of rows, they run
+    // as tasks of the rows' own loop, beside the rows.
+    std::vector<BayerRect> pieces;
+    auto cut = [&](const BayerRect& f, bool across, int step) {
+        if (f.Empty()) return;
+        const int a = across ? f.x0 : f.y0, b = across ? f.x1 : f.y1;
+        for (int s = a; s < b; s += step) {
+            BayerRect piece = f;
+            (across ? piece.x0 : piece.y0) = s;
+            (across ? piece.x1 : piece.y1) = std::min(b, s + step);
+            pieces.push_back(piece);
+        }
+    };
+    cut({whole.x0, whole.y0, whole.x1, inner.y0}, true, kFrameColumns);
+    cut({whole.x0, inner.y1, whole.x1, whole.y1}, true, kFrameColumns);
+    cut({whole.x0, inner.y0, inner.x0, inner.y1}, false, kFrameRows);
+    cut({inner.x1, inner.y0, whole.x1, inner.y1}, false, kFrameRows);
+    const std::function<int(const BayerRect&)> frame = kernel;
+    return RunRows(p, inner, std::move(pieces), &frame);
 }
+
+int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect) { return RunRows(p, rect, {}, nullptr); }
 
 }  // namespace lumivex::img
