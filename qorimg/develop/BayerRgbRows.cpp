@@ -10,7 +10,9 @@
 //
 // Every value is formed by the kernel's float operations in its grouping:
 // no multiply-add (the functions are built for AVX2 without FMA, so the
-// compiler has none to contract to) and no reordering of a sum.
+// compiler has none to contract to) and no reordering of a sum. Only a
+// NaN's sign may come out otherwise: where two NaNs meet in a sum, x86 keeps
+// the first operand's, and the kernel's compiler is free to swap them.
 #include "BayerRgbRows.h"
 
 #include "qorimg/BayerKernels.h"
