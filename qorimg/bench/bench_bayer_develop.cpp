@@ -14,6 +14,15 @@
 // process busy on one core over its quiet time (the busy run's peer is the
 // quiet run). All threads unless LUMIVEX_BENCH_THREADS gives a count, which
 // OpenCV then uses too; the plain loops always run on one thread.
+//
+// The colour development's interpolation alone is timed too, on planes
+// allocated and touched once: BM_RgbDevelop_Rows (the interior in AVX2 rows,
+// the frame by the compiled kernel, as the operation runs it) against
+// BM_RgbDevelop_KernelOnly (the whole window by the compiled kernel, as it
+// ran before the rows). Before timing, the program checks that both give
+// the same values (NaN where the other has NaN, every other value bit for
+// bit) and fails if they do not.
+#include "../develop/BayerRgbRows.h"
 #include "ThreadWaits.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgBayerToRgb.h"
@@ -29,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -192,6 +202,48 @@ void PlainHalfSize(Data& d) {
     }
 }
 
+// The interpolation alone on the whole mosaic into d.out.
+int DevelopAlone(Data& d, bool rows) {
+    lumivex::img::BayerRgbPlanes p;
+    p.mosaic = d.values.data();
+    p.stride = p.width = p.outWidth = kWidth;
+    p.height = p.outHeight = kHeight;
+    p.cfa = 1;
+    for (int c = 0; c < 3; ++c) p.out[c] = d.out[c].data();
+    return lumivex::img::DevelopBayerRgb(p, rows);
+}
+
+void RgbAlone(benchmark::State& state, bool rows) {
+    Data& d = Shared();
+    for (auto _ : state) {
+        if (DevelopAlone(d, rows) != 0) {
+            state.SkipWithError("development failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// Both ways of the interpolation give the same values.
+bool SameDevelopment() {
+    Data& d = Shared();
+    if (DevelopAlone(d, false) != 0) return false;
+    std::vector<float> before[3];
+    for (int c = 0; c < 3; ++c) before[c] = d.out[c];
+    for (auto& o : d.out) std::fill(o.begin(), o.end(), -1.f);
+    if (DevelopAlone(d, true) != 0) return false;
+    auto nan = [](float v) { return v != v; };
+    for (int c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < before[c].size(); ++i) {
+            const float a = before[c][i], b = d.out[c][i];
+            if (std::memcmp(&a, &b, sizeof a) != 0 && !(nan(a) && nan(b))) {
+                std::printf("the rows differ from the kernel: plane %d x %zu y %zu\n", c, i % kWidth, i / kWidth);
+                return false;
+            }
+        }
+    return true;
+}
+
 template <void (*Loop)(Data&)>
 void PlainLoop(benchmark::State& state) {
     Data& d = Shared();
@@ -214,6 +266,8 @@ void BM_Rgb_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPo
 void BM_Grey_Kernel(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 1); }
 void BM_Grey_RowWindow(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::FixedSize, 1); }
 void BM_HalfSize(benchmark::State& s) { Develop(s, CVmManager::AllocationPolicy::WholeImage, 0, true); }
+void BM_RgbDevelop_Rows(benchmark::State& s) { RgbAlone(s, true); }
+void BM_RgbDevelop_KernelOnly(benchmark::State& s) { RgbAlone(s, false); }
 void BM_PlainLoop_Rule(benchmark::State& s) { PlainLoop<PlainRule>(s); }
 void BM_PlainLoop_HalfSize(benchmark::State& s) { PlainLoop<PlainHalfSize>(s); }
 void BM_OpenCV_Bilinear16(benchmark::State& s) { Peer(s, cv::COLOR_BayerRG2BGR, false); }
@@ -253,6 +307,8 @@ LUMIVEX_BENCH(BM_Rgb_RowWindow);
 LUMIVEX_BENCH(BM_Grey_Kernel);
 LUMIVEX_BENCH(BM_Grey_RowWindow);
 LUMIVEX_BENCH(BM_HalfSize);
+LUMIVEX_BENCH(BM_RgbDevelop_Rows);
+LUMIVEX_BENCH(BM_RgbDevelop_KernelOnly);
 LUMIVEX_BENCH(BM_PlainLoop_Rule);
 LUMIVEX_BENCH(BM_PlainLoop_HalfSize);
 LUMIVEX_BENCH(BM_OpenCV_Bilinear16);
@@ -270,20 +326,26 @@ int main(int argc, char** argv) {
         std::printf("threads %d\n", n);
     }
     benchmark::Initialize(&argc, argv);
+    if (!SameDevelopment()) return 1;
+    std::printf("rows and kernel agree (AVX2 rows %s)\n", lumivex::img::BayerRgbRowsUsable() ? "used" : "not usable");
     Times reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bilinear = reporter.Time("BM_OpenCV_Bilinear16"), grey = reporter.Time("BM_OpenCV_Grey16");
     std::printf("\n%-24s %12s\n", "run", "time/OpenCV");
-    for (const char* name : {"BM_Rgb_Kernel", "BM_Rgb_RowWindow", "BM_OpenCV_EdgeAware16", "BM_OpenCV_Vng8"}) {
+    for (const char* name : {"BM_Rgb_Kernel", "BM_Rgb_RowWindow", "BM_RgbDevelop_Rows", "BM_RgbDevelop_KernelOnly",
+                             "BM_OpenCV_EdgeAware16", "BM_OpenCV_Vng8"}) {
         const double t = reporter.Time(name);
         if (t > 0 && bilinear > 0) std::printf("%-24s %12.3f  (over bilinear 16-bit)\n", name, t / bilinear);
     }
     const double rule = reporter.Time("BM_PlainLoop_Rule"), plainHalf = reporter.Time("BM_PlainLoop_HalfSize");
-    for (const char* name : {"BM_Rgb_Kernel", "BM_Rgb_RowWindow"}) {
+    for (const char* name : {"BM_Rgb_Kernel", "BM_Rgb_RowWindow", "BM_RgbDevelop_Rows", "BM_RgbDevelop_KernelOnly"}) {
         const double t = reporter.Time(name);
         if (t > 0 && rule > 0)
             std::printf("%-24s %12.3f  (over the plain one-thread loop of the rule)\n", name, t / rule);
     }
+    if (const double t = reporter.Time("BM_RgbDevelop_Rows"), o = reporter.Time("BM_RgbDevelop_KernelOnly");
+        t > 0 && o > 0)
+        std::printf("%-24s %12.3f  (over the compiled kernel alone)\n", "BM_RgbDevelop_Rows", t / o);
     if (const double t = reporter.Time("BM_HalfSize"); t > 0 && plainHalf > 0)
         std::printf("%-24s %12.3f  (over the plain one-thread half-size loop)\n", "BM_HalfSize", t / plainHalf);
     const double quiet = reporter.Time("BM_Rgb_Kernel"), busy = reporter.Time("BM_Rgb_Kernel_Busy");

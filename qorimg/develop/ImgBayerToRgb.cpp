@@ -2,6 +2,7 @@
 // float working image, interpolation by the compiled kernels or by the
 // row-window path, post gamma and preview levels.
 #include "../levels/LevelFrame.h"
+#include "BayerRgbRows.h"
 #include "qorcim/ImageParameters.h"
 #include "qorcim/UnclearedImageScope.h"
 #include "qorimg/BayerKernels.h"
@@ -249,8 +250,6 @@ bool RowWindowDevelop(CZylImage& dst, const CZylImage& work, int data, const tag
     return !failed.load();
 }
 
-using RgbKernel = int (*)(halide_buffer_t*, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
-using RgbCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
 using GrayKernel = int (*)(halide_buffer_t*, halide_buffer_t*);
 using GrayCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*);
 
@@ -259,10 +258,6 @@ using GrayCutKernel = int (*)(halide_buffer_t*, float, float, halide_buffer_t*);
 bool KernelDevelop(CZylImage& dst, const CZylImage& work, int data, const tagBayerStruct& a, float fMin, float fMax) {
     namespace k = lumivex::kernels;
     const int c = int(a.cfa) - 1;
-    static const RgbKernel rgb[4] = {k::bayer_to_rgb_RGGB_float, k::bayer_to_rgb_GRBG_float, k::bayer_to_rgb_BGGR_float,
-                                     k::bayer_to_rgb_GBRG_float};
-    static const RgbCutKernel rgbCut[4] = {k::bayer_to_rgb_level_cut_RGGB_float, k::bayer_to_rgb_level_cut_GRBG_float,
-                                           k::bayer_to_rgb_level_cut_BGGR_float, k::bayer_to_rgb_level_cut_GBRG_float};
     static const GrayKernel gray[4] = {k::bayer_to_gray_RGGB_float, k::bayer_to_gray_GRBG_float,
                                        k::bayer_to_gray_BGGR_float, k::bayer_to_gray_GBRG_float};
     static const GrayCutKernel grayCut[4] = {
@@ -281,10 +276,18 @@ bool KernelDevelop(CZylImage& dst, const CZylImage& work, int data, const tagBay
     }
     const lv::HeldRow r(dst, 0, 0, 0, true), g(dst, 0, 0, 1, true), b(dst, 0, 0, 2, true);
     if (!r.get() || !g.get() || !b.get()) return false;
-    lv::FloatPlane orr(r.get(), Wd, Hd, left, top), og(g.get(), Wd, Hd, left, top), ob(b.get(), Wd, Hd, left, top);
-    const int code = a.level_cut ? rgbCut[c](input.get(), fMin, fMax, orr.get(), og.get(), ob.get())
-                                 : rgb[c](input.get(), orr.get(), og.get(), ob.get());
-    return code == 0;
+    lumivex::img::BayerRgbPlanes p;
+    p.mosaic = in.get();
+    p.stride = work.GetWidth();
+    p.width = work.GetWidth();
+    p.height = work.GetHeight();
+    p.cfa = int(a.cfa);
+    p.out[0] = r.get(), p.out[1] = g.get(), p.out[2] = b.get();
+    p.outWidth = Wd, p.outHeight = Hd;
+    p.outLeft = left, p.outTop = top;
+    p.levelCut = a.level_cut != 0;
+    p.fMin = fMin, p.fMax = fMax;
+    return lumivex::img::DevelopBayerRgb(p) == 0;
 }
 
 // Every row of plane `plane` through `f(x, y, v)`; false when a row cannot

@@ -5,6 +5,7 @@
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgRawToRgbBase.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerToRgb.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/develop/BayerRgbRows.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgBayerMinimum.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgHoneyCombToRgb.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/develop/ImgHoneyCombMinimum.cpp

@@ -5,7 +5,10 @@
 #include "platform/CLocaleText.h"
 #include "qorcim/HistoryScriptLines.h"
 #include "qorimg/ImgAutoLevel.h"
+#include "qorimg/BayerKernels.h"
 #include "qorimg/ImgBayerToRgb.h"
+
+#include <HalideRuntime.h>
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <cstdio>
 #include <random>
 
@@ -166,6 +170,98 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BayerDevelopModel,
                              const MosaicSize& size = std::get<1>(info.param);
                              return name + "_" + std::to_string(size.w) + "x" + std::to_string(size.h);
                          });
+
+namespace {
+
+// A whole plane of w x h floats as a kernel buffer placed at (x0, y0).
+struct KernelPlane {
+    KernelPlane(float* host, int w, int h, int x0 = 0, int y0 = 0) {
+        dim[0] = halide_dimension_t(x0, w, 1);
+        dim[1] = halide_dimension_t(y0, h, w);
+        buf.host = reinterpret_cast<std::uint8_t*>(host);
+        buf.type = halide_type_t(halide_type_float, 32);
+        buf.dimensions = 2;
+        buf.dim = dim;
+    }
+    halide_dimension_t dim[2];
+    halide_buffer_t buf{};
+};
+
+}  // namespace
+
+// The colour development of a whole-block image equals the compiled kernel
+// called on the whole mosaic, bit for bit, wherever its interior is worked
+// in rows of its own: widths that split into several column chunks and
+// heights into several bands, odd sizes, margins that move the interior off
+// even columns, every pattern, the level cut (a window inside the values),
+// and values the rule must carry as they are (NaN, infinities, negative
+// values, subnormals, -0) near edges, chunk seams and inside.
+TEST(BayerDevelop, WholeBlockColourEqualsTheKernelBitForBit) {
+    namespace k = lumivex::kernels;
+    using Rgb = int (*)(halide_buffer_t*, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
+    using RgbCut = int (*)(halide_buffer_t*, float, float, halide_buffer_t*, halide_buffer_t*, halide_buffer_t*);
+    const Rgb rgb[4] = {k::bayer_to_rgb_RGGB_float, k::bayer_to_rgb_GRBG_float, k::bayer_to_rgb_BGGR_float,
+                        k::bayer_to_rgb_GBRG_float};
+    const RgbCut rgbCut[4] = {k::bayer_to_rgb_level_cut_RGGB_float, k::bayer_to_rgb_level_cut_GRBG_float,
+                              k::bayer_to_rgb_level_cut_BGGR_float, k::bayer_to_rgb_level_cut_GBRG_float};
+    struct Case {
+        int w, h;
+        Margin mg;
+    };
+    const Case cases[] = {
+        {24, 9, {{0, 0, 0, 0}}},   {25, 10, {{1, 0, 0, 1}}},   {40, 30, {{3, 2, 1, 0}}},    {61, 37, {{5, 4, 7, 6}}},
+        {150, 90, {{0, 1, 2, 3}}}, {2101, 75, {{2, 3, 4, 5}}}, {6203, 140, {{0, 0, 0, 0}}}, {1037, 140, {{7, 1, 1, 7}}},
+    };
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              -250.f,
+                              1e-40f,
+                              -0.f,
+                              3e38f};
+    for (const Case& cs : cases) {
+        auto pixels = zyltest::RandomPlane(std::size_t(cs.w) * cs.h, 11 + cs.w, 0, 1000);
+        std::mt19937 rng(cs.w * 31 + cs.h);
+        for (int i = 0; i < 40; ++i) pixels[rng() % pixels.size()] = specials[i % std::size(specials)];
+        // At the seams of the column chunks and bands, and beside the edges.
+        for (int y : {3, cs.h / 2, cs.h - 4})
+            for (int x : {4, 5, cs.w / 2, cs.w / 2 + 1, cs.w - 5})
+                pixels[std::size_t(y) * cs.w + x] = specials[std::size_t(x + y) % std::size(specials)];
+        const int wd = cs.w - cs.mg.m[0] - cs.mg.m[2], hd = cs.h - cs.mg.m[1] - cs.mg.m[3];
+        for (int cfa = 1; cfa <= 4; ++cfa)
+            for (int cut = 0; cut < 2; ++cut) {
+                const std::string what = std::to_string(cs.w) + "x" + std::to_string(cs.h) + " margins " +
+                                         Csv(cs.mg.m) + " cfa " + std::to_string(cfa) + " cut " + std::to_string(cut);
+                tagBayerStruct a;
+                a.cfa = BayerCFA(cfa);
+                std::copy(cs.mg.m, cs.mg.m + 4, a.cut_exterior);
+                a.level_cut = cut;
+                auto img = Mosaic(Policy::WholeImage, cs.w, cs.h, pixels, 200.0, 800.0);
+                ASSERT_EQ(img->Do(a, 0), 1) << what;
+                ASSERT_EQ(img->GetPlanes(), 3) << what;
+
+                std::vector<float> want(std::size_t(wd) * hd * 3);
+                KernelPlane in(pixels.data(), cs.w, cs.h);
+                KernelPlane out[3] = {{want.data(), wd, hd, cs.mg.m[0], cs.mg.m[1]},
+                                      {want.data() + std::size_t(wd) * hd, wd, hd, cs.mg.m[0], cs.mg.m[1]},
+                                      {want.data() + std::size_t(wd) * hd * 2, wd, hd, cs.mg.m[0], cs.mg.m[1]}};
+                const int code = cut ? rgbCut[cfa - 1](&in.buf, 200.f, 800.f, &out[0].buf, &out[1].buf, &out[2].buf)
+                                     : rgb[cfa - 1](&in.buf, &out[0].buf, &out[1].buf, &out[2].buf);
+                ASSERT_EQ(code, 0) << what;
+                // A NaN's sign follows which operand of a sum the compiler
+                // put first, which the kernel's compiler may swap: NaN
+                // stands for NaN, every other value for its bits.
+                const auto got = zyltest::Bits(Read(*img)), expected = zyltest::Bits(want);
+                ASSERT_EQ(got.size(), expected.size()) << what;
+                auto nan = [](std::uint32_t b) { return (b & 0x7fffffffu) > 0x7f800000u; };
+                std::size_t differ = 0, first = got.size();
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    if (got[i] != expected[i] && !(nan(got[i]) && nan(expected[i])) && differ++ == 0) first = i;
+                EXPECT_EQ(differ, 0u) << what << ": first at plane " << first / (std::size_t(wd) * hd) << " x "
+                                      << first % wd << " y " << first / wd % hd;
+            }
+    }
+}
 
 // A uniform mosaic stays uniform in every plane, on both paths; a smooth
 // colour field is recovered within 0.5 % away from the edges.
