@@ -158,6 +158,8 @@ private:
     std::shared_ptr<CZylImage> image_;
     const CGamma* gamma_ = nullptr;
     int top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;
+    // The span of the render in the whole grid (the four-wide groups follow it).
+    int ruleLeft_ = 0, ruleRight_ = 0;
     Path path_ = Path::Auto;
     Path lastPath_ = Path::Auto;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -304,13 +305,20 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
     const int k = bitmap_->where.step;
     if (region) {
         if (IsRectEmpty(*region)) return 1;
-        // The grid pixels whose image pixels lie in the region.
+        // The grid pixels whose image pixels lie in the region, limited to
+        // the image's grid as a whole bitmap limits it (a start past the
+        // last column still renders that column), then to the bitmap.
         auto up = [k](int v) { return v <= 0 ? 0 : int((std::int64_t(v) + k - 1) / k); };
-        left_ = std::clamp(up(region->left), a.left, std::max(a.right - 1, a.left));
-        right_ = std::clamp(up(region->right), a.left, a.right);
-        top_ = std::clamp(up(region->top), a.top, std::max(a.bottom - 1, a.top));
-        bottom_ = std::clamp(up(region->bottom), a.top, a.bottom);
+        const int gw = GridExtent(bitmap_->where.imageWidth, k), gh = GridExtent(bitmap_->where.imageHeight, k);
+        ruleLeft_ = std::clamp(up(region->left), 0, std::max(gw - 1, 0));
+        ruleRight_ = std::clamp(up(region->right), 0, gw);
+        left_ = std::max(ruleLeft_, a.left);
+        right_ = std::min(ruleRight_, a.right);
+        top_ = std::max(std::clamp(up(region->top), 0, std::max(gh - 1, 0)), a.top);
+        bottom_ = std::min(std::clamp(up(region->bottom), 0, gh), a.bottom);
     } else {
+        ruleLeft_ = 0;
+        ruleRight_ = GridExtent(bitmap_->where.imageWidth, k);
         left_ = a.left;
         right_ = a.right;
         top_ = a.top;
@@ -377,14 +385,26 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
     r.bits = bitmap_->bits;
     const int bpp = bitmap_->BytesPerPixel();
     const int nplanes = colour ? 3 : 1;
-    const int first4 = (left_ + 3) / 4 * 4;
     const DisplayArea& where = bitmap_->where;
     const int k = where.step;
+    // The four-wide rule takes groups of four from the first multiple of
+    // four in the rendered span of the image's grid on, as long as whole
+    // groups fit in it, and the rest pixel by pixel. A bitmap of a part
+    // keeps the groups of that span: a group cut by the bitmap's edge is
+    // computed whole and stored in part, so every pixel is the one a
+    // bitmap of the whole image holds.
+    const int first4 = (ruleLeft_ + 3) / 4 * 4;
+    const int last4 = fourWide && ruleRight_ > first4 ? first4 + (ruleRight_ - first4) / 4 * 4 : first4;
+    auto inGroups = [&](int x) { return fourWide && x >= first4 && x < last4; };
+    auto groupOf = [&](int x) { return first4 + (x - first4) / 4 * 4; };
+    const int readL = inGroups(left_) ? groupOf(left_) : left_;
+    const int readR = inGroups(right_ - 1) ? groupOf(right_ - 1) + 4 : right_;
+    const int rw = readR - readL;
     // Sub-sampled rows are gathered into lines of their samples first.
     std::vector<float> lines;
     if (k > 1) {
         try {
-            lines.resize(std::size_t(nplanes) * std::size_t(right_ - left_));
+            lines.resize(std::size_t(nplanes) * std::size_t(rw));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -405,7 +425,7 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
         } release{image, held, nplanes};
         try {
             for (int q = 0; q < nplanes; ++q) {
-                src[q] = image.GetImageAdr(left_ * k, y * k, colour ? q : plane,
+                src[q] = image.GetImageAdr(readL * k, y * k, colour ? q : plane,
                                            nplanes > 1 ? CZylImage::ModeReadLock : CZylImage::ModeRead,
                                            nplanes > 1 ? &held[q] : nullptr);
                 if (!src[q]) return false;
@@ -415,29 +435,33 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
         }
         if (k > 1) {
             for (int q = 0; q < nplanes; ++q) {
-                float* line = lines.data() + std::size_t(q) * (right_ - left_);
-                for (int i = 0; i < right_ - left_; ++i) line[i] = src[q][std::size_t(i) * k];
+                float* line = lines.data() + std::size_t(q) * rw;
+                for (int i = 0; i < rw; ++i) line[i] = src[q][std::size_t(i) * k];
                 src[q] = line;
             }
         }
-        std::uint8_t* out = bitmap_->Row(y - where.area.top) + std::size_t(left_ - where.area.left) * bpp;
-        int x = left_;
-        auto single = [&](int xe) {
-            for (; x < xe; ++x) {
+        std::uint8_t* row = bitmap_->Row(y - where.area.top);
+        auto at = [&](int x) { return row + std::size_t(x - where.area.left) * bpp; };
+        for (int x = readL; x < readR;) {
+            if (inGroups(x)) {
+                const float* s4[3] = {src[0] + (x - readL), nplanes > 1 ? src[1] + (x - readL) : nullptr,
+                                      nplanes > 2 ? src[2] + (x - readL) : nullptr};
+                if (x >= left_ && x + 4 <= right_) {
+                    PixelsFour(r, s4, at(x), x, y);
+                } else {
+                    std::uint8_t group[4 * 3];
+                    PixelsFour(r, s4, group, x, y);
+                    for (int j = 0; j < 4; ++j)
+                        if (x + j >= left_ && x + j < right_) std::memcpy(at(x + j), group + j * bpp, std::size_t(bpp));
+                }
+                x += 4;
+            } else {
                 float v[3];
-                for (int q = 0; q < nplanes; ++q) v[q] = src[q][x - left_];
-                PixelSingle(r, v, out + std::size_t(x - left_) * bpp, x, y);
-            }
-        };
-        if (fourWide) {
-            single(std::min(first4, right_));
-            for (; x + 4 <= right_; x += 4) {
-                const float* s4[3] = {src[0] + (x - left_), nplanes > 1 ? src[1] + (x - left_) : nullptr,
-                                      nplanes > 2 ? src[2] + (x - left_) : nullptr};
-                PixelsFour(r, s4, out + std::size_t(x - left_) * bpp, x, y);
+                for (int q = 0; q < nplanes; ++q) v[q] = src[q][x - readL];
+                PixelSingle(r, v, at(x), x, y);
+                ++x;
             }
         }
-        single(right_);
         if (m_bShowProgress) (void)image.ShowProgress(1);  // the render is not cancelled
     }
     return true;
