@@ -349,7 +349,9 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
     const bool colour = planes >= 3 && m_nChannel == 0;
     const int plane = planes < 3 ? 0 : ((m_nChannel >= 1 && m_nChannel <= 3) ? m_nChannel - 1 : 0);
 
-    image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
+    // A quiet render leaves the image's progress alone: it may run while a
+    // report of another render of the image is open (a paint during it).
+    if (progress) image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
     Path path = path_;
     if (path == Path::Auto)
         path = image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize ? Path::RowFour : Path::Kernel;

@@ -365,6 +365,9 @@ private:
     // no longer holds what the view shows: 1 when it already did, 2 when it
     // was rendered anew, 0 when no bitmap could be had for it.
     int Cover(CImageBuffer& b);
+    // CImageBuffer::Render, with the view marked as rendering meanwhile.
+    int RenderInto(CImageBuffer& b, const std::shared_ptr<CZylImage>& image, int channel, int invert,
+                   const Rect* region, int progress);
     // A failure message shown once the current event is done (a paint must
     // not open a message box).
     void MessageLater(const std::string& text);
@@ -407,6 +410,7 @@ private:
     std::vector<std::unique_ptr<CImageBuffer>> m_arrBlink;
     CPreviewBands bands_;
     Rect m_rcPending{};
+    int rendering_ = 0;
     int m_bQuietRender = 0;
     int m_bDisplayValid = 0;
     int m_nStandardScroll = 0;

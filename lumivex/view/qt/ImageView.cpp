@@ -189,7 +189,7 @@ void ImageView::OnUpdate(CLumivexDoc& doc, msg::LPARAM /*hint*/) {
     }
     if (m_bDisplayValid) {
         const auto shown = doc.GetDisplayImage();
-        if (!m_Display.Render(shown, doc.m_nShownChannel, doc.IsShownMaskReversed(), nullptr, !m_bQuietRender))
+        if (!RenderInto(m_Display, shown, doc.m_nShownChannel, doc.IsShownMaskReversed(), nullptr, !m_bQuietRender))
             Message(lumivex::NoMemoryText());
     }
     viewport()->update();
@@ -199,14 +199,25 @@ void ImageView::MessageLater(const std::string& text) {
     QTimer::singleShot(0, this, [this, text] { Message(text); });
 }
 
+int ImageView::RenderInto(CImageBuffer& b, const std::shared_ptr<CZylImage>& image, int channel, int invert,
+                          const Rect* region, int progress) {
+    ++rendering_;
+    const int ok = b.Render(image, channel, invert, region, progress);
+    --rendering_;
+    return ok;
+}
+
 int ImageView::Cover(CImageBuffer& b) {
+    // A render under way (its progress window lets the view paint) keeps
+    // its bitmap; the view is drawn again once it ends.
+    if (rendering_) return 1;
     const std::shared_ptr<DisplayBitmap> bitmap = b.Bitmap();
     const std::shared_ptr<CZylImage> from = b.GetImage();
     if (!bitmap || !from) return 1;
     const int w = from->GetWidth(), h = from->GetHeight();
     if (CoversView(*bitmap, m_ViewInfo, w, h)) return 1;
     if (!b.Create(PlanDisplayArea(m_ViewInfo, w, h), bitmap->bits)) return 0;
-    if (!b.Render(from, b.m_nChannel, b.m_bInvert, nullptr, 0)) MessageLater(lumivex::NoMemoryText());
+    if (!RenderInto(b, from, b.m_nChannel, b.m_bInvert, nullptr, 0)) MessageLater(lumivex::NoMemoryText());
     // What was pending is in the new bitmap too, and the whole view is drawn.
     m_rcPending = {};
     return 2;
@@ -442,7 +453,7 @@ void ImageView::UpdateRegion(const Rect* region) {
     const auto shown = doc_->GetDisplayImage();
     if (!doc_->m_pImage || !shown) return;
     if (m_bDisplayValid &&
-        !m_Display.Render(shown, doc_->m_nShownChannel, doc_->IsShownMaskReversed(), region, region ? 0 : 1))
+        !RenderInto(m_Display, shown, doc_->m_nShownChannel, doc_->IsShownMaskReversed(), region, region ? 0 : 1))
         Message(lumivex::NoMemoryText());
     Rect a, b;
     if (region && m_ViewInfo.ImageToClient({region->left, region->top}, a) &&
@@ -697,7 +708,7 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
             Message(kNoMemoryForView);
             return nullptr;
         }
-        if (!b->Render(from, 0, 0, nullptr, 1)) Message(lumivex::NoMemoryText());
+        if (!RenderInto(*b, from, 0, 0, nullptr, 1)) Message(lumivex::NoMemoryText());
         return b;
     };
     switch (code) {
@@ -751,8 +762,8 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
             if (covered == 0) {
                 m_bDisplayValid = 0;
                 Message(kNoMemoryForView);
-            } else if (covered == 1 &&
-                       !m_Display.Render(m_Display.GetImage(), m_Display.m_nChannel, m_Display.m_bInvert, nullptr, 1)) {
+            } else if (covered == 1 && !RenderInto(m_Display, m_Display.GetImage(), m_Display.m_nChannel,
+                                                   m_Display.m_bInvert, nullptr, 1)) {
                 Message(lumivex::NoMemoryText());
             }
             viewport()->update();
@@ -847,8 +858,8 @@ msg::LRESULT ImageView::on_message(std::uint32_t message, msg::WPARAM w, msg::LP
             return 0;
         case WM_RENDER_DISPLAY:
             if (im && m_bDisplayValid &&
-                !m_Display.Render(doc_->GetDisplayImage(), doc_->m_nShownChannel, doc_->IsShownMaskReversed(), nullptr,
-                                  0))
+                !RenderInto(m_Display, doc_->GetDisplayImage(), doc_->m_nShownChannel, doc_->IsShownMaskReversed(),
+                            nullptr, 0))
                 Message(lumivex::NoMemoryText());
             viewport()->update();
             return 0;
