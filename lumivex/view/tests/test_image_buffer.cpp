@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "platform/CLocaleText.h"
+#include "qorcim/Progress.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,33 @@ TEST_F(Builder, AnAssignedBitmapOutlivesItsFirstBuffer) {
     EXPECT_EQ(display.Bitmap()->store, snapshot);
     ASSERT_EQ(display.Render(im, 0, 1, nullptr, 0), 1);
     EXPECT_EQ(int(display.Bitmap()->store[0]), 255 - int(snapshot[0]));
+}
+
+// The view renders its bitmap again while it paints, and a paint can come
+// while another render's progress report is open: a quiet render must leave
+// that report to end, or the program stays busy.
+TEST_F(Builder, AQuietRenderLeavesAnOpenProgressReportOpen) {
+    struct Ends : lumivex::msg::MessageTarget {
+        int begun = 0, ended = 0;
+        lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM w, lumivex::msg::LPARAM) override {
+            if (m == lumivex::WM_PROGRESS && w == lumivex::PROGRESS_BEGIN) ++begun;
+            if (m == lumivex::WM_PROGRESS && w == lumivex::PROGRESS_END) ++ended;
+            return 0;
+        }
+    } ends;
+    std::string f;
+    auto im = Image(CVmManager::AllocationPolicy::FixedSize, 1, 0, 1000, 81, f);
+    im->SetProgressHandle(ends.handle());
+    CImageBuffer b;
+    ASSERT_EQ(b.Create(kW, kH, 24), 1);
+    im->ShowProgressInit(1, "outer", 10);
+    ASSERT_EQ(b.Render(im, 0, 0, nullptr, 0), 1);
+    im->ShowProgressEnd();
+    EXPECT_EQ(ends.begun, 1);
+    EXPECT_EQ(ends.ended, 1);
+    ASSERT_EQ(b.Render(im, 0, 0, nullptr, 1), 1);
+    EXPECT_EQ(ends.begun, 2);
+    EXPECT_EQ(ends.ended, 2);
 }
 
 TEST_F(Builder, BitCountsWithoutARuleAndHugeSizes) {
