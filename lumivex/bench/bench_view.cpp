@@ -4,7 +4,8 @@
 // straightforward level loop, then convertToFormat) with its drawImage, all
 // in the same run; then one progressive-redraw band of about 200 000 pixels
 // and one full progressive pass over a 1920 x 1080 view. Ratios are printed
-// after the run.
+// after the run; last, the bitmap a view holds for what it shows against a
+// bitmap of the whole image, rendered and drawn.
 #include "BenchSupport.h"
 #include "lumivex/ImageBuffer.h"
 #include "lumivex/PreviewBands.h"
@@ -169,6 +170,36 @@ void Pass(benchmark::State& state, int planes, Path path) {
     }
 }
 
+// A 1920 x 1080 view's bitmap rendered and drawn as the view draws it: the
+// bitmap it holds (at code 1 the visible part and its margin, at the fit code
+// 1/4 every second sample of the whole image), or a bitmap of the whole image
+// at full resolution as the view held before, scaled smoothly when zoomed
+// out.
+void Shown(benchmark::State& state, int planes, Path path, int code, bool whole) {
+    const auto im = Image(planes, path == Path::Kernel, true);
+    lumivex::CViewInfo view;
+    view.SetImageSize(kW, kH);
+    view.SetClientSize(kClientW, kClientH);
+    (void)view.SetZoom(code);
+    CImageBuffer buf;
+    const bool made = whole ? buf.Create(kW, kH, 24) != 0 : buf.Create(lumivex::PlanDisplayArea(view, kW, kH), 24) != 0;
+    if (!made) return state.SkipWithError("no bitmap");
+    buf.SetPath(path);
+    QImage canvas(kClientW, kClientH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!buf.Render(im, 0, 0, nullptr, 0)) return state.SkipWithError("render failed");
+        lumivex::Rect src, dst;
+        if (view.BlitRects(nullptr, kW, kH, src, dst)) {
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, code <= 0);
+            double x = 0, y = 0, w = 0, h = 0;
+            buf.Bitmap()->SourceOf(src, x, y, w, h);
+            p.drawImage(QRectF(dst.left, dst.top, dst.Width(), dst.Height()), Wrap(*buf.Bitmap()), QRectF(x, y, w, h));
+        }
+    }
+    state.counters["MiB"] = double(buf.Bitmap()->store.size()) / (1 << 20);
+}
+
 #define VIEW_BENCH(name, ...)                            \
     void BM_##name(benchmark::State& s) { __VA_ARGS__; } \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
@@ -193,6 +224,14 @@ VIEW_BENCH(Band_Colour_Kernel, Band(s, 3, Path::Kernel))
 VIEW_BENCH(Band_Colour_Four, Band(s, 3, Path::RowFour))
 VIEW_BENCH(Pass_Colour_Kernel, Pass(s, 3, Path::Kernel))
 VIEW_BENCH(Pass_Colour_Four, Pass(s, 3, Path::RowFour))
+VIEW_BENCH(Shown_Colour_Kernel_Code1, Shown(s, 3, Path::Kernel, 1, false))
+VIEW_BENCH(Shown_Colour_Kernel_Code1_Whole, Shown(s, 3, Path::Kernel, 1, true))
+VIEW_BENCH(Shown_Colour_Kernel_Fit, Shown(s, 3, Path::Kernel, -3, false))
+VIEW_BENCH(Shown_Colour_Kernel_Fit_Whole, Shown(s, 3, Path::Kernel, -3, true))
+VIEW_BENCH(Shown_Grey_Kernel_Fit, Shown(s, 1, Path::Kernel, -3, false))
+VIEW_BENCH(Shown_Grey_Kernel_Fit_Whole, Shown(s, 1, Path::Kernel, -3, true))
+VIEW_BENCH(Shown_Colour_Four_Fit, Shown(s, 3, Path::RowFour, -3, false))
+VIEW_BENCH(Shown_Colour_Four_Fit_Whole, Shown(s, 3, Path::RowFour, -3, true))
 
 double TimeOf(const lumivex::bench::RatioReporter& r, const std::string& name) {
     for (const auto& [key, value] : r.times)
@@ -221,5 +260,12 @@ int main(int argc, char** argv) {
                 TimeOf(reporter, "Band_Colour_Four"));
     std::printf("pass (ms): kernel %.3f four-wide %.3f\n", TimeOf(reporter, "Pass_Colour_Kernel"),
                 TimeOf(reporter, "Pass_Colour_Four"));
+    std::printf("shown / whole image bitmap:");
+    for (const char* c : {"Colour_Kernel_Code1", "Colour_Kernel_Fit", "Grey_Kernel_Fit", "Colour_Four_Fit"}) {
+        const std::string n = std::string("Shown_") + c;
+        const double whole = TimeOf(reporter, n + "_Whole");
+        if (whole > 0) std::printf(" %s %.3f", c, TimeOf(reporter, n) / whole);
+    }
+    std::printf("\n");
     return 0;
 }

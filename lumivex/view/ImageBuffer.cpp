@@ -2,7 +2,6 @@
 
 #include "lumivex/DisplayKernels.h"
 #include "lumivex/ViewInfo.h"
-#include "lumivex/PasteKernels.h"
 #include "qorcim/LumivexException.h"
 #include "qorimg/ZylImage.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,6 +19,22 @@ namespace lumivex {
 namespace {
 
 constexpr const char* kRenderCaption = "表示処理中...";
+
+// The grid pixels along an image extent at a step.
+int GridExtent(int extent, int step) noexcept {
+    return extent <= 0 ? 0 : int((std::int64_t(extent) + step - 1) / step);
+}
+
+// The grid rectangle that draws the visible source: the grid pixels of its
+// image pixels and one more on every side, limited to the image.
+Rect NeededGrid(const CViewInfo& view, int step, int imageWidth, int imageHeight) noexcept {
+    const Rect& s = view.m_rcSource;
+    const int l = std::max(std::min(s.left, s.right), 0), r = std::max(s.left, s.right);
+    const int t = std::max(std::min(s.top, s.bottom), 0), b = std::max(s.top, s.bottom);
+    if (r <= l || b <= t) return {};
+    const Rect need{l / step - 1, t / step - 1, GridExtent(r, step) + 1, GridExtent(b, step) + 1};
+    return Intersect(need, {0, 0, GridExtent(imageWidth, step), GridExtent(imageHeight, step)});
+}
 
 // --- The row rules ---
 
@@ -204,15 +220,45 @@ struct Descriptor {
         }
         buf.dim = dim;
     }
-    void SetMin(int x, int y) {
-        const int xd = buf.dimensions == 3 ? 1 : 0;
-        dim[xd].min = x;
-        dim[xd + 1].min = y;
+    // (x, y) or (channel, x, y) over rows rowStride elements apart.
+    void SetStrided(void* host, halide_type_t type, int width, int height, int channels, int minX, int minY,
+                    int rowStride) {
+        Set(host, type, width, height, channels, minX, minY);
+        dim[buf.dimensions - 1].stride = rowStride;
     }
     halide_buffer_t* get() { return &buf; }
 };
 
 }  // namespace
+
+int DisplayStep(int zoomCode) noexcept {
+    if (zoomCode >= -2) return 1;
+    return std::max(1, static_cast<int>(std::floor(0.5 / GetZoomScale(zoomCode) + 1e-9)));
+}
+
+DisplayArea PlanDisplayArea(const CViewInfo& view, int imageWidth, int imageHeight) noexcept {
+    DisplayArea d;
+    d.step = DisplayStep(view.m_nZoom);
+    d.imageWidth = std::max(imageWidth, 0);
+    d.imageHeight = std::max(imageHeight, 0);
+    const Rect need = NeededGrid(view, d.step, d.imageWidth, d.imageHeight);
+    if (IsRectEmpty(need)) return d;
+    // A quarter of the shown extent on every side, so that scrolling by the
+    // steps of the bars and the keys mostly stays inside the bitmap.
+    const int mx = need.Width() / 4 + 1, my = need.Height() / 4 + 1;
+    d.area = Intersect({need.left - mx, need.top - my, need.right + mx, need.bottom + my},
+                       {0, 0, GridExtent(d.imageWidth, d.step), GridExtent(d.imageHeight, d.step)});
+    return d;
+}
+
+bool CoversView(const DisplayBitmap& bitmap, const CViewInfo& view, int imageWidth, int imageHeight) noexcept {
+    const DisplayArea& w = bitmap.where;
+    if (w.step != DisplayStep(view.m_nZoom) || w.imageWidth != imageWidth || w.imageHeight != imageHeight) return false;
+    const Rect need = NeededGrid(view, w.step, imageWidth, imageHeight);
+    if (IsRectEmpty(need)) return true;
+    return need.left >= w.area.left && need.top >= w.area.top && need.right <= w.area.right &&
+           need.bottom <= w.area.bottom;
+}
 
 CImageBuffer::CImageBuffer() : bitmap_(std::make_shared<DisplayBitmap>()) {}
 
@@ -220,11 +266,20 @@ CImageBuffer::~CImageBuffer() = default;
 
 int CImageBuffer::Create(int width, int height, int bits) {
     if (width < 0 || height < 0) return 0;
+    return Create(DisplayArea{{0, 0, width, height}, 1, width, height}, bits);
+}
+
+int CImageBuffer::Create(const DisplayArea& where, int bits) {
+    if (where.step < 1 || where.imageWidth < 0 || where.imageHeight < 0) return 0;
     auto bitmap = std::make_shared<DisplayBitmap>();
-    bitmap->width = width;
-    bitmap->height = height;
+    bitmap->where = where;
+    Rect& a = bitmap->where.area;
+    a = Intersect(a, {0, 0, GridExtent(where.imageWidth, where.step), GridExtent(where.imageHeight, where.step)});
+    bitmap->width = a.Width();
+    bitmap->height = a.Height();
     bitmap->bits = bits;
-    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bitmap->BytesPerPixel());
+    const std::uint64_t bytes =
+        std::uint64_t(bitmap->width) * std::uint64_t(bitmap->height) * std::uint64_t(bitmap->BytesPerPixel());
     if (bytes > std::uint64_t(std::numeric_limits<std::ptrdiff_t>::max() / 2)) return 0;
     try {
         bitmap->store.resize(static_cast<std::size_t>(bytes));
@@ -246,18 +301,28 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
     m_nChannel = channel == -1 ? 0 : channel;
     m_bInvert = invert;
     if (!image || !bitmap_) return 1;
-    const int w = bitmap_->width, h = bitmap_->height;
+    const Rect& a = bitmap_->where.area;
+    const int k = bitmap_->where.step;
     if (region) {
         if (IsRectEmpty(*region)) return 1;
-        left_ = std::clamp(region->left, 0, std::max(w - 1, 0));
-        right_ = std::clamp(region->right, 0, w);
-        top_ = std::clamp(region->top, 0, std::max(h - 1, 0));
-        bottom_ = std::clamp(region->bottom, 0, h);
+        // The grid pixels whose image pixels lie in the region, limited to
+        // the image's grid as a whole bitmap limits it (a start past the
+        // last column still renders that column), then to the bitmap.
+        auto up = [k](int v) { return v <= 0 ? 0 : int((std::int64_t(v) + k - 1) / k); };
+        const int gw = GridExtent(bitmap_->where.imageWidth, k), gh = GridExtent(bitmap_->where.imageHeight, k);
+        ruleLeft_ = std::clamp(up(region->left), 0, std::max(gw - 1, 0));
+        ruleRight_ = std::clamp(up(region->right), 0, gw);
+        left_ = std::max(ruleLeft_, a.left);
+        right_ = std::min(ruleRight_, a.right);
+        top_ = std::max(std::clamp(up(region->top), 0, std::max(gh - 1, 0)), a.top);
+        bottom_ = std::min(std::clamp(up(region->bottom), 0, gh), a.bottom);
     } else {
-        left_ = 0;
-        right_ = w;
-        top_ = 0;
-        bottom_ = h;
+        ruleLeft_ = 0;
+        ruleRight_ = GridExtent(bitmap_->where.imageWidth, k);
+        left_ = a.left;
+        right_ = a.right;
+        top_ = a.top;
+        bottom_ = a.bottom;
     }
     const int planes = image->GetPlanes();
     for (int p = 0; p < 3; ++p) {
@@ -276,14 +341,17 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
     // Nothing to convert: no region left, a bitmap the image does not fill,
     // levels missing, or a bit count the builder does not render.
     if (right_ <= left_ || bottom_ <= top_) return 1;
-    if (image->GetWidth() < right_ || image->GetHeight() < bottom_ || planes <= 0 || image->GetLevelMin().empty())
+    if (GridExtent(image->GetWidth(), k) < right_ || GridExtent(image->GetHeight(), k) < bottom_ || planes <= 0 ||
+        image->GetLevelMin().empty())
         return 1;
     if (bitmap_->BytesPerPixel() == 0) return 1;
 
     const bool colour = planes >= 3 && m_nChannel == 0;
     const int plane = planes < 3 ? 0 : ((m_nChannel >= 1 && m_nChannel <= 3) ? m_nChannel - 1 : 0);
 
-    image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
+    // A quiet render leaves the image's progress alone: it may run while a
+    // report of another render of the image is open (a paint during it).
+    if (progress) image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
     Path path = path_;
     if (path == Path::Auto)
         path = image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize ? Path::RowFour : Path::Kernel;
@@ -319,7 +387,30 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
     r.bits = bitmap_->bits;
     const int bpp = bitmap_->BytesPerPixel();
     const int nplanes = colour ? 3 : 1;
-    const int first4 = (left_ + 3) / 4 * 4;
+    const DisplayArea& where = bitmap_->where;
+    const int k = where.step;
+    // The four-wide rule takes groups of four from the first multiple of
+    // four in the rendered span of the image's grid on, as long as whole
+    // groups fit in it, and the rest pixel by pixel. A bitmap of a part
+    // keeps the groups of that span: a group cut by the bitmap's edge is
+    // computed whole and stored in part, so every pixel is the one a
+    // bitmap of the whole image holds.
+    const int first4 = (ruleLeft_ + 3) / 4 * 4;
+    const int last4 = fourWide && ruleRight_ > first4 ? first4 + (ruleRight_ - first4) / 4 * 4 : first4;
+    auto inGroups = [&](int x) { return fourWide && x >= first4 && x < last4; };
+    auto groupOf = [&](int x) { return first4 + (x - first4) / 4 * 4; };
+    const int readL = inGroups(left_) ? groupOf(left_) : left_;
+    const int readR = inGroups(right_ - 1) ? groupOf(right_ - 1) + 4 : right_;
+    const int rw = readR - readL;
+    // Sub-sampled rows are gathered into lines of their samples first.
+    std::vector<float> lines;
+    if (k > 1) {
+        try {
+            lines.resize(std::size_t(nplanes) * std::size_t(rw));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     for (int y = top_; y < bottom_; ++y) {
         const float* src[3] = {};
         // Three rows are read side by side: each stays locked while the
@@ -330,38 +421,49 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
             CVmImage::AddressHandle* h;
             int n;
             ~Release() {
-                for (int k = 0; k < n; ++k)
-                    if (h[k].block >= 0) (void)im.Unlock(h[k]);  // a block already gone needs no unlock
+                for (int q = 0; q < n; ++q)
+                    if (h[q].block >= 0) (void)im.Unlock(h[q]);  // a block already gone needs no unlock
             }
         } release{image, held, nplanes};
         try {
-            for (int k = 0; k < nplanes; ++k) {
-                src[k] = image.GetImageAdr(left_, y, colour ? k : plane,
+            for (int q = 0; q < nplanes; ++q) {
+                src[q] = image.GetImageAdr(readL * k, y * k, colour ? q : plane,
                                            nplanes > 1 ? CZylImage::ModeReadLock : CZylImage::ModeRead,
-                                           nplanes > 1 ? &held[k] : nullptr);
-                if (!src[k]) return false;
+                                           nplanes > 1 ? &held[q] : nullptr);
+                if (!src[q]) return false;
             }
         } catch (const lumivex::CVmMemoryAllocationError&) {
             return false;
         }
-        std::uint8_t* out = bitmap_->Row(y) + std::size_t(left_) * bpp;
-        int x = left_;
-        auto single = [&](int xe) {
-            for (; x < xe; ++x) {
-                float v[3];
-                for (int k = 0; k < nplanes; ++k) v[k] = src[k][x - left_];
-                PixelSingle(r, v, out + std::size_t(x - left_) * bpp, x, y);
-            }
-        };
-        if (fourWide) {
-            single(std::min(first4, right_));
-            for (; x + 4 <= right_; x += 4) {
-                const float* s4[3] = {src[0] + (x - left_), nplanes > 1 ? src[1] + (x - left_) : nullptr,
-                                      nplanes > 2 ? src[2] + (x - left_) : nullptr};
-                PixelsFour(r, s4, out + std::size_t(x - left_) * bpp, x, y);
+        if (k > 1) {
+            for (int q = 0; q < nplanes; ++q) {
+                float* line = lines.data() + std::size_t(q) * rw;
+                for (int i = 0; i < rw; ++i) line[i] = src[q][std::size_t(i) * k];
+                src[q] = line;
             }
         }
-        single(right_);
+        std::uint8_t* row = bitmap_->Row(y - where.area.top);
+        auto at = [&](int x) { return row + std::size_t(x - where.area.left) * bpp; };
+        for (int x = readL; x < readR;) {
+            if (inGroups(x)) {
+                const float* s4[3] = {src[0] + (x - readL), nplanes > 1 ? src[1] + (x - readL) : nullptr,
+                                      nplanes > 2 ? src[2] + (x - readL) : nullptr};
+                if (x >= left_ && x + 4 <= right_) {
+                    PixelsFour(r, s4, at(x), x, y);
+                } else {
+                    std::uint8_t group[4 * 3];
+                    PixelsFour(r, s4, group, x, y);
+                    for (int j = 0; j < 4; ++j)
+                        if (x + j >= left_ && x + j < right_) std::memcpy(at(x + j), group + j * bpp, std::size_t(bpp));
+                }
+                x += 4;
+            } else {
+                float v[3];
+                for (int q = 0; q < nplanes; ++q) v[q] = src[q][x - readL];
+                PixelSingle(r, v, at(x), x, y);
+                ++x;
+            }
+        }
         if (m_bShowProgress) (void)image.ShowProgress(1);  // the render is not cancelled
     }
     return true;
@@ -370,9 +472,9 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
 bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
     const int iw = image.GetWidth(), ih = image.GetHeight();
     const int bits = bitmap_->bits;
-    const int bw = bitmap_->width, bh = bitmap_->height;
-    const bool partial = left_ != 0 || top_ != 0 || right_ - left_ != iw || bottom_ - top_ != ih;
-    Descriptor in[3];
+    const DisplayArea& where = bitmap_->where;
+    const int k = where.step;
+    const int nplanes = colour ? 3 : 1;
     const float* adr[3] = {};
     struct Unlock {
         CZylImage& im;
@@ -382,11 +484,10 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
         }
     } unlock{image, colour};
     try {
-        for (int k = 0; k < (colour ? 3 : 1); ++k) {
-            adr[k] = image.GetImageAdr(0, 0, colour ? k : plane, colour ? CZylImage::ModeReadLock : CZylImage::ModeRead,
+        for (int q = 0; q < nplanes; ++q) {
+            adr[q] = image.GetImageAdr(0, 0, colour ? q : plane, colour ? CZylImage::ModeReadLock : CZylImage::ModeRead,
                                        nullptr);
-            if (!adr[k]) return false;
-            in[k].Set(const_cast<float*>(adr[k]), halide_type_t(halide_type_float, 32), iw, ih, 1);
+            if (!adr[q]) return false;
         }
     } catch (const lumivex::CVmMemoryAllocationError&) {
         return false;
@@ -394,21 +495,56 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
     if (bitmap_->store.empty()) return false;
     const int channels = bits == 8 || bits == 16 ? 1 : 3;
     const halide_type_t outType = bits == 16 ? halide_type_t(halide_type_uint, 16) : halide_type_t(halide_type_uint, 8);
-    Descriptor whole;
-    whole.Set(bitmap_->store.data(), outType, bw, bh, channels);
-    std::vector<std::uint8_t> scratch;
-    Descriptor part;
     const int rw = right_ - left_, rh = bottom_ - top_;
-    if (partial) {
-        try {
-            scratch.assign(std::size_t(rw) * rh * std::size_t(bitmap_->BytesPerPixel()), 0);
-        } catch (const std::bad_alloc&) {
-            return false;
+    const int bpp = bitmap_->BytesPerPixel();
+    // The kernels write the rows y0 .. y0 + rows of the region straight into
+    // the bitmap, addressed in grid coordinates.
+    Descriptor out;
+    auto target = [&](int y0, int rows) {
+        out.SetStrided(bitmap_->Row(y0 - where.area.top) + std::size_t(left_ - where.area.left) * bpp, outType, rw,
+                       rows, channels, left_, y0, bitmap_->width * channels);
+    };
+    Descriptor in[3];
+    halide_buffer_t* ins[3] = {};
+    if (k == 1) {
+        for (int q = 0; q < nplanes; ++q) {
+            in[q].Set(const_cast<float*>(adr[q]), halide_type_t(halide_type_float, 32), iw, ih, 1);
+            ins[q] = in[q].get();
         }
-        part.Set(scratch.data(), outType, rw, rh, channels, left_, top_);
+        target(top_, rh);
+        return RunKernel(image, colour, plane, ins, out.get());
     }
-    halide_buffer_t* out = partial ? part.get() : whole.get();
+    // The kernels read planes with unit steps along a row: the samples of a
+    // strip of grid rows are gathered first, a strip of about a megabyte a
+    // plane, so the gathering never costs what a copy of the planes would.
+    const int rows = std::clamp(int((std::size_t(1) << 18) / std::size_t(std::max(rw, 1))), 1, rh);
+    std::vector<float> scratch;
+    try {
+        scratch.resize(std::size_t(nplanes) * std::size_t(rw) * std::size_t(rows));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y0 = top_; y0 < bottom_; y0 += rows) {
+        const int n = std::min(rows, bottom_ - y0);
+        for (int q = 0; q < nplanes; ++q) {
+            float* strip = scratch.data() + std::size_t(q) * rw * rows;
+            for (int j = 0; j < n; ++j) {
+                const float* src = adr[q] + std::size_t(y0 + j) * k * iw + std::size_t(left_) * k;
+                float* d = strip + std::size_t(j) * rw;
+                for (int i = 0; i < rw; ++i) d[i] = src[std::size_t(i) * k];
+            }
+            in[q].Set(strip, halide_type_t(halide_type_float, 32), rw, n, 1, left_, y0);
+            ins[q] = in[q].get();
+        }
+        target(y0, n);
+        if (!RunKernel(image, colour, plane, ins, out.get())) return false;
+    }
+    return true;
+}
 
+bool CImageBuffer::RunKernel(CZylImage& image, bool colour, int plane, halide_buffer_t* const* in,
+                             halide_buffer_t* out) {
+    const int bits = bitmap_->bits;
     const CGamma* g = gamma_;
     const bool gammaOn = m_bGammaOn != 0 && g != nullptr && bits != 8;
     const bool pure = gammaOn && g->IsPure();
@@ -427,7 +563,7 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
     namespace d = lumivex::display;
     int rc = -1;
     if (colour) {
-        halide_buffer_t *R = in[0].get(), *G = in[1].get(), *B = in[2].get();
+        halide_buffer_t *R = in[0], *G = in[1], *B = in[2];
         const float a0 = lmin(0), r0 = lrange(0), a1 = lmin(1), r1 = lrange(1), a2 = lmin(2), r2 = lrange(2);
         if (bits == 8)
             rc = d::image_buffer_8bit_float(R, G, B, a0, r0, a1, r1, a2, r2, out);
@@ -442,7 +578,7 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
                           : d::image_buffer_32bit_gamma_float(R, G, B, a0, r0, a1, r1, a2, r2, fGamma, fc[0], fb[0],
                                                               fr[0], fc[1], fb[1], fr[1], fc[2], fb[2], fr[2], out);
     } else {
-        halide_buffer_t* I = in[0].get();
+        halide_buffer_t* I = in[0];
         const float a = lmin(plane), r = lrange(plane);
         const bool inv = m_bInvert != 0;
         if (bits == 8) {
@@ -474,18 +610,7 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
                                                                   fr[1], fc[2], fb[2], fr[2], out);
         }
     }
-    if (rc != 0) return false;
-    if (partial) {
-        part.SetMin(0, 0);
-        if (bits == 8)
-            rc = d::paste_uint8(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
-        else if (bits == 16)
-            rc = d::paste_uint16(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
-        else
-            rc = d::paste3d_uint8(part.get(), left_, right_, top_, bottom_, 0, 0, whole.get());
-        if (rc != 0) return false;
-    }
-    return true;
+    return rc == 0;
 }
 
 }  // namespace lumivex

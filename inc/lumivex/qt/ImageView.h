@@ -206,6 +206,9 @@ public:
     bool IsDisplayValid() const noexcept { return m_bDisplayValid != 0; }
     CPreviewBands& Bands() noexcept { return bands_; }
     std::size_t BlinkCount() const noexcept { return m_arrBlink.size(); }
+    const CImageBuffer* BlinkBuffer(std::size_t i) const noexcept {
+        return i < m_arrBlink.size() ? m_arrBlink[i].get() : nullptr;
+    }
 
     // The bit count of the display bitmap: the screen's unless set.
     void SetScreenBits(int bits) noexcept { screenBits_ = bits; }
@@ -358,6 +361,16 @@ private:
     Rect ProcessingRect() const;
     msg::LRESULT IdleStep();
     msg::LRESULT Blink(int code, msg::LPARAM l);
+    // Renders a buffer anew from its own image and settings when its bitmap
+    // no longer holds what the view shows: 1 when it already did, 2 when it
+    // was rendered anew, 0 when no bitmap could be had for it.
+    int Cover(CImageBuffer& b);
+    // CImageBuffer::Render, with the view marked as rendering meanwhile.
+    int RenderInto(CImageBuffer& b, const std::shared_ptr<CZylImage>& image, int channel, int invert,
+                   const Rect* region, int progress);
+    // A failure message shown once the current event is done (a paint must
+    // not open a message box).
+    void MessageLater(const std::string& text);
     void Message(const std::string& text) const;
     int ColourSchemeBackground() const;
     void PaintOverlay(QPainter& p);
@@ -397,6 +410,7 @@ private:
     std::vector<std::unique_ptr<CImageBuffer>> m_arrBlink;
     CPreviewBands bands_;
     Rect m_rcPending{};
+    int rendering_ = 0;
     int m_bQuietRender = 0;
     int m_bDisplayValid = 0;
     int m_nStandardScroll = 0;

@@ -174,19 +174,53 @@ void ImageView::OnInitialUpdate() {
 void ImageView::OnUpdate(CLumivexDoc& doc, msg::LPARAM /*hint*/) {
     const auto& image = doc.m_pImage;
     if (!image) return;
-    if (m_Display.GetWidth() != image->GetWidth() || m_Display.GetHeight() != image->GetHeight() || !m_bDisplayValid) {
-        m_ViewInfo.SetImageSize(image->GetWidth(), image->GetHeight());
+    const int w = image->GetWidth(), h = image->GetHeight();
+    const DisplayArea was = m_Display.Bitmap() ? m_Display.Bitmap()->where : DisplayArea{};
+    const bool resized = was.imageWidth != w || was.imageHeight != h;
+    if (resized || !m_bDisplayValid) {
+        m_ViewInfo.SetImageSize(w, h);
         if (!image->IsValidStdCtr()) image->SetDefaultCenter();
-        m_bDisplayValid = m_Display.Create(image->GetWidth(), image->GetHeight(), ScreenBits());
+    }
+    // The bitmap holds what the view shows, so the geometry comes first.
+    UpdateGeometry();
+    if (resized || !m_bDisplayValid || !CoversView(*m_Display.Bitmap(), m_ViewInfo, w, h)) {
+        m_bDisplayValid = m_Display.Create(PlanDisplayArea(m_ViewInfo, w, h), ScreenBits());
         if (!m_bDisplayValid) Message(kNoMemoryForView);
     }
     if (m_bDisplayValid) {
         const auto shown = doc.GetDisplayImage();
-        if (!m_Display.Render(shown, doc.m_nShownChannel, doc.IsShownMaskReversed(), nullptr, !m_bQuietRender))
+        if (!RenderInto(m_Display, shown, doc.m_nShownChannel, doc.IsShownMaskReversed(), nullptr, !m_bQuietRender))
             Message(lumivex::NoMemoryText());
     }
-    UpdateGeometry();
     viewport()->update();
+}
+
+void ImageView::MessageLater(const std::string& text) {
+    QTimer::singleShot(0, this, [this, text] { Message(text); });
+}
+
+int ImageView::RenderInto(CImageBuffer& b, const std::shared_ptr<CZylImage>& image, int channel, int invert,
+                          const Rect* region, int progress) {
+    ++rendering_;
+    const int ok = b.Render(image, channel, invert, region, progress);
+    --rendering_;
+    return ok;
+}
+
+int ImageView::Cover(CImageBuffer& b) {
+    // A render under way (its progress window lets the view paint) keeps
+    // its bitmap; the view is drawn again once it ends.
+    if (rendering_) return 1;
+    const std::shared_ptr<DisplayBitmap> bitmap = b.Bitmap();
+    const std::shared_ptr<CZylImage> from = b.GetImage();
+    if (!bitmap || !from) return 1;
+    const int w = from->GetWidth(), h = from->GetHeight();
+    if (CoversView(*bitmap, m_ViewInfo, w, h)) return 1;
+    if (!b.Create(PlanDisplayArea(m_ViewInfo, w, h), bitmap->bits)) return 0;
+    if (!RenderInto(b, from, b.m_nChannel, b.m_bInvert, nullptr, 0)) MessageLater(lumivex::NoMemoryText());
+    // What was pending is in the new bitmap too, and the whole view is drawn.
+    m_rcPending = {};
+    return 2;
 }
 
 // --- Geometry and scroll bars ---
@@ -297,15 +331,22 @@ int ImageView::ColourSchemeBackground() const {
 
 void ImageView::Draw(QPainter& p) {
     const auto& image = doc_->m_pImage;
+    // A scroll, a zoom or a new size may have left the bitmap's rectangle.
+    if (m_bDisplayValid && m_Display.Bitmap() && !Cover(m_Display)) {
+        m_bDisplayValid = 0;
+        MessageLater(kNoMemoryForView);
+    }
     if (m_bDisplayValid && m_Display.Bitmap()) {
         const DisplayBitmap& b = *m_Display.Bitmap();
         Rect src, dst;
         const Rect* region = IsRectEmpty(m_rcPending) ? nullptr : &m_rcPending;
-        if (m_ViewInfo.BlitRects(region, b.width, b.height, src, dst)) {
+        if (m_ViewInfo.BlitRects(region, m_ViewInfo.ImageWidth(), m_ViewInfo.ImageHeight(), src, dst)) {
             const QImage im = Wrap(b, image->GetPlanes() > 2);
             if (im.isNull() && b.BytesPerPixel() != 0) Message(lumivex::NoMemoryText());
             p.setRenderHint(QPainter::SmoothPixmapTransform, m_ViewInfo.m_nZoom <= 0);
-            p.drawImage(ToQRect(dst), im, ToQRect(src));
+            double x = 0, y = 0, w = 0, h = 0;
+            b.SourceOf(src, x, y, w, h);
+            p.drawImage(QRectF(ToQRect(dst)), im, QRectF(x, y, w, h));
         }
         m_rcPending = {};
     } else {
@@ -412,7 +453,7 @@ void ImageView::UpdateRegion(const Rect* region) {
     const auto shown = doc_->GetDisplayImage();
     if (!doc_->m_pImage || !shown) return;
     if (m_bDisplayValid &&
-        !m_Display.Render(shown, doc_->m_nShownChannel, doc_->IsShownMaskReversed(), region, region ? 0 : 1))
+        !RenderInto(m_Display, shown, doc_->m_nShownChannel, doc_->IsShownMaskReversed(), region, region ? 0 : 1))
         Message(lumivex::NoMemoryText());
     Rect a, b;
     if (region && m_ViewInfo.ImageToClient({region->left, region->top}, a) &&
@@ -663,11 +704,11 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
     const auto& im = doc_->m_pImage;
     auto make = [&](const std::shared_ptr<CZylImage>& from) -> std::unique_ptr<CImageBuffer> {
         auto b = std::make_unique<CImageBuffer>();
-        if (!from || !b->Create(from->GetWidth(), from->GetHeight(), ScreenBits())) {
+        if (!from || !b->Create(PlanDisplayArea(m_ViewInfo, from->GetWidth(), from->GetHeight()), ScreenBits())) {
             Message(kNoMemoryForView);
             return nullptr;
         }
-        if (!b->Render(from, 0, 0, nullptr, 1)) Message(lumivex::NoMemoryText());
+        if (!RenderInto(*b, from, 0, 0, nullptr, 1)) Message(lumivex::NoMemoryText());
         return b;
     };
     switch (code) {
@@ -688,14 +729,20 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
         case 5: {
             // An index outside the array (or a slot never filled) changes nothing.
             if (l < 0 || std::size_t(l) >= m_arrBlink.size() || !m_arrBlink[std::size_t(l)]) return 1;
-            const CImageBuffer& b = *m_arrBlink[std::size_t(l)];
+            CImageBuffer& b = *m_arrBlink[std::size_t(l)];
             Rect src, dst;
-            if (b.Bitmap() && m_ViewInfo.BlitRects(nullptr, b.GetWidth(), b.GetHeight(), src, dst)) {
-                // Shown at once, as a direct copy to the window would be.
+            if (b.Bitmap() &&
+                m_ViewInfo.BlitRects(nullptr, m_ViewInfo.ImageWidth(), m_ViewInfo.ImageHeight(), src, dst)) {
+                // Shown at once, as a direct copy to the window would be; a
+                // snapshot rendered anew for the view's geometry keeps that
+                // bitmap for the next time.
                 CImageBuffer keep = m_Display;
+                const int valid = m_bDisplayValid;
                 m_Display = b;
                 viewport()->repaint();
+                b = m_Display;
                 m_Display = keep;
+                m_bDisplayValid = valid;
             }
             return 0;
         }
@@ -711,8 +758,14 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
             if (l < 0 || std::size_t(l) >= m_arrBlink.size() || !m_arrBlink[std::size_t(l)]) return 1;
             m_Display = *m_arrBlink[std::size_t(l)];
             m_bDisplayValid = 1;
-            if (!m_Display.Render(m_Display.GetImage(), m_Display.m_nChannel, m_Display.m_bInvert, nullptr, 1))
+            const int covered = Cover(m_Display);
+            if (covered == 0) {
+                m_bDisplayValid = 0;
+                Message(kNoMemoryForView);
+            } else if (covered == 1 && !RenderInto(m_Display, m_Display.GetImage(), m_Display.m_nChannel,
+                                                   m_Display.m_bInvert, nullptr, 1)) {
                 Message(lumivex::NoMemoryText());
+            }
             viewport()->update();
             return 0;
         }
@@ -805,8 +858,8 @@ msg::LRESULT ImageView::on_message(std::uint32_t message, msg::WPARAM w, msg::LP
             return 0;
         case WM_RENDER_DISPLAY:
             if (im && m_bDisplayValid &&
-                !m_Display.Render(doc_->GetDisplayImage(), doc_->m_nShownChannel, doc_->IsShownMaskReversed(), nullptr,
-                                  0))
+                !RenderInto(m_Display, doc_->GetDisplayImage(), doc_->m_nShownChannel, doc_->IsShownMaskReversed(),
+                            nullptr, 0))
                 Message(lumivex::NoMemoryText());
             viewport()->update();
             return 0;

@@ -2,11 +2,13 @@
 // (view_oracle.py), at every bit count, grey and colour, with NaN, the
 // infinities, values outside the levels and a level range of 0.
 #include "lumivex/ImageBuffer.h"
+#include "lumivex/ViewInfo.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "ZylTestSupport.h"
 #include "platform/CLocaleText.h"
+#include "qorcim/Progress.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +332,101 @@ TEST_F(Builder, RowPathsAgreeWithoutGammaAndAutoFollowsThePolicy) {
     EXPECT_EQ(a.m_nChannel, 0);
 }
 
+// A bitmap of a rectangle of the image's grid at steps 1 and 3, with a
+// region inside it: every grid pixel equals the same pixel of a whole
+// bitmap rendered at step 1 from an image of just the grid's samples (the
+// 5-5-5 dithering in grid coordinates, the four-wide groups of the whole
+// span), a region's pixels those of that region rendered there, and no byte
+// outside the region is written.
+TEST_F(Builder, WindowsOfTheGridMatchTheWholeRenderOfTheirSamples) {
+    const int w = 150, h = 70;
+    const auto values = zyltest::RandomPlane(std::size_t(w) * h * 3, 71, -100.f, 1100.f);
+    auto make = [&](CVmManager::AllocationPolicy policy, int planes, int step) {
+        const int gw = (w + step - 1) / step, gh = (h + step - 1) / step;
+        std::vector<float> v(std::size_t(gw) * gh * planes);
+        for (int p = 0; p < planes; ++p)
+            for (int y = 0; y < gh; ++y)
+                for (int x = 0; x < gw; ++x)
+                    v[(std::size_t(p) * gh + y) * gw + x] =
+                        values[(std::size_t(p) * h + std::size_t(y) * step) * w + std::size_t(x) * step];
+        auto m = policy == CVmManager::AllocationPolicy::FixedSize ? fixed_ : whole_;
+        auto im = std::make_shared<CZylImage>(m, DataTypeReal32, gw, gh, planes, 1.0, 0.0, 1);
+        zyltest::Write(*im, v);
+        for (int p = 0; p < planes; ++p) im->SetLevel(p, 10.0 * p, 1000.0 + 25.0 * p);
+        return im;
+    };
+    struct Window {
+        const char* name;
+        Rect area;    // grid coordinates
+        Rect region;  // image coordinates; empty: the whole bitmap
+    };
+    const Window windows[] = {{"whole", {0, 0, 1000, 1000}, {}},
+                              {"inner", {7, 3, 41, 19}, {}},
+                              {"odd corner", {1, 1, 2, 2}, {}},
+                              {"region in the inner", {7, 3, 41, 19}, {30, 20, 101, 44}},
+                              {"region beyond it", {7, 3, 41, 19}, {-10, -10, 60, 17}}};
+    for (const auto policy : {CVmManager::AllocationPolicy::FixedSize, CVmManager::AllocationPolicy::PerPlane}) {
+        for (const int planes : {1, 3}) {
+            for (const int step : {1, 3}) {
+                auto full = make(policy, planes, 1);
+                auto samples = make(policy, planes, step);
+                for (int bits : {8, 16, 24}) {
+                    for (const Gamma& g : {kGammas[0], kGammas[1]}) {
+                        const Path paths[] = {Path::RowSingle, Path::RowFour, Path::Kernel};
+                        for (const Path path : paths) {
+                            if ((path == Path::Kernel) != (policy == CVmManager::AllocationPolicy::PerPlane)) continue;
+                            SetGamma(*full, g);
+                            SetGamma(*samples, g);
+                            for (const Window& win : windows) {
+                                const std::string what = std::string(win.name) + " step " + std::to_string(step) +
+                                                         " planes " + std::to_string(planes) + " bits " +
+                                                         std::to_string(bits) + " gamma " + g.name + " " + RuleOf(path);
+                                CImageBuffer got;
+                                got.SetPath(path);
+                                ASSERT_EQ(got.Create(DisplayArea{win.area, step, w, h}, bits), 1) << what;
+                                const DisplayBitmap& b = *got.Bitmap();
+                                std::fill(got.Bitmap()->store.begin(), got.Bitmap()->store.end(), kSentinel);
+                                const bool whole = IsRectEmpty(win.region);
+                                // A region renders as that region of the
+                                // samples' image does.
+                                auto up = [step](int v) { return v <= 0 ? 0 : (v + step - 1) / step; };
+                                const Rect grid{up(win.region.left), up(win.region.top), up(win.region.right),
+                                                up(win.region.bottom)};
+                                CImageBuffer want;
+                                want.SetPath(path);
+                                ASSERT_EQ(want.Create(samples->GetWidth(), samples->GetHeight(), bits), 1);
+                                ASSERT_EQ(want.Render(samples, 0, 1, whole ? nullptr : &grid, 0), 1);
+                                ASSERT_EQ(got.Render(full, 0, 1, whole ? nullptr : &win.region, 0), 1) << what;
+                                const Rect a = b.where.area;
+                                ASSERT_EQ(a, Intersect(win.area, {0, 0, samples->GetWidth(), samples->GetHeight()}))
+                                    << what;
+                                const int bpp = b.BytesPerPixel();
+                                int bad = 0;
+                                for (int y = a.top; y < a.bottom && bad < 3; ++y) {
+                                    for (int x = a.left; x < a.right && bad < 3; ++x) {
+                                        const Rect& r = win.region;
+                                        const bool in = whole || (x * step >= r.left && x * step < r.right &&
+                                                                  y * step >= r.top && y * step < r.bottom);
+                                        const std::uint8_t* g8 = b.store.data() + std::size_t(y - a.top) * b.Stride() +
+                                                                 std::size_t(x - a.left) * bpp;
+                                        const std::uint8_t* w8 = want.Bitmap()->Row(y) + std::size_t(x) * bpp;
+                                        for (int k = 0; k < bpp; ++k) {
+                                            const int expect = in ? w8[k] : kSentinel;
+                                            if (g8[k] != expect && ++bad <= 3)
+                                                ADD_FAILURE() << what << ": grid pixel " << x << "," << y << " byte "
+                                                              << k << " got " << int(g8[k]) << " want " << expect;
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rows of three planes read side by side from an image memory that swaps
 // its blocks while the render runs give the bytes of an unswapped image.
 TEST_F(Builder, RowPathsReadSwappingImagesWhole) {
@@ -371,6 +468,33 @@ TEST_F(Builder, AnAssignedBitmapOutlivesItsFirstBuffer) {
     EXPECT_EQ(display.Bitmap()->store, snapshot);
     ASSERT_EQ(display.Render(im, 0, 1, nullptr, 0), 1);
     EXPECT_EQ(int(display.Bitmap()->store[0]), 255 - int(snapshot[0]));
+}
+
+// The view renders its bitmap again while it paints, and a paint can come
+// while another render's progress report is open: a quiet render must leave
+// that report to end, or the program stays busy.
+TEST_F(Builder, AQuietRenderLeavesAnOpenProgressReportOpen) {
+    struct Ends : lumivex::msg::MessageTarget {
+        int begun = 0, ended = 0;
+        lumivex::msg::LRESULT on_message(std::uint32_t m, lumivex::msg::WPARAM w, lumivex::msg::LPARAM) override {
+            if (m == lumivex::WM_PROGRESS && w == lumivex::PROGRESS_BEGIN) ++begun;
+            if (m == lumivex::WM_PROGRESS && w == lumivex::PROGRESS_END) ++ended;
+            return 0;
+        }
+    } ends;
+    std::string f;
+    auto im = Image(CVmManager::AllocationPolicy::FixedSize, 1, 0, 1000, 81, f);
+    im->SetProgressHandle(ends.handle());
+    CImageBuffer b;
+    ASSERT_EQ(b.Create(kW, kH, 24), 1);
+    im->ShowProgressInit(1, "outer", 10);
+    ASSERT_EQ(b.Render(im, 0, 0, nullptr, 0), 1);
+    im->ShowProgressEnd();
+    EXPECT_EQ(ends.begun, 1);
+    EXPECT_EQ(ends.ended, 1);
+    ASSERT_EQ(b.Render(im, 0, 0, nullptr, 1), 1);
+    EXPECT_EQ(ends.begun, 2);
+    EXPECT_EQ(ends.ended, 2);
 }
 
 TEST_F(Builder, BitCountsWithoutARuleAndHugeSizes) {

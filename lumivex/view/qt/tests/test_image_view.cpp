@@ -23,6 +23,7 @@
 
 #include "QtTestMain.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,26 +36,45 @@ namespace {
 
 QImage Grab(ImageView& v) { return v.grab().toImage().convertToFormat(QImage::Format_RGB888); }
 
-// The pixels numpy expects in the client: the display bytes enlarged by
-// kron at the zoom, placed at the destination, the rest the background.
-QImage Expected(const DisplayBitmap& b, int zoom, const Rect& dest, QSize client) {
+// The image area alone, without the scroll bars.
+QImage GrabViewport(ImageView& v) {
+    const QImage all = Grab(v);
+    return all.copy(v.viewport()->geometry());
+}
+
+// The display bytes of the whole image that a buffer shows, with its
+// settings, at the image's own size: what the view's bitmap holds a part of.
+std::shared_ptr<DisplayBitmap> Whole(const CImageBuffer& shown) {
+    CImageBuffer whole;
+    const auto& im = shown.GetImage();
+    if (!im || !whole.Create(im->GetWidth(), im->GetHeight(), shown.GetBitCount()) ||
+        !whole.Render(im, shown.m_nChannel, shown.m_bInvert, nullptr, 0))
+        return nullptr;
+    return whole.Bitmap();
+}
+
+// The pixels numpy expects in the client: the whole image's display bytes
+// from the source's corner on, enlarged by kron at the zoom, placed at the
+// destination, the rest the background.
+QImage Expected(const DisplayBitmap& b, int zoom, const Rect& dest, QSize client, Point source = {0, 0}) {
     const fs::path dir = TestDir();
     const fs::path in = dir / "view-bytes.bin", out = dir / "view-expected.bin";
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.store.data()), std::streamsize(b.store.size()));
     const std::string script =
         "import numpy as np,sys\n"
-        "w,h,z,l,t,cw,ch=map(int,sys.argv[3:10])\n"
+        "w,h,z,l,t,cw,ch,sl,st=map(int,sys.argv[3:12])\n"
         "bgr=np.fromfile(sys.argv[1],dtype=np.uint8).reshape(h,w,3)\n"
-        "rgb=bgr[:,:,::-1]\n"
+        "rgb=bgr[st:,sl:,::-1]\n"
         "big=np.stack([np.kron(rgb[:,:,c],np.ones((z,z),dtype=np.uint8)) for c in range(3)],axis=-1)\n"
         "img=np.empty((ch,cw,3),dtype=np.uint8); img[:,:]=(0x11,0x22,0x33)\n"
+        "big=big[:ch-t,:cw-l]\n"
         "img[t:t+big.shape[0],l:l+big.shape[1]]=big\n"
         "img.tofile(sys.argv[2])\n";
-    const auto r =
-        test::RunChild({LUMIVEX_PYTHON, "-c", script, in.string(), out.string(), std::to_string(b.width),
-                        std::to_string(b.height), std::to_string(zoom), std::to_string(dest.left),
-                        std::to_string(dest.top), std::to_string(client.width()), std::to_string(client.height())});
+    const auto r = test::RunChild(
+        {LUMIVEX_PYTHON, "-c", script, in.string(), out.string(), std::to_string(b.width), std::to_string(b.height),
+         std::to_string(zoom), std::to_string(dest.left), std::to_string(dest.top), std::to_string(client.width()),
+         std::to_string(client.height()), std::to_string(source.x), std::to_string(source.y)});
     if (r.exit_code != 0) qWarning("%s", r.out.c_str());
     std::ifstream f(out, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
@@ -63,6 +83,32 @@ QImage Expected(const DisplayBitmap& b, int zoom, const Rect& dest, QSize client
         std::memcpy(im.scanLine(y), bytes.data() + std::size_t(y) * client.width() * 3,
                     std::size_t(client.width()) * 3);
     return im;
+}
+
+// Pixels that differ, the first few reported.
+int Differences(const QImage& got, const QImage& want, const char* what) {
+    if (got.size() != want.size()) return got.width() * got.height() + 1;
+    int diffs = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y) && ++diffs < 4)
+                qWarning("%s: pixel %d,%d got %08x want %08x", what, x, y, got.pixel(x, y), want.pixel(x, y));
+    return diffs;
+}
+
+// The client as the view drew it when its bitmap held the whole image: the
+// source rectangle of the whole bytes scaled onto the destination (smoothly
+// when zoomed out), the margins in the background.
+QImage DrawnFromWhole(const DisplayBitmap& b, const CViewInfo& info, QSize client) {
+    QImage out(client, QImage::Format_RGB888);
+    out.fill(QColor(0x11, 0x22, 0x33));
+    const QImage from(b.store.data(), b.width, b.height, qsizetype(b.Stride()), QImage::Format_BGR888);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, info.m_nZoom <= 0);
+    const Rect& s = info.m_rcSource;
+    const Rect& d = info.m_rcDest;
+    p.drawImage(QRect(d.left, d.top, d.Width(), d.Height()), from, QRect(s.left, s.top, s.Width(), s.Height()));
+    return out;
 }
 
 void Wheel(QWidget* w, QPoint delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -77,6 +123,9 @@ class QtImageView : public QObject {
     Q_OBJECT
 private slots:
     void paintsTheDisplayBytesAtCodesOneAndThree();
+    void scrolledAndZoomedViewsShowTheirPart();
+    void theBitmapIsTheSizeOfTheView();
+    void aBlinkSnapshotFollowsTheScroll();
     void zoomCommandsCheckStatesAndTitle();
     void wheelStepsPerNotch();
     void standardScrollModes();
@@ -141,17 +190,111 @@ void QtImageView::paintsTheDisplayBytesAtCodesOneAndThree() {
             QCOMPARE(v.ViewInfo().m_nZoom, code);
             QCOMPARE(v.ViewInfo().m_bHScroll + v.ViewInfo().m_bVScroll, 0);
             const QImage got = Grab(v);
-            const QImage want = Expected(*v.Display().Bitmap(), code, v.ViewInfo().m_rcDest, got.size());
+            const auto whole = Whole(v.Display());
+            QVERIFY(whole);
+            const QImage want = Expected(*whole, code, v.ViewInfo().m_rcDest, got.size());
             QCOMPARE(got.size(), QSize(211, 157));
-            int diffs = 0;
-            for (int y = 0; y < got.height(); ++y)
-                for (int x = 0; x < got.width(); ++x)
-                    if (got.pixel(x, y) != want.pixel(x, y) && ++diffs < 4)
-                        qWarning("planes %d code %d: pixel %d,%d got %08x want %08x", planes, code, x, y,
-                                 got.pixel(x, y), want.pixel(x, y));
-            QCOMPARE(diffs, 0);
+            const std::string what = "planes " + std::to_string(planes) + " code " + std::to_string(code);
+            QCOMPARE(Differences(got, want, what.c_str()), 0);
         }
     }
+}
+
+// A view of a larger image, scrolled to places far apart and zoomed: every
+// screen equals the whole image's bytes at the source (numpy) at codes 1 and
+// above, and equals the drawing from the whole bytes at 2/3 and 1/2.
+void QtImageView::scrolledAndZoomedViewsShowTheirPart() {
+    Fixture fx(400, 300, 3);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(120, 90);
+    v.OnUpdate(*fx.doc, 0);
+    const auto whole = Whole(v.Display());
+    QVERIFY(whole);
+    const Point places[] = {{0, 0}, {399, 299}, {200, 150}, {37, 260}, {380, 11}};
+    for (const int code : {1, 2, 3, 0, -1}) {
+        v.SetZoom(code);
+        for (const Point at : places) {
+            v.ViewInfo().SetCenter(at);
+            const QImage got = GrabViewport(v);
+            const CViewInfo& info = v.ViewInfo();
+            const std::string what =
+                "code " + std::to_string(code) + " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+            QVERIFY(info.m_bHScroll || info.m_bVScroll);
+            const QImage want = code >= 1 ? Expected(*whole, code, info.m_rcDest, got.size(),
+                                                     {info.m_rcSource.left, info.m_rcSource.top})
+                                          : DrawnFromWhole(*whole, info, got.size());
+            QCOMPARE(Differences(got, want, what.c_str()), 0);
+            // The bitmap holds a part of the image around the source.
+            const DisplayBitmap& b = *v.Display().Bitmap();
+            QVERIFY2(b.width < 400 || b.height < 300, what.c_str());
+            QVERIFY2(CoversView(b, info, 400, 300), what.c_str());
+        }
+    }
+}
+
+// Shown whole at a fit zoom, a 3000 x 2000 image keeps a bitmap bounded by
+// the view's size, with two samples per screen pixel at most; zoomed in, it
+// keeps the visible part and a margin.
+void QtImageView::theBitmapIsTheSizeOfTheView() {
+    Fixture fx(3000, 2000, 1);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(300, 200);
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(-7);  // 1/16: 187 x 125 on the screen
+    QCOMPARE(v.ViewInfo().m_bHScroll + v.ViewInfo().m_bVScroll, 0);
+    (void)Grab(v);
+    const DisplayBitmap* b = v.Display().Bitmap().get();
+    QCOMPARE(b->where.step, 8);
+    QCOMPARE(b->width, 375);
+    QCOMPARE(b->height, 250);
+    const Rect& d = v.ViewInfo().m_rcDest;
+    QVERIFY(b->width <= 2 * d.Width() + 2 && b->height <= 2 * d.Height() + 2);
+    v.SetZoom(1);
+    (void)Grab(v);
+    b = v.Display().Bitmap().get();
+    QCOMPARE(b->where.step, 1);
+    QVERIFY(b->width <= 300 * 3 / 2 + 4 && b->height <= 200 * 3 / 2 + 4);
+    QVERIFY(std::size_t(b->width) * b->height * 3 < std::size_t(3000) * 2000 * 3 / 20);
+}
+
+// A snapshot of another image taken at one place and shown after a scroll
+// far away shows that image at the new place, through both the momentary
+// show and the adoption as the display.
+void QtImageView::aBlinkSnapshotFollowsTheScroll() {
+    Fixture fx(400, 300, 1);
+    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
+    other->SetLevel(0, 100.0, 700.0);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(120, 90);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(2);
+    v.ViewInfo().ScrollToTopLeft();
+    (void)Grab(v);
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
+    v.ViewInfo().ScrollToBottomRight();
+    const CViewInfo& info = v.ViewInfo();
+    QVERIFY(!CoversView(*v.BlinkBuffer(0)->Bitmap(), info, 400, 300));
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 5, 0), msg::LRESULT(0));
+    const DisplayBitmap& snap = *v.BlinkBuffer(0)->Bitmap();
+    QVERIFY(CoversView(snap, info, 400, 300));
+    const auto whole = Whole(*v.BlinkBuffer(0));
+    QVERIFY(whole);
+    for (int y = snap.where.area.top; y < snap.where.area.bottom; ++y)
+        QVERIFY(std::memcmp(snap.store.data() + std::size_t(y - snap.where.area.top) * snap.Stride(),
+                            whole->store.data() + std::size_t(y) * whole->Stride() + snap.where.area.left * 3,
+                            snap.Stride()) == 0);
+    // The display itself is still the document's image.
+    QCOMPARE(v.Display().GetImage(), fx.doc->m_pImage);
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 7, 0), msg::LRESULT(0));
+    QCOMPARE(v.Display().GetImage(), other);
+    const QImage got = GrabViewport(v);
+    const QImage want = Expected(*whole, 2, info.m_rcDest, got.size(), {info.m_rcSource.left, info.m_rcSource.top});
+    QCOMPARE(Differences(got, want, "snapshot adopted"), 0);
 }
 
 void QtImageView::zoomCommandsCheckStatesAndTitle() {

@@ -1,9 +1,11 @@
 // Shows a real view of a FITS image in a child frame on the X server it is
 // started on, and writes for zoom codes 1 and 3 a screenshot of the view's
-// client area (rgb_<code>.bin, rows of red, green, blue), the display bitmap
-// the builder computed (bgr_<code>.bin) and the geometry (geometry_<code>.txt:
-// bitmap width and height, code, destination left and top, client width and
-// height). view_screenshot_check.py compares them.
+// client area (rgb_<code>.bin, rows of red, green, blue), the whole image
+// rendered by the builder at its own size with the view's settings
+// (bgr_<code>.bin: what the view's bitmap holds a part of) and the geometry
+// (geometry_<code>.txt: bitmap width and height, bits, code, destination
+// left and top, client width and height, source left and top).
+// view_screenshot_check.py compares them.
 #include "ViewTestDoc.h"
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/ImageView.h"
@@ -70,13 +72,19 @@ int main(int argc, char** argv) {
         std::ofstream rgb(dir + "/rgb_" + c + ".bin", std::ios::binary);
         for (int y = 0; y < shot.height(); ++y)
             rgb.write(reinterpret_cast<const char*>(shot.constScanLine(y)), std::streamsize(shot.width()) * 3);
-        const DisplayBitmap& b = *view->Display().Bitmap();
+        const CImageBuffer& shown = view->Display();
+        CImageBuffer whole;
+        if (!whole.Create(image->GetWidth(), image->GetHeight(), shown.GetBitCount()) ||
+            !whole.Render(shown.GetImage(), shown.m_nChannel, shown.m_bInvert, nullptr, 0))
+            return 1;
+        const DisplayBitmap& b = *whole.Bitmap();
         std::ofstream(dir + "/bgr_" + c + ".bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(b.store.data()), std::streamsize(b.store.size()));
         const Rect& d = view->ViewInfo().m_rcDest;
+        const Rect& s = view->ViewInfo().m_rcSource;
         std::ofstream(dir + "/geometry_" + c + ".txt")
             << b.width << " " << b.height << " " << b.bits << " " << code << " " << d.left << " " << d.top << " "
-            << shot.width() << " " << shot.height() << "\n";
+            << shot.width() << " " << shot.height() << " " << s.left << " " << s.top << "\n";
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs view_screenshot under Xvfb and checks that each screenshot equals,
-pixel for pixel, the display bitmap enlarged by np.kron at its zoom code and
-placed at the view's destination, the margins in the background colour.
+pixel for pixel, the whole image's display bytes from the view's source on,
+enlarged by np.kron at its zoom code and placed at the view's destination,
+the margins in the background colour.
 
 usage: view_screenshot_check.py PROGRAM FILE.fits WORKDIR
 """
@@ -24,13 +25,14 @@ def main():
         return 1
     bad = 0
     for code in (1, 3):
-        w, h, bits, z, left, top, cw, ch = map(int, open(os.path.join(work, f"geometry_{code}.txt")).read().split())
+        w, h, bits, z, left, top, cw, ch, sl, st = map(
+            int, open(os.path.join(work, f"geometry_{code}.txt")).read().split())
         if bits not in (24, 32):
             print(f"code {code}: the screen has {bits} bits; this check reads 3-byte pixels")
             return 1
         bgr = np.fromfile(os.path.join(work, f"bgr_{code}.bin"), dtype=np.uint8).reshape(h, w, 3)
         shot = np.fromfile(os.path.join(work, f"rgb_{code}.bin"), dtype=np.uint8).reshape(ch, cw, 3)
-        rgb = bgr[:, :, ::-1]
+        rgb = bgr[st:, sl:, ::-1]
         big = np.stack([np.kron(rgb[:, :, c], np.ones((z, z), dtype=np.uint8)) for c in range(3)], axis=-1)
         want = np.empty((ch, cw, 3), dtype=np.uint8)
         want[:, :] = BACK
