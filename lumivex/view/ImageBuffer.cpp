@@ -469,6 +469,42 @@ bool CImageBuffer::RenderRows(CZylImage& image, bool colour, int plane, bool fou
     return true;
 }
 
+namespace {
+
+// One strip of grid rows gathered from the planes at the grid's step: task t
+// takes plane t % planes and kGatherRows rows of the strip.
+constexpr int kGatherRows = 8;
+
+struct Gather {
+    const float* const* planes;
+    int nplanes;
+    int imageWidth;
+    int step;
+    int left;
+    int width;
+    int stripRows;
+    float* scratch;
+    int y0;
+    int rows;
+};
+
+int GatherTask(void*, int task, std::uint8_t* closure) {
+    const Gather& g = *reinterpret_cast<const Gather*>(closure);
+    const int q = task % g.nplanes;
+    const int j0 = task / g.nplanes * kGatherRows, j1 = std::min(j0 + kGatherRows, g.rows);
+    const std::size_t k = std::size_t(g.step);
+    float* strip = g.scratch + std::size_t(q) * std::size_t(g.width) * std::size_t(g.stripRows);
+    for (int j = j0; j < j1; ++j) {
+        const float* src =
+            g.planes[q] + std::size_t(g.y0 + j) * k * std::size_t(g.imageWidth) + std::size_t(g.left) * k;
+        float* d = strip + std::size_t(j) * std::size_t(g.width);
+        for (int i = 0; i < g.width; ++i) d[i] = src[std::size_t(i) * k];
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
     const int iw = image.GetWidth(), ih = image.GetHeight();
     const int bits = bitmap_->bits;
@@ -524,15 +560,19 @@ bool CImageBuffer::RenderKernel(CZylImage& image, bool colour, int plane) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Each sample of a strip costs a cache line of its own once the step
+    // passes sixteen floats, so the gathering is spread over the kernels'
+    // own workers, a few grid rows a task, as the kernels that follow are.
+    Gather gather{adr, nplanes, iw, k, left_, rw, rows, scratch.data(), 0, 0};
     for (int y0 = top_; y0 < bottom_; y0 += rows) {
         const int n = std::min(rows, bottom_ - y0);
+        gather.y0 = y0;
+        gather.rows = n;
+        const int tasks = nplanes * ((n + kGatherRows - 1) / kGatherRows);
+        if (halide_do_par_for(nullptr, GatherTask, 0, tasks, reinterpret_cast<std::uint8_t*>(&gather)) != 0)
+            for (int t = 0; t < tasks; ++t) (void)GatherTask(nullptr, t, reinterpret_cast<std::uint8_t*>(&gather));
         for (int q = 0; q < nplanes; ++q) {
             float* strip = scratch.data() + std::size_t(q) * rw * rows;
-            for (int j = 0; j < n; ++j) {
-                const float* src = adr[q] + std::size_t(y0 + j) * k * iw + std::size_t(left_) * k;
-                float* d = strip + std::size_t(j) * rw;
-                for (int i = 0; i < rw; ++i) d[i] = src[std::size_t(i) * k];
-            }
             in[q].Set(strip, halide_type_t(halide_type_float, 32), rw, n, 1, left_, y0);
             ins[q] = in[q].get();
         }
