@@ -215,6 +215,11 @@ int ImageView::Cover(CImageBuffer& b) {
     const std::shared_ptr<CZylImage> from = b.GetImage();
     if (!bitmap || !from) return 1;
     const int w = from->GetWidth(), h = from->GetHeight();
+    // An image in the middle of a change (an operation that lets the view
+    // paint through its progress report may have it empty, or of its new
+    // size before the view has heard of it) keeps the bitmap it has until
+    // the document's update.
+    if (w <= 0 || h <= 0 || w != m_ViewInfo.ImageWidth() || h != m_ViewInfo.ImageHeight()) return 1;
     if (CoversView(*bitmap, m_ViewInfo, w, h)) return 1;
     if (!b.Create(PlanDisplayArea(m_ViewInfo, w, h), bitmap->bits)) return 0;
     if (!RenderInto(b, from, b.m_nChannel, b.m_bInvert, nullptr, 0)) MessageLater(lumivex::NoMemoryText());
@@ -342,7 +347,9 @@ void ImageView::Draw(QPainter& p) {
         const Rect* region = IsRectEmpty(m_rcPending) ? nullptr : &m_rcPending;
         if (m_ViewInfo.BlitRects(region, m_ViewInfo.ImageWidth(), m_ViewInfo.ImageHeight(), src, dst)) {
             const QImage im = Wrap(b, image->GetPlanes() > 2);
-            if (im.isNull() && b.BytesPerPixel() != 0) Message(lumivex::NoMemoryText());
+            // Not a message box here: its own event loop would paint the
+            // window again while this painter is active.
+            if (im.isNull() && b.BytesPerPixel() != 0) MessageLater(lumivex::NoMemoryText());
             p.setRenderHint(QPainter::SmoothPixmapTransform, m_ViewInfo.m_nZoom <= 0);
             double x = 0, y = 0, w = 0, h = 0;
             b.SourceOf(src, x, y, w, h);
