@@ -128,6 +128,7 @@ private slots:
     void theBitmapIsTheSizeOfTheView();
     void aBlinkSnapshotFollowsTheScroll();
     void aScrollDuringASnapshotsRenderIsDrawnAfterIt();
+    void aSnapshotTakenOverDuringARenderKeepsItsPixels();
     void zoomCommandsCheckStatesAndTitle();
     void wheelStepsPerNotch();
     void standardScrollModes();
@@ -332,6 +333,47 @@ void QtImageView::aScrollDuringASnapshotsRenderIsDrawnAfterIt() {
     QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
     QCOMPARE(scroller.paints, 1);
     QTRY_VERIFY(CoversView(*v.Display().Bitmap(), v.ViewInfo(), 400, 300));
+}
+
+// A snapshot taken over as the display while the display renders (its
+// progress window lets the comparator's message through) keeps the
+// snapshot's pixels: the render under way ends in the bitmap it began with,
+// with its own region and levels.
+void QtImageView::aSnapshotTakenOverDuringARenderKeepsItsPixels() {
+    Fixture fx(400, 300, 1);
+    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
+    other->SetLevel(0, 100.0, 700.0);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(120, 90);
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(2);
+    v.ViewInfo().ScrollToBottomRight();
+    (void)Grab(v);
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
+    struct Adopter : msg::MessageTarget {
+        ImageView* view = nullptr;
+        int taken = 0;
+        msg::LRESULT on_message(std::uint32_t m, msg::WPARAM w, msg::LPARAM) override {
+            if (m == WM_PROGRESS && w == PROGRESS_BEGIN && taken++ == 0) (void)view->on_message(WM_BLINK_BUFFER, 7, 0);
+            return 0;
+        }
+    } adopter;
+    adopter.view = &v;
+    fx.doc->m_pImage->SetProgressHandle(adopter.handle());
+    v.OnUpdate(*fx.doc, 0);
+    QCOMPARE(adopter.taken, 1);
+    QCOMPARE(v.Display().GetImage(), other);
+    const DisplayBitmap& shown = *v.Display().Bitmap();
+    QVERIFY(CoversView(shown, v.ViewInfo(), 400, 300));
+    const auto whole = Whole(v.Display());
+    QVERIFY(whole);
+    const Rect& a = shown.where.area;
+    for (int y = a.top; y < a.bottom; ++y)
+        QVERIFY2(std::memcmp(shown.store.data() + std::size_t(y - a.top) * shown.Stride(),
+                             whole->store.data() + std::size_t(y) * whole->Stride() + std::size_t(a.left) * 3,
+                             shown.Stride()) == 0,
+                 ("row " + std::to_string(y)).c_str());
 }
 
 void QtImageView::zoomCommandsCheckStatesAndTitle() {
