@@ -349,6 +349,12 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
     const bool colour = planes >= 3 && m_nChannel == 0;
     const int plane = planes < 3 ? 0 : ((m_nChannel >= 1 && m_nChannel <= 3) ? m_nChannel - 1 : 0);
 
+    // The conversion runs on a copy of this buffer: the progress window pumps
+    // events, and a render or a new bitmap of this buffer meanwhile (a band
+    // of a level change, a snapshot taken over as the display) must neither
+    // move the region nor the levels of this one, nor take the store it
+    // writes.
+    CImageBuffer work(*this);
     // A quiet render leaves the image's progress alone: it may run while a
     // report of another render of the image is open (a paint during it).
     if (progress) image->ShowProgressInit(progress, kRenderCaption, bottom_ - top_);
@@ -357,11 +363,11 @@ int CImageBuffer::Render(const std::shared_ptr<CZylImage>& image, int channel, i
         path = image->GetAllocationPolicy() == CVmManager::AllocationPolicy::FixedSize ? Path::RowFour : Path::Kernel;
     bool ok = false;
     if (path == Path::Kernel) {
-        ok = RenderKernel(*image, colour, plane);
+        ok = work.RenderKernel(*image, colour, plane);
         // A failed kernel call leaves its region to the row path.
         if (!ok) path = Path::RowFour;
     }
-    if (!ok) ok = RenderRows(*image, colour, plane, path == Path::RowFour);
+    if (!ok) ok = work.RenderRows(*image, colour, plane, path == Path::RowFour);
     lastPath_ = path;
     if (progress) image->ShowProgressEnd();
     return ok ? 1 : 0;

@@ -411,6 +411,7 @@ private:
     CPreviewBands bands_;
     Rect m_rcPending{};
     int rendering_ = 0;
+    bool paintedDuringRender_ = false;
     int m_bQuietRender = 0;
     int m_bDisplayValid = 0;
     int m_nStandardScroll = 0;

@@ -204,13 +204,22 @@ int ImageView::RenderInto(CImageBuffer& b, const std::shared_ptr<CZylImage>& ima
     ++rendering_;
     const int ok = b.Render(image, channel, invert, region, progress);
     --rendering_;
+    // A paint during the render (its progress window pumps events) drew the
+    // bitmap as it was, which a scroll or zoom meanwhile may have left.
+    if (rendering_ == 0 && paintedDuringRender_) {
+        paintedDuringRender_ = false;
+        viewport()->update();
+    }
     return ok;
 }
 
 int ImageView::Cover(CImageBuffer& b) {
     // A render under way (its progress window lets the view paint) keeps
     // its bitmap; the view is drawn again once it ends.
-    if (rendering_) return 1;
+    if (rendering_) {
+        paintedDuringRender_ = true;
+        return 1;
+    }
     const std::shared_ptr<DisplayBitmap> bitmap = b.Bitmap();
     const std::shared_ptr<CZylImage> from = b.GetImage();
     if (!bitmap || !from) return 1;

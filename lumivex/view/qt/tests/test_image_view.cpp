@@ -12,6 +12,7 @@
 #include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/MainFrame.h"
 #include "lumivex/LumivexDoc.h"
+#include "qorcim/Progress.h"
 #include "qorimg/ZylImage.h"
 
 #include <QLineEdit>
@@ -126,6 +127,8 @@ private slots:
     void scrolledAndZoomedViewsShowTheirPart();
     void theBitmapIsTheSizeOfTheView();
     void aBlinkSnapshotFollowsTheScroll();
+    void aScrollDuringASnapshotsRenderIsDrawnAfterIt();
+    void aSnapshotTakenOverDuringARenderKeepsItsPixels();
     void zoomCommandsCheckStatesAndTitle();
     void wheelStepsPerNotch();
     void standardScrollModes();
@@ -295,6 +298,82 @@ void QtImageView::aBlinkSnapshotFollowsTheScroll() {
     const QImage got = GrabViewport(v);
     const QImage want = Expected(*whole, 2, info.m_rcDest, got.size(), {info.m_rcSource.left, info.m_rcSource.top});
     QCOMPARE(Differences(got, want, "snapshot adopted"), 0);
+}
+
+// A scroll far away while a snapshot renders (its progress window lets the
+// view paint, and that paint keeps the bitmap it has) is drawn once the
+// render ends: the view's bitmap then holds the new place.
+void QtImageView::aScrollDuringASnapshotsRenderIsDrawnAfterIt() {
+    Fixture fx(400, 300, 1);
+    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
+    other->SetLevel(0, 100.0, 700.0);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(120, 90);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(2);
+    v.ViewInfo().ScrollToTopLeft();
+    (void)Grab(v);
+    struct Scroller : msg::MessageTarget {
+        ImageView* view = nullptr;
+        int paints = 0;
+        msg::LRESULT on_message(std::uint32_t m, msg::WPARAM w, msg::LPARAM) override {
+            if (m == WM_PROGRESS && w == PROGRESS_BEGIN) {
+                view->ViewInfo().ScrollToBottomRight();
+                view->viewport()->repaint();
+                ++paints;
+            }
+            return 0;
+        }
+    } scroller;
+    scroller.view = &v;
+    other->SetProgressHandle(scroller.handle());
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
+    QCOMPARE(scroller.paints, 1);
+    QTRY_VERIFY(CoversView(*v.Display().Bitmap(), v.ViewInfo(), 400, 300));
+}
+
+// A snapshot taken over as the display while the display renders (its
+// progress window lets the comparator's message through) keeps the
+// snapshot's pixels: the render under way ends in the bitmap it began with,
+// with its own region and levels.
+void QtImageView::aSnapshotTakenOverDuringARenderKeepsItsPixels() {
+    Fixture fx(400, 300, 1);
+    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
+    other->SetLevel(0, 100.0, 700.0);
+    ImageView v(fx.doc, nullptr);
+    v.SetScreenBits(24);
+    v.resize(120, 90);
+    v.OnUpdate(*fx.doc, 0);
+    v.SetZoom(2);
+    v.ViewInfo().ScrollToBottomRight();
+    (void)Grab(v);
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
+    struct Adopter : msg::MessageTarget {
+        ImageView* view = nullptr;
+        int taken = 0;
+        msg::LRESULT on_message(std::uint32_t m, msg::WPARAM w, msg::LPARAM) override {
+            if (m == WM_PROGRESS && w == PROGRESS_BEGIN && taken++ == 0) (void)view->on_message(WM_BLINK_BUFFER, 7, 0);
+            return 0;
+        }
+    } adopter;
+    adopter.view = &v;
+    fx.doc->m_pImage->SetProgressHandle(adopter.handle());
+    v.OnUpdate(*fx.doc, 0);
+    QCOMPARE(adopter.taken, 1);
+    QCOMPARE(v.Display().GetImage(), other);
+    const DisplayBitmap& shown = *v.Display().Bitmap();
+    QVERIFY(CoversView(shown, v.ViewInfo(), 400, 300));
+    const auto whole = Whole(v.Display());
+    QVERIFY(whole);
+    const Rect& a = shown.where.area;
+    for (int y = a.top; y < a.bottom; ++y)
+        QVERIFY2(std::memcmp(shown.store.data() + std::size_t(y - a.top) * shown.Stride(),
+                             whole->store.data() + std::size_t(y) * whole->Stride() + std::size_t(a.left) * 3,
+                             shown.Stride()) == 0,
+                 ("row " + std::to_string(y)).c_str());
 }
 
 void QtImageView::zoomCommandsCheckStatesAndTitle() {
