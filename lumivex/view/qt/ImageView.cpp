@@ -225,10 +225,9 @@ int ImageView::Cover(CImageBuffer& b) {
     if (!bitmap || !from) return 1;
     const int w = from->GetWidth(), h = from->GetHeight();
     // An image in the middle of a change (an operation that lets the view
-    // paint through its progress report may have it empty, or of its new
-    // size before the view has heard of it) keeps the bitmap it has until
-    // the document's update.
-    if (w <= 0 || h <= 0 || w != m_ViewInfo.ImageWidth() || h != m_ViewInfo.ImageHeight()) return 1;
+    // paint through its progress report may have it emptied) keeps the
+    // bitmap it has until the document's update.
+    if (w <= 0 || h <= 0) return 1;
     if (CoversView(*bitmap, m_ViewInfo, w, h)) return 1;
     if (!b.Create(PlanDisplayArea(m_ViewInfo, w, h), bitmap->bits)) return 0;
     if (!RenderInto(b, from, b.m_nChannel, b.m_bInvert, nullptr, 0)) MessageLater(lumivex::NoMemoryText());
