@@ -41,8 +41,9 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        time.sleep(0.5)
-        before = p.screenshot()
+        # The view draws in bands when idle: the picture before the command
+        # is the one it has finished.
+        before = p.settled_screenshot()
         reply = p.command("menu:ID_SELECT_ALL")
         if reply.strip() != b"1":
             fail("select all answered %r" % reply, p)
@@ -100,9 +101,11 @@ def edit_dialog(p):
     with p.connect() as s:
         s.sendall(b"menu:ID_SELECT_SET\n")
         box = p.wait_new_window(before, "the selection's edit dialog")
-        time.sleep(0.5)
+        # A window just mapped may not be drawn yet; a picture still blank
+        # after a while is reported below.
+        shot = p.settled_screenshot(box, accept=lambda s: len(np.unique(s.reshape(-1, 3), axis=0)) >= 8,
+                                    what="the edit dialog", patience=30)
         title = p.name(box)
-        shot = p.screenshot(box)
         h, w = shot.shape[:2]
         if w < 120 or h < 80:
             fail("the edit dialog is only %d x %d" % (w, h), p)
