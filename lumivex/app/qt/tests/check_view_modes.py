@@ -55,23 +55,31 @@ def statements(path):
 
 
 def drag(p, a, b, button=1):
+    """Presses at a, moves to b in four steps and releases. The view shows
+    each step (the picture scrolls, the outline follows): the next step
+    goes once the screen has changed, so that every step is seen as a
+    move of its own."""
     p.xdotool("mousemove", str(a[0]), str(a[1]))
-    time.sleep(0.2)
     p.xdotool("mousedown", str(button))
+    shot = p.screenshot()
     for t in (0.25, 0.5, 0.75, 1.0):
         p.xdotool("mousemove", str(int(a[0] + (b[0] - a[0]) * t)), str(int(a[1] + (b[1] - a[1]) * t)))
-        time.sleep(0.1)
+        shot = fallback(changed_screen(p, shot, patience=10), shot)
     p.xdotool("mouseup", str(button))
-    time.sleep(0.5)
 
 
-def changed_screen(p, before):
-    for _ in range(30):
-        time.sleep(0.1)
+def changed_screen(p, before, patience=30):
+    """The first screenshot that differs from before, or None once patience
+    seconds have passed."""
+    def probe():
         now = p.screenshot()
-        if not np.array_equal(now, before):
-            return now
-    return None
+        return None if np.array_equal(now, before) else [now]
+    found = p.poll(probe, patience=patience)
+    return found[0] if found else None
+
+
+def fallback(value, default):
+    return default if value is None else value
 
 
 def settled(p):
@@ -155,20 +163,25 @@ def main():
         menu = changed_screen(p, after)
         if menu is None:
             fail("the right click showed no menu", p)
+        # Every key moves the highlight, opens the popup or closes the
+        # menu: the next key goes once the screen shows it, from the menu
+        # drawn in full.
+        shot = p.settled_screenshot()
         for k in ["Down"] * 6 + ["Right"] + ["Down"] * 10 + ["Return"]:
             p.xdotool("key", k)
-            time.sleep(0.08)
-        time.sleep(0.5)
+            shot = fallback(changed_screen(p, shot, patience=10), shot)
 
         before = settled(p)
         a, b = (cx - 100, cy - 50), (cx + 60, cy + 70)
-        drag(p, a, b)
-        after = settled(p)
         outline = np.zeros(before.shape[:2], dtype=bool)
         outline[a[1], a[0]:b[0] + 1] = True
         outline[b[1], a[0]:b[0] + 1] = True
         outline[a[1]:b[1] + 1, a[0]] = True
         outline[a[1]:b[1] + 1, b[0]] = True
+        drag(p, a, b)
+        # The release draws the rectangle into the image: the screen read
+        # once it shows the outline, or after a while for the check below.
+        after = p.settled_screenshot(accept=lambda s: np.all(s == WHITE, axis=2)[outline].all(), patience=30)
         white = np.all(after == WHITE, axis=2)
         if not white[outline].all():
             fail("%d of %d outline pixels are not white" % (int((~white[outline]).sum()), int(outline.sum())), p)
@@ -182,15 +195,10 @@ def main():
             fail("the save command was refused", p)
         # The FITS options come first; OK keeps the image's own format.
         options = p.wait_new_window(before_save, "the FITS options")
-        time.sleep(0.3)
         p.press_until_gone(options, "Return")
-        for _ in range(100):
-            if os.stat(image).st_mtime_ns != written:
-                break
-            time.sleep(0.1)
-        else:
+        if not p.poll(lambda: os.stat(image).st_mtime_ns != written, patience=60):
             fail("the save wrote nothing", p)
-        time.sleep(0.5)
+        p.wait_file(image)
         found = [s for s in statements(image) if "draw_rectangle" in s]
         if not found:
             fail("no draw_rectangle statement in %r" % statements(image), p)
