@@ -24,6 +24,13 @@ def colourful(shot):
     return int(np.count_nonzero(s.max(axis=2) - s.min(axis=2) > 24))
 
 
+def changed_window(p, window, before):
+    """The window's picture once it differs from before and has settled, or
+    its picture after a while (a key that shows nothing is taken too)."""
+    return p.settled_screenshot(window, accept=lambda s: s.shape != before.shape or not np.array_equal(s, before),
+                                what="the dialog after a key", patience=10)
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -46,34 +53,33 @@ def main():
         dialog = p.wait_new_window(before, "the Bayer-to-RGB dialog")
         if not p.name(dialog).startswith("ベイヤー・RGB変換"):
             fail("the new window is %r" % p.name(dialog), p)
-        time.sleep(0.3)
-        shot = p.screenshot(dialog)
+        # A window just mapped may not be drawn yet; a picture still blank
+        # after a while is reported below.
+        shot = p.settled_screenshot(dialog, accept=lambda s: s.std() >= 10, what="the dialog", patience=30)
         if shot.std() < 10:
             fail("the dialog shows no content", p)
         p.focus(dialog)
         # The filter group's mnemonic reaches its first radio; the arrow
         # moves to "手動", Tab to the list, the arrow to its second row.
-        p.keys(dialog, "alt+c")
-        time.sleep(0.2)
-        p.keys(dialog, "Down")
-        time.sleep(0.2)
-        p.keys(dialog, "Tab")
-        time.sleep(0.2)
-        p.keys(dialog, "Down")
-        time.sleep(0.3)
-        chosen_shot = p.screenshot(dialog)
+        # Each key shows in the dialog (the focus frame, the checked radio,
+        # the selected row): the next goes once the dialog has changed.
+        chosen_shot = shot
+        for k in ("alt+c", "Down", "Tab", "Down"):
+            p.keys(dialog, k)
+            chosen_shot = changed_window(p, dialog, chosen_shot)
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         if replies != [b"1\n"]:
             fail("menu:ID_BAYER_TO_RGB was answered %r" % replies, p)
-        time.sleep(0.5)
-        after_shot = p.screenshot(main_window)
+        # The view shows the converted image once redrawn; a view still grey
+        # after a while is reported below.
+        after_shot = p.settled_screenshot(main_window, accept=lambda s: colourful(s) > colourful(before_shot),
+                                          what="the converted view", patience=60)
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
-        time.sleep(0.3)
         p.press_until_gone(options, "Return")
         for _ in range(300):
             if os.stat(image).st_mtime_ns != written:
@@ -81,7 +87,7 @@ def main():
             time.sleep(0.1)
         else:
             fail("the save wrote nothing", p)
-        time.sleep(0.5)
+        p.wait_file(image)
         p.kill()
     except DriveError as e:
         fail(str(e), p)
