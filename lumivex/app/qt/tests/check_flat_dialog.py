@@ -17,7 +17,6 @@ import re
 import shutil
 import sys
 import threading
-import time
 
 import numpy as np
 
