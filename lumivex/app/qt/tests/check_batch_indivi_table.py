@@ -13,7 +13,6 @@ usage (on a virtual display): check_batch_indivi_table.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -52,15 +51,24 @@ def inked(shot, box, background):
     return int(np.count_nonzero(np.abs(part - np.array(background)).max(axis=2) > 40))
 
 
-def drag(p, a, b):
+def redrawn(p, window, shot, what):
+    """The window (or the display) once it differs from `shot` and has
+    settled: the only sign that the program has taken the pointer's events."""
+    return p.settled_screenshot(window, lambda s: s.shape != shot.shape or not np.array_equal(s, shot), what)
+
+
+def drag(p, dialog, shown, a, b):
+    """Presses on a, moves to b in steps and lets go. The press is taken
+    once it has selected the file under it, the drag once its picture
+    follows the pointer over the screen, and only then is the button let go,
+    so that the drop lands where the last step left the pointer."""
     p.xdotool("mousemove", str(a[0]), str(a[1]))
-    time.sleep(0.3)
     p.xdotool("mousedown", "1")
-    time.sleep(0.2)
+    redrawn(p, dialog, shown, "the pressed file")
+    screen = p.settled_screenshot(None, what="the display before the drag")
     for t in (0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0):
         p.xdotool("mousemove", str(int(a[0] + (b[0] - a[0]) * t)), str(int(a[1] + (b[1] - a[1]) * t)))
-        time.sleep(0.15)
-    time.sleep(0.3)
+    redrawn(p, None, screen, "the dragged file")
     p.xdotool("mouseup", "1")
 
 
@@ -101,7 +109,7 @@ def main():
         X, Y, _, _ = p.geometry(dialog)
         source = (X + lx0 + 30, Y + ly0 - 6)  # the last file, "light.fits", just above the empty part
         drop = (X + left + w // 2, Y + top + h // 2)
-        drag(p, source, drop)
+        drag(p, dialog, first, source, drop)
         filled = p.settled_screenshot(dialog, lambda s: inked(s, cell00, background) > 0, "the dropped name",
                                       patience=15)
         if not inked(filled, cell00, background) or not inked(filled, cell03, background):

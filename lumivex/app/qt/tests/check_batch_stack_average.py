@@ -40,6 +40,12 @@ def new_question(p, before, deadline):
     return None
 
 
+def changed_shot(p, window, shot, what):
+    """The window once it has redrawn after the keys sent since `shot` and
+    settled: the keys' reaction shows only on the screen."""
+    return p.settled_screenshot(window, lambda s: s.shape != shot.shape or not np.array_equal(s, shot), what)
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -63,8 +69,11 @@ def main():
             fail("the new window is %r" % p.name(dialog), p)
         start = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch stacking dialog")
         # The centroid method is two down from the reference points.
-        p.keys(dialog, "alt+m", "Down", "Down")
-        time.sleep(0.5)
+        # Each Down moves the combo to its next entry and redraws it.
+        p.keys(dialog, "alt+m", "Down")
+        shot = changed_shot(p, dialog, start, "the second method")
+        p.keys(dialog, "Down")
+        changed_shot(p, dialog, shot, "the centroid method")
         p.keys(dialog, "alt+e")
         p.settled_screenshot(
             dialog, lambda s: changed(list_area(start), list_area(s), 40) >= 20, "the aligned list", patience=30)

@@ -38,6 +38,12 @@ def follows(before_shot, after_shot):
     return lighter >= 200 and darker <= lighter // 20
 
 
+def changed_shot(p, window, shot, what):
+    """The window once it has redrawn after the keys sent since `shot` and
+    settled: the keys' reaction shows only on the screen."""
+    return p.settled_screenshot(window, lambda s: s.shape != shot.shape or not np.array_equal(s, shot), what)
+
+
 def main():
     lumivex, sample, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
@@ -67,8 +73,7 @@ def main():
         # the first ("加算平均") is "加算".
         p.focus(dialog)
         p.keys(dialog, "alt+c", "Down")
-        time.sleep(0.5)
-        chosen = p.screenshot(dialog)
+        chosen = changed_shot(p, dialog, shot, "the chosen method")
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)

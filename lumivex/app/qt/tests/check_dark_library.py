@@ -77,6 +77,7 @@ def main():
         if height - run[1] < 150:
             fail("nothing below the list in the screenshot %s" % shot, p)
 
+        empty = p.settled_screenshot(dialog, what="the dark library dialog")
         before = set(p.all_windows())
         p.keys(dialog, "alt+f")
         chooser = p.wait_new_window(before | {dialog}, "the open-file front")
@@ -85,7 +86,9 @@ def main():
         p.type(chooser, " ".join('"%s"' % f[0] for f in frames))
         p.keys(chooser, "Return")
         p.wait_gone(chooser)
-        time.sleep(0.5)
+        # The chosen frames are listed when the chooser closes.
+        p.settled_screenshot(dialog, lambda s: s.shape != empty.shape or not np.array_equal(s, empty),
+                             "the listed frames")
         p.press_until_gone(dialog, "Return")
 
         listing = os.path.join(work, "data", "Orlenwick", "lumivex10", "darklib.txt")

@@ -7,7 +7,6 @@ ends the program with status 0.
 usage (on a virtual display): check_endpoint_client_leaves.py LUMIVEX SAMPLE WORKDIR
 """
 import sys
-import time
 
 from program_driver import BOX_CAPTION, DriveError, Program
 
@@ -37,8 +36,9 @@ def main():
         if reply != b"1\n":
             fail("a second client was answered %r while the box was open" % reply, p)
         p.press_until_gone(box, "Return")
-        # The answer would have gone to the departed client here.
-        time.sleep(0.5)
+        # The answer went to the departed client when the box closed; a
+        # command served after it shows the program went on past it.
+        reply = p.command("menu:ID_ZOOM_X1")
         if not p.alive():
             fail("the program ended with status %d when the box was answered" % p.proc.returncode, p)
         reply, status = p.exit()

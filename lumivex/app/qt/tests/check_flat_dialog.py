@@ -17,7 +17,6 @@ import re
 import shutil
 import sys
 import threading
-import time
 
 import numpy as np
 
@@ -152,9 +151,12 @@ def main():
         for sx, sy in sky_points:
             x = x0 + int(ox + (sx + 0.5) * scale)
             y = y0 + int(oy + (sy + 0.5) * scale)
+            # Each click is taken once its point is drawn, so that no two
+            # clicks come close enough to read as a double click.
+            drawn = green(p.screenshot(dialog))
             p.xdotool("mousemove", str(x), str(y))
             p.xdotool("click", "1")
-            time.sleep(0.3)
+            p.settled_screenshot(dialog, lambda s: green(s) > drawn, "the point at (%d, %d)" % (sx, sy))
         points_shot = p.settled_screenshot(dialog, lambda s: green(s) > 40, "the points", 10)
         if green(points_shot) <= 40:
             fail("the clicked points are not drawn", p)

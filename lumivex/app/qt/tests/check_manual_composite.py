@@ -89,7 +89,8 @@ def main():
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOVIE_OPEN")))
         sender.start()
         chooser = p.wait_new_window(before, "the movie file dialog")
-        time.sleep(0.5)
+        # Typed into the chooser once it has been drawn.
+        p.settled_screenshot(chooser, lambda s: s.std() >= 10, "the movie file dialog")
         p.type(chooser, movie)
         p.keys(chooser, "Return")
         p.wait_gone(chooser)

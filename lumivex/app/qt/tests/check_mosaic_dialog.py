@@ -13,10 +13,18 @@ import sys
 import threading
 import time
 
+import numpy as np
+
 from program_driver import DriveError, Program, fail, saved_statements
 
 
 SHIFT = 40
+
+
+def changed_shot(p, window, shot, what):
+    """The window once it has redrawn after the keys sent since `shot` and
+    settled: the keys' reaction shows only on the screen."""
+    return p.settled_screenshot(window, lambda s: s.shape != shot.shape or not np.array_equal(s, shot), what)
 
 
 def main():
@@ -46,8 +54,7 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+x", "End", "shift+Home")
         p.type(dialog, "%d" % SHIFT)
-        time.sleep(0.5)
-        typed = p.screenshot(dialog)
+        typed = changed_shot(p, dialog, shot, "the typed shift")
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         before = set(p.all_windows())

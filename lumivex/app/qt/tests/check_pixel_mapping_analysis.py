@@ -12,7 +12,6 @@ usage (on a virtual display): check_pixel_mapping_analysis.py LUMIVEX WORKDIR
 import os
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -83,8 +82,7 @@ def main():
         check = p.wait_new_window(before, "the pixel check dialog")
         if p.name(check) != "ピクセルマッピング解析・ピクセルチェック":
             fail("the window after the drag is %r" % p.name(check), p)
-        time.sleep(0.5)
-        picked = p.settled_screenshot(check, what="the pixel check dialog")
+        picked = p.settled_screenshot(check, lambda s: s.std() >= 10, "the pixel check dialog", 30)
         Image.fromarray(picked).save(os.path.join(work, "check.png"))
         if picked.std() < 10:
             fail("the pixel check dialog shows no content", p)

@@ -8,7 +8,6 @@ usage (on a virtual display): check_pixel_mapping_library.py LUMIVEX SAMPLE WORK
 """
 import os
 import sys
-import time
 
 from PIL import Image
 
@@ -33,9 +32,9 @@ def main():
         dialog = p.wait_new_window(before, "the pixel-mapping library dialog")
         if p.name(dialog) != TITLE:
             fail("the command showed %r, not the pixel-mapping library dialog" % p.name(dialog), p)
-        time.sleep(0.5)
+        drawn = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the pixel-mapping library dialog", 30)
         shot = os.path.join(work, "pixel-mapping-library.png")
-        Image.fromarray(p.screenshot(dialog)).save(shot)
+        Image.fromarray(drawn).save(shot)
         if os.path.exists(listing):
             fail("the list was written before the dialog closed", p)
         # The default button is the managing dialog's close, which is OK.

@@ -128,7 +128,10 @@ def main():
             time.sleep(0.3)
         if not written:
             fail("the run wrote no stacked result under %s" % composit, p)
-        time.sleep(0.5)
+        # A box the run shows after its last write is there once the
+        # result has stopped changing and the window has settled.
+        p.wait_file(written[0])
+        p.settled_screenshot(window, what="the window after the run")
         for box in p.windows(BOX_CAPTION):
             p.press_until_gone(box, "Return")
         done = p.settled_screenshot(window, what="the listed result")

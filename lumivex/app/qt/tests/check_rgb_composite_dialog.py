@@ -11,7 +11,6 @@ usage (on a virtual display): check_rgb_composite_dialog.py LUMIVEX SAMPLE WORKD
 """
 import os
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -22,14 +21,22 @@ from program_driver import fail
 FACTORS = (1.0, 0.6, 0.3)
 
 
+def changed_shot(p, window, shot, what):
+    """The window once it has redrawn after the keys sent since `shot` and
+    settled: the keys' reaction shows only on the screen."""
+    return p.settled_screenshot(window, lambda s: s.shape != shot.shape or not np.array_equal(s, shot), what)
+
+
 def choose(p, dialog):
     """Each group's mnemonic takes the focus to its chooser; the entries are
     the three sources in the order they were opened."""
-    p.keys(dialog, "alt+g", "Down")
-    time.sleep(0.3)
-    p.keys(dialog, "alt+b", "Down", "Down")
-    time.sleep(0.5)
-    return {"chosen": p.screenshot(dialog)}
+    # Each step moves a chooser to its next entry, so each redraws the dialog.
+    steps = (("alt+g", "Down"), ("alt+b", "Down"), ("Down",))
+    shot = p.settled_screenshot(dialog, what="the RGB composite dialog")
+    for keys in steps:
+        p.keys(dialog, *keys)
+        shot = changed_shot(p, dialog, shot, "the choice after %s" % "+".join(keys))
+    return {"chosen": shot}
 
 
 def main():

@@ -11,7 +11,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import numpy as np
 
@@ -94,8 +93,10 @@ def main():
             p = Program(lumivex, os.path.join(work, "nonet"), [image], settings=settings(quiet.port), args=["/NONET"])
         except DriveError as e:
             fail(str(e))
-        # The check would have asked within this time (it starts with the window).
-        time.sleep(2.0)
+        # The check starts with the window: a command served after it shows
+        # that the startup's work has run.
+        if p.command("menu:ID_ZOOM_X1") != b"1\n":
+            fail("a command was refused under /NONET", p)
         if p.windows(ALERT):
             fail("an alert showed under /NONET", p)
         reply, status = p.exit()
