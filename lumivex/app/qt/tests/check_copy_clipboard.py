@@ -31,7 +31,8 @@ from program_driver import DriveError, Program, fail
 def outline_box(p, before, area=None):
     """The bounds of what changed on the screen; with an area (left, top,
     right, bottom), of what changed in it (the status bar changes too)."""
-    for _ in range(50):
+    until = time.time() + 60
+    while time.time() < until and p.alive():
         after = p.screenshot()
         diff = np.any(after != before, axis=2)
         if area is not None:
@@ -48,7 +49,8 @@ def outline_box(p, before, area=None):
 def read_clipboard(p, size=None):
     """The clipboard's PNG; with a size (width, height), only a picture of
     that size (an earlier copy may still be there for a moment)."""
-    for _ in range(30):
+    until = time.time() + 30
+    while time.time() < until:
         r = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
                            timeout=10, env=p.env)
         if r.returncode == 0 and r.stdout.startswith(b"\x89PNG"):
@@ -60,25 +62,25 @@ def read_clipboard(p, size=None):
 
 def settled(p):
     """A screenshot once two in a row agree (the redraw done)."""
-    last = p.screenshot()
-    for _ in range(50):
-        time.sleep(0.2)
-        now = p.screenshot()
-        if np.array_equal(now, last):
-            return now
-        last = now
-    return last
+    return p.settled_screenshot(patience=60)
 
 
-def drag(p, a, b):
-    p.xdotool("mousemove", str(a[0]), str(a[1]))
-    time.sleep(0.2)
+def drag(p, a, b, clean, area):
+    """Drags from a to b in four steps; each step goes once the outline in
+    the area has moved on the screen, the release once the outline reaches
+    b."""
+    p.xdotool("mousemove", "--sync", str(a[0]), str(a[1]))
     p.xdotool("mousedown", "1")
+    shot = clean
     for t in (0.25, 0.5, 0.75, 1.0):
-        p.xdotool("mousemove", str(int(a[0] + (b[0] - a[0]) * t)), str(int(a[1] + (b[1] - a[1]) * t)))
-        time.sleep(0.1)
+        p.xdotool("mousemove", "--sync", str(int(a[0] + (b[0] - a[0]) * t)), str(int(a[1] + (b[1] - a[1]) * t)))
+        shot = p.changed_screenshot(shot, area, "the outline's move", patience=30)
     p.xdotool("mouseup", "1")
-    time.sleep(0.5)
+    # The outline of the last step stands; the release may redraw it.
+    def reached():
+        box = outline_box(p, clean, area)
+        return box is not None and box[2:] == tuple(b)
+    p.poll(lambda: reached() and settled(p) is not None and reached(), patience=30)
 
 
 def choose_box_selection(p, at, before):
@@ -87,19 +89,20 @@ def choose_box_selection(p, at, before):
     then the cursor popup last, whose first entry is the rectangle
     selection. Up from no current entry reaches the last one, Right opens it
     with its first entry current."""
-    p.xdotool("mousemove", str(at[0]), str(at[1]))
-    time.sleep(0.2)
+    p.xdotool("mousemove", "--sync", str(at[0]), str(at[1]))
+    before = settled(p)
     p.xdotool("click", "3")
-    for _ in range(30):
-        time.sleep(0.1)
-        if not np.array_equal(p.screenshot(), before):
-            break
-    else:
+    # The menu opens with a corner at the pointer (to any side of it).
+    area = (max(0, at[0] - 30), max(0, at[1] - 30), at[0] + 30, at[1] + 30)
+    shot = p.changed_screenshot(before, area, "the hand's menu", patience=60)
+    if np.array_equal(shot, before):
         fail("the right click showed no menu", p)
+    # Each key moves the current entry, opens the submenu or closes the
+    # menus: the next goes once the screen shows the last one taken.
     for k in ["Up", "Right", "Return"]:
         p.xdotool("key", k)
-        time.sleep(0.08)
-    time.sleep(0.5)
+        shot = p.changed_screenshot(shot, what="the menu's answer to %s" % k)
+    settled(p)
 
 
 def copy_dragged_box(p, shown, image):
@@ -116,7 +119,7 @@ def copy_dragged_box(p, shown, image):
     b = (right - (right - left) // 4, bottom - (bottom - top) // 4)
     choose_box_selection(p, ((left + right) // 2, (top + bottom) // 2), clean)
     clean = settled(p)
-    drag(p, a, b)
+    drag(p, a, b, clean, image)
     box = outline_box(p, clean, image)
     if box is None:
         fail("the drag drew no selection outline", p)
@@ -150,8 +153,8 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        time.sleep(0.5)
-        shown = p.screenshot()
+        # The first image may still be drawing band by band.
+        shown = settled(p)
         # Without a selection the command's rule refuses it: nothing reaches
         # the clipboard.
         p.command("menu:ID_EDIT_COPY")

@@ -352,6 +352,29 @@ class Program:
             self._check_time("%s did not settle" % what)
             time.sleep(0.2)
 
+    def changed_screenshot(self, before, area=None, what="a change on the screen", patience=None):
+        """The display's first screenshot that differs from before (within
+        area, (left, top, right, bottom) inclusive, when given): the mark
+        that the program has taken the input sent before the call. With
+        patience (seconds) the last screenshot is returned when that time has
+        passed, for the caller's own check to report; without, the run's
+        deadline raises DriveError."""
+        until = time.time() + patience if patience is not None else None
+        while True:
+            shot = self.screenshot()
+            diff = shot if shot.shape != before.shape else np.any(shot != before, axis=2)
+            if area is not None and shot.shape == before.shape:
+                diff = diff[area[1]:area[3] + 1, area[0]:area[2] + 1]
+            if shot.shape != before.shape or diff.any():
+                return shot
+            if until is not None and time.time() > until:
+                return shot
+            if not self.alive():
+                raise DriveError("the program ended (status %d) while waiting for %s:\n%s" %
+                                 (self.proc.returncode, what, self.log()))
+            self._check_time("no %s" % what)
+            time.sleep(0.1)
+
     def screenshot(self, window=None):
         """The display (or one window) as an RGB array."""
         path = os.path.join(self.work, "shot.png")

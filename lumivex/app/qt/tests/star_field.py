@@ -75,21 +75,26 @@ def at_full_size(p):
 def popup_keys(p, x, y, keys):
     """Opens the view's popup with the right button at (x, y) and presses
     the keys in it."""
-    p.xdotool("mousemove", str(x), str(y))
+    p.xdotool("mousemove", "--sync", str(x), str(y))
+    shot = settled(p)
     p.xdotool("click", "3")
-    time.sleep(0.8)
+    # Each key moves the popup's current entry, opens a submenu or closes
+    # the menus: the next key goes only once the screen shows the last one
+    # taken, so that none reaches a menu not yet shown.
+    # The popup opens with a corner at the pointer (to any side of it).
+    shot = p.changed_screenshot(shot, (max(0, x - 30), max(0, y - 30), x + 30, y + 30), "the view's popup")
     for k in keys:
         p.xdotool("key", k)
-        time.sleep(0.08)
+        shot = p.changed_screenshot(shot, what="the popup's answer to %s" % k)
+    settled(p)
 
 
 def open_pixel_info(p, x, y):
     """Chooses "ピクセル情報" in the hand's menu at (x, y) and clicks there:
     returns the pixel-information window that opens."""
     popup_keys(p, x, y, PIXEL_INFO_KEYS)
-    time.sleep(0.5)
     windows = set(p.all_windows())
-    p.xdotool("mousemove", str(x), str(y))
+    p.xdotool("mousemove", "--sync", str(x), str(y))
     p.xdotool("click", "1")
     return p.wait_new_window(windows, "the pixel-information window")
 
@@ -102,5 +107,5 @@ def open_pixel_info_settings(p, x, y):
     settings = p.wait_new_window(windows, "the settings dialog")
     if p.name(settings) != "ピクセル情報の設定":
         fail("the popup opened %r" % p.name(settings), p)
-    time.sleep(0.5)
+    settled(p, settings)
     return settings
