@@ -39,13 +39,14 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        time.sleep(0.5)
+        p.settled_screenshot(what="the first view")
         before = set(p.all_windows())
         with p.connect() as s:
             s.sendall(b"menu:ID_FILE_SELECT_TWAIN\n")
             box = p.wait_new_window(before, "the device dialog")
-            time.sleep(0.5)
-            shot = p.screenshot(box)
+            # Read once drawn: a just mapped dialog is blank for a while.
+            shot = p.settled_screenshot(box, lambda s: len(np.unique(s.reshape(-1, 3), axis=0)) >= 8,
+                                        "the device dialog", max(1.0, p.deadline - time.time()))
             h, w = shot.shape[:2]
             if w < 120 or h < 80:
                 fail("the device dialog is only %d x %d" % (w, h), p)
@@ -79,12 +80,14 @@ def main():
         server = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", png], env=p.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            time.sleep(0.3)
+            # The paste reads the clipboard once xclip has taken it.
+            p.wait_condition(lambda: "image/png" in subprocess.run(
+                ["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"], env=p.env, capture_output=True,
+                text=True, timeout=20).stdout.split(), "the clipboard's picture")
             before = set(p.all_windows())
             with p.connect() as s:
                 s.sendall(b"menu:ID_EDIT_PASTE\n")
                 question = p.wait_new_window(before, "the name question")
-                time.sleep(0.3)
                 p.press_until_gone(question, "Return")
                 reply = s.recv(64)
             if reply.strip() != b"1":
@@ -104,8 +107,9 @@ def main():
             fail("scan answered %r" % reply, p)
         if not p.poll(lambda: not np.array_equal(p.screenshot(), shown)):
             fail("the scan opened no window", p)
-        # A child inside the main window, not a message box of a failure.
-        time.sleep(0.3)
+        # A child inside the main window, not a message box of a failure:
+        # one would be mapped once the display has stopped changing.
+        p.settled_screenshot(what="the display after the scan")
         if set(p.all_windows()) - windows:
             fail("the scan opened a top-level window (a failure's box?)", p)
         # The pasted document is new and unsaved: an exit would ask about it.

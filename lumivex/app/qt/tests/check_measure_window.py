@@ -9,11 +9,32 @@ usage (on a virtual display): check_measure_window.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 
 from program_driver import DriveError, Program, fail
+
+
+def popup_keys(p, x, y, keys):
+    """Opens the view's popup with the right button at (x, y) and presses
+    the keys in it. A popup and each submenu it opens is a window of its
+    own that takes the keyboard once it shows: each key waits for the menu
+    it goes to (Right opens a submenu), and the call returns once the popup
+    has closed, the chosen entry taken."""
+    before = set(p.all_windows())
+
+    def menus():
+        return len([w for w in p.all_windows() if w not in before])
+
+    p.xdotool("mousemove", str(x), str(y))
+    p.xdotool("click", "3")
+    shown = 1
+    for k in keys:
+        p.wait_condition(lambda: menus() >= shown, "the popup menu (%d open)" % shown)
+        p.xdotool("key", k)
+        if k == "Right":
+            shown += 1
+    p.wait_condition(lambda: menus() == 0, "the popup closing")
 
 
 def main():
@@ -41,18 +62,13 @@ def main():
         # entry from the end (before the photometry and the two graphs) is
         # the measuring tool.
         windows = set(p.all_windows())
-        p.xdotool("mousemove", str(x0), str(y0))
-        p.xdotool("click", "3")
-        time.sleep(0.8)
-        for k in ["Up", "Right", "Up", "Up", "Up", "Up", "Return"]:
-            p.xdotool("key", k)
-            time.sleep(0.08)
-        time.sleep(0.5)
+        popup_keys(p, x0, y0, ["Up", "Right", "Up", "Up", "Up", "Up", "Return"])
+        # The server hands the drag's events to the view in order, after the
+        # popup's keys: the tool is chosen before the button goes down.
         p.xdotool("mousemove", str(x0), str(y0))
         p.xdotool("mousedown", "1")
         for step in range(1, 9):
             p.xdotool("mousemove", str(x0 + 8 * step), str(y0 - 4 * step))
-            time.sleep(0.05)
         p.xdotool("mouseup", "1")
         window = p.wait_new_window(windows, "the measure window")
         if not p.name(window).startswith("計測"):
@@ -60,7 +76,9 @@ def main():
         shot = p.settled_screenshot(window, lambda s: s.std() >= 10, "the measure window")
         if shot.shape[0] < 40 or shot.shape[1] < 100:
             fail("the measure window is only %dx%d" % (shot.shape[1], shot.shape[0]), p)
-        time.sleep(0.5)
+        # The display once it has stopped changing: a window that closes
+        # on the drag's last events is gone by then.
+        p.settled_screenshot(what="the display after the drag")
         if window not in p.all_windows():
             fail("the measure window closed", p)
         p.kill()

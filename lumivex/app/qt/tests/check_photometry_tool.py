@@ -24,6 +24,21 @@ from star_field import at_full_size, make_image, popup_keys, settled, star_on_sc
 GREEN = np.array([0, 255, 0], dtype=np.uint8)
 
 
+def drawn(p, window, accept):
+    """The window's (or the display's) settled picture once accept(picture)
+    holds, or its last one when the run's time is up, for the caller's own
+    check to report."""
+    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
+
+
+def differs(a, b):
+    return a.shape != b.shape or not np.array_equal(a, b)
+
+
+def greens(shot):
+    return np.all(shot == GREEN, axis=2)
+
+
 def main():
     lumivex, work = sys.argv[1:3]
     os.makedirs(work, exist_ok=True)
@@ -46,8 +61,8 @@ def main():
         window = p.wait_new_window(windows, "the photometry window")
         if not p.name(window).startswith("光度測定"):
             fail("the new window is %r" % p.name(window), p)
-        time.sleep(0.5)
-        empty = settled(p, window)
+        # Read once drawn: a just mapped window is blank for a while.
+        empty = drawn(p, window, lambda s: s.std() >= 10)
         shot = settled(p)
         if np.all(shot == GREEN, axis=2).sum() > 0:
             fail("green marks before any click", p)
@@ -56,9 +71,8 @@ def main():
 
         p.xdotool("mousemove", str(sx), str(sy))
         p.xdotool("click", "1")
-        time.sleep(0.5)
-        shot = settled(p)
-        green = np.all(shot == GREEN, axis=2)
+        shot = drawn(p, None, lambda s: greens(s)[sy - 40:sy + 41, sx - 40:sx + 41].sum() >= 30)
+        green = greens(shot)
         box = green[sy - 40:sy + 41, sx - 40:sx + 41]
         if box.sum() < 30:
             fail("%d green mark pixels around the star at %r" % (int(box.sum()), (sx, sy)), p)
@@ -72,11 +86,13 @@ def main():
         # moved to the other open window: the question comes first.
         wx, wy, ww, wh = p.geometry(window)
         p.xdotool("mousemove", str(wx + int(ww * 0.36)), str(wy + int(wh * 0.714)))
+        unopened = settled(p)
         p.xdotool("click", "1")
-        time.sleep(0.8)
-        Image.fromarray(settled(p)).save(os.path.join(work, "chooser.png"))
+        # The chooser's list drawn open, then closed again by Escape.
+        opened = drawn(p, None, lambda s: differs(s, unopened))
+        Image.fromarray(opened).save(os.path.join(work, "chooser.png"))
         p.xdotool("key", "Escape")
-        time.sleep(0.3)
+        drawn(p, None, lambda s: differs(s, opened))
         question = None
         for key in ["Up", "Down"]:
             windows = set(p.all_windows())
@@ -91,16 +107,15 @@ def main():
                 break
         if question is None:
             fail("choosing the other window asked nothing", p)
-        time.sleep(0.5)
-        Image.fromarray(settled(p, question)).save(os.path.join(work, "question.png"))
+        Image.fromarray(drawn(p, question, lambda s: s.std() >= 10)).save(os.path.join(work, "question.png"))
         p.press_until_gone(question, "Return")
-        time.sleep(0.5)
-        shot = settled(p)
+        # The marks go, and the window shows the other image's list.
+        shot = drawn(p, None, lambda s: greens(s).sum() == 0)
         Image.fromarray(shot).save(os.path.join(work, "after-choice.png"))
         left = int(np.all(shot == GREEN, axis=2).sum())
         if left > 0:
             fail("%d green mark pixels after the other window was chosen" % left, p)
-        chosen = settled(p, window)
+        chosen = drawn(p, window, lambda s: differs(s, filled))
         if chosen.shape == filled.shape and np.array_equal(chosen, filled):
             fail("the photometry window did not change after the choice", p)
         # Measured stars make the close ask first; the run ends here.

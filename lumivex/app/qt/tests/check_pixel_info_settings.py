@@ -21,6 +21,16 @@ from program_driver import DriveError, Program, fail
 from star_field import at_full_size, make_image, open_pixel_info, open_pixel_info_settings, settled, star_on_screen
 
 
+def drawn(p, window, accept):
+    """The window's settled picture once accept(picture) holds, or its last
+    one when the run's time is up, for the caller's own check to report."""
+    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
+
+
+def dark_pixels(face):
+    return int(np.all(face < 100, axis=2).sum())
+
+
 def red_pixels(face):
     rgb = face[:, :, :3].astype(int)
     return int(((rgb[:, :, 0] > 180) & (rgb[:, :, 1] < 100) & (rgb[:, :, 2] < 120)).sum())
@@ -55,12 +65,12 @@ def main():
 
         # The hand's menu's "ピクセル情報", then a click on the star.
         window = open_pixel_info(p, sx, sy)
-        time.sleep(0.5)
-        before = settled(p, window)
+        # Read once the fields' text is drawn.
+        before = drawn(p, window, lambda s: dark_pixels(s) >= 50)
         Image.fromarray(before).save(os.path.join(work, "before.png"))
         if red_pixels(before) > 0:
             fail("red values before the threshold was lowered", p)
-        dark_before = int(np.all(before < 100, axis=2).sum())
+        dark_before = dark_pixels(before)
 
         # The view's popup, on a point of the view the tool window leaves
         # free: "設定...".
@@ -68,18 +78,19 @@ def main():
         settings = open_pixel_info_settings(p, tx, ty)
         # The median box has the focus first; two tabs on is the maximum's
         # threshold.
+        untouched = settled(p, settings)
         p.keys(settings, "space", "Tab", "Tab", "ctrl+a")
         p.type(settings, "1000")
-        time.sleep(0.3)
-        Image.fromarray(settled(p, settings)).save(os.path.join(work, "settings.png"))
+        Image.fromarray(drawn(p, settings, lambda s: s.shape != untouched.shape or not np.array_equal(
+            s, untouched))).save(os.path.join(work, "settings.png"))
         p.keys(settings, "Return")
         p.wait_gone(settings)
-        time.sleep(0.5)
 
-        after = settled(p, window)
+        # The window shows the new threshold's colour once it has redrawn.
+        after = drawn(p, window, lambda s: red_pixels(s) >= 20)
         Image.fromarray(after).save(os.path.join(work, "after.png"))
         red = red_pixels(after)
-        dark_after = int(np.all(after < 100, axis=2).sum())
+        dark_after = dark_pixels(after)
         if red < 20:
             fail("%d red pixels in the window after the threshold was lowered" % red, p)
         if dark_after <= dark_before:

@@ -20,6 +20,17 @@ from program_driver import DriveError, Program, fail
 from star_field import at_full_size, make_image, open_pixel_info, open_pixel_info_settings, settled, star_on_screen
 
 
+def drawn(p, window, accept):
+    """The window's (or the display's) settled picture once accept(picture)
+    holds, or its last one when the run's time is up, for the caller's own
+    check to report."""
+    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
+
+
+def differs(a, b):
+    return a.shape != b.shape or not np.array_equal(a, b)
+
+
 def main():
     lumivex, work = sys.argv[1:3]
     os.makedirs(work, exist_ok=True)
@@ -37,10 +48,9 @@ def main():
         window = open_pixel_info(p, sx, sy)
         if p.name(window) != "ピクセル情報 [pixel-info-input.fts]":
             fail("the new window is %r" % p.name(window), p)
-        time.sleep(0.5)
-        info = settled(p, window)
         # Text in the fields: more than a handful of dark pixels on the
         # light window.
+        info = drawn(p, window, lambda s: np.all(s < 100, axis=2).sum() >= 50)
         dark = np.all(info < 100, axis=2).sum()
         if dark < 50:
             fail("%d dark pixels in the pixel-information window" % int(dark), p)
@@ -49,16 +59,20 @@ def main():
         wx, wy, ww, wh = p.geometry(window)
         bx, by = wx + int(ww * 0.46), wy + int(wh * 0.45)
         plain = settled(p)
+
+        def below(shot):
+            return np.any(shot[by:by + 120, bx:bx + 160] != plain[by:by + 120, bx:bx + 160], axis=2).mean()
+
         p.xdotool("mousemove", str(bx), str(by))
         p.xdotool("click", "1")
-        time.sleep(0.8)
-        menu = settled(p)
+        menu = drawn(p, None, lambda s: below(s) >= 0.3)
         Image.fromarray(menu[max(0, by - 60):by + 200, max(0, bx - 150):bx + 250]).save(os.path.join(work, "menu.png"))
-        changed = np.any(menu[by:by + 120, bx:bx + 160] != plain[by:by + 120, bx:bx + 160], axis=2).mean()
+        changed = below(menu)
         if changed < 0.3:
             fail("no menu under the button (%.2f of the area changed)" % changed, p)
         p.xdotool("key", "Escape")
-        time.sleep(0.5)
+        # The menu gone: the area below the button shows the window again.
+        p.settled_screenshot(accept=lambda s: below(s) < 0.3, what="the display without the menu")
 
         # A plain click reuses window 0; SHIFT opens the first free one.
         shot = settled(p)
@@ -66,11 +80,13 @@ def main():
         windows = set(p.all_windows())
         p.xdotool("mousemove", str(tx), str(ty))
         p.xdotool("click", "1")
-        time.sleep(1.0)
+        # The click has been handled once window 0 shows the second star;
+        # a window it opened is mapped by then.
+        after = drawn(p, window, lambda s: differs(s, info))
+        p.settled_screenshot(what="the display after the click")
         again = [w for w in p.all_windows() if w not in windows and p.name(w).startswith("ピクセル情報")]
         if again:
             fail("a plain click opened another window", p)
-        after = settled(p, window)
         if after.shape == info.shape and np.array_equal(after, info):
             fail("window 0 did not show the second star", p)
         p.xdotool("keydown", "shift")

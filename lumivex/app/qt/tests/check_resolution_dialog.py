@@ -66,7 +66,6 @@ def main():
         if p.command("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
-        time.sleep(0.3)
         p.press_until_gone(options, "Return")
         deadline = time.time() + 40
         while time.time() < deadline:
@@ -75,7 +74,8 @@ def main():
             time.sleep(0.1)
         else:
             fail("the save wrote nothing", p)
-        time.sleep(0.5)
+        # The writer may still be writing in place: read once it has ended.
+        p.wait_file(image)
         p.kill()
     except DriveError as e:
         fail(str(e), p)
