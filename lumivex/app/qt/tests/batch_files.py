@@ -93,10 +93,9 @@ def focus_list(p, dialog):
     that had the focus."""
     x, y, _, _ = p.geometry(dialog)
     p.focus(dialog)
-    p.xdotool("mousemove", "--sync", str(x + 60), str(y + 70))
+    p.xdotool("mousemove", str(x + 60), str(y + 70))
     p.xdotool("click", "1")
-    # The list draws its focus once it has taken the click.
-    p.settled_screenshot(dialog, what="the dialog after the click on its list", patience=30)
+    time.sleep(0.3)
 
 
 def run(p, dialog, done, what, seconds=60):
@@ -111,9 +110,9 @@ def run(p, dialog, done, what, seconds=60):
         extra = [w for w in p.all_windows() if w not in before and w != dialog]
         if extra:
             w = extra[0]
+            time.sleep(0.3)
             try:
-                # A window just mapped is read once it has been drawn.
-                answered.append((p.name(w), p.settled_screenshot(w, what="window %d" % w, patience=30)))
+                answered.append((p.name(w), p.screenshot(w)))
             except Exception:  # closed between the search and the shot
                 pass
             answer(p, w)
