@@ -19,20 +19,9 @@ import numpy as np
 from PIL import Image
 
 from program_driver import DriveError, Program, fail
-from star_field import at_full_size, make_image, popup_keys, settled, star_on_screen
+from star_field import at_full_size, differs, drawn, make_image, popup_keys, settled, star_on_screen
 
 GREEN = np.array([0, 255, 0], dtype=np.uint8)
-
-
-def drawn(p, window, accept):
-    """The window's (or the display's) settled picture once accept(picture)
-    holds, or its last one when the run's time is up, for the caller's own
-    check to report."""
-    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
-
-
-def differs(a, b):
-    return a.shape != b.shape or not np.array_equal(a, b)
 
 
 def greens(shot):

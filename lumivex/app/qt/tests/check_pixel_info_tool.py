@@ -11,24 +11,13 @@ usage (on a virtual display): check_pixel_info_tool.py LUMIVEX WORKDIR
 """
 import os
 import sys
-import time
 
 import numpy as np
 from PIL import Image
 
 from program_driver import DriveError, Program, fail
-from star_field import at_full_size, make_image, open_pixel_info, open_pixel_info_settings, settled, star_on_screen
-
-
-def drawn(p, window, accept):
-    """The window's (or the display's) settled picture once accept(picture)
-    holds, or its last one when the run's time is up, for the caller's own
-    check to report."""
-    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
-
-
-def differs(a, b):
-    return a.shape != b.shape or not np.array_equal(a, b)
+from star_field import (at_full_size, differs, drawn, make_image, open_pixel_info, open_pixel_info_settings, settled,
+                        star_on_screen)
 
 
 def main():

@@ -34,6 +34,17 @@ def make_image(path):
     fits.PrimaryHDU(data).writeto(path, overwrite=True)
 
 
+def drawn(p, window, accept):
+    """The window's (or the display's) settled picture once accept(picture)
+    holds, or its last one when the run's time is up, for the caller's own
+    check to report."""
+    return p.settled_screenshot(window, accept, patience=max(1.0, p.deadline - time.time()))
+
+
+def differs(a, b):
+    return a.shape != b.shape or not np.array_equal(a, b)
+
+
 def settled(p, window=None):
     return p.settled_screenshot(window, patience=max(1.0, p.deadline - time.time()))
 
