@@ -262,22 +262,36 @@ void QtImageView::theBitmapIsTheSizeOfTheView() {
     QVERIFY(std::size_t(b->width) * b->height * 3 < std::size_t(3000) * 2000 * 3 / 20);
 }
 
+// A 400 x 300 document shown at 200 % from its top left in a small view,
+// and a second image of its size with other levels to take snapshots of.
+struct SnapshotScene {
+    Fixture fx{400, 300, 1};
+    std::shared_ptr<CZylImage> other{zyltest::MakeImage(fx.manager, 400, 300, 1, 99)};
+    ImageView view{fx.doc, nullptr};
+
+    bool Show() {
+        other->SetLevel(0, 100.0, 700.0);
+        view.SetScreenBits(24);
+        view.resize(120, 90);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view)) return false;
+        view.OnUpdate(*fx.doc, 0);
+        view.SetZoom(2);
+        view.ViewInfo().ScrollToTopLeft();
+        (void)Grab(view);
+        return true;
+    }
+};
+
 // A snapshot of another image taken at one place and shown after a scroll
 // far away shows that image at the new place, through both the momentary
 // show and the adoption as the display.
 void QtImageView::aBlinkSnapshotFollowsTheScroll() {
-    Fixture fx(400, 300, 1);
-    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
-    other->SetLevel(0, 100.0, 700.0);
-    ImageView v(fx.doc, nullptr);
-    v.SetScreenBits(24);
-    v.resize(120, 90);
-    v.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&v));
-    v.OnUpdate(*fx.doc, 0);
-    v.SetZoom(2);
-    v.ViewInfo().ScrollToTopLeft();
-    (void)Grab(v);
+    SnapshotScene scene;
+    Fixture& fx = scene.fx;
+    const std::shared_ptr<CZylImage>& other = scene.other;
+    ImageView& v = scene.view;
+    QVERIFY(scene.Show());
     QCOMPARE(v.on_message(WM_BLINK_BUFFER, 6, msg::LPARAM(&other)), msg::LRESULT(0));
     v.ViewInfo().ScrollToBottomRight();
     const CViewInfo& info = v.ViewInfo();
@@ -304,18 +318,10 @@ void QtImageView::aBlinkSnapshotFollowsTheScroll() {
 // view paint, and that paint keeps the bitmap it has) is drawn once the
 // render ends: the view's bitmap then holds the new place.
 void QtImageView::aScrollDuringASnapshotsRenderIsDrawnAfterIt() {
-    Fixture fx(400, 300, 1);
-    auto other = std::shared_ptr<CZylImage>(zyltest::MakeImage(fx.manager, 400, 300, 1, 99));
-    other->SetLevel(0, 100.0, 700.0);
-    ImageView v(fx.doc, nullptr);
-    v.SetScreenBits(24);
-    v.resize(120, 90);
-    v.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&v));
-    v.OnUpdate(*fx.doc, 0);
-    v.SetZoom(2);
-    v.ViewInfo().ScrollToTopLeft();
-    (void)Grab(v);
+    SnapshotScene scene;
+    const std::shared_ptr<CZylImage>& other = scene.other;
+    ImageView& v = scene.view;
+    QVERIFY(scene.Show());
     struct Scroller : msg::MessageTarget {
         ImageView* view = nullptr;
         int paints = 0;
