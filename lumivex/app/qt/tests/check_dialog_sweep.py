@@ -8,7 +8,11 @@ and every caption of its buttons, labels and lists is as wide as its text
 needs, as the program's dialog record (LUMIVEX_DIALOG_REPORT) reads it from
 the toolkit once the dialog is shown.
 
-usage (on a virtual display): check_dialog_sweep.py LUMIVEX WORKDIR [COMMAND;COMMAND...]
+usage (on a virtual display): check_dialog_sweep.py LUMIVEX WORKDIR [COMMAND;COMMAND... | shard=I/N]
+
+With shard=I/N the run takes the I-th of N consecutive runs of the list
+(counted from 0), so that the sweep's entries share the cores; each shard
+starts a program of its own.
 """
 import json
 import os
@@ -120,7 +124,17 @@ class Sweep:
         sender.start()
         until = time.time() + PATIENCE
         window = None
+        settled = False
         while time.time() < until and p.alive():
+            if command in KNOWN and not sender.is_alive() and window is None:
+                # A command expected to stay greyed has been answered: a
+                # window of its own would have been made while it was
+                # handled, so once the screen is still the search below is
+                # the last (waiting out the patience cost 90 s a command).
+                if settled:
+                    break
+                p.settled_screenshot(what="the screen after %s" % command, patience=30)
+                settled = True
             for w in [w for w in p.all_windows() if w not in before]:
                 try:
                     title, (_, _, width, height) = p.name(w), p.geometry(w)
@@ -186,8 +200,24 @@ class Sweep:
         return False
 
 
+def chosen_commands(arg):
+    """The commands of this run: all, the ones named, or one shard's run
+    of consecutive ones (the composites stay last within theirs)."""
+    if arg is None:
+        return [c for c, _ in COMMANDS]
+    if arg.startswith("shard="):
+        index, count = (int(v) for v in arg[len("shard="):].split("/"))
+        if not 0 <= index < count:
+            fail("shard %d of %d does not exist" % (index, count))
+        per = -(-len(COMMANDS) // count)
+        return [c for c, _ in COMMANDS[index * per:(index + 1) * per]]
+    return arg.split(";")
+
+
 def main():
     lumivex, work = sys.argv[1:3]
+    only = chosen_commands(sys.argv[3] if len(sys.argv) > 3 else None)
+    known = {c: why for c, why in KNOWN.items() if c in only}
     work = os.path.abspath(work)
     os.makedirs(work, exist_ok=True)
     images = os.path.join(work, "images")
@@ -209,9 +239,8 @@ def main():
     try:
         s = Sweep(p, report)
         active = None
-        only = sys.argv[3].split(";") if len(sys.argv) > 3 else None
         for command, need in COMMANDS:
-            if only and command not in only:
+            if command not in only:
                 continue
             want = os.path.basename(colour if need == "colour" else mono)
             if want != active:
@@ -260,15 +289,15 @@ def main():
     p.kill()
     if not alive:
         fail("the program ended during the sweep")
-    unexpected = {c: f for c, f in problems.items() if c not in KNOWN}
+    unexpected = {c: f for c, f in problems.items() if c not in known}
     if unexpected:
-        fail("%d of %d commands fall short:\n%s" % (len(unexpected), len(COMMANDS), "\n".join(
+        fail("%d of %d commands fall short:\n%s" % (len(unexpected), len(only), "\n".join(
             "%s: %s" % (c, "; ".join(f)) for c, f in unexpected.items())))
-    mended = [c for c in KNOWN if c not in problems]
+    mended = [c for c in known if c not in problems]
     if mended:
         fail("%s pass now: take them out of the known exceptions" % ", ".join(mended))
     print("ok: %d of %d dialogs opened wholly on screen with whole captions; not opened: %s" %
-          (len(opened), len(COMMANDS), "; ".join("%s (%s)" % (c, KNOWN[c]) for c in sorted(KNOWN)) or "none"))
+          (len(opened), len(only), "; ".join("%s (%s)" % (c, known[c]) for c in sorted(known)) or "none"))
 
 
 if __name__ == "__main__":
