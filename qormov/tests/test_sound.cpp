@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Numbers of the facts file, whatever the locale.
+double Number(const std::string& text) {
+    double v = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
 
 // What the player handed over, as the device would have taken it.
 struct Recorded {
@@ -92,7 +100,7 @@ TEST_F(SoundMovies, SamplesHandedToTheSinkAreFfmpegsOverThePicturesTime) {
         const std::vector<float> pcm = Pcm(name);
         // Sound before the first picture is not heard; the pictures end
         // at 2 s after their first.
-        const long skip = std::lround((std::stod(f["video"]) - std::stod(f["audio"])) * rate);
+        const long skip = std::lround((Number(f["video"]) - Number(f["audio"])) * rate);
         for (const int frame : {1, 26, 38}) {
             SCOPED_TRACE(frame);
             Recorded got;
@@ -109,7 +117,7 @@ TEST_F(SoundMovies, SamplesHandedToTheSinkAreFfmpegsOverThePicturesTime) {
             // stamp of its first frame, which a container of millisecond
             // stamps (Matroska) gives to within half a millisecond.
             const std::string& b = f["base"];
-            const double base = std::stod(b.substr(0, b.find('/'))) / std::stod(b.substr(b.find('/') + 1));
+            const double base = Number(b.substr(0, b.find('/'))) / Number(b.substr(b.find('/') + 1));
             const long slack = frame == 1 ? 0 : long(std::floor(rate * base / 2)) + 1;
             const long want = skip + std::lround((frame - 1) / 25.0 * rate);
             const std::size_t to = std::min(pcm.size(), std::size_t(skip + 2 * rate) * channels);
