@@ -30,6 +30,7 @@ const lumivex::lav::Functions& Lav() { return *lumivex::lav::Load(); }
     X(snd_pcm_drain)              \
     X(snd_pcm_drop)               \
     X(snd_pcm_close)              \
+    X(snd_pcm_delay)              \
     X(snd_lib_error_set_handler)
 
 struct Alsa {
@@ -90,6 +91,11 @@ public:
             frames -= std::size_t(n);
         }
         return true;
+    }
+
+    std::int64_t Delay() override {
+        snd_pcm_sframes_t frames = 0;
+        return alsa_.snd_pcm_delay(pcm_, &frames) == 0 && frames > 0 ? std::int64_t(frames) : 0;
     }
 
     void Finish(bool drain) override {
@@ -310,6 +316,7 @@ void MovieSound::Play(double from) {
 void MovieSound::Stop() {
     stop_.store(true);
     Wait();
+    clock_.store(-1.0);
 }
 
 void MovieSound::Wait() {
@@ -323,7 +330,24 @@ void MovieSound::Run(double from) {
     LavAudioReader reader;
     if (!reader.Open(path_, origin_) || !sink->Open(reader.Rate(), reader.Channels())) return;
     // A stream that breaks off plays what it gave; the pictures go on.
+    std::int64_t written = 0;
+    const double rate = reader.Rate();
     (void)reader.Read(
-        from, end_, [&sink](const float* p, std::size_t n) { return sink->Write(p, n); }, &stop_);
+        from, end_,
+        [&](const float* p, std::size_t n) {
+            if (!sink->Write(p, n)) return false;
+            written += std::int64_t(n);
+            clock_.store(from + double(std::max<std::int64_t>(written - sink->Delay(), 0)) / rate);
+            return true;
+        },
+        &stop_);
+    clock_.store(-1.0);
     sink->Finish(!stop_.load());
+}
+
+bool MovieSound::Clock(double* seconds) const {
+    const double t = clock_.load();
+    if (t < 0) return false;
+    if (seconds) *seconds = t;
+    return true;
 }

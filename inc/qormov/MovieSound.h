@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     // Lets the samples written so far play out (true), or throws them away
     // at once (false).
     virtual void Finish(bool drain) = 0;
+    // Frames written but not yet heard (the device's delay); 0 when the
+    // sink cannot tell.
+    virtual std::int64_t Delay() { return 0; }
 };
 
 // The default ALSA playback device; null when libasound cannot be loaded or
@@ -97,6 +101,10 @@ public:
     void Stop();
     // Waits until the play ends by itself (the samples played out).
     void Wait();
+    // The time (seconds from the first picture) of the sample being heard,
+    // while a play hands samples to a device; false before the first
+    // samples, after the last and with no device. The pictures follow it.
+    bool Clock(double* seconds) const;
 
 private:
     void Run(double from);
@@ -106,6 +114,7 @@ private:
     SinkFactory sinks_;
     bool has_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<double> clock_{-1.0};  // below 0 while no sample is heard
     std::thread thread_;
     std::mutex mutex_;
 };

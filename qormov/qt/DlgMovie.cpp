@@ -486,7 +486,18 @@ void CDlgMovie::StopPlaying() {
 
 void CDlgMovie::OnPlayTimer() {
     if (!m_pCtrl || !m_bPlaying) return;
-    if (m_pCtrl->PlayNext()) m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    double heard = 0;
+    const double rate = m_pCtrl->GetFrameRate();
+    if (m_pSound && rate > 0 && m_pSound->Clock(&heard)) {
+        // With sound the device's clock sets the picture: a picture ahead
+        // of the sound waits, one behind it catches up a few frames a tick.
+        const int due = int(std::floor(heard * rate + 1e-6)) + 1;
+        for (int k = 0; k < 4 && m_pCtrl->GetShownFrame() < due; ++k)
+            if (!m_pCtrl->PlayNext()) break;
+        m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    } else if (m_pCtrl->PlayNext()) {
+        m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    }
     UpdateFrameTime(true);
     UpdateSelection();
 }

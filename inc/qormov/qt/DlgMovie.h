@@ -7,7 +7,8 @@
 // "手動コンポジット" reads the range into the frame list and opens the
 // manual composite dialog on it; "動画情報" shows the information dialog.
 // A movie read through FFmpeg plays with its sound, from the frame shown
-// on (MovieSound.h); without a sound device it plays silent. With "評価値で限定" on, "実行" stacks only the frames
+// on (MovieSound.h), its pictures kept to the sound device's clock;
+// without a sound device it plays silent at its frame rate. With "評価値で限定" on, "実行" stacks only the frames
 // of the best focus (the top percentage chosen). The frame passes report to
 // the main window's progress (WM_PROGRESS); the stacking shows its own
 // processing window, whose cancel button stops it.

@@ -34,6 +34,7 @@
 #include "QtTestMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -85,7 +86,8 @@ W* Find(QWidget* dialog, const QString& text) {
 struct Plays {
     std::mutex mutex;
     std::vector<std::vector<float>> samples;
-    std::vector<int> finished;  // 1 played out, 0 thrown away, -1 still playing
+    std::vector<int> finished;      // 1 played out, 0 thrown away, -1 still playing
+    std::atomic<bool> hold{false};  // a device that stops taking samples at 0.2 s
     std::size_t Count(std::size_t play) {
         const std::lock_guard<std::mutex> lock(mutex);
         return play < samples.size() ? samples[play].size() : 0;
@@ -106,6 +108,8 @@ public:
             plays_->samples[index_].insert(plays_->samples[index_].end(), p, p + n);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(std::int64_t(n) * 1000000 / std::max(rate_, 1)));
+        while (plays_->hold && plays_->Count(index_) >= std::size_t(rate_ / 5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return true;
     }
     void Finish(bool drain) override {
@@ -419,6 +423,19 @@ private slots:
         QCOMPARE(plays.Count(1), std::size_t(8000));
         QVERIFY(matches(1, 8000, 8000));
         QCOMPARE(plays.finished.at(1), 1);
+
+        // The pictures follow the sound's clock: with the device stalled at
+        // 0.2 s they wait at frame 6, and go on when it plays on.
+        dialog.findChild<QSlider*>()->setValue(1);
+        plays.hold = true;
+        Find<QPushButton>(&dialog, "▶")->click();
+        QTRY_VERIFY(plays.Count(2) >= 1600);
+        QTest::qWait(400);
+        QVERIFY2(dialog.Model().Current() <= 6, std::to_string(dialog.Model().Current()).c_str());
+        QVERIFY(dialog.IsPlaying());
+        plays.hold = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsPlaying(), 20000);
+        QCOMPARE(dialog.Model().Current(), 50);
     }
 
     void aMovieThatCannotOpenSaysSo() {
