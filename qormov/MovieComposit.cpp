@@ -5,22 +5,23 @@
 
 #include "platform/CLocaleText.h"
 #include "platform/Utf16Text.h"
-#include "qorcim/ImageHistoryNodes.h"
-#include "qorreg/Registry.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgEvaluateFocus.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <new>
+#include <set>
 #include <utility>
 
 MovieFrameProgress::MovieFrameProgress(std::shared_ptr<lumivex::Progress> sink) : m_Sink(std::move(sink)) {
@@ -232,8 +233,8 @@ std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>
     const int start = select->get("start").as_int32(), count = select->get("count").as_int32();
     const std::vector<std::int32_t> frames = select->get("frames").as_int32_array();
     const std::set<std::int32_t> used(frames.begin(), frames.end());
-    if (file.empty() || start < 1 || count < 1 || used.empty() || *used.begin() < start ||
-        *used.rbegin() > start + count - 1)
+    const std::int64_t last = std::int64_t(start) + count - 1;
+    if (file.empty() || start < 1 || count < 1 || used.empty() || *used.begin() < start || *used.rbegin() > last)
         return nullptr;
 
     // The movie as the movie dialog opens it.
@@ -246,7 +247,11 @@ std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>
     ctrl.m_bDisplay = false;
     ctrl.m_bInvertByteOrder = invert ? 1 : 0;
     ctrl.Create({});
-    if (!ctrl.Open()) return nullptr;
+    // A range beyond the movie's frames is not this movie's step.
+    if (!ctrl.Open() || last > ctrl.GetFrameCount()) {
+        ctrl.Close();
+        return nullptr;
+    }
     const std::vector<std::int32_t> c = select->get("crop").as_int32_array();
     if (c.size() == 4 && c[0] < c[2] && c[1] < c[3]) ctrl.m_Crop = SerRect{c[0], c[1], c[2], c[3]};
 
@@ -255,7 +260,7 @@ std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>
     CMovie movie(file);
     MoviePreparedKey key;
     std::shared_ptr<CZylImage> result;
-    if (ReadFrameList(ctrl, movie, start, start + count - 1, key, {}, {})) {
+    if (ReadFrameList(ctrl, movie, start, int(last), key, {}, {})) {
         for (int i = 0; i < movie.GetSize(); ++i) movie.GetAt(i).use = used.count(movie.GetAt(i).frame) ? 1 : 0;
         CMovieComposit again(&ctrl, &movie);
         if (select->contains("limit")) again.m_nLimit = select->get("limit").as_int32();
