@@ -184,6 +184,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
                     1 << 30);
     i.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     i.frameCount = static_cast<std::int64_t>(s->stamps.size());
+    i.startSeconds = static_cast<double>(s->stamps.front()) * av_q2d(st->time_base);
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         i.duration = st->duration * av_q2d(st->time_base);
     else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)

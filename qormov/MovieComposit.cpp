@@ -4,18 +4,24 @@
 #include "qormov/MovieCtrl.h"
 
 #include "platform/CLocaleText.h"
+#include "platform/Utf16Text.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgEvaluateFocus.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <set>
 #include <utility>
 
 MovieFrameProgress::MovieFrameProgress(std::shared_ptr<lumivex::Progress> sink) : m_Sink(std::move(sink)) {
@@ -189,8 +195,77 @@ bool CMovieComposit::Run() {
     lumivex::ImageParameters select;
     select.set("start", std::int32_t(start));
     select.set("count", std::int32_t(count));
+    // The range alone does not say what was stacked: the evaluation limit
+    // or an earlier choice left frames out, and the frames came from one
+    // file through one crop box. With these the step is replayed
+    // (ReplayMovieStacking) and a reader of the history sees the frames.
+    std::error_code ec;
+    const std::filesystem::path file =
+        std::filesystem::absolute(m_pMovie->GetMovieName().empty() ? m_pCtrl->m_strPath : m_pMovie->GetMovieName(), ec);
+    select.set("file", file.string());
+    select.set("limit", std::int32_t(m_nLimit));
+    std::vector<std::int32_t> frames;
+    for (int i = 0; i < m_pMovie->GetSize(); ++i)
+        if (m_pMovie->GetAt(i).use) frames.push_back(std::int32_t(m_pMovie->GetAt(i).frame));
+    select.set("frames", frames);
+    int w = 0, h = 0;
+    m_pCtrl->GetFrameSize(&w, &h);
+    const SerRect& crop = m_pCtrl->m_Crop;
+    const bool whole = crop.left == 0 && crop.top == 0 && crop.right == w && crop.bottom == h;
+    if (crop.right > crop.left && crop.bottom > crop.top && !whole)
+        select.set("crop", std::vector<std::int32_t>{crop.left, crop.top, crop.right, crop.bottom});
     lumivex::StackHistoryCommitter step(&result, "movie_stacking", params, nullptr);
     step.custom("select", select);
     step.commit();
     return true;
+}
+
+std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>& manager,
+                                               const lumivex::ImageHistoryNode& step) {
+    const auto* stack = dynamic_cast<const lumivex::MultipleSourceNode*>(&step);
+    if (!stack || step.name() != "movie_stacking") return nullptr;
+    const lumivex::ImageParameters* select = nullptr;
+    for (const lumivex::StackEntry& e : stack->entries())
+        if (!e.source && e.text == "select") select = &e.params;
+    // A step of an older history names neither its file nor its frames.
+    if (!select || !select->contains("file") || !select->contains("frames")) return nullptr;
+    const std::string file = lumivex::text::utf16_to_utf8(select->get("file").get_string());
+    const int start = select->get("start").as_int32(), count = select->get("count").as_int32();
+    const std::vector<std::int32_t> frames = select->get("frames").as_int32_array();
+    const std::set<std::int32_t> used(frames.begin(), frames.end());
+    const std::int64_t last = std::int64_t(start) + count - 1;
+    if (file.empty() || start < 1 || count < 1 || used.empty() || *used.begin() < start || *used.rbegin() > last)
+        return nullptr;
+
+    // The movie as the movie dialog opens it.
+    int platform = 0, invert = 1;
+    CRegistry::Read("Dialog\\Movie", "Platform", 0, &platform, CRegistry::TYPE_INT);
+    CRegistry::Read("Dialog\\Movie", "InvImageEndian", 1, &invert, CRegistry::TYPE_BOOL);
+    CMovieCtrl ctrl(manager);
+    ctrl.m_strPath = file;
+    ctrl.m_nPlatform = platform;
+    ctrl.m_bDisplay = false;
+    ctrl.m_bInvertByteOrder = invert ? 1 : 0;
+    ctrl.Create({});
+    // A range beyond the movie's frames is not this movie's step.
+    if (!ctrl.Open() || last > ctrl.GetFrameCount()) {
+        ctrl.Close();
+        return nullptr;
+    }
+    const std::vector<std::int32_t> c = select->get("crop").as_int32_array();
+    if (c.size() == 4 && c[0] < c[2] && c[1] < c[3]) ctrl.m_Crop = SerRect{c[0], c[1], c[2], c[3]};
+
+    // The frame list read as the composite read it (its cards give the
+    // time cards), then the recorded frames in use.
+    CMovie movie(file);
+    MoviePreparedKey key;
+    std::shared_ptr<CZylImage> result;
+    if (ReadFrameList(ctrl, movie, start, int(last), key, {}, {})) {
+        for (int i = 0; i < movie.GetSize(); ++i) movie.GetAt(i).use = used.count(movie.GetAt(i).frame) ? 1 : 0;
+        CMovieComposit again(&ctrl, &movie);
+        if (select->contains("limit")) again.m_nLimit = select->get("limit").as_int32();
+        if (again.Prepare() && again.Run()) result = again.m_pResult;
+    }
+    ctrl.Close();
+    return result;
 }

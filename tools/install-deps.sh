@@ -16,6 +16,8 @@ PACKAGES=(
   libjpeg-dev libtiff-dev libpng-dev libgif-dev zlib1g-dev libssl-dev libexiv2-dev
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # a movie's sound, played on ALSA's default device
+  libasound2-dev
   libsane-dev liberfa-dev libcfitsio-dev
   libfreetype-dev libfontconfig-dev
   # run

@@ -30,8 +30,9 @@ struct LavMovieInfo {
     int aspectX = 0, aspectY = 0;  // the display aspect ratio, reduced
     double frameRate = 0.0;        // frames per second, 0 when unknown
     std::int64_t frameCount = 0;
-    double duration = 0.0;  // seconds
-    std::tm fileTime{};     // modification time, UTC
+    double duration = 0.0;      // seconds
+    double startSeconds = 0.0;  // the container time of frame 0
+    std::tm fileTime{};         // modification time, UTC
     int bitsPerPixel = 0;
     std::string compression;  // the codec's long name
     std::string fourCC;       // the container's codec tag, blanks when none

@@ -3,7 +3,9 @@
 // control, aligned to the first frame in use by their brightness centroids
 // and added with bicubic interpolation. The result image carries its title
 // as its file name and one "movie_stacking" history step whose "select"
-// entry names the range; whoever runs the stacker turns it into a document.
+// entry names the range, the movie file, the crop box, the evaluation limit
+// and the frames stacked; whoever runs the stacker turns it into a
+// document.
 //
 // The frame-list pass that comes before (ReadFrameList) grabs every frame
 // of a range with its cards, measures its focus, keeps it without pixels
@@ -19,11 +21,13 @@
 #include <string>
 
 namespace lumivex {
+class ImageHistoryNode;
 class Progress;
-}
+}  // namespace lumivex
 
 class CMovie;
 class CMovieCtrl;
+class CVmManager;
 class CZylImage;
 
 // Reads frames start .. end into the movie's frame list unless `key`
@@ -94,3 +98,12 @@ private:
     CMovieCtrl* m_pCtrl;
     CMovie* m_pMovie;
 };
+
+// Stacks again what a "movie_stacking" step records: the frames listed in
+// its "select" entry ("frames"), read from its "file" through its "crop"
+// box over the range it names, aligned and added as the stacker did. The
+// image as the stacker made it, its step included; null for another step,
+// a step that names no file or frames (histories written before they were
+// recorded), a movie that does not open or a frame that cannot be read.
+QORMOV_CORE_EXPORT std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>& manager,
+                                                                  const lumivex::ImageHistoryNode& step);

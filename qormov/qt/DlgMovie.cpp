@@ -3,6 +3,7 @@
 #include "qormov/Movie.h"
 #include "qormov/MovieComposit.h"
 #include "qormov/MovieCtrl.h"
+#include "qormov/MovieSound.h"
 #include "qormov/qt/DlgBatchEvalComposit.h"
 #include "qormov/qt/DlgMovieInfo.h"
 
@@ -82,6 +83,7 @@ CDlgMovie::CDlgMovie(std::shared_ptr<CVmManager> manager, CMovie* movie, QWidget
 CDlgMovie::~CDlgMovie() {
     int invert = m_pEndian->isChecked() ? 1 : 0;
     (void)CRegistry::Write(kSection, "InvImageEndian", invert, CRegistry::TYPE_BOOL);
+    m_pSound.reset();
     if (m_pView) m_pView->SetMovie(nullptr);
     if (m_pCtrl) m_pCtrl->Close();
 }
@@ -306,6 +308,8 @@ bool CDlgMovie::OpenMovie() {
     m_pCtrl->m_bInvertByteOrder = invert ? 1 : 0;
     m_pCtrl->Create([this](int message) {
         if (message == CMovieCtrl::WM_MOVIECTRL_PLAYEND) {
+            // The sound ends with the last picture by itself: what the
+            // device still holds plays out.
             m_pPlayTimer->stop();
             m_bPlaying = false;
             UpdateStatus();
@@ -317,6 +321,10 @@ bool CDlgMovie::OpenMovie() {
         return false;
     }
     m_pView->SetMovie(m_pCtrl.get());
+    // Only the FFmpeg reader's movies play; a movie without sound plays
+    // as before.
+    if (m_pCtrl->m_nReaderKind == kMovieReaderLav && m_pCtrl->Lav())
+        m_pSound = MakeMovieSound(*m_pCtrl->Lav(), m_strPath, m_SoundSinks);
     bool known = false;
     const double total = m_pCtrl->GetPlayTime(&known);
     m_Model.Open(int(std::min<std::int64_t>(m_pCtrl->GetFrameCount(), 1 << 30)), total,
@@ -364,7 +372,7 @@ int CDlgMovie::exec() {
 void CDlgMovie::reject() {
     // While an action runs the close box and Cancel do nothing.
     if (m_bBusy) return;
-    m_pPlayTimer->stop();
+    StopPlaying();
     CQorDialog::reject();
 }
 
@@ -433,6 +441,9 @@ void CDlgMovie::UpdateStatus() {
 }
 
 void CDlgMovie::DisableStatus(QPushButton* starter) {
+    // An action reads the frames through the control: the picture and the
+    // sound of a play stop, and its button is disabled with the others.
+    if (m_bPlaying) StopPlaying();
     starter->setText(starter == m_pGrab     ? "キャプチャ中断(&G)..."
                      : starter == m_pManual ? "コンポジット中断(&T)..."
                                             : "中断(&R)...");
@@ -454,19 +465,39 @@ void CDlgMovie::ResumeStatus() {
 
 void CDlgMovie::TogglePlay() {
     if (m_bPlaying) {
-        m_bPlaying = false;
-        m_pPlayTimer->stop();
+        StopPlaying();
     } else if (m_pCtrl) {
         m_bPlaying = true;
         const double rate = m_pCtrl->GetFrameRate();
         m_pPlayTimer->start(rate > 0 ? std::max(int(1000.0 / rate), 1) : 100);
+        // The sound starts where the picture stands: a seek while paused
+        // is heard from its frame.
+        if (m_pSound && m_pCtrl->Lav())
+            m_pSound->Play(m_pCtrl->Lav()->FrameSeconds(std::int64_t(m_Model.Current()) - 1));
     }
     UpdateStatus();
 }
 
+void CDlgMovie::StopPlaying() {
+    m_bPlaying = false;
+    m_pPlayTimer->stop();
+    if (m_pSound) m_pSound->Stop();
+}
+
 void CDlgMovie::OnPlayTimer() {
     if (!m_pCtrl || !m_bPlaying) return;
-    if (m_pCtrl->PlayNext()) m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    double heard = 0;
+    const double rate = m_pCtrl->GetFrameRate();
+    if (m_pSound && rate > 0 && m_pSound->Clock(&heard)) {
+        // With sound the device's clock sets the picture: a picture ahead
+        // of the sound waits, one behind it catches up a few frames a tick.
+        const int due = int(std::floor(heard * rate + 1e-6)) + 1;
+        for (int k = 0; k < 4 && m_pCtrl->GetShownFrame() < due; ++k)
+            if (!m_pCtrl->PlayNext()) break;
+        m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    } else if (m_pCtrl->PlayNext()) {
+        m_Model.SetCurrent(m_pCtrl->GetShownFrame());
+    }
     UpdateFrameTime(true);
     UpdateSelection();
 }

@@ -9,9 +9,13 @@
 #include "qormov/MovieCtrl.h"
 #include "qormov/MovieDialogModel.h"
 
+#include "qorcim/FITSHistoryParser.h"
 #include "qorcim/Header.h"
 #include "qorcim/Progress.h"
+#include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/VmImage.h"
+#include "qorfts/Fits.h"
 #include "qorcst/Services.h"
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/ZylImage.h"
@@ -453,6 +457,81 @@ TEST_F(MovieStacking, FocusValuesOfThePassAgainstNumpy) {
               0);
     EXPECT_EQ(progress->calls, (std::vector<std::string>{"begin", "20", "動画フレーム取得中... (1 / 5)", "end"}));
     (void)CRegistry::RemoveRegKey("Eval");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MovieStacking, StepNamesTheFramesStackedAndItsReplayGivesTheSavedPixels) {
+    auto ctrl = Open("star.ser");
+    ctrl->m_Crop = SerRect{2, 2, 46, 38};
+    CMovie movie(File("star.ser"));
+    MoviePreparedKey key;
+    ASSERT_EQ(ReadFrameList(*ctrl, movie, 1, 5, key, {}, {}), 1);
+    // What a limit left in use: not a run from the range's start.
+    for (int i = 0; i < movie.GetSize(); ++i) movie.GetAt(i).use = i == 1 || i == 3 || i == 4;
+    CMovieComposit stack(ctrl.get(), &movie);
+    stack.m_nLimit = 60;
+    ASSERT_EQ(stack.Prepare(), 1);
+    ASSERT_TRUE(stack.Run());
+
+    // The step says which frames, from which file, through which box.
+    const auto head = stack.m_pResult->History()->node();
+    const auto* node = dynamic_cast<const lumivex::MultipleSourceNode*>(head.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->entries().size(), 1u);
+    const lumivex::ImageParameters& select = node->entries()[0].params;
+    EXPECT_EQ(select.get("frames").as_int32_array(), (std::vector<std::int32_t>{2, 4, 5}));
+    EXPECT_EQ(select.get("crop").as_int32_array(), (std::vector<std::int32_t>{2, 2, 46, 38}));
+    EXPECT_EQ(select.get("limit").as_int32(), 60);
+    EXPECT_EQ(select.get("start").as_int32(), 1);
+    EXPECT_EQ(select.get("count").as_int32(), 5);
+    EXPECT_EQ(select.get("file").get_string(), fs::absolute(File("star.ser")).u16string());
+
+    // Saved, opened again: the step read back from the file stacks the
+    // same frames onto the saved pixels, bit for bit.
+    const fs::path saved = lumivex::test::MakeTempDir("moviestack-replay") / "stack.fits";
+    ASSERT_EQ(CFits::Write(stack.m_pResult.get(), saved, 0), 0);
+    CZylImage reopened;
+    ASSERT_EQ(CFits::Read(manager_, &reopened, saved, 1, 0, nullptr, CFits::Method::AUTO, 1), 0);
+    lumivex::FITSHistoryParser parser(lumivex::FITSHistoryParser::FITS_CARD);
+    ASSERT_TRUE(parser.parse(reopened.GetHeader()->Records()));
+    const auto read = parser.node();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->name(), "movie_stacking");
+    const auto again = ReplayMovieStacking(manager_, *read);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetWidth(), reopened.GetWidth());
+    ASSERT_EQ(again->GetHeight(), reopened.GetHeight());
+    ASSERT_EQ(again->GetPlanes(), reopened.GetPlanes());
+    std::size_t differ = 0;
+    for (int p = 0; p < again->GetPlanes(); ++p)
+        for (int y = 0; y < again->GetHeight(); ++y)
+            for (int x = 0; x < again->GetWidth(); ++x)
+                differ += again->GetPixelGrayRaw(x, y, p) != reopened.GetPixelGrayRaw(x, y, p);
+    EXPECT_EQ(differ, 0u);
+    // ... and differs from the stack of the whole range, which the range
+    // alone would have replayed.
+    ReadFrameList(*ctrl, movie, 1, 5, key, {}, {});
+    for (int i = 0; i < movie.GetSize(); ++i) movie.GetAt(i).use = 1;
+    CMovieComposit whole(ctrl.get(), &movie);
+    ASSERT_EQ(whole.Prepare(), 1);
+    ASSERT_TRUE(whole.Run());
+    double change = 0;
+    for (int y = 0; y < again->GetHeight(); ++y)
+        for (int x = 0; x < again->GetWidth(); ++x)
+            change += std::abs(whole.m_pResult->GetPixelGrayRaw(x, y, 0) - again->GetPixelGrayRaw(x, y, 0));
+    EXPECT_GT(change, 1.0);
+
+    // A step of an older history, with the range only, cannot be replayed.
+    lumivex::ImageParameters range;
+    range.set("start", std::int32_t(1));
+    range.set("count", std::int32_t(5));
+    CZylImage old;
+    old = *stack.m_pResult;
+    lumivex::StackHistoryCommitter(&old, "movie_stacking", {}, nullptr).custom("select", range).commit();
+    EXPECT_FALSE(ReplayMovieStacking(manager_, *old.History()->node()));
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ def main(src, out):
                              ("ser", "qormov/tests/make_ser_files.py"),
                              ("stream_probes", "qormov/tests/make_probe_files.py"),
                              ("lav", "qormov/tests/make_lav_files.py"),
+                             ("sound", "qormov/tests/make_sound_movies.py"),
                              ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
@@ -176,10 +177,11 @@ def main(src, out):
             for picker in (0, 1):
                 c.add(bytes([picker]) + f.read_bytes())
         report.append(c)
-        # The FFmpeg reader's movies and the probes' ffmpeg files, behind
-        # the picker byte (policy, crop, last frames).
+        # The FFmpeg reader's movies, the movies with sound and the probes'
+        # ffmpeg files, behind the picker byte (policy, crop, last frames).
         c = Corpus(out, "lav")
-        for f in files(made / "lav", "*.avi", "*.mpg", "*.mp4", "*.mkv") + files(made / "stream_probes", "ff_*"):
+        movies = files(made / "lav", "*.avi", "*.mpg", "*.mp4", "*.mkv") + files(made / "sound", "*.avi", "*.mp4", "*.mkv")
+        for f in movies + files(made / "stream_probes", "ff_*"):
             for picker in (0, 0x23):
                 c.add(bytes([picker]) + f.read_bytes())
         report.append(c)

@@ -6,7 +6,9 @@
 //
 // "手動コンポジット" reads the range into the frame list and opens the
 // manual composite dialog on it; "動画情報" shows the information dialog.
-// Sound is not played. With "評価値で限定" on, "実行" stacks only the frames
+// A movie read through FFmpeg plays with its sound, from the frame shown
+// on (MovieSound.h), its pictures kept to the sound device's clock;
+// without a sound device it plays silent at its frame rate. With "評価値で限定" on, "実行" stacks only the frames
 // of the best focus (the top percentage chosen). The frame passes report to
 // the main window's progress (WM_PROGRESS); the stacking shows its own
 // processing window, whose cancel button stops it.
@@ -36,6 +38,8 @@ class CGamma;
 class CMovie;
 class CMovieCtrl;
 class CVmManager;
+class MovieAudioSink;
+class MovieSound;
 class CZylImage;
 class QCheckBox;
 class QComboBox;
@@ -107,6 +111,11 @@ public:
     void SetManualCompositHook(std::function<void(CDlgBatchEvalComposit&)> hook) { m_ManualHook = std::move(hook); }
     // Runs on the information dialog before it is shown (tests).
     void SetInfoHook(std::function<void(CDlgMovieInfo&)> hook) { m_InfoHook = std::move(hook); }
+    // Where the sound goes in place of the sound device (tests); set
+    // before the movie opens.
+    void SetSoundSinks(std::function<std::unique_ptr<MovieAudioSink>()> sinks) { m_SoundSinks = std::move(sinks); }
+    // The movie's sound; null when it has none.
+    MovieSound* Sound() const noexcept { return m_pSound.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +131,7 @@ private:
     void DisableStatus(QPushButton* starter);
     void ResumeStatus();
     void TogglePlay();
+    void StopPlaying();
     void OnPlayTimer();
     void ApplyCrop();
     void Pump();
@@ -132,6 +142,8 @@ private:
     CMovie* m_pMovie;
     std::string m_strPath;
     std::unique_ptr<CMovieCtrl> m_pCtrl;
+    std::function<std::unique_ptr<MovieAudioSink>()> m_SoundSinks;
+    std::unique_ptr<MovieSound> m_pSound;
     MovieDialogModel m_Model;
     CropBox m_Crop;
     MoviePreparedKey m_Key;

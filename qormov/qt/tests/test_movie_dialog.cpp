@@ -8,6 +8,7 @@
 
 #include "qormov/Movie.h"
 #include "qormov/MovieCtrl.h"
+#include "qormov/MovieSound.h"
 
 #include "qorcim/Progress.h"
 #include "qorcim/WindowMessage.h"
@@ -27,13 +28,20 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include "QtTestMain.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +81,47 @@ W* Find(QWidget* dialog, const QString& text) {
         if (w->text() == text) return w;
     return nullptr;
 }
+
+// Every play's samples, as the sound device would have taken them.
+struct Plays {
+    std::mutex mutex;
+    std::vector<std::vector<float>> samples;
+    std::vector<int> finished;      // 1 played out, 0 thrown away, -1 still playing
+    std::atomic<bool> hold{false};  // a device that stops taking samples at 0.2 s
+    std::size_t Count(std::size_t play) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return play < samples.size() ? samples[play].size() : 0;
+    }
+};
+
+class PlaySink : public MovieAudioSink {
+public:
+    PlaySink(Plays* plays, std::size_t index) : plays_(plays), index_(index) {}
+    bool Open(int rate, int) override {
+        rate_ = rate;
+        return true;
+    }
+    // Taken at the pace a device plays them (mono).
+    bool Write(const float* p, std::size_t n) override {
+        {
+            const std::lock_guard<std::mutex> lock(plays_->mutex);
+            plays_->samples[index_].insert(plays_->samples[index_].end(), p, p + n);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::int64_t(n) * 1000000 / std::max(rate_, 1)));
+        while (plays_->hold && plays_->Count(index_) >= std::size_t(rate_ / 5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    }
+    void Finish(bool drain) override {
+        const std::lock_guard<std::mutex> lock(plays_->mutex);
+        plays_->finished[index_] = drain ? 1 : 0;
+    }
+
+private:
+    Plays* plays_;
+    std::size_t index_;
+    int rate_ = 0;
+};
 
 bool Green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60; }
 
@@ -310,6 +359,83 @@ private slots:
         lumivex::SetHelpHandler({});
         QCOMPARE(topics, std::vector<std::uint32_t>{2300 + lumivex::kHelpTopicOffset});
         QVERIFY(dialog.isVisible());
+    }
+
+    // A movie with a tone (mono, 8000 per second, 2 s of pictures at 25
+    // per second): play hands ffmpeg's samples from frame 1 on, pause stops
+    // them, and play after a seek to frame 26 starts at 1 s.
+    void soundFollowsPlayPauseAndSeek() {
+        const std::string dir = std::getenv("LUMIVEX_TEST_RUN_DIR");
+        const std::string path = dir + "/tone.avi", pcmPath = dir + "/tone.f32";
+        QCOMPARE(lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc=s=32x24:r=25:d=2", "-f", "lavfi", "-i", "sine=f=440:r=8000:d=2",
+                                          "-c:v", "mjpeg", "-c:a", "pcm_s16le", path})
+                     .exit_code,
+                 0);
+        QCOMPARE(lumivex::test::RunChild(
+                     {"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-f", "f32le", pcmPath})
+                     .exit_code,
+                 0);
+        std::ifstream in(pcmPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<float> pcm(bytes.size() / 4);
+        std::memcpy(pcm.data(), bytes.data(), pcm.size() * 4);
+        QCOMPARE(pcm.size(), std::size_t(16000));
+
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(path);
+        CDlgMovie dialog(manager, &movie);
+        Plays plays;
+        dialog.SetSoundSinks([&plays]() -> std::unique_ptr<MovieAudioSink> {
+            const std::lock_guard<std::mutex> lock(plays.mutex);
+            plays.samples.emplace_back();
+            plays.finished.push_back(-1);
+            return std::make_unique<PlaySink>(&plays, plays.samples.size() - 1);
+        });
+        QVERIFY(dialog.OpenMovie());
+        QVERIFY(dialog.Sound());
+        auto matches = [&](std::size_t play, std::size_t from, std::size_t count) {
+            const std::lock_guard<std::mutex> lock(plays.mutex);
+            const auto& got = plays.samples[play];
+            return got.size() >= count && std::memcmp(got.data(), pcm.data() + from, count * 4) == 0;
+        };
+
+        QPushButton* play = Find<QPushButton>(&dialog, "▶");
+        QVERIFY(play && play->isEnabled());
+        play->click();
+        QVERIFY(dialog.IsPlaying());
+        QTRY_VERIFY(plays.Count(0) >= 800);
+        QVERIFY(matches(0, 0, 800));
+        Find<QPushButton>(&dialog, "❚❚")->click();
+        QVERIFY(!dialog.IsPlaying());
+        QCOMPARE(plays.finished.at(0), 0);
+        const std::size_t paused = plays.Count(0);
+        QTest::qWait(50);
+        QCOMPARE(plays.Count(0), paused);
+
+        dialog.findChild<QSlider*>()->setValue(26);
+        QCOMPARE(dialog.Model().Current(), 26);
+        Find<QPushButton>(&dialog, "▶")->click();
+        // The rest of the sound, to the end of the last picture, played out.
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsPlaying(), 20000);
+        dialog.Sound()->Wait();
+        QCOMPARE(plays.samples.size(), std::size_t(2));
+        QCOMPARE(plays.Count(1), std::size_t(8000));
+        QVERIFY(matches(1, 8000, 8000));
+        QCOMPARE(plays.finished.at(1), 1);
+
+        // The pictures follow the sound's clock: with the device stalled at
+        // 0.2 s they wait at frame 6, and go on when it plays on.
+        dialog.findChild<QSlider*>()->setValue(1);
+        plays.hold = true;
+        Find<QPushButton>(&dialog, "▶")->click();
+        QTRY_VERIFY(plays.Count(2) >= 1600);
+        QTest::qWait(400);
+        QVERIFY2(dialog.Model().Current() <= 6, std::to_string(dialog.Model().Current()).c_str());
+        QVERIFY(dialog.IsPlaying());
+        plays.hold = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsPlaying(), 20000);
+        QCOMPARE(dialog.Model().Current(), 50);
     }
 
     void aMovieThatCannotOpenSaysSo() {

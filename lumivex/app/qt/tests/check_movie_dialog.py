@@ -2,11 +2,12 @@
 """The movie dialog of the real program, opened as a user opens it
 ("menu:ID_MOVIE_OPEN", "動画を開く(&M)...", the movie chosen by typing its
 path into the file dialog): an AVI movie of two frames, each a bright
-square on a grey ground, made here by ffmpeg. The dialog is drawn in the
+square on a grey ground, with a tone, made here by ffmpeg. The dialog is drawn in the
 program's dark scheme and its "ヘルプ(&H)" opens the guide beside it. It
 shows frame 1 (the square where
 frame 1 has it, not where frame 2 has it) and, once the crop check box is
-on, the green crop outline; "静止画キャプチャ" of the whole two-frame range
+on, the green crop outline; played, it shows frame 2 and opens no
+message about the sound device the machine lacks; "静止画キャプチャ" of the whole two-frame range
 opens two documents, which, tiled, show the two frames' squares as the crop
 box cuts them.
 
@@ -41,11 +42,12 @@ def write_ser(path, frames):
 
 def write_avi(path, frames):
     """An uncompressed AVI of the grey (frames, height, width) array at 10
-    frames a second, written by ffmpeg."""
+    frames a second with a tone as long as its pictures, written by ffmpeg."""
     n, h, w = frames.shape
     rgb = np.repeat(frames.astype(np.uint8)[..., None], 3, axis=3)
     command = ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % (w, h),
-               "-r", "10", "-i", "pipe:0", "-c:v", "rawvideo", "-pix_fmt", "bgr24", path]
+               "-r", "10", "-i", "pipe:0", "-f", "lavfi", "-i", "sine=f=440:r=44100:d=%g" % (n / 10.0),
+               "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", path]
     subprocess.run(command, input=rgb.tobytes(), check=True)
 
 
@@ -103,6 +105,21 @@ def squares(shot):
     return found
 
 
+def play_button(shot, frame):
+    """Where to click the play button ("▶", the middle one of the five
+    under the slider, which spans the dialog): the first bright pixels of
+    the dialog's middle column below the drawn frame; or None."""
+    grey = shot.astype(int).mean(axis=2)
+    x = grey.shape[1] // 2
+    bright = grey[:, x - 6:x + 7].max(axis=1) > 170
+    # The glyph is light over several rows; the slider's groove and the
+    # buttons' edges are darker or one row high.
+    for y in range(frame[3] + 8, grey.shape[0] - 4):
+        if bright[y:y + 4].all():
+            return x, y + 4
+    return None
+
+
 def green_pixels(shot):
     return int(np.count_nonzero(outline(shot)))
 
@@ -151,6 +168,23 @@ def main():
         if np.median(grey) >= 80 or light > 0.1:
             fail("the movie dialog is drawn light (median grey %.0f, %.0f %% light pixels; %s)" %
                  (np.median(grey), light * 100, os.path.join(work, "movie-dialog.png")), p)
+        # Played (the movie has a tone; this machine has no sound device):
+        # frame 2 shows, play ends by itself and no message box opens.
+        button = play_button(shot, frame)
+        if button is None:
+            fail("no play button below the frame (%s)" % os.path.join(work, "movie-dialog.png"), p)
+        before_play = set(p.all_windows())
+        x, y, _, _ = p.geometry(dialog)
+        p.xdotool("mousemove", str(x + button[0]), str(y + button[1]))
+        p.xdotool("click", "1")
+        shot = p.settled_screenshot(dialog, lambda s: bright_box(s) is not None and bright_box(s)[0][0] / scale > 90,
+                                    "frame 2 played")
+        (x0, y0, x1, y1), _ = bright_box(shot)
+        if abs(x0 / scale - 110) > 3 or abs(y0 / scale - 70) > 3:
+            fail("after play the bright square is at %r, not frame 2's" % ((x0 / scale, y0 / scale),), p)
+        new = set(p.all_windows()) - before_play
+        if new:
+            fail("playing opened %r" % [p.name(w) for w in new], p)
         # Its help button, by its mnemonic, opens the guide in a window of
         # its own beside the modal dialog.
         before_help = set(p.all_windows())
