@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 using lumivex::nef::CNef;
@@ -405,6 +406,102 @@ TEST(NefHeader, CardsAgreeWithExiftool) {
                                  std::string(name) + std::string(21 - std::strlen(name), ' ')),
                       1)
                 << c.file << " " << name;
+    }
+}
+
+// The camera settings of the maker note: exiftool reads each setting from
+// the file as the row says (so the note is where a Nikon reader finds it,
+// in either byte order), and the reader writes the row's card for it.
+TEST(NefHeader, MakerNoteSettingsAgreeWithExiftool) {
+    struct Row {
+        const char* exiftool;  // tag name and its value under -n
+        const char* raw;
+        const char* card;  // card name and value
+        const char* text;
+    };
+    struct Case {
+        const char* file;
+        const char* light;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"settings_a.nef",
+         "晴天日陰",
+         {{"Quality", "RAW", "FileFormat", "Compression NEF"},
+          {"WhiteBalance", "SHADE", "WhiteBalance", "Shade"},
+          {"Sharpness", "MED.H", "EdgeEnhancement", "Sharpening-Medium High"},
+          {"FocusMode", "AF-C", "FocusMode", "Continuous Servo AF (Release Priority)"},
+          {"FlashSetting", "REAR SLOW", "FlashSynchronizedMode", "Rear with Slow Sync"},
+          {"FlashType", "Optional,TTL", "AutomaticFlashMode", "outside SB TTL"},
+          {"WhiteBalanceFineTune", "-3", "WhiteBalance", "-3"},
+          {"ProgramShift", "0.333333333333333", "ProgramShiftStatus", "True"},
+          {"ExposureDifference", "-0.5", "ExposureDeviation", "-0.5 EV"},
+          {"ImageAdjustment", "CONTRAST+", "BRTCNTCompensation", "Contrast (+)"},
+          {"ToneComp", "MED.L", "Gamma", "Medium Low"},
+          {"AuxiliaryLens", "OFF", "ConverterLens", "Not Attached"},
+          {"LensType", "6", "LensType", "NikonLens , DType : Active,D Type"},
+          {"Lens", "24 70 2.8 4", "LensInfomation", "Zoom : Wide:24 mm f/2.8   Tele:70 mm f/4.0"},
+          {"AFAreaMode", "1", "AFAreaMode", "Dynamic AF"},
+          {"AFPoint", "4", "AFPreferedArea", "Right"},
+          {"ColorHue", "MODE2", "ColorRecurrence", "AdobeRGB"},
+          {"SaturationAdj", "2", "ChromaAdjustment", "2"},
+          {"DateStampMode", "1", "DateTimePrint", "1"}}},
+        {"settings_b.nef",
+         "不明",
+         {{"Quality", "FINE", "FileFormat", "JPEG-Fine"},
+          {"WhiteBalance", "WARM LIGHT", "WhiteBalance", "Unknown"},
+          {"Sharpness", "AUTO", "EdgeEnhancement", "Sharpening-Auto"},
+          {"FocusMode", "MANUAL", "FocusMode", "Manual Focus Mode"},
+          {"FlashSetting", "NORMAL", "FlashSynchronizedMode", "Front-curtain Sync"},
+          {"FlashType", "NEW_TTL", "AutomaticFlashMode", "New TTL"},
+          {"WhiteBalanceFineTune", "5", "WhiteBalance", "5"},
+          {"ProgramShift", "0", "ProgramShiftStatus", "False"},
+          {"ExposureDifference", "1", "ExposureDeviation", "+1.0 EV"},
+          {"ImageAdjustment", "SEPIA", "BRTCNTCompensation", "Sepia"},
+          {"ToneComp", "CS", "Gamma", "User-defined custom curve1"},
+          {"AuxiliaryLens", "FISHEYE 2", "ConverterLens", "Fisheye Converter Type 2"},
+          {"LensType", "0", "LensType", "NikonLens ,Conventional"},
+          {"Lens", "50 50 1.4 1.4", "LensInfomation", "Zoom : Wide:50 mm f/1.4   Tele:50 mm f/1.4"},
+          {"AFAreaMode", "0", "AFAreaMode", "Single Area AF"},
+          {"AFPoint", "2", "AFPreferedArea", "Bottom"},
+          {"ColorHue", "MODE3a", "ColorRecurrence", "Mode 3"},
+          {"SaturationAdj", "-1", "ChromaAdjustment", "-1"},
+          {"DateStampMode", "3", "DateTimePrint", "3"}}},
+        // A note without these settings writes none of their cards.
+        {"plain.nef", "", {}},
+    };
+    const auto trim = [](std::string v) {
+        const auto a = v.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : v.substr(a, v.find_last_not_of(' ') - a + 1);
+    };
+    for (const Case& c : cases) {
+        const auto file = Files() / c.file;
+        std::map<std::string, std::string> read;
+        std::istringstream lines(RunChild({EXIFTOOL, "-s", "-n", "-Nikon:all", file.string()}).out);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto colon = line.find(" : "); colon != std::string::npos)
+                read[trim(line.substr(0, colon))] = line.substr(colon + 3);
+        CZylImage image;
+        ASSERT_EQ(CNef::Read(Manager(), &image, file, 0, RawReadType::RAW, nullptr), 0) << c.file;
+        std::multimap<std::string, std::string> cards;
+        for (const auto& card : image.GetHeader()->Records())
+            if (card.rfind("COMMENT [NEF] ", 0) == 0) cards.emplace(trim(card.substr(14, 21)), trim(card.substr(38)));
+        std::multiset<std::string> settingCards;
+        for (const Row& r : c.rows) {
+            EXPECT_EQ(read[r.exiftool], r.raw) << c.file << " " << r.exiftool;
+            const auto [from, to] = cards.equal_range(r.card);
+            bool found = false;
+            for (auto it = from; it != to; ++it) found = found || it->second == r.text;
+            EXPECT_TRUE(found) << c.file << " " << r.card << " = " << r.text;
+            settingCards.insert(r.card);
+        }
+        // Exactly one card per setting, none for a setting the note lacks.
+        for (const char* name : {"FileFormat", "EdgeEnhancement", "FocusMode", "FlashSynchronizedMode",
+                                 "AutomaticFlashMode", "ProgramShiftStatus", "ExposureDeviation", "BRTCNTCompensation",
+                                 "Gamma", "ConverterLens", "LensType", "LensInfomation", "AFAreaMode", "AFPreferedArea",
+                                 "ColorRecurrence", "ChromaAdjustment", "DateTimePrint", "WhiteBalance"})
+            EXPECT_EQ(cards.count(name), settingCards.count(name)) << c.file << " " << name;
+        EXPECT_EQ(image.GetHeader()->GetLightSource(), c.light) << c.file;
     }
 }
 
