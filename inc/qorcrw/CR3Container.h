@@ -66,6 +66,8 @@ protected:
 
 private:
     std::size_t count_ = 0;
+    // The sample-size entries the tree's stsz tables may still hold.
+    std::uint64_t sampleEntries_ = 0;
     int ReadBoxes(CCR3Box* parent, int depth);
     bool ReadBoxHeader(CCR3Box& header);
 };
