@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 namespace raw = lumivex::raw;
@@ -57,6 +59,13 @@ TEST(PefSynthetic, MatchTheScriptAndLibRaw) {
                 return CPef::Read(manager, image, f, 0, RawReadType::RAW, nullptr);
             },
             oracle::CameraSample);
+        // The header-only read gives raw-identify's size.
+        CZylImage head;
+        ASSERT_EQ(CPef::ReadHeader(&head, file), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(std::sscanf(oracle::RawIdentify(file)["Full size"].c_str(), "%d x %d", &w, &h), 2);
+        EXPECT_EQ(head.GetWidth(), w);
+        EXPECT_EQ(head.GetHeight(), h);
         // Developed in colour, with the reader's record.
         CZylImage colour;
         ASSERT_EQ(CPef::Read(m, &colour, file, 0, RawReadType::COLOR, nullptr), 0);
