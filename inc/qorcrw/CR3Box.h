@@ -239,6 +239,13 @@ class QORCRW_EXPORT CCR3stszBox : public CCR3Full2Box {
 public:
     // The most entries a box of one sample size stands for.
     static constexpr std::uint32_t kMaxUniformEntries = 1u << 24;
+    // A box is refused whose table holds more entries than these: the
+    // samples of one sample size must each fit the file (count · size at
+    // most the file's bytes), a listed table must lie in the box and no
+    // table may have more entries than the file has 32-bit words. The tree
+    // sets `entryBudget` to what the file's earlier tables left over, so
+    // that many boxes together stay within the file as well.
+    std::uint64_t entryBudget = kMaxUniformEntries;
     int Read(lumivex::RandomAccessFile& file) override;
     std::vector<std::uint32_t> table;
 

@@ -4,7 +4,8 @@
 // contents such as the media data by seeking. Hostile files are bounded: at
 // most kMaxDepth nested containers are read into and kMaxBoxes headers in
 // all, a start + size that wraps around ends its level, and a box whose fields or tables do not fit is left
-// out. A size of 0 runs to the end of the file, a size of 1 takes the
+// out (the sample-size tables of the whole tree together hold no more
+// entries than the file has 32-bit words). A size of 0 runs to the end of the file, a size of 1 takes the
 // following 64-bit size (a 64-bit size of 0 ends the reading).
 //
 // CCR3ReadImage then finds the tracks of the main raw image, the small raw
@@ -66,6 +67,8 @@ protected:
 
 private:
     std::size_t count_ = 0;
+    // The sample-size entries the tree's stsz tables may still hold.
+    std::uint64_t sampleEntries_ = 0;
     int ReadBoxes(CCR3Box* parent, int depth);
     bool ReadBoxHeader(CCR3Box& header);
 };

@@ -16,7 +16,9 @@
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,12 +81,17 @@ public:
     // Locks the pattern when the edited step is one of the developments.
     void SetEditedOperation(const char* name);
 
-    // The records the development is called with.
-    tagBayerStruct MakeBayerArgs(CZylImage& source, double gains[4]) const;
+    // The records the development is called with. With the thumbnail tone
+    // set, the Bayer record takes the view image of the camera raw file the
+    // source was read from (NEF, CRW, RAF, ORF, PEF, ARW or DNG) as 32-bit
+    // float, held in `view`; without it, or when the file has none that
+    // reads, the record has no thumbnail.
+    tagBayerStruct MakeBayerArgs(CZylImage& source, double gains[4], std::unique_ptr<CZylImage>& view) const;
     tagHoneyCombStruct MakeHoneycombArgs(CZylImage& source, double gains[8]) const;
     // Develops `source` into `target`; plane 0's display range of `target`
-    // goes to every plane and both mosaic flags are cleared. 0 for a pattern
-    // that is neither kind or a failed development.
+    // goes to every plane (unless a view image set the tone) and both mosaic
+    // flags are cleared. 0 for a pattern that is neither kind or a failed
+    // development.
     [[nodiscard]] int Develop(CZylImage& target, CZylImage& source) const;
     // Where the last development's pixel (0, 0) lies in its mosaic: the
     // left and top margins cut; none when the result is no window of the
@@ -93,6 +100,10 @@ public:
 
     BayerDo bayerDo;
     HoneycombDo honeycombDo;
+    // Reads the view image of a file of the given type into `view`; 1 on
+    // success (the file front's view-image read).
+    using ViewRead = std::function<int(const CZylImage& source, int type, CZylImage* view)>;
+    ViewRead viewRead;
 
 private:
     std::string section_ = kSection;
@@ -108,9 +119,14 @@ public:
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int PreScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
+    // The base's, then the main window is told that the document's image
+    // changed its kind (message 1200).
+    [[nodiscard]] int AfterScriptProc() override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;
+
+    static constexpr std::uint32_t kImageKindChanged = 1200;
 
 private:
     BayerToRgbModel model_;

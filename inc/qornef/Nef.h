@@ -89,7 +89,8 @@ struct NefSources {
     NikonItemSource* items = nullptr;
 };
 QORNEF_EXPORT NefSources DefaultSources();
-// A new item source over the file's Exif directories and LibRaw.
+// A new item source over the file's Exif directories, its Nikon maker note
+// (the camera settings, items 0x80004 to 0x8009D) and LibRaw.
 QORNEF_EXPORT std::unique_ptr<NikonItemSource> MakeExifItemSource();
 
 // The item table: the name of a known id (nullptr otherwise).

@@ -270,16 +270,20 @@ int CCR3stszBox::Read(RandomAccessFile& f) {
     entryCount = in.U32();
     if (!in.ok()) return 0;
     if (entryCount == 0) return 1;
+    // Each entry stands for a sample in the file: more entries than the
+    // file has words, or uniform samples the file cannot hold, are no
+    // table of this file (and would size one of up to 2^24 entries a box).
+    const std::uint64_t words = f.Size() / 4;
+    if (entryCount > kMaxUniformEntries || entryCount > entryBudget || entryCount > words) return 0;
     if (sampleSize != 0) {
-        if (entryCount > kMaxUniformEntries || !SizeTable(table, entryCount)) return 0;
+        if (std::uint64_t(entryCount) * sampleSize > f.Size() || !SizeTable(table, entryCount)) return 0;
         std::fill(table.begin(), table.end(), sampleSize);
         return 1;
     }
     // Entries cut off by the end of the file stay 0, so the bound is the
-    // box's own length (and the uniform cap keeps a box claiming more than
-    // the file from sizing a table of its claim).
+    // box's own length (the file's size bounds it above).
     const std::uint64_t inBox = End() > f.Tell() ? End() - f.Tell() : 0;
-    if (!Fits(entryCount, 4, inBox) || entryCount > kMaxUniformEntries || !SizeTable(table, entryCount)) return 0;
+    if (!Fits(entryCount, 4, inBox) || !SizeTable(table, entryCount)) return 0;
     // Read into the table itself and turned to host order there: the one
     // table of a file that runs to hundreds of thousands of entries.
     const std::size_t got = f.Read(table.data(), 4ull * entryCount) / 4;

@@ -136,7 +136,10 @@ int CCR3Container::ReadBoxes(CCR3Box* parent, int depth) {
         if (header.size > std::numeric_limits<std::uint64_t>::max() - header.start) return 0;
         const std::uint64_t end = header.start + header.size;
         if (auto box = CreateBox(header)) {
+            auto* sizes = header.IsType("stsz") ? static_cast<CCR3stszBox*>(box.get()) : nullptr;
+            if (sizes) sizes->entryBudget = sampleEntries_;
             if (box->Read(*file_)) {
+                if (sizes) sampleEntries_ -= std::min<std::uint64_t>(sampleEntries_, sizes->table.size());
                 // Children begin where Read stopped, when the box has room
                 // for any; deeper nesting than the bound keeps the box
                 // without them.
@@ -158,6 +161,9 @@ int CCR3Container::Analyze() {
     if (!file_) return 0;
     boxes_.clear();
     count_ = 0;
+    // All the file's sample-size tables together: no more entries than the
+    // file has 32-bit words.
+    sampleEntries_ = file_->Size() / 4;
     const std::uint64_t remembered = file_->Tell();
     file_->Seek(0);
     while (ReadBoxes(nullptr, 0)) {

@@ -296,6 +296,28 @@ TEST(Cr3Hostile, BoundedTreesFromBrokenFiles) {
         EXPECT_EQ(o.analyzed, 0);
     }
     {
+        // Each table is bounded by the file: uniform samples must fit it,
+        // and all tables together hold no more entries than it has words.
+        struct Case {
+            const char* file;
+            std::uintmax_t bytes;
+            std::vector<std::size_t> kept;  // the entries of each stsz kept
+        };
+        const Case cases[] = {{"stsz16.cr3", 384, {}}, {"stsz64.cr3", 1344, {}}, {"stsz_shared.cr3", 144, {20}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            ASSERT_EQ(std::filesystem::file_size(cr3test::File(c.file)), c.bytes);
+            Opened o(c.file);
+            std::vector<CCR3Box*> s, stbl;
+            (void)o.image.FindBoxes("stsz", s);
+            std::vector<std::size_t> kept;
+            for (CCR3Box* b : s) kept.push_back(static_cast<CCR3stszBox*>(b)->table.size());
+            EXPECT_EQ(kept, c.kept);
+            ASSERT_TRUE(o.image.FindBoxes("stbl", stbl)) << "the box holding them is read";
+            EXPECT_LT(o.image.GetTreeText().size(), 4096u);
+        }
+    }
+    {
         SCOPED_TRACE("an stsz cut by the end of the file is read, the rest 0");
         Opened o("cut_in_table.cr3");
         std::vector<CCR3Box*> s;

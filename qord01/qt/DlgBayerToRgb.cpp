@@ -2,9 +2,12 @@
 
 #include "qord01/qt/DlgBayerToRgbCorrect.h"
 
+#include "qord01/ResizeModel.h"
+
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/DialogMessages.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
 
@@ -244,14 +247,15 @@ int CDlgBayerToRgb::SetScriptParamOnEdit(std::string& param) {
     return 0;
 }
 
-int CDlgBayerToRgb::PreScriptProc() {
-    CheckSelection();
-    unsigned answer = 0;
-    if (CheckMask(kTitle, &answer)) {
-        if (answer != 6) return 0;
-        DeleteMask();
-    }
-    return 1;
+// The mask question and the release of other documents' mask references
+// (1166, 1167), as the window-less replay asks them.
+int CDlgBayerToRgb::PreScriptProc() { return lumivex::dlg::AskGeometryReplay(*this, kTitle); }
+
+int CDlgBayerToRgb::AfterScriptProc() {
+    const int ok = ImageDialogCore::AfterScriptProc();
+    (void)lumivex::dcm::SendToMain(lumivex::dlg::BayerToRgbHost::kImageKindChanged,
+                                   reinterpret_cast<lumivex::msg::WPARAM>(GetDoc()), 0);
+    return ok;
 }
 
 int CDlgBayerToRgb::ScriptProc(std::string& param) {

@@ -1,11 +1,18 @@
 // The Bayer-to-RGB dialog's model and window-less host: the script line and
 // its display text written out by hand, the read-back rules, the records the
-// development is called with, and a replayed line against the development
-// called directly.
+// development is called with, a replayed line against the development
+// called directly with the replay's messages, and the thumbnail tone of a
+// DNG's preview against a numpy model.
+#include "ChildProcess.h"
+#include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qordng/Dng.h"
+#include "qordng/DngLibrary.h"
+#include "qorios/ImageReaders.h"
 #include "qord01/BayerToRgbModel.h"
 #include "qord01/ReplayDialogs.h"
 #include "qorimg/ImgBayerToRgb.h"
@@ -14,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <locale>
 #include <random>
 
 namespace {
@@ -331,3 +340,139 @@ TEST(BayerToRgbModel, GainlessHeaderTurnsAsShotIntoAutomaticForTheRunOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class AnsweringMain : public dcmtest::FakeMain {
+public:
+    dcmtest::msg::LRESULT users = 0;
+    dcmtest::msg::LRESULT on_message(std::uint32_t m, dcmtest::msg::WPARAM w, dcmtest::msg::LPARAM l) override {
+        const auto base = FakeMain::on_message(m, w, l);
+        return m == 1166 ? users : base;
+    }
+};
+
+// The numpy model's display ranges for a developed image and the JPEG of
+// its view image.
+std::vector<std::pair<double, double>> ToneOracle(const CZylImage& developed, const std::filesystem::path& jpeg) {
+    const auto dir = lumivex::test::MakeTempDir("thumbnail-tone");
+    {
+        std::ofstream in(dir / "in.txt");
+        in.imbue(std::locale::classic());
+        in.precision(9);
+        in << developed.GetWidth() << ' ' << developed.GetHeight() << ' ' << jpeg.string() << '\n';
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < developed.GetHeight(); ++y)
+                for (int x = 0; x < developed.GetWidth(); ++x) in << developed.GetPixelGrayRaw(x, y, p) << '\n';
+    }
+    const auto run =
+        lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/thumbnail_tone_oracle.py", "tone",
+                                 (dir / "in.txt").string(), (dir / "out.txt").string()});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    std::ifstream out(dir / "out.txt");
+    out.imbue(std::locale::classic());
+    std::vector<std::pair<double, double>> ranges;
+    for (double lo, hi; out >> lo >> hi;) ranges.emplace_back(lo, hi);
+    return ranges;
+}
+
+}  // namespace
+
+// With the thumbnail tone on, the development of a DNG's mosaic takes the
+// tone of the file's preview (whose colours are nothing like the mosaic's
+// ramp): its pixels are the plain development's and its display ranges the
+// numpy model's of the preview. A DNG without a preview, or the option off,
+// keeps the mosaic's range on every plane.
+TEST(BayerToRgbModel, ThumbnailToneTakesTheRawFilesViewImage) {
+    lumivex::dng::RegisterDngLibrary();
+    const auto dir = lumivex::test::MakeTempDir("bayer-thumbnail");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    static auto manager = lumivex::test::MakeManager(Policy::PerPlane);
+    struct Case {
+        const char* file;
+        bool option;
+        bool tone;
+    };
+    for (const Case c :
+         {Case{"preview.dng", true, true}, Case{"preview.dng", false, false}, Case{"cfa_rggb.dng", true, false}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.option ? " on" : " off"));
+        auto image = std::make_shared<CZylImage>();
+        ASSERT_EQ(CDng::Read(manager, image.get(), dir / c.file, 0, RawReadType::RAW, nullptr), 0);
+        ASSERT_EQ(image->GetPlanes(), 1);
+        (void)image->SetLevel(0, 100.0, 3000.0);
+        CZylImage source(*image);
+        BayerToRgbModel m;
+        m.filterMode = 1;
+        m.pattern = CFAPattern::RGGB;
+        m.Settings().ThumbnailAdjust = c.option ? 1 : 0;
+        CZylImage plain(source);
+        {
+            BayerToRgbModel without;
+            without.filterMode = 1;
+            without.pattern = CFAPattern::RGGB;
+            ASSERT_EQ(without.Develop(plain, source), 1);
+        }
+        bool viewed = false;
+        m.bayerDo = [&, inner = m.bayerDo](CZylImage& target, const tagBayerStruct& a, CZylImage* from) {
+            viewed = a.thumbnail_adjust == 1 && a.thumbnail_image != nullptr;
+            return inner(target, a, from);
+        };
+        ASSERT_EQ(m.Develop(*image, source), 1);
+        EXPECT_EQ(viewed, c.tone);
+        ASSERT_EQ(image->GetPlanes(), 3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < image->GetHeight(); ++y)
+                for (int x = 0; x < image->GetWidth(); ++x)
+                    ASSERT_EQ(image->GetPixelGrayRaw(x, y, p), plain.GetPixelGrayRaw(x, y, p)) << p << "," << x;
+        if (!c.tone) {
+            for (int p = 0; p < 3; ++p) {
+                EXPECT_EQ(image->GetLevelMin(p), 100.0);
+                EXPECT_EQ(image->GetLevelMax(p), 3000.0);
+            }
+            continue;
+        }
+        const auto ranges = ToneOracle(*image, dir / "preview.jpg");
+        ASSERT_EQ(ranges.size(), 3u);
+        for (int p = 0; p < 3; ++p) {
+            const double span = ranges[std::size_t(p)].second - ranges[std::size_t(p)].first;
+            EXPECT_NEAR(image->GetLevelMin(p), ranges[std::size_t(p)].first, 1e-6 * span) << p;
+            EXPECT_NEAR(image->GetLevelMax(p), ranges[std::size_t(p)].second, 1e-6 * span) << p;
+        }
+        // Each plane's own tone: the preview's colours are not one grey.
+        EXPECT_NE(image->GetLevelMax(0) - image->GetLevelMin(0), image->GetLevelMax(2) - image->GetLevelMin(2));
+    }
+    lumivex::ImageReaders::Reset();
+}
+
+// The replay asks about masks and other documents' mask references before
+// (1166, then 1167 on Yes; No skips the step) and tells the main window that
+// the image changed kind after (1200).
+TEST(BayerToRgbHost, ReplayAsksAboutMaskUsersAndReportsTheNewKind) {
+    struct Case {
+        dcmtest::msg::LRESULT users;
+        int pre;
+        bool released;
+    };
+    for (const Case& c : {Case{lumivex::IDNO, 0, false}, Case{lumivex::IDYES, 1, true}, Case{0, 1, false}}) {
+        AnsweringMain main;
+        main.users = c.users;
+        dcmtest::FakeDoc doc;
+        auto image = Mosaic(Policy::PerPlane, 14, 12, 9);
+        BayerToRgbHost host;
+        host.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        EXPECT_EQ(host.PreScriptProc(), c.pre);
+        EXPECT_EQ(main.Count(1166), 1);
+        EXPECT_EQ(main.Count(1167), c.released ? 1 : 0);
+        if (!c.pre) continue;
+        EXPECT_EQ(main.Count(1200), 0);
+        std::string params = " Output=Color PixelOrder=RGGB WhiteBalance=False SubMinCount=Non";
+        ASSERT_EQ(host.ScriptProc(params), 1);
+        ASSERT_EQ(host.AfterScriptProc(), 1);
+        EXPECT_EQ(main.Count(1200), 1);
+        const auto sent = main.Codes(1200);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], reinterpret_cast<dcmtest::msg::WPARAM>(static_cast<CLumivexDocInterface*>(&doc)));
+        EXPECT_EQ(image->GetPlanes(), 3);
+    }
+}

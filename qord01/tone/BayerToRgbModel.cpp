@@ -1,8 +1,12 @@
 #include "qord01/BayerToRgbModel.h"
 
+#include "BayerViewImage.h"
+
+#include "qord01/ResizeModel.h"
 #include "qord01/ScriptText.h"
 
 #include "qorcim/Header.h"
+#include "qordcm/DialogMessages.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
@@ -73,6 +77,7 @@ BayerToRgbModel::BayerToRgbModel() : settings_(CImgRawToRgbBase::DefaultDevParam
         lumivex::LentImage<CImgHoneyCombToRgb> lent(target);
         return lent->Do(args, lent.Arg(source), 1);
     };
+    viewRead = ReadBayerViewImage;
 }
 
 std::string BayerToRgbModel::SectionFor(const std::string& sourceFile) {
@@ -287,7 +292,8 @@ void BayerToRgbModel::SetEditedOperation(const char* name) {
     stepEdited = (n == kBayerOperation || n == kHoneycombOperation) ? 1 : 0;
 }
 
-tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4]) const {
+tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4],
+                                              std::unique_ptr<CZylImage>& view) const {
     const tagImgRawToRgb_InterfaceDevParam& s = settings_;
     tagBayerStruct a{};
     a.cfa = static_cast<BayerCFA>(static_cast<int>(pattern));
@@ -324,6 +330,24 @@ tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4]
     a.roundup_g_method = s.RoundUpMethod;
     a.thumbnail_adjust = 0;
     a.thumbnail_image = nullptr;
+    view.reset();
+    if (s.ThumbnailAdjust && viewRead) {
+        // The camera raw types whose view image the development can match
+        // (a Minolta file's is not read for this).
+        namespace T = ImageFileType;
+        const int type = CZylImageIO::GetFileType(source.GetOrgFileName());
+        bool camera = false;
+        for (int t : {T::kNef, T::kCrw, T::kRaf, T::kOrf, T::kPef, T::kArw, T::kDng}) camera = camera || type == t;
+        if (camera) {
+            view = std::make_unique<CZylImage>();
+            if (viewRead(source, type, view.get()) && !view->IsEmpty()) {
+                a.thumbnail_adjust = 1;
+                a.thumbnail_image = view.get();
+            } else {
+                view.reset();
+            }
+        }
+    }
     return a;
 }
 
@@ -367,12 +391,13 @@ int BayerToRgbModel::Develop(CZylImage& target, CZylImage& source) const {
     int ok = 0;
     const std::int32_t* cut = nullptr;
     bool window = true;
+    std::unique_ptr<CZylImage> view;
     tagBayerStruct bayer{};
     tagHoneyCombStruct honeycomb{};
     switch (PatternKind(pattern)) {
         case 1: {
             double gains[4];
-            bayer = MakeBayerArgs(source, gains);
+            bayer = MakeBayerArgs(source, gains, view);
             ok = bayerDo ? bayerDo(target, bayer, &source) : 0;
             cut = bayer.cut_exterior;
             window = bayer.dispose_method != eBAYER_DISPOSEMETHOD::ROUNDUP;
@@ -395,20 +420,22 @@ int BayerToRgbModel::Develop(CZylImage& target, CZylImage& source) const {
         origin_ = CPoint{cut[0], cut[1]};
     target.SetBayerImage(false);
     target.SetHoneyCombImage(false);
-    for (int p = 0; p < target.GetPlanes(); ++p) (void)target.SetLevel(p, levelMin, levelMax);
+    // The view image's tone is the development's display range.
+    if (!bayer.thumbnail_image)
+        for (int p = 0; p < target.GetPlanes(); ++p) (void)target.SetLevel(p, levelMin, levelMax);
     return 1;
 }
 
 void BayerToRgbHost::SetScriptParam(std::string& param) { model_.SetScriptParam(param, GetImage().get()); }
 
-int BayerToRgbHost::PreScriptProc() {
-    CheckSelection();
-    unsigned answer = 0;
-    if (CheckMask("ベイヤー・RGB変換", &answer)) {
-        if (answer != 6) return 0;
-        DeleteMask();
-    }
-    return 1;
+// The mask question, then whether other documents that use this image as
+// their mask may let it go (1166, and 1167 to release them).
+int BayerToRgbHost::PreScriptProc() { return AskGeometryReplay(*this, "ベイヤー・RGB変換"); }
+
+int BayerToRgbHost::AfterScriptProc() {
+    const int ok = ImageDialogCore::AfterScriptProc();
+    (void)dcm::SendToMain(kImageKindChanged, reinterpret_cast<msg::WPARAM>(GetDoc()), 0);
+    return ok;
 }
 
 int BayerToRgbHost::ScriptProc(std::string& param) {

@@ -4,6 +4,7 @@
 #include "qornef/Nef.h"
 
 #include "ExposureText.h"
+#include "MakerNote.h"
 
 #include "qorraw/RawDecoder.h"
 #include "qorraw/RawFrame.h"
@@ -99,8 +100,9 @@ public:
     }
 };
 
-// The items of the first image directory, the Exif directory and the GPS
-// directory; texts through CExifRead, numbers from the entries.
+// The items of the first image directory, the Exif directory, the GPS
+// directory and the Nikon maker note; texts through CExifRead, numbers from
+// the entries.
 class ExifItems final : public NikonItemSource {
 public:
     int Open(const std::filesystem::path& path) override {
@@ -111,6 +113,7 @@ public:
         Index(tiff_->ifds.front(), ifd0_);
         if (const auto* e = Find(ifd0_, 34665)) Sub(e->value, exif_);
         if (const auto* e = Find(ifd0_, 34853)) Sub(e->value, gps_);
+        if (const auto* e = Find(exif_, 37500)) note_ = NikonMakerNote::Read(path, *tiff_, *e);
         if (exif_text_.OpenImage(path) && exif_text_.Analyze()) texts_ = true;
         try {
             if (auto raw = OpenRaw(path)) {
@@ -129,6 +132,7 @@ public:
         ifd0_.clear();
         exif_.clear();
         gps_.clear();
+        note_.reset();
         texts_ = false;
         open_ = false;
         iso_ = 0;
@@ -233,7 +237,9 @@ public:
             }
             case 0x30008:
             case 0x30012: return Text(1, std::uint16_t(id & 0xFFFF));
-            default: return std::nullopt;
+            default:
+                if (id >= 0x80004 && id <= 0x8009D && note_) return note_->Item(id);
+                return std::nullopt;
         }
     }
 
@@ -318,6 +324,7 @@ private:
     mutable std::optional<TiffTagReader> tiff_;
     CExifRead exif_text_;
     Entries ifd0_, exif_, gps_;
+    std::optional<NikonMakerNote> note_;
     bool texts_ = false;
     bool open_ = false;
     float iso_ = 0;

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-TYPE_SIZE = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 7: 1, 9: 4, 10: 8, 12: 8}
+TYPE_SIZE = {1: 1, 2: 1, 3: 2, 4: 4, 8: 2, 5: 8, 7: 1, 9: 4, 10: 8, 12: 8}
 
 
 class Tiff:
@@ -49,6 +49,8 @@ class Tiff:
             return b"".join(struct.pack(e + "H", v) for v in values)
         if type_ == 4:
             return b"".join(struct.pack(e + "I", v) for v in values)
+        if type_ == 8:
+            return b"".join(struct.pack(e + "h", v) for v in values)
         if type_ == 9:
             return b"".join(struct.pack(e + "i", v) for v in values)
         if type_ == 5:
@@ -79,15 +81,50 @@ class Tiff:
         struct.pack_into(self.e + "I", self.data, 4, offset)
 
 
-def maker_note(levels, iso):
-    """A Nikon type-2 maker note: its own big-endian TIFF after the tag, the
-    directory right after that header (where readers expect it)."""
-    rational = b"".join(struct.pack(">II", int(v * 256), 256) for v in levels)
-    entries = struct.pack(">HHI", 0x0001, 7, 4) + b"0210"
-    entries += struct.pack(">HHIHH", 0x0002, 3, 2, 0, iso)
-    entries += struct.pack(">HHII", 0x000C, 5, 4, 8 + 2 + 3 * 12 + 4)
-    tiff = b"MM\0\x2a" + struct.pack(">I", 8) + struct.pack(">H", 3) + entries + struct.pack(">I", 0) + rational
+def maker_note(levels, iso, order="MM", settings=()):
+    """A Nikon type-2 maker note: its own TIFF after the tag (big-endian as
+    the cameras write it unless told), the directory right after that header
+    (where readers expect it), values that do not fit an entry after the
+    directory. settings: further (tag, type, values) entries."""
+    e = ">" if order == "MM" else "<"
+    entries = [(0x0001, 7, list(b"0210")), (0x0002, 3, [0, iso]),
+               (0x000C, 5, [(int(v * 256), 256) for v in levels])] + list(settings)
+    entries.sort(key=lambda t: t[0])
+    packer = Tiff(order)
+    data_at = 8 + 2 + 12 * len(entries) + 4
+    fields, data = [], b""
+    for tag, type_, values in entries:
+        raw = packer.pack_values(type_, values)
+        count = len(raw) // TYPE_SIZE[type_]
+        if len(raw) <= 4:
+            field = raw + b"\0" * (4 - len(raw))
+        else:
+            field = struct.pack(e + "I", data_at + len(data))
+            data += raw + b"\0" * (len(raw) % 2)
+        fields.append(struct.pack(e + "HHI", tag, type_, count) + field)
+    tiff = order.encode() + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", len(entries)) + b"".join(fields)
+    tiff += struct.pack(e + "I", 0) + data
     return b"Nikon\0\x02\x10\0\0" + tiff
+
+
+# Camera settings of the maker note for the setting items (exiftool names
+# them Quality, WhiteBalance, Sharpness, FocusMode, FlashSetting, FlashType,
+# WhiteBalanceFineTune, ProgramShift, ExposureDifference, ImageAdjustment,
+# ToneComp, AuxiliaryLens, LensType, Lens, AFInfo, ColorHue, NEFCompression,
+# SaturationAdj, DateStampMode).
+SETTINGS = {
+    "a": [(0x0004, 2, "RAW"), (0x0005, 2, "SHADE"), (0x0006, 2, "MED.H"), (0x0007, 2, "AF-C"),
+          (0x0008, 2, "REAR SLOW"), (0x0009, 2, "Optional,TTL"), (0x000B, 8, [-3]), (0x000D, 7, [2, 1, 6, 0]),
+          (0x000E, 7, [0xFD, 1, 6, 0]), (0x0080, 2, "CONTRAST+"), (0x0081, 2, "MED.L"), (0x0082, 2, "OFF"),
+          (0x0083, 1, [6]), (0x0084, 5, [(240, 10), (700, 10), (28, 10), (40, 10)]), (0x0088, 7, [1, 4, 0, 0]),
+          (0x008D, 2, "MODE2"), (0x0093, 3, [3]), (0x0094, 8, [2]), (0x009D, 3, [1])],
+    # Other values, a white balance no one names, a lens without D.
+    "b": [(0x0004, 2, "FINE "), (0x0005, 2, "WARM LIGHT"), (0x0006, 2, "AUTO"), (0x0007, 2, "MANUAL"),
+          (0x0008, 2, "NORMAL"), (0x0009, 2, "NEW_TTL"), (0x000B, 8, [5]), (0x000D, 7, [0, 1, 6, 0]),
+          (0x000E, 7, [6, 1, 6, 0]), (0x0080, 2, "SEPIA"), (0x0081, 2, "CS"), (0x0082, 2, "FISHEYE 2"),
+          (0x0083, 1, [0]), (0x0084, 5, [(500, 10), (500, 10), (14, 10), (14, 10)]), (0x0088, 7, [0, 2, 0, 0]),
+          (0x008D, 2, "MODE3a"), (0x0094, 8, [-1]), (0x009D, 3, [3])],
+}
 
 
 def cjpeg(width, height, pixel, grayscale=False):
@@ -110,7 +147,7 @@ def sample(x, y):
 def make_nef(order="MM", model="NIKON D750", make="NIKON CORPORATION", software="Ver.1.00", width=64, height=48,
              pattern="RGGB", levels=(2.0, 1.5, 1.0, 1.0), iso=400, exposure=(1, 250), fnumber=(56, 10),
              focal=(500, 10), date="2024:03:05 21:14:07", subsec="25", sub_layout="two", grey_preview=False,
-             bias=(-2, 3), program=3, metering=5, flash=0):
+             bias=(-2, 3), program=3, metering=5, flash=0, settings=(), note_order="MM"):
     t = Tiff(order)
     # The preview JPEG and the mosaic come first, the directories after them.
     pw, ph = 48, 32
@@ -139,7 +176,7 @@ def make_nef(order="MM", model="NIKON D750", make="NIKON CORPORATION", software=
         subs = [raw_dir, jpeg_dir, raw_dir]
     exif = [(33434, 5, [exposure]), (33437, 5, [fnumber]), (34850, 3, [program]), (34855, 3, [iso]),
             (36864, 7, list(b"0220")), (37380, 10, [bias]), (37383, 3, [metering]), (37385, 3, [flash]),
-            (37386, 5, [focal]), (37500, 7, list(maker_note(levels, iso)))]
+            (37386, 5, [focal]), (37500, 7, list(maker_note(levels, iso, note_order, settings)))]
     if date is not None:
         exif.append((36867, 2, date))
     if subsec is not None:
@@ -186,6 +223,8 @@ def main(out, bench=None):
         write("no_subsec.nef", make_nef(subsec=None))
         write("long_exposure.nef", make_nef(exposure=(30, 1), fnumber=(8, 1), focal=(2000, 1)))
         write("bad_date.nef", make_nef(date="2024:13:45 25:61:61"))
+        write("settings_a.nef", make_nef(settings=SETTINGS["a"]))
+        write("settings_b.nef", make_nef(order="II", note_order="II", settings=SETTINGS["b"]))
         # Not a NEF, under the name of one.
         (out / "jpeg.nef").write_bytes(cjpeg(16, 16, lambda x, y: (x, y, 0)))
         half = (out / "plain.nef").read_bytes()

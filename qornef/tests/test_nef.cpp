@@ -20,6 +20,7 @@
 
 #include "platform/CLocaleText.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 using lumivex::nef::CNef;
@@ -120,6 +122,15 @@ std::vector<long> Manifest(const std::string& file, const std::string& key) {
     std::istringstream in(json.substr(open + 1, close - open - 1));
     std::string item;
     while (std::getline(in, item, ',')) out.push_back(std::stol(item));
+    return out;
+}
+
+// exiv2's reading of a file: every Exif key with its value text.
+std::map<std::string, std::string> Exiv2Values(const std::filesystem::path& file) {
+    std::map<std::string, std::string> out;
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    for (const auto& d : image->exifData()) out.emplace(d.key(), d.value().toString());
     return out;
 }
 
@@ -405,6 +416,114 @@ TEST(NefHeader, CardsAgreeWithExiftool) {
                                  std::string(name) + std::string(21 - std::strlen(name), ' ')),
                       1)
                 << c.file << " " << name;
+    }
+}
+
+// The camera settings of the maker note: exiftool reads each setting from
+// the file as the row says (so the note is where a Nikon reader finds it,
+// in either byte order), and the reader writes the row's card for it.
+TEST(NefHeader, MakerNoteSettingsAgreeWithExiftoolAndExiv2) {
+    struct Row {
+        const char* exiftool;  // tag name and its value under -n
+        const char* raw;
+        const char* exiv2;  // key and value text
+        const char* stored;
+        const char* card;  // card name and value
+        const char* text;
+    };
+    struct Case {
+        const char* file;
+        const char* light;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"settings_a.nef",
+         "晴天日陰",
+         {{"Quality", "RAW", "Exif.Nikon3.Quality", "RAW", "FileFormat", "Compression NEF"},
+          {"WhiteBalance", "SHADE", "Exif.Nikon3.WhiteBalance", "SHADE", "WhiteBalance", "Shade"},
+          {"Sharpness", "MED.H", "Exif.Nikon3.Sharpening", "MED.H", "EdgeEnhancement", "Sharpening-Medium High"},
+          {"FocusMode", "AF-C", "Exif.Nikon3.Focus", "AF-C", "FocusMode", "Continuous Servo AF (Release Priority)"},
+          {"FlashSetting", "REAR SLOW", "Exif.Nikon3.FlashSetting", "REAR SLOW", "FlashSynchronizedMode",
+           "Rear with Slow Sync"},
+          {"FlashType", "Optional,TTL", "Exif.Nikon3.FlashDevice", "Optional,TTL", "AutomaticFlashMode",
+           "outside SB TTL"},
+          {"WhiteBalanceFineTune", "-3", "Exif.Nikon3.WhiteBalanceBias", "-3", "WhiteBalance", "-3"},
+          {"ProgramShift", "0.333333333333333", "Exif.Nikon3.ProgramShift", "2 1 6 0", "ProgramShiftStatus", "True"},
+          {"ExposureDifference", "-0.5", "Exif.Nikon3.ExposureDiff", "253 1 6 0", "ExposureDeviation", "-0.5 EV"},
+          {"ImageAdjustment", "CONTRAST+", "Exif.Nikon3.ImageAdjustment", "CONTRAST+", "BRTCNTCompensation",
+           "Contrast (+)"},
+          {"ToneComp", "MED.L", "Exif.Nikon3.ToneComp", "MED.L", "Gamma", "Medium Low"},
+          {"AuxiliaryLens", "OFF", "Exif.Nikon3.AuxiliaryLens", "OFF", "ConverterLens", "Not Attached"},
+          {"LensType", "6", "Exif.Nikon3.LensType", "6", "LensType", "NikonLens , DType : Active,D Type"},
+          {"Lens", "24 70 2.8 4", "Exif.Nikon3.Lens", "240/10 700/10 28/10 40/10", "LensInfomation",
+           "Zoom : Wide:24 mm f/2.8   Tele:70 mm f/4.0"},
+          {"AFAreaMode", "1", "Exif.NikonAf.AFAreaMode", "1", "AFAreaMode", "Dynamic AF"},
+          {"AFPoint", "4", "Exif.NikonAf.AFPoint", "4", "AFPreferedArea", "Right"},
+          {"ColorHue", "MODE2", "Exif.Nikon3.ColorHue", "MODE2", "ColorRecurrence", "AdobeRGB"},
+          {"SaturationAdj", "2", "Exif.Nikon3.Saturation", "2", "ChromaAdjustment", "2"},
+          {"DateStampMode", "1", "Exif.Nikon3.0x009d", "1", "DateTimePrint", "1"}}},
+        {"settings_b.nef",
+         "不明",
+         {{"Quality", "FINE", "Exif.Nikon3.Quality", "FINE ", "FileFormat", "JPEG-Fine"},
+          {"WhiteBalance", "WARM LIGHT", "Exif.Nikon3.WhiteBalance", "WARM LIGHT", "WhiteBalance", "Unknown"},
+          {"Sharpness", "AUTO", "Exif.Nikon3.Sharpening", "AUTO", "EdgeEnhancement", "Sharpening-Auto"},
+          {"FocusMode", "MANUAL", "Exif.Nikon3.Focus", "MANUAL", "FocusMode", "Manual Focus Mode"},
+          {"FlashSetting", "NORMAL", "Exif.Nikon3.FlashSetting", "NORMAL", "FlashSynchronizedMode",
+           "Front-curtain Sync"},
+          {"FlashType", "NEW_TTL", "Exif.Nikon3.FlashDevice", "NEW_TTL", "AutomaticFlashMode", "New TTL"},
+          {"WhiteBalanceFineTune", "5", "Exif.Nikon3.WhiteBalanceBias", "5", "WhiteBalance", "5"},
+          {"ProgramShift", "0", "Exif.Nikon3.ProgramShift", "0 1 6 0", "ProgramShiftStatus", "False"},
+          {"ExposureDifference", "1", "Exif.Nikon3.ExposureDiff", "6 1 6 0", "ExposureDeviation", "+1.0 EV"},
+          {"ImageAdjustment", "SEPIA", "Exif.Nikon3.ImageAdjustment", "SEPIA", "BRTCNTCompensation", "Sepia"},
+          {"ToneComp", "CS", "Exif.Nikon3.ToneComp", "CS", "Gamma", "User-defined custom curve1"},
+          {"AuxiliaryLens", "FISHEYE 2", "Exif.Nikon3.AuxiliaryLens", "FISHEYE 2", "ConverterLens",
+           "Fisheye Converter Type 2"},
+          {"LensType", "0", "Exif.Nikon3.LensType", "0", "LensType", "NikonLens ,Conventional"},
+          {"Lens", "50 50 1.4 1.4", "Exif.Nikon3.Lens", "500/10 500/10 14/10 14/10", "LensInfomation",
+           "Zoom : Wide:50 mm f/1.4   Tele:50 mm f/1.4"},
+          {"AFAreaMode", "0", "Exif.NikonAf.AFAreaMode", "0", "AFAreaMode", "Single Area AF"},
+          {"AFPoint", "2", "Exif.NikonAf.AFPoint", "2", "AFPreferedArea", "Bottom"},
+          {"ColorHue", "MODE3a", "Exif.Nikon3.ColorHue", "MODE3a", "ColorRecurrence", "Mode 3"},
+          {"SaturationAdj", "-1", "Exif.Nikon3.Saturation", "-1", "ChromaAdjustment", "-1"},
+          {"DateStampMode", "3", "Exif.Nikon3.0x009d", "3", "DateTimePrint", "3"}}},
+        // A note without these settings writes none of their cards.
+        {"plain.nef", "", {}},
+    };
+    const auto trim = [](std::string v) {
+        const auto a = v.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : v.substr(a, v.find_last_not_of(' ') - a + 1);
+    };
+    for (const Case& c : cases) {
+        const auto file = Files() / c.file;
+        std::map<std::string, std::string> read;
+        std::istringstream lines(RunChild({EXIFTOOL, "-s", "-n", "-Nikon:all", file.string()}).out);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto colon = line.find(" : "); colon != std::string::npos)
+                read[trim(line.substr(0, colon))] = line.substr(colon + 3);
+        const auto stored = Exiv2Values(file);
+        CZylImage image;
+        ASSERT_EQ(CNef::Read(Manager(), &image, file, 0, RawReadType::RAW, nullptr), 0) << c.file;
+        std::multimap<std::string, std::string> cards;
+        for (const auto& card : image.GetHeader()->Records())
+            if (card.rfind("COMMENT [NEF] ", 0) == 0) cards.emplace(trim(card.substr(14, 21)), trim(card.substr(38)));
+        std::multiset<std::string> settingCards;
+        for (const Row& r : c.rows) {
+            EXPECT_EQ(read[r.exiftool], r.raw) << c.file << " " << r.exiftool;
+            const auto it = stored.find(r.exiv2);
+            EXPECT_EQ(it == stored.end() ? "<none>" : it->second, r.stored) << c.file << " " << r.exiv2;
+            const auto [from, to] = cards.equal_range(r.card);
+            bool found = false;
+            for (auto it = from; it != to; ++it) found = found || it->second == r.text;
+            EXPECT_TRUE(found) << c.file << " " << r.card << " = " << r.text;
+            settingCards.insert(r.card);
+        }
+        // Exactly one card per setting, none for a setting the note lacks.
+        for (const char* name : {"FileFormat", "EdgeEnhancement", "FocusMode", "FlashSynchronizedMode",
+                                 "AutomaticFlashMode", "ProgramShiftStatus", "ExposureDeviation", "BRTCNTCompensation",
+                                 "Gamma", "ConverterLens", "LensType", "LensInfomation", "AFAreaMode", "AFPreferedArea",
+                                 "ColorRecurrence", "ChromaAdjustment", "DateTimePrint", "WhiteBalance"})
+            EXPECT_EQ(cards.count(name), settingCards.count(name)) << c.file << " " << name;
+        EXPECT_EQ(image.GetHeader()->GetLightSource(), c.light) << c.file;
     }
 }
 

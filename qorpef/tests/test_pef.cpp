@@ -1,5 +1,6 @@
-// The CPef reader where no file of its camera can be made: its container
-// check on hand-built shells and damaged input, and real files when
+// The CPef reader: its container check on hand-built shells and
+// damaged input, synthetic files of the camera's layout (make_camera_files.py)
+// against the script's samples and LibRaw's tools, and real files when
 // LUMIVEX_RAW_SAMPLES holds some.
 #include "qorpef/Pef.h"
 #include "qorpef/PefLibrary.h"
@@ -9,9 +10,11 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorios/ImageReaders.h"
 
-#include "RealSamples.h"
+#include "CameraFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,6 +44,34 @@ TEST(PefDamaged, GiveCodesAndNoRecord) {
         EXPECT_FALSE(image.HistoryNode() && image.HistoryNode()->name() == raw::PefKind().record) << name;
         CZylImage preview;
         EXPECT_NE(CPef::ReadViewImage(m, &preview, oracle::Fixture(name)), 0) << name;
+    }
+}
+
+TEST(PefSynthetic, MatchTheScriptAndLibRaw) {
+    const auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage, 1 << 16);
+    for (const char* name : {"k10d.pef", "k10d_packed.pef"}) {
+        SCOPED_TRACE(name);
+        const auto file = oracle::CameraFiles() / name;
+        EXPECT_EQ(CPef::IsReadable(file), 1);
+        oracle::CheckAgainstLibRaw(
+            m, file,
+            [](const auto& manager, CZylImage* image, const std::filesystem::path& f) {
+                return CPef::Read(manager, image, f, 0, RawReadType::RAW, nullptr);
+            },
+            oracle::CameraSample);
+        // The header-only read gives raw-identify's size.
+        CZylImage head;
+        ASSERT_EQ(CPef::ReadHeader(&head, file), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(std::sscanf(oracle::RawIdentify(file)["Full size"].c_str(), "%d x %d", &w, &h), 2);
+        EXPECT_EQ(head.GetWidth(), w);
+        EXPECT_EQ(head.GetHeight(), h);
+        // Developed in colour, with the reader's record.
+        CZylImage colour;
+        ASSERT_EQ(CPef::Read(m, &colour, file, 0, RawReadType::COLOR, nullptr), 0);
+        EXPECT_EQ(colour.GetPlanes(), 3);
+        ASSERT_TRUE(colour.HistoryNode());
+        EXPECT_EQ(colour.HistoryNode()->name(), raw::PefKind().record);
     }
 }
 

@@ -1,7 +1,8 @@
-// Real camera files under LUMIVEX_RAW_SAMPLES, which cannot be synthesised:
-// a reader's RAW delivery against unprocessed_raw's visible area and the
-// stored pattern against raw-identify's "Filter pattern". Without the
-// variable, or without files of the extension, the test is skipped.
+// Real camera files under LUMIVEX_RAW_SAMPLES: a reader's RAW delivery
+// against unprocessed_raw's visible area and the stored pattern against
+// raw-identify's "Filter pattern". Without the variable, or without files of
+// the extension, the test is skipped. The same check serves the synthetic
+// files of make_camera_files.py (CameraFiles.h).
 #pragma once
 
 #include "ImageTestSupport.h"
@@ -43,34 +44,45 @@ inline std::pair<int, int> Margins(const std::string& report) {
     return {top, left};
 }
 
+// One file read as RAW against unprocessed_raw's visible area and
+// raw-identify's pattern; `known` (when given) is the sample the file holds
+// at a column and row of LibRaw's whole raw area.
+inline void CheckAgainstLibRaw(const std::shared_ptr<CVmManager>& m, const std::filesystem::path& file,
+                               const RawRead& read, const std::function<int(int, int)>& known = {}) {
+    const auto dir = MakeTempDir("real");
+    const auto copy = dir / file.filename();
+    std::filesystem::copy_file(file, copy);
+    const auto report = RunChild({"/usr/bin/unprocessed_raw", copy.string()}).out;
+    std::ifstream in(copy.string() + ".pgm", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const Pgm whole = ParsePgm(s.str());
+    ASSERT_GT(whole.width, 0) << file;
+    const auto [top, left] = Margins(report);
+    CZylImage image;
+    ASSERT_EQ(read(m, &image, file), 0) << file;
+    ASSERT_GT(image.GetWidth(), 0) << file;
+    ASSERT_LE(top + image.GetHeight(), whole.height) << file;
+    ASSERT_LE(left + image.GetWidth(), whole.width) << file;
+    std::int64_t mismatches = 0, unknown = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const float v = image.GetPixelGrayRaw(x, y, 0);
+            mismatches += v != whole.at(x + left, y + top);
+            if (known) unknown += v != float(known(x + left, y + top));
+        }
+    EXPECT_EQ(mismatches, 0) << file;
+    EXPECT_EQ(unknown, 0) << file;
+    const auto pattern = RawIdentify(file)["Filter pattern"].substr(0, 4);
+    ASSERT_TRUE(image.GetHeader()->GetCFAPattern()) << file;
+    EXPECT_EQ(lumivex::CFAPatternName(*image.GetHeader()->GetCFAPattern()), pattern) << file;
+}
+
 inline void CheckRealSamples(const std::string& extension, const RawRead& read) {
     const auto files = RealSamples(extension);
     if (files.empty()) GTEST_SKIP() << "no " << extension << " files under LUMIVEX_RAW_SAMPLES";
     const auto m = MakeManager(CVmManager::AllocationPolicy::WholeImage, 1 << 20);
-    for (const auto& file : files) {
-        const auto dir = MakeTempDir("real");
-        const auto copy = dir / file.filename();
-        std::filesystem::copy_file(file, copy);
-        const auto report = RunChild({"/usr/bin/unprocessed_raw", copy.string()}).out;
-        std::ifstream in(copy.string() + ".pgm", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        const Pgm whole = ParsePgm(s.str());
-        ASSERT_GT(whole.width, 0) << file;
-        const auto [top, left] = Margins(report);
-        CZylImage image;
-        ASSERT_EQ(read(m, &image, file), 0) << file;
-        ASSERT_LE(top + image.GetHeight(), whole.height) << file;
-        ASSERT_LE(left + image.GetWidth(), whole.width) << file;
-        std::int64_t mismatches = 0;
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                mismatches += image.GetPixelGrayRaw(x, y, 0) != whole.at(x + left, y + top);
-        EXPECT_EQ(mismatches, 0) << file;
-        const auto pattern = RawIdentify(file)["Filter pattern"].substr(0, 4);
-        ASSERT_TRUE(image.GetHeader()->GetCFAPattern()) << file;
-        EXPECT_EQ(lumivex::CFAPatternName(*image.GetHeader()->GetCFAPattern()), pattern) << file;
-    }
+    for (const auto& file : files) CheckAgainstLibRaw(m, file, read);
 }
 
 }  // namespace lumivex::test::raw

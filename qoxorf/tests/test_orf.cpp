@@ -1,5 +1,6 @@
-// The COrf reader where no file of its camera can be made: its container
-// check on hand-built shells and damaged input, and real files when
+// The COrf reader: its container check on hand-built shells and
+// damaged input, synthetic files of the camera's layout (make_camera_files.py)
+// against the script's samples and LibRaw's tools, and real files when
 // LUMIVEX_RAW_SAMPLES holds some.
 #include "qoxorf/Orf.h"
 
@@ -7,9 +8,11 @@
 
 #include "qorcim/ImageHistoryNode.h"
 
-#include "RealSamples.h"
+#include "CameraFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +42,34 @@ TEST(OrfDamaged, GiveCodesAndNoRecord) {
         EXPECT_FALSE(image.HistoryNode() && image.HistoryNode()->name() == raw::OrfKind().record) << name;
         CZylImage preview;
         EXPECT_NE(COrf::ReadViewImage(m, &preview, oracle::Fixture(name)), 0) << name;
+    }
+}
+
+TEST(OrfSynthetic, MatchTheScriptAndLibRaw) {
+    const auto m = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage, 1 << 16);
+    for (const char* name : {"e500.orf"}) {
+        SCOPED_TRACE(name);
+        const auto file = oracle::CameraFiles() / name;
+        EXPECT_EQ(COrf::IsReadable(file), 1);
+        oracle::CheckAgainstLibRaw(
+            m, file,
+            [](const auto& manager, CZylImage* image, const std::filesystem::path& f) {
+                return COrf::Read(manager, image, f, 0, RawReadType::RAW, nullptr);
+            },
+            oracle::CameraSample);
+        // The header-only read gives raw-identify's size.
+        CZylImage head;
+        ASSERT_EQ(COrf::ReadHeader(&head, file), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(std::sscanf(oracle::RawIdentify(file)["Full size"].c_str(), "%d x %d", &w, &h), 2);
+        EXPECT_EQ(head.GetWidth(), w);
+        EXPECT_EQ(head.GetHeight(), h);
+        // Developed in colour, with the reader's record.
+        CZylImage colour;
+        ASSERT_EQ(COrf::Read(m, &colour, file, 0, RawReadType::COLOR, nullptr), 0);
+        EXPECT_EQ(colour.GetPlanes(), 3);
+        ASSERT_TRUE(colour.HistoryNode());
+        EXPECT_EQ(colour.HistoryNode()->name(), raw::OrfKind().record);
     }
 }
 

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] int SetScriptParamOnEdit(std::string& param) override;
     [[nodiscard]] int PreScriptProc() override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
+    [[nodiscard]] int AfterScriptProc() override;
     void ScriptToCmd(std::string& script, std::string& display) override;
     [[nodiscard]] int SetCmd() override;
 

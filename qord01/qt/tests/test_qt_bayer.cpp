@@ -2,7 +2,8 @@
 // cannot be detected opens in manual mode with "自動" disabled, choosing it
 // anyway gives message 8236 and keeps manual mode, a honeycomb pattern
 // enables the directions, an edited development step locks the list, and
-// OK develops with the chosen pattern and records its line.
+// OK develops with the chosen pattern and records its line; a replayed line
+// asks about mask users before and reports the new kind after.
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
@@ -224,6 +225,44 @@ private slots:
         QCOMPARE(dlg.DoModal(), 2);
         QVERIFY(!listEnabled);
         QCOMPARE(image->GetPlanes(), 1);
+    }
+
+    // A replayed line asks whether other documents may let this image go
+    // as their mask (1166; 1167 releases them on Yes, No skips the step)
+    // and says afterwards that the image changed kind (1200).
+    void replayAsksAboutMaskUsersAndReportsTheNewKind() {
+        struct Answering : FakeMain {
+            msg::LRESULT users = 0;
+            msg::LRESULT on_message(std::uint32_t m, msg::WPARAM w, msg::LPARAM l) override {
+                const auto base = FakeMain::on_message(m, w, l);
+                return m == 1166 ? users : base;
+            }
+        };
+        struct Case {
+            msg::LRESULT users;
+            int pre;
+            int released;
+        };
+        for (const Case& c : {Case{lumivex::IDNO, 0, 0}, Case{lumivex::IDYES, 1, 1}, Case{0, 1, 0}}) {
+            Answering main;
+            main.users = c.users;
+            FakeDoc doc;
+            auto image = MakeMosaic();
+            CDlgBayerToRgb dlg;
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+            QCOMPARE(dlg.PreScriptProc(), c.pre);
+            QCOMPARE(main.Count(1166), 1);
+            QCOMPARE(main.Count(1167), c.released);
+            if (!c.pre) continue;
+            std::string params = " Output=Color PixelOrder=RGGB WhiteBalance=False SubMinCount=Non";
+            QCOMPARE(dlg.ScriptProc(params), 1);
+            QCOMPARE(main.Count(1200), 0);
+            QCOMPARE(dlg.AfterScriptProc(), 1);
+            QCOMPARE(
+                main.Codes(1200),
+                (std::vector<msg::WPARAM>{reinterpret_cast<msg::WPARAM>(static_cast<CLumivexDocInterface*>(&doc))}));
+            QCOMPARE(image->GetPlanes(), 3);
+        }
     }
 };
 
