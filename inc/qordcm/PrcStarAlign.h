@@ -49,6 +49,10 @@
 class CZylImage;
 class CPrcStarAlignContext;
 
+namespace lumivex::align {
+struct StarList;
+}
+
 class QORDCM_CORE_EXPORT CPrcStarAlign {
 public:
     // Reads "PrcStarAlign" (sky subtraction chosen through "RunPoint").
@@ -126,6 +130,11 @@ public:
     [[nodiscard]] double ScalePOC() const noexcept { return m_dScalePOC; }
     // The sky level found while the grey image was made (0 until then).
     [[nodiscard]] float GetSkyLevel() const noexcept { return m_fSkyLevel; }
+    // The stars found when the grey image was last made (null until then);
+    // they outlive the grey image's reset. A context that serves only
+    // shifts can do without them (they refine angles).
+    [[nodiscard]] const lumivex::align::StarList* Stars() const noexcept { return m_pStars.get(); }
+    void SetFindStars(bool find) noexcept { m_bFindStars = find; }
 
     void SetSkySubtract(int flag, double ratio);
     void SetUseModeCount(int flag, double ratio);
@@ -150,6 +159,8 @@ private:
     std::unique_ptr<CZylImage> m_pGray;
     std::unique_ptr<CZylImage> m_pRIPOC;
     std::unique_ptr<CZylImage> m_pPOC;
+    std::unique_ptr<lumivex::align::StarList> m_pStars;
+    bool m_bFindStars = true;
     int m_bSkySubtract = 1;
     double m_dSubtractSkyStdRatio = 4.0;
     int m_bUseModeCount = 0;
