@@ -8,7 +8,11 @@
 // power of two not above max(W, H), P the smallest not below min(W, H)
 // (W, H: the larger width and height of the pair), both the rectangle size
 // when that is set. The rotation correlation cannot tell a from a +- 180, so
-// the shift is measured for both and the stronger peak wins.
+// the shift is measured for both and the stronger peak wins. When an angle
+// is wanted, the stars of both grey copies, matched under that estimate,
+// refine the angle and the shift (the correlation's angle axis is too
+// coarse for a turn of a few hundredths of a degree); without enough
+// matching stars the correlation's estimate stands.
 //
 // CPrcStarAlignContext is a prepared reference: its grey copy, its two
 // windows and the two Fourier spectra are made once and reused for every
