@@ -3,6 +3,7 @@
 // rules, the sky treatment against a numpy model, the prepared reference,
 // and the alignment settings with their dialogs' models.
 #include "AlignSupport.h"
+#include "StarRefine.h"
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "TestSupport.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #ifndef LUMIVEX_PYTHON
 #define LUMIVEX_PYTHON "/usr/bin/python3"
@@ -536,6 +538,54 @@ INSTANTIATE_TEST_SUITE_P(Fields, StarFieldRotation, ::testing::ValuesIn(kRotatio
                          [](const ::testing::TestParamInfo<RotationCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The star fit on its own: stars moved exactly are fitted exactly from a
+// rough estimate; too few stars, or an estimate too far off for them to
+// match, leave the estimate as it came. The finder places a Gaussian star
+// to its sub-pixel centre and passes over a hot pixel.
+TEST(StarAlign, StarFitRecoversTheMotionOrLeavesTheEstimate) {
+    using lumivex::align::Star;
+    const int w = 2000, h = 1500;
+    const double truth = 0.3 * M_PI / 180, tx = 2.5, ty = -1.25;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> ux(0, w), uy(0, h), uh(100, 3000);
+    std::vector<Star> reference, image;
+    for (int i = 0; i < 200; ++i) {
+        const Star s{ux(rng), uy(rng), uh(rng)};
+        const double ax = s.x - w / 2.0 + tx, ay = s.y - h / 2.0 + ty;
+        reference.push_back(s);
+        image.push_back({w / 2.0 + std::cos(truth) * ax - std::sin(truth) * ay,
+                         h / 2.0 + std::sin(truth) * ax + std::cos(truth) * ay, s.height});
+    }
+    double angle = 0.15, x = 2.2, y = -0.9;
+    lumivex::align::StarFit fit;
+    ASSERT_TRUE(lumivex::align::RefineByStars(reference, image, w, h, angle, x, y, &fit));
+    EXPECT_NEAR(angle, 0.3, 1e-9);
+    EXPECT_NEAR(x, tx, 1e-7);
+    EXPECT_NEAR(y, ty, 1e-7);
+    EXPECT_EQ(fit.matched, 200);
+
+    const std::vector<Star> few(reference.begin(), reference.begin() + 5), fewImage(image.begin(), image.begin() + 5);
+    for (const auto& [ref, img, start] : {std::tuple{few, fewImage, 0.15}, std::tuple{reference, image, 8.0}}) {
+        double a = start, sx = 2.2, sy = -0.9;
+        EXPECT_FALSE(lumivex::align::RefineByStars(ref, img, w, h, a, sx, sy)) << start;
+        EXPECT_EQ(a, start);
+        EXPECT_EQ(sx, 2.2);
+        EXPECT_EQ(sy, -0.9);
+    }
+
+    std::vector<float> pixels(64 * 48, 100.0f);
+    for (int yy = 0; yy < 48; ++yy)
+        for (int xx = 0; xx < 64; ++xx)
+            pixels[std::size_t(yy) * 64 + std::size_t(xx)] +=
+                float(800.0 * std::exp(-((xx - 20.3) * (xx - 20.3) + (yy - 30.6) * (yy - 30.6)) / (2 * 1.5 * 1.5)));
+    pixels[std::size_t(12) * 64 + 45] = 5000.0f;
+    const auto field = FromPixels(pixels, 64, 48, 1, "one.fts");
+    const auto stars = lumivex::align::FindStars(*field);
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_NEAR(stars[0].x, 20.3, 1e-3);
+    EXPECT_NEAR(stars[0].y, 30.6, 1e-3);
+}
 
 // Four frames 2000 x 1000 of one sky turned by up to 0.35 degrees and moved,
 // aligned against the first through its prepared context as the batch
