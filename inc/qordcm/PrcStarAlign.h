@@ -8,7 +8,11 @@
 // power of two not above max(W, H), P the smallest not below min(W, H)
 // (W, H: the larger width and height of the pair), both the rectangle size
 // when that is set. The rotation correlation cannot tell a from a +- 180, so
-// the shift is measured for both and the stronger peak wins.
+// the shift is measured for both and the stronger peak wins. When an angle
+// is wanted, the stars of both grey copies, matched under that estimate,
+// refine the angle and the shift (the correlation's angle axis is too
+// coarse for a turn of a few hundredths of a degree); without enough
+// matching stars the correlation's estimate stands.
 //
 // CPrcStarAlignContext is a prepared reference: its grey copy, its two
 // windows and the two Fourier spectra are made once and reused for every
@@ -48,6 +52,10 @@
 
 class CZylImage;
 class CPrcStarAlignContext;
+
+namespace lumivex::align {
+struct StarList;
+}
 
 class QORDCM_CORE_EXPORT CPrcStarAlign {
 public:
@@ -126,6 +134,11 @@ public:
     [[nodiscard]] double ScalePOC() const noexcept { return m_dScalePOC; }
     // The sky level found while the grey image was made (0 until then).
     [[nodiscard]] float GetSkyLevel() const noexcept { return m_fSkyLevel; }
+    // The stars found when the grey image was last made (null until then);
+    // they outlive the grey image's reset. A context that serves only
+    // shifts can do without them (they refine angles).
+    [[nodiscard]] const lumivex::align::StarList* Stars() const noexcept { return m_pStars.get(); }
+    void SetFindStars(bool find) noexcept { m_bFindStars = find; }
 
     void SetSkySubtract(int flag, double ratio);
     void SetUseModeCount(int flag, double ratio);
@@ -150,6 +163,8 @@ private:
     std::unique_ptr<CZylImage> m_pGray;
     std::unique_ptr<CZylImage> m_pRIPOC;
     std::unique_ptr<CZylImage> m_pPOC;
+    std::unique_ptr<lumivex::align::StarList> m_pStars;
+    bool m_bFindStars = true;
     int m_bSkySubtract = 1;
     double m_dSubtractSkyStdRatio = 4.0;
     int m_bUseModeCount = 0;

@@ -334,7 +334,10 @@ CDlgBatchStack::CDlgBatchStack(std::shared_ptr<CVmManager> manager, QWidget* par
 
 CDlgBatchStack::~CDlgBatchStack() = default;
 
-CLumivexDocInterface* CDlgBatchStack::GetWorkDocument() const { return madeDoc_ ? madeDoc_ : GetPreviewDoc(); }
+// The preview never follows an image window activated meanwhile: every
+// other open window is a frame of the list (or a result), and the stack
+// reads a frame's pixels from its document.
+CLumivexDocInterface* CDlgBatchStack::GetWorkDocument() const { return madeDoc_ ? madeDoc_ : GetDoc(); }
 
 void* CDlgBatchStack::GetResultDoc(int index) {
     if (index < 0 || index >= static_cast<int>(results_.size())) return nullptr;
@@ -371,7 +374,7 @@ bool CDlgBatchStack::OnInitDialog() {
     changes_.Take(AlignSettingValues::Read(active_.get()));
     set_.CollectImage();
     // The working document is never one of the frames.
-    if (CLumivexDocInterface* work = GetPreviewDoc())
+    if (CLumivexDocInterface* work = GetWorkDocument())
         for (int i = 0; i < set_.GetSize(); ++i)
             if (set_.GetAt(i).pDoc == work) {
                 set_.DeleteImage(i);
@@ -489,7 +492,7 @@ void CDlgBatchStack::OnAddFiles() {
     if (wasEmpty) {
         list_.Build();
         set_.SetRefIdx(list_.ModelIndex(0));
-        if (!GetPreviewDoc() && !madeDoc_ && !MakeDoc()) {
+        if (!GetWorkDocument() && !MakeDoc()) {
             set_.ClearImage();
             while (set_.GetSize() > 0) set_.DeleteImage(0);
             set_.SetRefIdx(-1);

@@ -1,6 +1,7 @@
 #include "qordcm/PrcStarAlign.h"
 
 #include "AlignSupport.h"
+#include "StarRefine.h"
 
 #include "qorcim/LumivexException.h"
 #include "qorcst/MessageBoxModel.h"
@@ -91,7 +92,10 @@ bool PlanWindows(const CZylImage& image, const CZylImage& reference, int rectSet
 using lumivex::align::SkyChoice;
 
 // The grey working copy with the sky treatment; null for a flat image.
-std::unique_ptr<CZylImage> MakeGray(CZylImage& source, const SkyChoice& sky, bool limitToHeadroom, float& skyLevel) {
+// `stars` receives the stars of the copy as it is before the treatment,
+// which lifts the sky around them to its threshold.
+std::unique_ptr<CZylImage> MakeGray(CZylImage& source, const SkyChoice& sky, bool limitToHeadroom, float& skyLevel,
+                                    std::vector<lumivex::align::Star>* stars = nullptr) {
     auto gray = std::make_unique<CImgAutoLevel>();
     if (!gray->Create(source)) throw StepFailure{source.GetWidth(), source.GetHeight()};
     if (source.GetDimension() <= 2) {
@@ -103,6 +107,7 @@ std::unique_ptr<CZylImage> MakeGray(CZylImage& source, const SkyChoice& sky, boo
     const auto [minimum, maximum, mean] = gray->GetMinMaxAvr(0);
     (void)mean;
     if (minimum == maximum) return nullptr;
+    if (stars) *stars = lumivex::align::FindStars(*gray);
 
     float level = 0.0f;
     if (sky.subtract) {
@@ -315,6 +320,18 @@ void StoreResult(double x, double y, double scale, const CZylImage& image, const
     *outY = y;
 }
 
+// The correlation's rotation is measured on the log-polar map's angle axis,
+// whose column is 180 / R degrees, and that map's bilinear sampling leaves
+// a pattern tied to the pixel grid which correlates at zero rotation, so a
+// small rotation comes out short. The stars of both images, matched under
+// the correlation's estimate, refine it; without enough stars that match
+// the estimate stands.
+void RefineWithStars(const std::vector<lumivex::align::Star>& reference, const std::vector<lumivex::align::Star>& image,
+                     const CZylImage& imageShape, double& angle, double& x, double& y) {
+    // Refused fits leave the estimate as it was.
+    (void)lumivex::align::RefineByStars(reference, image, imageShape.GetWidth(), imageShape.GetHeight(), angle, x, y);
+}
+
 // A document that shows an intermediate image of the reference form. The
 // documents only watch the alignment: one that cannot be made or filled is
 // left out, and the result and the messages stay those of a run without
@@ -422,8 +439,9 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
         const int W = plan.W, H = plan.H, P = plan.P, R = plan.R, fixed = plan.fixed;
         const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
         float skyImage = 0.0f, skyReference = 0.0f;
-        auto grayImage = MakeGray(*image, sky, true, skyImage);
-        auto grayReference = MakeGray(*reference, sky, true, skyReference);
+        std::vector<lumivex::align::Star> starsImage, starsReference;
+        auto grayImage = MakeGray(*image, sky, true, skyImage, angle ? &starsImage : nullptr);
+        auto grayReference = MakeGray(*reference, sky, true, skyReference, angle ? &starsReference : nullptr);
         if (!grayImage || !grayReference) return 0;
 
         // Batch runs and tests have no document template: no documents.
@@ -472,7 +490,10 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CZylImage* reference, doubl
         // correlation writes last, so it alone is what the document shows.
         if (surface.image && FillSurface(measured, *shiftReference.image, m_dBlurR, surface)) surface.Show();
         StoreResult(sx, sy, scale, *image, *reference, x, y);
-        if (angle) *angle = a;
+        if (angle) {
+            RefineWithStars(starsReference, starsImage, *image, a, *x, *y);
+            *angle = a;
+        }
         return 1;
     } catch (const StepFailure& failure) {
         Report(fileName, failure.width, failure.height);
@@ -493,6 +514,7 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& refer
         const int W = plan.W, H = plan.H, P = plan.P, R = plan.R, fixed = plan.fixed;
         // The image's own side follows the stored settings of the moment.
         CPrcStarAlignContext own(image);
+        own.SetFindStars(angle != nullptr);
         if (!own.GrayImage()) throw StepFailure{own.GetWidth(), own.GetHeight()};
         if (!reference.GrayImage()) throw StepFailure{reference.GetWidth(), reference.GetHeight()};
 
@@ -519,7 +541,13 @@ int CPrcStarAlign::CalcBySinglePOC(CZylImage* image, CPrcStarAlignContext& refer
                           angle ? &a : nullptr, sx, sy, fileName))
             return 0;
         StoreResult(sx, sy, scale, *image, *referenceImage, x, y);
-        if (angle) *angle = a;
+        if (angle) {
+            const lumivex::align::StarList* starsReference = reference.Stars();
+            const lumivex::align::StarList* starsImage = own.Stars();
+            if (starsReference && starsImage)
+                RefineWithStars(starsReference->stars, starsImage->stars, *image, a, *x, *y);
+            *angle = a;
+        }
         return 1;
     } catch (const StepFailure& failure) {
         Report(fileName, failure.width, failure.height);
@@ -552,6 +580,7 @@ CPrcStarAlignContext::CPrcStarAlignContext(CZylImage* reference) : m_pImage(refe
 }
 
 CPrcStarAlignContext::~CPrcStarAlignContext() {
+    m_pStars.reset();
     (void)CRegistry::Write(kSection, "ZeroFill", m_bZeroFill, CRegistry::TYPE_BOOL);  // nothing to tell at the end
     m_POCCache.reset();
     m_RIPOCCache.reset();
@@ -569,10 +598,12 @@ CZylImage* CPrcStarAlignContext::GrayImage() {
     const SkyChoice sky{m_bSkySubtract, m_dSubtractSkyStdRatio, m_bUseModeCount, m_dUseModeCountStdRatio};
     try {
         float level = 0.0f;
-        auto gray = MakeGray(*m_pImage, sky, false, level);
+        auto stars = m_bFindStars ? std::make_unique<lumivex::align::StarList>() : nullptr;
+        auto gray = MakeGray(*m_pImage, sky, false, level, stars ? &stars->stars : nullptr);
         if (!gray) return nullptr;
         m_fSkyLevel = level;
         m_pGray = std::move(gray);
+        if (stars) m_pStars = std::move(stars);
         ++m_nPreparations;
     } catch (const StepFailure&) {
         return nullptr;

@@ -1,9 +1,12 @@
 // The star alignment of a 6000 x 4000 frame against a prepared reference,
 // without rotation, against OpenCV's phaseCorrelate (with its Hanning
 // window) on the same two 4096 x 4096 shift windows, in one run. The
-// reference form and the rotation case are timed for information.
+// reference form and the rotation case are timed for information, and so is
+// the part of the rotation case that refines its angle by the stars: the
+// frame's stars found and fitted to the reference's.
 #include "BenchSupport.h"
 #include "ImageTestSupport.h"
+#include "StarRefine.h"
 
 #include "qordcm/PrcStarAlign.h"
 #include "qorimg/ZylImage.h"
@@ -151,10 +154,23 @@ void BM_ContextRotation(benchmark::State& state) {
     state.counters["angle"] = a;
 }
 
+void BM_StarRefinement(benchmark::State& state) {
+    Fields& d = Data();
+    const auto reference = lumivex::align::FindStars(*d.reference);
+    double x = 0, y = 0, a = 0;
+    lumivex::bench::TimeMean(state, "stars", [&] {
+        const auto stars = lumivex::align::FindStars(*d.turned);
+        x = 7.3, y = -4.6, a = 0.75;
+        benchmark::DoNotOptimize(lumivex::align::RefineByStars(reference, stars, kW, kH, a, x, y));
+    });
+    state.counters["angle"] = a;
+}
+
 BENCHMARK(BM_ContextNoRotation)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenCV)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReferenceNoRotation)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContextRotation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StarRefinement)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

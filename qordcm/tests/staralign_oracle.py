@@ -17,6 +17,14 @@ render CASES OUTDIR
     displacement of the image against the reference ("nan" where the two
     do not apply: different sizes or a rotation).
 
+roundness IN W H INNER OUTER
+    The stars of a stacked field (float32, row-major): isolated bright
+    stars found by scipy, each measured by the second moments of its pixels
+    above the local sky within 5 px. Prints the median elongation (the
+    square root of the moments' eigenvalue ratio) and the median FWHM
+    (2.3548 x the root of their mean) of the stars within INNER px of the
+    centre, then of those farther than OUTER, then the two counts.
+
 sky IN W H LEVEL RATIO HEADROOM MAXIMUM OUT
     The sky treatment of the grey copy given the sky level: the lower
     spread about LEVEL, the threshold (halved against the headroom when
@@ -133,9 +141,47 @@ def do_sky(path, w, h, level, ratio, headroom, maximum, out):
     print(f"{mode!r} {threshold!r}")
 
 
+def do_roundness(path, w, h, inner_radius, outer_radius):
+    from scipy import ndimage
+
+    v = np.fromfile(path, dtype=np.float32).reshape(h, w).astype(np.float64)
+    sky = float(np.median(v))
+    noise = 1.4826 * float(np.median(np.abs(v - sky)))
+    peaks = (v == ndimage.maximum_filter(v, size=25)) & (v > sky + 40 * noise)
+    r = 5
+    inner, outer = [], []
+    for y, x in zip(*np.nonzero(peaks)):
+        if x < 12 or y < 12 or x >= w - 12 or y >= h - 12:
+            continue
+        box = v[y - 8:y + 9, x - 8:x + 9]
+        ring = np.concatenate([box[0], box[-1], box[1:-1, 0], box[1:-1, -1]])
+        patch = v[y - r:y + r + 1, x - r:x + r + 1] - float(np.median(ring))
+        yy, xx = np.mgrid[-r:r + 1, -r:r + 1]
+        wgt = np.clip(patch, 0, None) * ((xx * xx + yy * yy) <= r * r)
+        total = wgt.sum()
+        mx, my = (wgt * xx).sum() / total, (wgt * yy).sum() / total
+        cxx = (wgt * (xx - mx) ** 2).sum() / total
+        cyy = (wgt * (yy - my) ** 2).sum() / total
+        cxy = (wgt * (xx - mx) * (yy - my)).sum() / total
+        ev = np.linalg.eigvalsh(np.array([[cxx, cxy], [cxy, cyy]]))
+        if ev[0] <= 0:
+            continue
+        row = (math.sqrt(ev[1] / ev[0]), 2.3548 * math.sqrt(0.5 * (ev[0] + ev[1])))
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d <= inner_radius:
+            inner.append(row)
+        elif d > outer_radius:
+            outer.append(row)
+    def med(rows, k):
+        return float(np.median([q[k] for q in rows])) if rows else float("nan")
+    print(f"{med(inner, 0)!r} {med(inner, 1)!r} {med(outer, 0)!r} {med(outer, 1)!r} {len(inner)} {len(outer)}")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "render":
         do_render(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "roundness":
+        do_roundness(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]))
     elif sys.argv[1] == "sky":
         a = sys.argv
         do_sky(a[2], int(a[3]), int(a[4]), float(a[5]), float(a[6]), int(a[7]), float(a[8]), a[9])

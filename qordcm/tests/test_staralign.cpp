@@ -3,6 +3,7 @@
 // rules, the sky treatment against a numpy model, the prepared reference,
 // and the alignment settings with their dialogs' models.
 #include "AlignSupport.h"
+#include "StarRefine.h"
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include "qordcm/AlignSettingModels.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qordcm/QorDoc.h"
+#include "qorimg/ImgComposit.h"
 #include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Config.h"
@@ -31,6 +33,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #ifndef LUMIVEX_PYTHON
 #define LUMIVEX_PYTHON "/usr/bin/python3"
@@ -467,6 +470,184 @@ INSTANTIATE_TEST_SUITE_P(Pairs, StarAlignHalfTurn, ::testing::Range<std::size_t>
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return std::string(kHalfTurns[info.param].name);
                          });
+
+// --- Rotations measured in full ---------------------------------------------
+
+// Star fields of 1000 to 4000 px turned by -2 to 2 degrees and moved, at two
+// noise levels, against the truth: the angle within 0.01 degrees and the
+// shift within 0.05 px, against the reference image and against its prepared
+// context (the batch composite's path). The correlation alone measures small
+// rotations short (the log-polar map's column is 180 / R degrees and its
+// sampling correlates at zero rotation); the stars both images show refine
+// it.
+struct RotationCase {
+    const char* name;
+    int w, h;
+    double dx, dy, angle, noise;
+    int seed;
+};
+
+const RotationCase kRotations[] = {
+    {"f1000_plus_0_35", 1000, 1000, 3.4, -2.7, 0.35, 8, 31},
+    {"f1000_minus_2", 1000, 1000, -5.25, 1.5, -2.0, 8, 32},
+    {"f1500_minus_0_1", 1500, 1000, 0.6, 4.1, -0.1, 24, 33},
+    {"f2000_minus_0_2", 2000, 1500, -1.3, 2.45, -0.2, 8, 34},
+    {"f2000_plus_0_35", 2000, 1500, 7.8, -0.35, 0.35, 8, 35},
+    {"f2000_plus_1_3_noisy", 2000, 1500, -2.2, -6.6, 1.3, 30, 36},
+    {"f3000_plus_2", 3000, 2000, 4.75, 3.25, 2.0, 8, 37},
+    {"f4000_minus_0_05", 4000, 2000, -0.8, 1.15, -0.05, 12, 38},
+};
+
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
+class StarFieldRotation : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(StarFieldRotation, AnglesAndShiftsMatchTheTruth) {
+    ClearSettings();
+    const RotationCase& c = GetParam();
+    const auto dir = lumivex::test::MakeTempDir("staralign-rotation");
+    std::ostringstream line;
+    line.imbue(std::locale::classic());
+    line.precision(17);
+    line << c.name << ' ' << c.w << ' ' << c.h << ' ' << c.w << ' ' << c.h << " 0 0 " << c.dx << ' ' << c.dy << ' '
+         << c.angle << ' ' << c.seed << " 1000 " << c.noise << '\n';
+    const auto rows = RenderFields(dir, line.str());
+    const auto row = rows.find(c.name);
+    ASSERT_TRUE(row != rows.end() && row->second.size() >= 2);
+    const double tx = OracleNumber(row->second[0]), ty = OracleNumber(row->second[1]);
+    const std::string name = c.name;
+    auto reference = FromPixels(ReadRaw(dir / (name + "_ref.raw"), c.w, c.h), c.w, c.h, 1, name + "_ref.fts");
+    auto image = FromPixels(ReadRaw(dir / (name + "_img.raw"), c.w, c.h), c.w, c.h, 1, name + ".fts");
+    MessageLog messages;
+    CPrcStarAlign align;
+    CPrcStarAlignContext context(reference.get());
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "context" : "reference");
+        double x = 0, y = 0, angle = 0;
+        ASSERT_EQ(prepared ? align.CalcBySinglePOC(image.get(), context, &x, &y, &angle)
+                           : align.CalcBySinglePOC(image.get(), reference.get(), &x, &y, &angle),
+                  1);
+        EXPECT_LE(AngleDistance(angle, c.angle), 0.01) << angle;
+        EXPECT_NEAR(x, tx, 0.05);
+        EXPECT_NEAR(y, ty, 0.05);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, StarFieldRotation, ::testing::ValuesIn(kRotations),
+                         [](const ::testing::TestParamInfo<RotationCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The star fit on its own: stars moved exactly are fitted exactly from a
+// rough estimate; too few stars, or an estimate too far off for them to
+// match, leave the estimate as it came. The finder places a Gaussian star
+// to its sub-pixel centre and passes over a hot pixel.
+TEST(StarAlign, StarFitRecoversTheMotionOrLeavesTheEstimate) {
+    using lumivex::align::Star;
+    const int w = 2000, h = 1500;
+    const double truth = 0.3 * M_PI / 180, tx = 2.5, ty = -1.25;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> ux(0, w), uy(0, h), uh(100, 3000);
+    std::vector<Star> reference, image;
+    for (int i = 0; i < 200; ++i) {
+        const Star s{ux(rng), uy(rng), uh(rng)};
+        const double ax = s.x - w / 2.0 + tx, ay = s.y - h / 2.0 + ty;
+        reference.push_back(s);
+        image.push_back({w / 2.0 + std::cos(truth) * ax - std::sin(truth) * ay,
+                         h / 2.0 + std::sin(truth) * ax + std::cos(truth) * ay, s.height});
+    }
+    double angle = 0.15, x = 2.2, y = -0.9;
+    lumivex::align::StarFit fit;
+    ASSERT_TRUE(lumivex::align::RefineByStars(reference, image, w, h, angle, x, y, &fit));
+    EXPECT_NEAR(angle, 0.3, 1e-9);
+    EXPECT_NEAR(x, tx, 1e-7);
+    EXPECT_NEAR(y, ty, 1e-7);
+    EXPECT_EQ(fit.matched, 200);
+
+    const std::vector<Star> few(reference.begin(), reference.begin() + 5), fewImage(image.begin(), image.begin() + 5);
+    for (const auto& [ref, img, start] : {std::tuple{few, fewImage, 0.15}, std::tuple{reference, image, 8.0}}) {
+        double a = start, sx = 2.2, sy = -0.9;
+        EXPECT_FALSE(lumivex::align::RefineByStars(ref, img, w, h, a, sx, sy)) << start;
+        EXPECT_EQ(a, start);
+        EXPECT_EQ(sx, 2.2);
+        EXPECT_EQ(sy, -0.9);
+    }
+
+    std::vector<float> pixels(64 * 48, 100.0f);
+    for (int yy = 0; yy < 48; ++yy)
+        for (int xx = 0; xx < 64; ++xx)
+            pixels[std::size_t(yy) * 64 + std::size_t(xx)] +=
+                float(800.0 * std::exp(-((xx - 20.3) * (xx - 20.3) + (yy - 30.6) * (yy - 30.6)) / (2 * 1.5 * 1.5)));
+    pixels[std::size_t(12) * 64 + 45] = 5000.0f;
+    const auto field = FromPixels(pixels, 64, 48, 1, "one.fts");
+    const auto stars = lumivex::align::FindStars(*field);
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_NEAR(stars[0].x, 20.3, 1e-3);
+    EXPECT_NEAR(stars[0].y, 30.6, 1e-3);
+}
+
+// Four frames 2000 x 1000 of one sky turned by up to 0.35 degrees and moved,
+// aligned against the first through its prepared context as the batch
+// composite aligns them and added as it stacks them (each frame moved by the
+// negated shift and turned by the negated angle about its centre): the stars
+// more than 900 px from the centre are as round and as sharp as those within
+// 300 px (the oracle's moments). Turned by angles measured short, corner
+// stars were drawn out to an elongation of 1.25.
+TEST(StarAlign, AStackOfTurnedFramesHasCornerStarsAsRoundAsItsCentre) {
+    ClearSettings();
+    const int w = 2000, h = 1000;
+    struct Frame {
+        const char* name;
+        double dx, dy, angle;
+    };
+    const Frame frames[] = {
+        {"s0", 0.0, 0.0, 0.0}, {"s1", 2.3, -1.7, -0.2}, {"s2", -4.6, 3.1, 0.35}, {"s3", -3.3, -2.2, 0.25}};
+    std::ostringstream lines;
+    lines.imbue(std::locale::classic());
+    lines.precision(17);
+    // One seed: every frame shows the same sky.
+    for (const Frame& f : frames)
+        lines << f.name << ' ' << w << ' ' << h << ' ' << w << ' ' << h << " 0 0 " << f.dx << ' ' << f.dy << ' '
+              << f.angle << " 41 1000 8\n";
+    const auto dir = lumivex::test::MakeTempDir("staralign-stack");
+    (void)RenderFields(dir, lines.str());
+    auto reference = FromPixels(ReadRaw(dir / "s0_ref.raw", w, h), w, h, 1, "s0_ref.fts");
+    CPrcStarAlignContext context(reference.get());
+    CPrcStarAlign align;
+    MessageLog messages;
+    auto sum = std::make_unique<CImgComposit>();
+    ASSERT_TRUE(sum->Create(*reference));
+    ASSERT_TRUE(sum->CopyImage(*reference, CZylImage::ProgressTarget{}, nullptr));
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        auto image = FromPixels(ReadRaw(dir / (std::string(f.name) + "_img.raw"), w, h), w, h, 1, f.name);
+        double x = 0, y = 0, angle = 0;
+        ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &x, &y, &angle), 1);
+        auto next = std::make_unique<CImgComposit>();
+        ASSERT_TRUE(next->Create(*reference));
+        next->Do(sum.get(), image.get(), -x, -y, -angle, 0, CImgComposit::ADD, CInterp::BICUBIC, 0);
+        sum = std::move(next);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+    const auto stacked = dir / "stack.raw";
+    WriteRaw(stacked, Pixels(*sum));
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, Oracle(), "roundness", stacked.string(), std::to_string(w), std::to_string(h), "300", "900"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::istringstream in(r.out);
+    in.imbue(std::locale::classic());
+    std::string word;
+    std::vector<double> v;
+    while (in >> word) v.push_back(OracleNumber(word));
+    ASSERT_EQ(v.size(), 6u) << r.out;
+    const double centreElongation = v[0], centreFwhm = v[1], cornerElongation = v[2], cornerFwhm = v[3];
+    ASSERT_GE(v[4], 10) << r.out;
+    ASSERT_GE(v[5], 20) << r.out;
+    EXPECT_LE(cornerElongation, centreElongation + 0.03) << r.out;
+    EXPECT_LE(cornerFwhm, centreFwhm * 1.03) << r.out;
+    EXPECT_LE(cornerElongation, 1.06) << r.out;
+}
 
 TEST_F(StarField, AFrameAlignedWithItselfKeepsItsOrientation) {
     ClearSettings();

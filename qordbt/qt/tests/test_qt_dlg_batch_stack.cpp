@@ -1054,11 +1054,13 @@ private slots:
         CQorDoc::SetDocumentFactory(nullptr);
     }
 
-    // The preview draws into the host's working document, or into an
-    // image window the user activated meanwhile (here also a listed
-    // frame): closing leaves each as it was, pixels, levels, history and
-    // title.
-    void closeLeavesPreviewedDocumentsAsTheyWere() {
+    // The preview draws into the host's working document, also while the
+    // user has activated another image window (here a listed frame, as
+    // every open window but the working one is): that frame keeps its
+    // pixels, so the stack reads it as it is, and closing leaves every
+    // document as it was, pixels, levels, history and title.
+    void previewLeavesTheFramesTheStackReads() {
+        std::vector<float> stacked;
         for (const bool activated : {false, true}) {
             Fixture f;
             f.dialog->hide();
@@ -1075,8 +1077,7 @@ private slots:
                 docs.push_back(doc);
             }
             Doc* work = docs[1];
-            Doc* target = activated ? docs[2] : work;
-            if (activated) main.previewTarget = target;
+            if (activated) main.previewTarget = docs[2];
             struct Before {
                 std::unique_ptr<CZylImage> image;
                 std::string title;
@@ -1098,12 +1099,31 @@ private slots:
             CDlgBatchStack dialog(f.manager);
             dialog.Set(work, work->image, nullptr, nullptr, 0, 1);
             dialog.show();
-            QCOMPARE(dialog.GetWorkDocument(), static_cast<CLumivexDocInterface*>(target));
+            QCOMPARE(dialog.GetWorkDocument(), static_cast<CLumivexDocInterface*>(work));
             dialog.findChild<QRadioButton*>("display1")->click();
-            QVERIFY(!same(*target->image, *before[std::size_t(target == work ? 1 : 2)].image));
-            QVERIFY(target->title.find("加算平均") != std::string::npos);
+            QVERIFY(!same(*work->image, *before[1].image));
+            QVERIFY(work->title.find("加算平均") != std::string::npos);
+            for (const std::size_t frame : {std::size_t(0), std::size_t(2)}) {
+                QVERIFY2(same(*docs[frame]->image, *before[frame].image), docs[frame]->title.c_str());
+                QCOMPARE(docs[frame]->title, before[frame].title);
+            }
 
+            // The stack of the two frames is the same whichever window is
+            // active.
             lumivex::SetMessageHandler([](const std::string&, unsigned) { return lumivex::IDOK; });
+            dialog.findChild<QComboBox*>("method")->setCurrentIndex(1);
+            dialog.OnRunComposit();
+            QCOMPARE(int(dialog.GetResultCount()), 1);
+            const auto result = static_cast<CLumivexDocInterface*>(dialog.GetResultDoc(0))->GetImage();
+            QVERIFY(result);
+            std::vector<float> pixels;
+            for (int y = 0; y < result->GetHeight(); ++y)
+                for (int x = 0; x < result->GetWidth(); ++x) pixels.push_back(result->GetPixelGrayRaw(x, y, 0));
+            if (activated)
+                QVERIFY(pixels == stacked);
+            else
+                stacked = pixels;
+
             dialog.OnCancel();
             lumivex::SetMessageHandler({});
             QVERIFY(!dialog.isVisible());
