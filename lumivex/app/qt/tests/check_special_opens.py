@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""The three open commands of the File menu that name a file's kind, in the
+real program and by the keyboard as a person uses the menu: "フォトCD(P)..."
+opens a Photo CD pack (ImageMagick's, as the reader's tests make it) at
+each of the three plain resolutions chosen in its question; "符号なし
+FITS(U)..." opens a FITS file of unsigned 16-bit values written without
+BZERO; "バイトイメージ(B)..." opens a headerless file of big-endian 16-bit
+values laid out through its question, and so does "開く(O)..." chosen with
+Alt held. Each opened image is saved as FITS and its pixels are checked with
+numpy: the Photo CD images against ImageMagick's decode of the same
+resolution (mean difference at most 2 of 255), the others exactly.
+
+usage (on a virtual display): check_special_opens.py LUMIVEX SAMPLE WORKDIR PCD_SCRIPT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import warnings
+
+import numpy as np
+from astropy.io import fits
+
+from program_driver import DriveError, Program, fail
+
+OPEN_TITLE = "画像ファイルを開く"
+PCD_TITLE = "フォトCD読み込み設定"
+RAW_TITLE = "バイトイメージ読み込み設定"
+SIZES = {1: (192, 128), 2: (384, 256), 3: (768, 512)}
+
+
+def ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = np.frombuffer(data[at + 1:at + 1 + width * height * 3], dtype=np.uint8)
+    return pixels.reshape(height, width, 3)
+
+
+def saved_pixels(path):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with fits.open(path) as f:
+            f.verify("exception")
+            return np.asarray(f[0].data, dtype=np.float64)
+
+
+def wait_opened(p, main_window, name):
+    """Waits until the main window's title names the opened file (the active
+    document's title shows in it)."""
+    p.wait_condition(lambda: name in p.name(main_window), "the window of %s" % name)
+
+
+def choose_file(p, main_window, menu_keys, path):
+    """Chooses a File-menu command by its keys and the file in the front's
+    dialog."""
+    before = set(p.all_windows())
+    p.keys(main_window, "alt+f")
+    for k in menu_keys:
+        p.xdotool("key", k)
+    dialog = p.wait_new_window(before, "the open dialog of " + os.path.basename(path))
+    if p.name(dialog) != OPEN_TITLE:
+        fail("the command showed %r, not the front's image dialog" % p.name(dialog), p)
+    p.type(dialog, path)
+    before = set(p.all_windows())
+    p.keys(dialog, "Return")
+    p.wait_gone(dialog)
+    return before
+
+
+def main():
+    program, sample, work, make_pcd = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[4]
+    files = work + "-files"
+    shutil.rmtree(files, ignore_errors=True)
+    os.makedirs(files)
+    subprocess.run([sys.executable, make_pcd, files], check=True, capture_output=True)
+    packs = {}
+    for r in SIZES:
+        packs[r] = os.path.join(files, "pack%d.pcd" % r)
+        shutil.copy(os.path.join(files, "landscape.pcd"), packs[r])
+
+    # Unsigned 16-bit values stored as FITS's signed 16 bits, without the
+    # BZERO that would say so: read as signed they would be wrong above 32767.
+    rng = np.random.default_rng(159)
+    unsigned = rng.integers(0, 65536, size=(24, 40), dtype=np.uint16)
+    unsigned[0, :4] = [0, 32767, 32768, 65535]
+    usf = os.path.join(files, "unsigned.fits")
+    fits.PrimaryHDU(unsigned.view(np.int16)).writeto(usf)
+    with fits.open(usf, do_not_scale_image_data=True) as f:
+        if "BZERO" in f[0].header or f[0].header["BITPIX"] != 16:
+            fail("the unsigned FITS fixture carries BZERO or another BITPIX")
+
+    # Headerless big-endian unsigned 16-bit samples, 37 x 21 (the question
+    # remembers the sample layout; the size is typed into it).
+    raw_values = rng.integers(0, 65536, size=(21, 37), dtype=np.uint16)
+    raw = os.path.join(files, "frame.raw")
+    raw_values.astype(">u2").tofile(raw)
+    alt_raw = os.path.join(files, "alt.raw")
+    shutil.copy(raw, alt_raw)
+
+    settings = {
+        ("General", "ThumbnailDialog_Open"): "no",
+        ("Dialog\\LoadByteImage", "Bits"): "1",
+        ("Dialog\\LoadByteImage", "ByteOrder"): "1",
+        ("Dialog\\LoadByteImage", "Sign"): "1",
+    }
+    p = None
+    try:
+        p = Program(program, work, [sample], settings=settings, timeout=300)
+        main_window = p.main_window()
+        replies = []
+
+        # Photo CD: the question offers the five resolutions; Home and Down
+        # choose one of the three plain ones.
+        for r, path in packs.items():
+            before = choose_file(p, main_window, ["p", "Return"], path)
+            question = p.wait_new_window(before, "the Photo CD question")
+            if p.name(question) != PCD_TITLE:
+                fail("the Photo CD open asked %r" % p.name(question), p)
+            p.keys(question, "Home", *(["Down"] * (r - 1)))
+            p.press_until_gone(question, "Return")
+            wait_opened(p, main_window, os.path.basename(path))
+            target = os.path.join(files, "pack%d-saved.fits" % r)
+            p.save_as(target, replies)
+            got = saved_pixels(target)
+            width, height = SIZES[r]
+            if got.shape != (3, height, width):
+                fail("resolution %d opened as %r, not 3 x %d x %d" % (r, got.shape, height, width), p)
+            expect = np.moveaxis(ppm(os.path.join(files, "landscape.%d.ppm" % r)).astype(np.float64), 2, 0)
+            mean = np.abs(got - expect).mean()
+            if mean > 2.0:
+                fail("resolution %d differs from ImageMagick's decode by %.2f on average" % (r, mean), p)
+
+        # Unsigned FITS: no question.
+        choose_file(p, main_window, ["u", "Return"], usf)
+        wait_opened(p, main_window, "unsigned.fits")
+        target = os.path.join(files, "unsigned-saved.fits")
+        p.save_as(target, replies)
+        got = saved_pixels(target)
+        if got.shape != unsigned.shape or not np.array_equal(got, unsigned.astype(np.float64)):
+            fail("the unsigned FITS file did not open with its unsigned values", p)
+
+        # Byte images: through the command, then through Open with Alt held.
+        for keys, path in ((["b"], raw), (["alt+o"], alt_raw)):
+            before = choose_file(p, main_window, keys, path)
+            question = p.wait_new_window(before, "the byte-image question")
+            if p.name(question) != RAW_TITLE:
+                fail("%s asked %r, not the byte-image question" % ("+".join(keys), p.name(question)), p)
+            # The width field holds the keyboard first.
+            p.keys(question, "ctrl+a")
+            p.type(question, "37")
+            p.keys(question, "Tab", "ctrl+a")
+            p.type(question, "21")
+            p.press_until_gone(question, "Return")
+            wait_opened(p, main_window, os.path.basename(path))
+            target = os.path.join(files, os.path.basename(path) + "-saved.fits")
+            p.save_as(target, replies)
+            got = saved_pixels(target)
+            if got.shape != raw_values.shape or not np.array_equal(got, raw_values.astype(np.float64)):
+                fail("the byte image opened by %s does not hold the file's values" % "+".join(keys), p)
+
+        reply, status = p.exit()
+        if status != 0:
+            fail("exit status %d" % status, p)
+        print("ok: Photo CD at Base/16, Base/4 and Base, unsigned FITS, and byte images by the command and by "
+              "Alt+Open, each saved and checked with numpy")
+    except DriveError as e:
+        fail(str(e), p)
+
+
+if __name__ == "__main__":
+    main()
