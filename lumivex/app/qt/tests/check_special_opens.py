@@ -54,19 +54,58 @@ def saved_pixels(path):
             return np.asarray(f[0].data, dtype=np.float64)
 
 
-def wait_opened(p, main_window, name):
-    """Waits until the main window's title names the opened file (the active
-    document's title shows in it)."""
-    p.wait_condition(lambda: name in p.name(main_window), "the window of %s" % name)
+def wait_opened(p, main_window, before, name):
+    """Waits until the main window, settled, differs from its picture before
+    the command: the new image's window shows (the dialogs closed before
+    leave the picture as it was)."""
+    def shows(shot):
+        return shot.shape != before.shape or np.count_nonzero(np.any(shot != before, axis=2)) > 2000
+    p.settled_screenshot(main_window, shows, "the window of %s" % name)
 
 
-def choose_file(p, main_window, menu_keys, path):
-    """Chooses a File-menu command by its keys and the file in the front's
-    dialog."""
+def menu_keys(*keys):
+    """A File-menu command chosen by its keys."""
+    def choose(p, main_window):
+        p.keys(main_window, "alt+f")
+        for k in keys:
+            p.xdotool("key", k)
+    return choose
+
+
+def open_with_alt(p, main_window):
+    """"開く(O)..." clicked with Alt held: Alt goes down before the menu
+    opens (Alt pressed over an open menu closes it), the item is reached
+    with Down and clicked where the menu highlights it."""
     before = set(p.all_windows())
-    p.keys(main_window, "alt+f")
-    for k in menu_keys:
-        p.xdotool("key", k)
+    p.focus(main_window)
+    p.xdotool("keydown", "alt")
+    try:
+        p.xdotool("key", "f")
+        p.wait_condition(lambda: [w for w in p.all_windows() if w not in before], "the File menu")
+        menu = [w for w in p.all_windows() if w not in before][-1]
+        p.xdotool("key", "Down")
+        x, y, width, _ = p.geometry(menu)
+
+        def highlight():
+            shot = p.screenshot(menu)
+            rows = np.nonzero(shot[:, 20:min(200, width)].mean(axis=(1, 2)) < 35)[0]
+            # The first item's highlight has moved down to the second one.
+            return (int(rows.min()) + int(rows.max())) // 2 if len(rows) and rows.min() > 10 else None
+        centre = p.poll(highlight)
+        if centre is None:
+            fail("the File menu does not highlight its second item", p)
+        p.xdotool("mousemove", str(x + 60), str(y + centre), "click", "1")
+    finally:
+        p.xdotool("keyup", "alt")
+
+
+def choose_file(p, main_window, command, path):
+    """Chooses a File-menu command and the file in the front's dialog; the
+    windows before the dialog closed and the main window's picture before
+    the command."""
+    picture = p.settled_screenshot(main_window, what="the main window")
+    before = set(p.all_windows())
+    command(p, main_window)
     dialog = p.wait_new_window(before, "the open dialog of " + os.path.basename(path))
     if p.name(dialog) != OPEN_TITLE:
         fail("the command showed %r, not the front's image dialog" % p.name(dialog), p)
@@ -74,7 +113,7 @@ def choose_file(p, main_window, menu_keys, path):
     before = set(p.all_windows())
     p.keys(dialog, "Return")
     p.wait_gone(dialog)
-    return before
+    return before, picture
 
 
 def main():
@@ -122,13 +161,13 @@ def main():
         # Photo CD: the question offers the five resolutions; Home and Down
         # choose one of the three plain ones.
         for r, path in packs.items():
-            before = choose_file(p, main_window, ["p", "Return"], path)
+            before, picture = choose_file(p, main_window, menu_keys("p", "Return"), path)
             question = p.wait_new_window(before, "the Photo CD question")
             if p.name(question) != PCD_TITLE:
                 fail("the Photo CD open asked %r" % p.name(question), p)
             p.keys(question, "Home", *(["Down"] * (r - 1)))
             p.press_until_gone(question, "Return")
-            wait_opened(p, main_window, os.path.basename(path))
+            wait_opened(p, main_window, picture, os.path.basename(path))
             target = os.path.join(files, "pack%d-saved.fits" % r)
             p.save_as(target, replies)
             got = saved_pixels(target)
@@ -141,8 +180,8 @@ def main():
                 fail("resolution %d differs from ImageMagick's decode by %.2f on average" % (r, mean), p)
 
         # Unsigned FITS: no question.
-        choose_file(p, main_window, ["u", "Return"], usf)
-        wait_opened(p, main_window, "unsigned.fits")
+        _, picture = choose_file(p, main_window, menu_keys("u", "Return"), usf)
+        wait_opened(p, main_window, picture, "unsigned.fits")
         target = os.path.join(files, "unsigned-saved.fits")
         p.save_as(target, replies)
         got = saved_pixels(target)
@@ -150,23 +189,23 @@ def main():
             fail("the unsigned FITS file did not open with its unsigned values", p)
 
         # Byte images: through the command, then through Open with Alt held.
-        for keys, path in ((["b"], raw), (["alt+o"], alt_raw)):
-            before = choose_file(p, main_window, keys, path)
+        for how, command, path in (("バイトイメージ(B)", menu_keys("b"), raw), ("Alt+開く(O)", open_with_alt, alt_raw)):
+            before, picture = choose_file(p, main_window, command, path)
             question = p.wait_new_window(before, "the byte-image question")
             if p.name(question) != RAW_TITLE:
-                fail("%s asked %r, not the byte-image question" % ("+".join(keys), p.name(question)), p)
+                fail("%s asked %r, not the byte-image question" % (how, p.name(question)), p)
             # The width field holds the keyboard first.
             p.keys(question, "ctrl+a")
             p.type(question, "37")
             p.keys(question, "Tab", "ctrl+a")
             p.type(question, "21")
             p.press_until_gone(question, "Return")
-            wait_opened(p, main_window, os.path.basename(path))
+            wait_opened(p, main_window, picture, os.path.basename(path))
             target = os.path.join(files, os.path.basename(path) + "-saved.fits")
             p.save_as(target, replies)
             got = saved_pixels(target)
             if got.shape != raw_values.shape or not np.array_equal(got, raw_values.astype(np.float64)):
-                fail("the byte image opened by %s does not hold the file's values" % "+".join(keys), p)
+                fail("the byte image opened by %s does not hold the file's values" % how, p)
 
         reply, status = p.exit()
         if status != 0:
