@@ -8,7 +8,8 @@ BZERO; "バイトイメージ(B)..." opens a headerless file of big-endian 16-bi
 values laid out through its question, and so does "開く(O)..." chosen with
 Alt held. Each opened image is saved as FITS and its pixels are checked with
 numpy: the Photo CD images against ImageMagick's decode of the same
-resolution (mean difference at most 2 of 255), the others exactly.
+resolution (mean difference at most 2 of 255), the others exactly. The two
+questions' pictures are kept for the reviewer.
 
 usage (on a virtual display): check_special_opens.py LUMIVEX SAMPLE WORKDIR PCD_SCRIPT
 """
@@ -20,6 +21,7 @@ import warnings
 
 import numpy as np
 from astropy.io import fits
+from PIL import Image
 
 from program_driver import DriveError, Program, fail
 
@@ -52,6 +54,15 @@ def saved_pixels(path):
         with fits.open(path) as f:
             f.verify("exception")
             return np.asarray(f[0].data, dtype=np.float64)
+
+
+def shown(p, window, path):
+    """The question's picture, once drawn, kept for the reviewer; a window
+    that shows nothing fails."""
+    picture = p.settled_screenshot(window, lambda s: s.std() >= 10, "the picture of %r" % p.name(window), 30)
+    Image.fromarray(picture).save(path)
+    if picture.std() < 10:
+        fail("%r shows no content" % p.name(window), p)
 
 
 def wait_opened(p, main_window, before, name):
@@ -165,6 +176,7 @@ def main():
             question = p.wait_new_window(before, "the Photo CD question")
             if p.name(question) != PCD_TITLE:
                 fail("the Photo CD open asked %r" % p.name(question), p)
+            shown(p, question, os.path.join(work, "photo-cd-question.png"))
             p.keys(question, "Home", *(["Down"] * (r - 1)))
             p.press_until_gone(question, "Return")
             wait_opened(p, main_window, picture, os.path.basename(path))
@@ -194,6 +206,7 @@ def main():
             question = p.wait_new_window(before, "the byte-image question")
             if p.name(question) != RAW_TITLE:
                 fail("%s asked %r, not the byte-image question" % (how, p.name(question)), p)
+            shown(p, question, os.path.join(work, "byte-image-question.png"))
             # The width field holds the keyboard first.
             p.keys(question, "ctrl+a")
             p.type(question, "37")
