@@ -4,7 +4,8 @@ real program and by the keyboard as a person uses the menu: "フォトCD(P)..."
 opens a Photo CD pack (ImageMagick's, as the reader's tests make it) at
 each of the three plain resolutions chosen in its question; "符号なし
 FITS(U)..." opens a FITS file of unsigned 16-bit values written without
-BZERO; "バイトイメージ(B)..." opens a headerless file of big-endian 16-bit
+BZERO; 4Base, offered by the question but not decoded, is refused with a
+message and makes no window; "バイトイメージ(B)..." opens a headerless file of big-endian 16-bit
 values laid out through its question, and so does "開く(O)..." chosen with
 Alt held. Each opened image is saved as FITS and its pixels are checked with
 numpy: the Photo CD images against ImageMagick's decode of the same
@@ -190,6 +191,21 @@ def main():
             mean = np.abs(got - expect).mean()
             if mean > 2.0:
                 fail("resolution %d differs from ImageMagick's decode by %.2f on average" % (r, mean), p)
+
+        # 4Base is offered but not decoded: the read is refused with a
+        # message box, and no window is made for it.
+        big = os.path.join(files, "pack4.pcd")
+        shutil.copy(os.path.join(files, "landscape.pcd"), big)
+        before, picture = choose_file(p, main_window, menu_keys("p", "Return"), big)
+        question = p.wait_new_window(before, "the Photo CD question")
+        p.keys(question, "Home", "Down", "Down", "Down")
+        before = set(p.all_windows())
+        p.press_until_gone(question, "Return")
+        box = p.wait_new_window(before - {question}, "the refusal of 4Base")
+        p.press_until_gone(box, "Return")
+        after = p.settled_screenshot(main_window, what="the main window after the refusal")
+        if np.count_nonzero(np.any(after != picture, axis=2)) > 2000:
+            fail("a window was made for the refused 4Base read", p)
 
         # Unsigned FITS: no question.
         _, picture = choose_file(p, main_window, menu_keys("u", "Return"), usf)
