@@ -10,7 +10,9 @@ values laid out through its question, and so does "開く(O)..." chosen with
 Alt held. Each opened image is saved as FITS and its pixels are checked with
 numpy: the Photo CD images against ImageMagick's decode of the same
 resolution (mean difference at most 2 of 255), the others exactly. The two
-questions' pictures are kept for the reviewer.
+questions' pictures are kept for the reviewer. The packs are listed in the
+recent files with their resolution tags, and the Base/16 entry reopens at
+Base/16 without a question.
 
 usage (on a virtual display): check_special_opens.py LUMIVEX SAMPLE WORKDIR PCD_SCRIPT
 """
@@ -24,7 +26,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program, fail
+from program_driver import DriveError, Program, fail, read_settings
 
 OPEN_TITLE = "画像ファイルを開く"
 PCD_TITLE = "フォトCD読み込み設定"
@@ -55,6 +57,13 @@ def saved_pixels(path):
         with fits.open(path) as f:
             f.verify("exception")
             return np.asarray(f[0].data, dtype=np.float64)
+
+
+def recent(work):
+    """The recent files as the settings keep them, newest first."""
+    values = read_settings(os.path.join(work, "user.reg"))
+    key = "Recent File List"
+    return [values[(key, "File%d" % i)] for i in range(1, 11) if (key, "File%d" % i) in values]
 
 
 def shown(p, window, path):
@@ -191,6 +200,27 @@ def main():
             mean = np.abs(got - expect).mean()
             if mean > 2.0:
                 fail("resolution %d differs from ImageMagick's decode by %.2f on average" % (r, mean), p)
+
+        # Each pack is listed in the recent files with the tag of its
+        # resolution, newest first; the Base/16 one, chosen there (its
+        # document now bears the saved FITS file's name), opens again at its
+        # resolution without a question.
+        listed = recent(work)
+        tagged = [e for e in listed if ".pcd<" in e]
+        expect = [packs[3] + "<PCD-0>", packs[2] + "<PCD-4M>", packs[1] + "<PCD-16M>"]
+        if tagged != expect:
+            fail("the recent files list %r, not the packs with their resolution tags" % listed, p)
+        picture = p.settled_screenshot(main_window, what="the main window")
+        before = set(p.all_windows())
+        p.keys(main_window, "alt+f")
+        p.xdotool("key", str(listed.index(expect[2]) + 1))
+        wait_opened(p, main_window, picture, "the recent Base/16 pack")
+        if [w for w in p.all_windows() if w not in before and p.name(w) != p.name(main_window)]:
+            fail("the recent Photo CD entry asked a question", p)
+        target = os.path.join(files, "recent-saved.fits")
+        p.save_as(target, replies)
+        if saved_pixels(target).shape != (3, 128, 192):
+            fail("the recent Base/16 entry opened as %r" % (saved_pixels(target).shape,), p)
 
         # 4Base is offered but not decoded: the read is refused with a
         # message box, and no window is made for it.
