@@ -3,7 +3,6 @@
 #include "qormtf/Mutoh.h"
 
 #include "qorios/ImageReaders.h"
-#include "qorios/ImageWriters.h"
 #include "qorios/ZylImageIO.h"
 
 #include <fcntl.h>
@@ -59,11 +58,9 @@ void RegisterMutohLibrary() {
         reader.readViewImage = reader.read;
         ImageReaders::Register(type, std::move(reader));
     }
-    FormatWriters writers = GetFormatWriters();
-    writers.writeMutoh = [](CImage* image, const std::string& path, int kind) {
-        return CMutoh::Write(image, path, kind ? CMutoh::MUTOH_MTF : CMutoh::MUTOH_BIN);
-    };
-    SetFormatWriters(std::move(writers));
+    // No writer goes into the front: CMutoh::Write cannot write either kind
+    // yet, and without a writer the save dialog does not offer the Mutoh
+    // types (a save by name still ends in the front's message for 17).
 }
 
 }  // namespace lumivex::mutoh

@@ -38,6 +38,11 @@ public:
     // whatever the file's name says; without an override the name decides.
     virtual bool CreateDocumentAs(const std::string& path, const CReadParam& options);
     virtual void OpenMovie(const std::string& path) = 0;
+    // The Photo CD resolution and the pixel layout of a headerless file,
+    // asked through the file front's questions; false when cancelled (the
+    // options then stay as they were).
+    virtual bool AskPcdResolution(const std::string& path, CReadParam& options);
+    virtual bool AskByteImageLayout(const std::string& path, CReadParam& options);
 };
 
 // The bit of a camera-raw type in the raw-type mask (0 for other types).
@@ -69,6 +74,19 @@ LUMIVEX_APP_CORE_EXPORT BatchResult RunOpenBatch(OpenBatchHost& host, const std:
 // each drop).
 LUMIVEX_APP_CORE_EXPORT bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize,
                                             unsigned& rawMask, bool* opened = nullptr);
+
+// The Photo CD open: every file not yet open is asked its resolution
+// (between WM_PROGRESS 7 and 8) and read as a Photo CD pack; a cancelled
+// question skips only that file. Two or more files report their progress
+// and stop on ESC as the Open command's batch does.
+LUMIVEX_APP_CORE_EXPORT BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& files);
+// The unsigned FITS open: every file not yet open read as FITS of unsigned
+// values, without a question or progress text.
+LUMIVEX_APP_CORE_EXPORT BatchResult RunUnsignedFitsOpen(OpenBatchHost& host, const std::vector<std::string>& files);
+// The byte-image open: every file not yet open is asked its pixel layout
+// and read as a headerless file; a cancelled question skips that file. No
+// progress text.
+LUMIVEX_APP_CORE_EXPORT BatchResult RunByteImageOpen(OpenBatchHost& host, const std::vector<std::string>& files);
 
 // A drop of files (clears the mask first).
 LUMIVEX_APP_CORE_EXPORT BatchResult RunDropBatch(OpenBatchHost& host, const std::vector<std::string>& files,

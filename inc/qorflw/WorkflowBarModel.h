@@ -147,6 +147,9 @@ public:
     int DoBtnSave();
     void OnBtnOpen();
     int ConfirmUnsaved();
+    // The active image window's document changed. While recording, the
+    // preview or a run work on their own document, the change waits: the
+    // next run (or the preview's end) takes the document active then.
     void OnActiveDocChanged(CLumivexDocInterface* doc);
     void TurnOffRecPreview();
 
@@ -174,6 +177,9 @@ private:
     void AppendRow(const std::string& text);
     void SwapWith(int other);
     void SendToMain(std::uint32_t message);
+    // Hands the processor the document last reported active, once nothing
+    // holds it to its own.
+    void AdoptActiveDoc();
 
     CPrcWorkFlow& flow_;
     WorkflowBarHost& host_;
@@ -201,6 +207,11 @@ private:
     std::string mask_;
     int mask1_ = 0;
     int mask2_ = 0;
+    // The document of the active image window as last reported; only
+    // compared and handed on, never used here (a closed document's window
+    // reports the next active one).
+    CLumivexDocInterface* activeDoc_ = nullptr;
+    bool activeDocKnown_ = false;
 };
 
 }  // namespace lumivex::wf

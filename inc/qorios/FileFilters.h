@@ -23,6 +23,15 @@ QORIOS_CORE_EXPORT const std::string& FileFrontText(int id);
 QORIOS_CORE_EXPORT std::string OpenImageFilter(int asGivenFormat);
 QORIOS_CORE_EXPORT std::string SaveImageFilter();
 QORIOS_CORE_EXPORT std::string MovieFilter();
+// The save filter as the save dialog offers it: the entries of
+// SaveImageFilter whose format the front can write now. The Mutoh entries
+// need a Mutoh writer installed in the front's FormatWriters, and no
+// library installs one (their layouts are not known), so the dialog never
+// offers a type whose save is then refused.
+QORIOS_CORE_EXPORT std::string OfferedSaveFilter();
+// Whether the front can write files of the type now: a saveable type
+// (IsFileFormatSaveable) whose writer is there.
+QORIOS_CORE_EXPORT bool CanWriteFileType(int type);
 
 // The first entry whose patterns (without a leading "*.") equal the
 // extension, ASCII case aside; -1 when none.
@@ -65,13 +74,19 @@ QORIOS_CORE_EXPORT SaveNameCheck CheckSaveDialogType(const std::string& path);
 QORIOS_CORE_EXPORT std::string OverwriteQuestion(const std::string& path);
 
 // The name the save dialog starts from: a proposal whose type cannot be
-// saved gets the extension of the remembered save entry (IO
+// written gets the extension of the remembered save entry (IO
 // "SaveFilterIndex", 1-based, default the FITS entry).
 QORIOS_CORE_EXPORT std::string ProposedSaveName(const std::string& proposal);
 // The 1-based save entry to select first for a proposal.
 QORIOS_CORE_EXPORT int ProposedSaveFilterIndex(const std::string& proposal);
 // The default of IO "SaveFilterIndex": 1 + the entry holding "fts".
 QORIOS_CORE_EXPORT int DefaultSaveFilterIndex();
+// The save entries above (and IO "SaveFilterIndex") count in the whole save
+// filter, so that a remembered entry keeps its meaning whatever the dialog
+// offers; a remembered entry the front cannot write gives the default. The
+// place (1-based) of such an entry in OfferedSaveFilter; 0 when it is not
+// offered.
+QORIOS_CORE_EXPORT int OfferedSaveIndex(int index);
 
 // The title of the image open dialog (3171 as a given format, else 3115).
 QORIOS_CORE_EXPORT const std::string& GetReadFileDialogTitle(int asGivenFormat);

@@ -35,9 +35,10 @@ public:
 
 namespace lumivex::mutoh {
 
-// Registers the Mutoh readers (types 4 MTF and 5 BIN) with the file front
-// and installs the Mutoh writer in its FormatWriters. The program calls it
-// once at start-up.
+// Registers the Mutoh readers (types 4 MTF and 5 BIN) with the file front.
+// It installs no writer in the front's FormatWriters while CMutoh::Write
+// refuses, so that the save dialog offers no Mutoh type. The program calls
+// it once at start-up.
 QORMTF_EXPORT void RegisterMutohLibrary();
 
 }  // namespace lumivex::mutoh

@@ -14,6 +14,14 @@ bool OpenBatchHost::CreateDocumentAs(const std::string& path, const CReadParam& 
     return CreateDocument(path);
 }
 
+bool OpenBatchHost::AskPcdResolution(const std::string& path, CReadParam& options) {
+    return CZylImageIO::GetLoadPcdParam(path, &options) != 0;
+}
+
+bool OpenBatchHost::AskByteImageLayout(const std::string& path, CReadParam& options) {
+    return CZylImageIO::GetLoadRawParam(path, &options) != 0;
+}
+
 unsigned RawTypeBit(int type) {
     switch (type) {
         case ImageFileType::kNef: return 8;
@@ -134,6 +142,72 @@ bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize,
     const bool made = host.CreateDocument(path);
     if (opened) *opened = made;
     return true;
+}
+
+BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+    BatchResult r;
+    const int count = static_cast<int>(files.size());
+    const bool several = count >= 2;
+    if (several) BeginBatch(host);
+    for (int i = 0; i < count; ++i) {
+        const std::string& path = files[static_cast<std::size_t>(i)];
+        if (several) ShowItem(host, i + 1, count);
+        ++r.handled;
+        if (host.ActivateIfOpen(path)) {
+            ++r.opened;
+        } else {
+            CReadParam options;
+            options.SetFileType(ImageFileType::kPhotoCd);
+            (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
+            const bool asked = host.AskPcdResolution(path, options);
+            (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
+            // A cancelled question passes over this file only.
+            if (!asked)
+                r.refused = true;
+            else if (host.CreateDocumentAs(path, options))
+                ++r.opened;
+        }
+        if (several && i + 1 < count && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
+            r.escaped = true;
+            break;
+        }
+    }
+    if (several) EndBatch(host);
+    return r;
+}
+
+BatchResult RunUnsignedFitsOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+    BatchResult r;
+    for (const std::string& path : files) {
+        ++r.handled;
+        if (host.ActivateIfOpen(path)) {
+            ++r.opened;
+            continue;
+        }
+        CReadParam options;
+        options.SetFileType(ImageFileType::kFitsUnsigned);
+        if (host.CreateDocumentAs(path, options)) ++r.opened;
+    }
+    return r;
+}
+
+BatchResult RunByteImageOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+    BatchResult r;
+    for (const std::string& path : files) {
+        ++r.handled;
+        if (host.ActivateIfOpen(path)) {
+            ++r.opened;
+            continue;
+        }
+        CReadParam options;
+        options.SetFileType(ImageFileType::kByteImage);
+        if (!host.AskByteImageLayout(path, options)) {
+            r.refused = true;
+            continue;
+        }
+        if (host.CreateDocumentAs(path, options)) ++r.opened;
+    }
+    return r;
 }
 
 BatchResult RunDropBatch(OpenBatchHost& host, const std::vector<std::string>& files, unsigned& rawMask) {

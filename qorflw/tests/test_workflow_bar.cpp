@@ -239,6 +239,46 @@ TEST(WorkflowBar, RunCaptionsAndAbort) {
     EXPECT_FLOAT_EQ(b.Pixel(), 12.f + 7.f);
 }
 
+TEST(WorkflowBar, RunWorksOnTheActiveDocumentAfterARecording) {
+    // Recorded on one image, run with another one active: the recording's
+    // preview ends on its own image and the run changes the active one.
+    Bar b;
+    ImageDoc other;
+    b.bar.OnActiveDocChanged(&b.doc);
+    b.bar.OnBtnRec();
+    b.bar.AddCmd("s", "Sharp Value=1", nullptr, 1);
+    b.bar.OnBtnRec();
+    ASSERT_TRUE(b.bar.IsInPreview());
+    b.bar.OnActiveDocChanged(&other);
+    // The preview still shows on its own document.
+    EXPECT_EQ(b.flow.GetActiveDoc(), &b.doc);
+    const float recorded = b.Pixel();
+    TheLog().runs.clear();
+    b.bar.OnBtnOk();
+    ASSERT_EQ(TheLog().runs.size(), 1u);
+    EXPECT_EQ(TheLog().runs[0].doc, &other);
+    EXPECT_EQ(b.flow.GetActiveDoc(), &other);
+    EXPECT_FLOAT_EQ(other.image->GetPixelGrayRaw(1, 1, 0), 12.f);
+    EXPECT_TRUE(other.modified);
+    EXPECT_FALSE(b.bar.IsInPreview());
+    // The recording image gets no second step.
+    EXPECT_LE(b.Pixel(), recorded);
+    // A second press runs the active image again, never the other.
+    b.bar.OnBtnOk();
+    ASSERT_EQ(TheLog().runs.size(), 2u);
+    EXPECT_EQ(TheLog().runs[1].doc, &other);
+    EXPECT_FLOAT_EQ(other.image->GetPixelGrayRaw(1, 1, 0), 13.f);
+
+    // Switching the preview off hands the processor the active document too.
+    b.bar.OnActiveDocChanged(&b.doc);
+    b.bar.OnChkPreview(1);
+    EXPECT_EQ(b.flow.GetActiveDoc(), &b.doc);
+    b.bar.OnActiveDocChanged(&other);
+    EXPECT_EQ(b.flow.GetActiveDoc(), &b.doc);
+    b.bar.OnChkPreview(0);
+    EXPECT_EQ(b.flow.GetActiveDoc(), &other);
+}
+
 TEST(WorkflowBar, EnablingAndListEdits) {
     Bar b;
     b.flow.SetActiveDoc(nullptr);

@@ -125,6 +125,7 @@ void WorkflowBarModel::ChangeRec() {
             preview_ = 0;
             state_ = 0;
             flow_.EndPreview();
+            AdoptActiveDoc();
         } else if (GetStepCount() > 0) {
             state_ = 3;
             lastSel_ = GetStepCount() - 1;
@@ -227,6 +228,7 @@ void WorkflowBarModel::ChangePreview() {
         }
         flow_.EndPreview();
         flow_.CloseNewDoc();
+        AdoptActiveDoc();
     }
     UpdateStatus();
 }
@@ -324,10 +326,17 @@ void WorkflowBarModel::OnBtnOk() {
         }
         return;
     }
-    if (rows_.empty() || !flow_.GetActiveDoc()) return;
+    if (rows_.empty()) return;
+    // The recording's preview ends on its own document, which it gives back
+    // as it was; the run is for the image the user looks at, the active one.
+    TurnOffRecPreview();
+    AdoptActiveDoc();
+    if (!flow_.GetActiveDoc()) {
+        UpdateStatus();
+        return;
+    }
     flow_.SetProcessing(1);
     runCaption_ = kAbort;
-    TurnOffRecPreview();
     UpdateStatus();
     host_.LockOtherWindows(true);
     flow_.MakeWFUndoBuf(0);
@@ -451,6 +460,7 @@ void WorkflowBarModel::DoClear() {
     rows_.clear();
     sel_ = -1;
     flow_.Init();
+    AdoptActiveDoc();
     lastSel_ = -1;
     state_ = 0;
     const std::string empty;
@@ -512,8 +522,17 @@ void WorkflowBarModel::OnBtnOpen() {
 }
 
 void WorkflowBarModel::OnActiveDocChanged(CLumivexDocInterface* doc) {
+    activeDoc_ = doc;
+    activeDocKnown_ = true;
     if (IsRecWorkFlow() || preview_ || IsProcessing()) return;
     flow_.SetActiveDoc(doc);
+    UpdateStatus();
+}
+
+void WorkflowBarModel::AdoptActiveDoc() {
+    if (!activeDocKnown_ || IsRecWorkFlow() || preview_ || IsProcessing()) return;
+    if (flow_.GetActiveDoc() == activeDoc_) return;
+    flow_.SetActiveDoc(activeDoc_);
     UpdateStatus();
 }
 

@@ -1,6 +1,7 @@
 // The front's filter texts and the extension rules of its file-name dialogs.
 #include "qorios/FileFilters.h"
 
+#include "qorios/ImageWriters.h"
 #include "qorios/ZylImageIO.h"
 
 #include "qorcst/FileFilter.h"
@@ -133,6 +134,25 @@ std::string OpenImageFilter(int asGivenFormat) { return asGivenFormat ? Joined(3
 
 std::string SaveImageFilter() { return Joined(3110, 3114); }
 
+bool CanWriteFileType(int type) {
+    if (!CZylImageIO::IsFileFormatSaveable(type)) return false;
+    if (type == ImageFileType::kMutohMtf || type == ImageFileType::kMutohBin)
+        return static_cast<bool>(GetFormatWriters().writeMutoh);
+    return true;
+}
+
+std::string OfferedSaveFilter() {
+    std::string offered;
+    for (const auto& pair : ParseFilterText(SaveImageFilter())) {
+        // An entry's type is that of its first pattern.
+        std::string first = pair.pattern.substr(0, pair.pattern.find(';'));
+        if (first.rfind("*", 0) == 0) first.erase(0, 1);
+        if (!CanWriteFileType(CZylImageIO::GetFileType("a" + first))) continue;
+        offered += pair.name + "|" + pair.pattern + "|";
+    }
+    return offered + "|";
+}
+
 std::string MovieFilter() {
     const std::string& movies = FileFrontText(3145);
     std::string all;
@@ -193,7 +213,7 @@ bool SaveExtensionMatches(const std::string& filter, int index, std::string_view
 int SaveNameRefusal(std::string_view name) {
     const int type = CZylImageIO::GetFileType(name);
     if (type == 0) return 3166;
-    return CZylImageIO::IsFileFormatSaveable(type) ? 0 : 3165;
+    return CanWriteFileType(type) ? 0 : 3165;
 }
 
 SaveNameCheck CheckSaveDialogName(const std::string& filter, int entry, const std::string& typed) {
@@ -230,13 +250,33 @@ std::string OverwriteQuestion(const std::string& path) { return path + " は既�
 
 int DefaultSaveFilterIndex() { return 1 + GetFilterIndex(SaveImageFilter(), "fts"); }
 
+namespace {
+
+// The type of a save entry (1-based in the whole save filter): that of its
+// first pattern; 0 outside the filter.
+int SaveEntryType(int index) {
+    const auto pairs = ParseFilterText(SaveImageFilter());
+    if (index < 1 || index > static_cast<int>(pairs.size())) return 0;
+    const std::string& patterns = pairs[static_cast<std::size_t>(index - 1)].pattern;
+    std::string first = patterns.substr(0, patterns.find(';'));
+    if (first.rfind('*', 0) == 0) first.erase(0, 1);
+    return CZylImageIO::GetFileType("a" + first);
+}
+
+// The remembered save entry, or the default one when the remembered entry
+// is one the front cannot write now (a Mutoh entry kept by an older run).
+int RememberedSaveEntry() {
+    const int remembered = ReadIoInt("SaveFilterIndex", DefaultSaveFilterIndex());
+    return CanWriteFileType(SaveEntryType(remembered)) ? remembered : DefaultSaveFilterIndex();
+}
+
+}  // namespace
+
 std::string ProposedSaveName(const std::string& proposal) {
     std::string name = proposal;
-    if (CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(name))) return name;
+    if (CanWriteFileType(CZylImageIO::GetFileType(name))) return name;
     std::string ext;
-    if (FilterIndexToExt(SaveImageFilter(), "", ReadIoInt("SaveFilterIndex", DefaultSaveFilterIndex()) - 1, ext)) {
-        CZylImageIO::SetExtension(name, ext);
-    }
+    if (FilterIndexToExt(SaveImageFilter(), "", RememberedSaveEntry() - 1, ext)) CZylImageIO::SetExtension(name, ext);
     return name;
 }
 
@@ -244,7 +284,17 @@ int ProposedSaveFilterIndex(const std::string& proposal) {
     std::string ext = CZylImageIO::GetExtension(proposal);
     if (!ext.empty()) ext.erase(0, 1);
     const int found = ext.empty() ? -1 : GetFilterIndex(SaveImageFilter(), ext);
-    return found >= 0 ? found + 1 : ReadIoInt("SaveFilterIndex", DefaultSaveFilterIndex());
+    return found >= 0 && CanWriteFileType(SaveEntryType(found + 1)) ? found + 1 : RememberedSaveEntry();
+}
+
+int OfferedSaveIndex(int index) {
+    const auto pairs = ParseFilterText(SaveImageFilter());
+    if (index < 1 || index > static_cast<int>(pairs.size())) return 0;
+    const auto offered = ParseFilterText(OfferedSaveFilter());
+    const std::string& name = pairs[static_cast<std::size_t>(index - 1)].name;
+    for (std::size_t i = 0; i < offered.size(); ++i)
+        if (offered[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
 }
 
 const std::string& GetReadFileDialogTitle(int asGivenFormat) { return FileFrontText(asGivenFormat ? 3171 : 3115); }
@@ -312,7 +362,7 @@ std::string SaveFolderCreateFailure(const std::string& path) { return "フォル
 void CFileFilter::Init(int forOpen, int excludeSbigMutoh) {
     entries_.clear();
     if (forOpen) entries_.push_back({lumivex::FileFrontText(3134), {".*"}, {0}});
-    const std::string filter = forOpen ? lumivex::OpenImageFilter(0) : lumivex::SaveImageFilter();
+    const std::string filter = forOpen ? lumivex::OpenImageFilter(0) : lumivex::OfferedSaveFilter();
     for (const auto& pair : lumivex::ParseFilterText(filter)) {
         CEnumExt e{pair.name, {}, {}};
         std::size_t start = 0;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace lumivex {
 
 namespace {
@@ -202,19 +204,20 @@ void CDlgSaveFolder::accept() {
 }
 
 int GetSaveImageFileName(std::string& path) {
-    const std::string filter = SaveImageFilter();
+    const std::string filter = OfferedSaveFilter();
     const std::string proposal = ProposedSaveName(path);
     CDlgFileSave d(CZylImageIO::GetFileName(proposal), filter);
     std::string folder = CZylImageIO::GetPathName(proposal);
     if (folder.empty()) folder = FileDialogStartFolder("FileSaveDir");
     d.setDirectory(Q(folder));
-    d.SelectEntry(ProposedSaveFilterIndex(proposal) - 1);
+    d.SelectEntry(std::max(OfferedSaveIndex(ProposedSaveFilterIndex(proposal)), 1) - 1);
     if (d.exec() != QDialog::Accepted) return 0;
     path = d.Chosen();
     StoreIoText("FileSaveDir", CZylImageIO::GetPathName(path));
     std::string ext = CZylImageIO::GetExtension(path);
     if (!ext.empty()) ext.erase(0, 1);
-    const int index = ext.empty() ? -1 : GetFilterIndex(filter, ext);
+    // Remembered as its place in the whole save filter.
+    const int index = ext.empty() ? -1 : GetFilterIndex(SaveImageFilter(), ext);
     if (index >= 0) StoreIoInt("SaveFilterIndex", index + 1);
     return 1;
 }

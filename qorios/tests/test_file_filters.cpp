@@ -1,6 +1,7 @@
 // The filter texts of the file-name dialogs, the extension rules of the save
 // dialog and CFileFilter.
 #include "qorios/FileFilters.h"
+#include "qorios/ImageWriters.h"
 #include "qorios/ZylImageIO.h"
 
 #include "qorcst/FileFilter.h"
@@ -82,6 +83,52 @@ TEST(FileFilters, SaveDialogExtensionTestAndRefusals) {
     EXPECT_EQ(SaveNameRefusal("/d/a."), 3166);
     EXPECT_EQ(SaveNameRefusal("/d/a.st8"), 0);
     EXPECT_EQ(FileFrontText(3165), "指定されたファイル形式では保存できません。");
+}
+
+TEST(FileFilters, TheSaveDialogOffersOnlyTypesTheFrontCanWrite) {
+    // Without a Mutoh writer (none is built) the dialog's list, its default
+    // and remembered entries and the name check leave the Mutoh types out.
+    const FormatWriters saved = GetFormatWriters();
+    FormatWriters none = saved;
+    none.writeMutoh = nullptr;
+    SetFormatWriters(none);
+    const std::string offered = OfferedSaveFilter();
+    const auto entries = ParseFilterText(offered);
+    ASSERT_EQ(entries.size(), 7u);
+    for (const auto& e : entries) EXPECT_EQ(e.name.find("Mutoh"), std::string::npos) << e.name;
+    EXPECT_EQ(offered.substr(offered.size() - 2), "||");
+    EXPECT_EQ(GetFilterIndex(offered, "mtf"), -1);
+    EXPECT_EQ(GetFilterIndex(offered, "tif"), 6);
+    // Entries count in the whole filter, which the settings remember; the
+    // dialog shows them at their offered places.
+    EXPECT_EQ(ProposedSaveFilterIndex("/d/a.tif"), 9);
+    EXPECT_EQ(OfferedSaveIndex(9), 7);
+    EXPECT_EQ(OfferedSaveIndex(DefaultSaveFilterIndex()), 2);
+    const int mtf = 1 + GetFilterIndex(SaveImageFilter(), "mtf");
+    EXPECT_EQ(OfferedSaveIndex(mtf), 0);
+    EXPECT_EQ(ProposedSaveName("/d/a.mtf"), "/d/a.fts");
+    EXPECT_EQ(ProposedSaveFilterIndex("/d/a.mtf"), DefaultSaveFilterIndex());
+    // A Mutoh entry remembered by an older run gives the default.
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveFilterIndex", mtf, CRegistry::TYPE_INT));
+    EXPECT_EQ(ProposedSaveName("/d/clip.avi"), "/d/clip.fts");
+    EXPECT_EQ(ProposedSaveFilterIndex("/d/clip.avi"), DefaultSaveFilterIndex());
+    (void)CRegistry::Write("IO", "SaveFilterIndex", std::string());
+    EXPECT_EQ(SaveNameRefusal("/d/a.mtf"), 3165);
+    EXPECT_EQ(SaveNameRefusal("/d/a.bin"), 3165);
+    EXPECT_FALSE(CanWriteFileType(ImageFileType::kMutohBin));
+    EXPECT_TRUE(CanWriteFileType(ImageFileType::kFits));
+    EXPECT_FALSE(CanWriteFileType(ImageFileType::kDib));
+    CFileFilter list;
+    list.Init(0, 0);
+    EXPECT_EQ(list.GetExtCount(), 7);
+    EXPECT_EQ(list.GetExtensionNum("mtf"), 0);
+    // A writer installed: the Part's whole list.
+    FormatWriters mutoh = saved;
+    mutoh.writeMutoh = [](CImage*, const std::string&, int) { return 0; };
+    SetFormatWriters(mutoh);
+    EXPECT_EQ(OfferedSaveFilter(), SaveImageFilter());
+    EXPECT_EQ(SaveNameRefusal("/d/a.mtf"), 0);
+    SetFormatWriters(saved);
 }
 
 TEST(FileFilters, SaveDialogAnswersToOk) {

@@ -3,6 +3,7 @@
 
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/FileFilters.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
@@ -89,7 +90,12 @@ TEST(Mutoh, TheFrontShowsOneMessageForAReadAndASave) {
         ASSERT_EQ(messages.size(), 1u) << type;
         EXPECT_EQ(messages[0], unsupported);
     }
-    ASSERT_TRUE(lumivex::GetFormatWriters().writeMutoh);
+    // No writer is installed, so that the save dialog offers neither kind;
+    // a save asked for by name ends in the one message all the same.
+    EXPECT_FALSE(lumivex::GetFormatWriters().writeMutoh);
+    EXPECT_FALSE(lumivex::CanWriteFileType(ImageFileType::kMutohMtf));
+    EXPECT_EQ(lumivex::OfferedSaveFilter().find("Mutoh"), std::string::npos);
+    EXPECT_EQ(lumivex::SaveNameRefusal("/d/a.mtf"), 3165);
     messages.clear();
     CZylImage frame(manager, DataTypeInt16, 4, 3, 1, 1.0, 0.0, false);
     const fs::path out = dir / "saved.mtf";

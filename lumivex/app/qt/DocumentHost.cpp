@@ -168,11 +168,14 @@ void CDocumentHost::SetRawDark(CZylImage* image, int fromFile, int dark) {
 std::shared_ptr<CLumivexDoc> CDocumentHost::Open(const std::string& path) { return list_->OpenDocumentFile(path); }
 
 void CDocumentHost::AddToRecentFileList(const std::string& path) {
-    // A file read as unsigned FITS, a Photo CD or a byte image needs its
-    // read options again, which a plain entry would not give it.
+    // A file read as unsigned FITS or at a Photo CD resolution carries its
+    // reading in a tag of the entry ("<USF>", "<PCD-16M>" ...), which the
+    // recent-file command reads back; a byte image would need its whole
+    // layout again, which no entry keeps, so it is not listed.
     const int type = readOptions_.GetFileType();
-    if (type == 12 || type == 13 || type == 14) return;
-    if (recentFile_) recentFile_(path);
+    if (type == 14) return;
+    const std::string entry = type == 12 || type == 13 ? CQorDoc::MakeFileNameAndPrm(path, &readOptions_) : path;
+    if (recentFile_) recentFile_(entry);
 }
 
 std::shared_ptr<CLumivexDoc> CDocumentHost::OpenAs(const std::string& path, const CReadParam& options) {

@@ -137,6 +137,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -598,6 +599,9 @@ constexpr int kFileOpenCommand = 57601;
 constexpr int kPostedCommandRetryMs = 50;
 constexpr int kMovieOpenCommand = 23019;
 constexpr int kFileOpenTypeCommand = 23005;
+constexpr int kPhotoCdOpenCommand = 22946;
+constexpr int kUnsignedFitsOpenCommand = 22947;
+constexpr int kByteImageOpenCommand = 22948;
 constexpr int kFileCloseCommand = 57602;
 constexpr int kFileSaveCommand = 57603;
 constexpr int kFileSaveAsCommand = 57604;
@@ -1274,6 +1278,30 @@ BatchResult CLumivexApp::OpenFilesAs(const std::vector<std::string>& files, int 
     return r;
 }
 
+void CLumivexApp::OpenSpecialFiles(int command) {
+    // The front's own file list of each kind (its folder and filter kept
+    // apart from the plain open's); the readers need the type the command
+    // names, which no file name gives.
+    CFileDlgEx front(manager_);
+    CFileDlgEx::tagFileOpenParam param;
+    param.nType = command == kPhotoCdOpenCommand        ? lumivex::thm::FileOpenType::kPhotoCd
+                  : command == kUnsignedFitsOpenCommand ? lumivex::thm::FileOpenType::kUnsignedFits
+                                                        : lumivex::thm::FileOpenType::kByteImage;
+    param.bMultiSelect = 1;
+    if (!front.FileOpenDialog(&param) || param.arrFile.empty()) return;
+    progress_->EnterBusy();
+    // Every document made refreshes the photometry tool's image lists as
+    // it opens.
+    if (command == kPhotoCdOpenCommand)
+        (void)RunPhotoCdOpen(*this, param.arrFile);
+    else if (command == kUnsignedFitsOpenCommand)
+        (void)RunUnsignedFitsOpen(*this, param.arrFile);
+    else
+        (void)RunByteImageOpen(*this, param.arrFile);
+    progress_->LeaveBusy();
+    frame_->RequestIdle();
+}
+
 BatchResult CLumivexApp::OpenDroppedFiles(const std::vector<std::string>& files) {
     frame_->raise();
     frame_->activateWindow();
@@ -1379,6 +1407,12 @@ void CLumivexApp::BindCommands() {
             UpdateCommandStates();
         });
     bind(kFileOpenCommand, [this] {
+        // Open with Alt held is the byte-image open; the modifiers are those
+        // of the input that chose the command (the menu key or the click).
+        if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
+            OpenSpecialFiles(kByteImageOpenCommand);
+            return;
+        }
         // Through the open-file front: the browser or the plain dialog.
         CFileDlgEx front(manager_);
         CFileDlgEx::tagFileOpenParam param;
@@ -1393,6 +1427,8 @@ void CLumivexApp::BindCommands() {
         progress_->LeaveBusy();
         frame_->RequestIdle();
     });
+    for (const int id : {kPhotoCdOpenCommand, kUnsignedFitsOpenCommand, kByteImageOpenCommand})
+        bind(id, [this, id] { OpenSpecialFiles(id); });
     bind(kMovieOpenCommand, [this] {
         std::string path;
         if (GetOpenMovieFileName(path)) OpenMovie(path);
@@ -1875,7 +1911,8 @@ void CLumivexApp::UpdateCommandStates() {
                                                  IsWorkFlowPreviewing(*f.bar), IsWorkFlowRunning(*f.bar)));
     }
     // The application's rules over the frame's state.
-    for (int id : {kFileNewCommand, kFileOpenCommand, kFileOpenTypeCommand, kCloseAllCommand, kAppExitCommand,
+    for (int id : {kFileNewCommand, kFileOpenCommand, kFileOpenTypeCommand, kPhotoCdOpenCommand,
+                   kUnsignedFitsOpenCommand, kByteImageOpenCommand, kCloseAllCommand, kAppExitCommand,
                    kDuplicateCommand, kFullScreenCommand, kMovieOpenCommand}) {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }

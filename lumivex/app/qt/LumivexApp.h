@@ -103,6 +103,9 @@ public:
     // Opens files as one batch read as the given type (Open as type), the
     // chosen files of its dialog.
     BatchResult OpenFilesAs(const std::vector<std::string>& files, int type);
+    // The Photo CD, unsigned FITS and byte-image opens (22946 to 22948):
+    // the front's file list of the kind, then each file read as that type.
+    void OpenSpecialFiles(int command);
     // Runs a command of the menus unless the frame is busy; false when
     // refused.
     bool RunCommand(int id);

@@ -8,6 +8,8 @@
 #include "lumivex/qt/MainFrame.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorios/FileIoUi.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
 
 #include <QAction>
 #include <QMenu>
@@ -96,9 +98,17 @@ void CLumivexApp::OpenRecentFile(int index) {
         return;
     }
     // A file already open comes to the front; a camera raw file asks its
-    // load settings; a tagged entry reads with its type.
+    // load settings; a tagged entry reads with its type, a Photo CD at the
+    // resolution of its tag, without a question.
     progress_->EnterBusy();
-    (void)RunOpenBatch(*this, {entry.path}, entry.type);
+    if (entry.type == ImageFileType::kPhotoCd) {
+        CReadParam options;
+        options.SetFileType(ImageFileType::kPhotoCd);
+        options.SetPcdResolution(entry.pcdResolution);
+        if (!ActivateIfOpen(entry.path)) (void)CreateDocumentAs(entry.path, options);
+    } else {
+        (void)RunOpenBatch(*this, {entry.path}, entry.type);
+    }
     EndRawCommand();
     progress_->LeaveBusy();
     frame_->RequestIdle();

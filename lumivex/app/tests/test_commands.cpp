@@ -43,11 +43,10 @@ TEST(CommandByName, KindsAndMenuNames) {
 TEST(CommandByName, TableHoldsEveryNameOnce) {
     std::size_t n = 0;
     const MenuCommandEntry* table = MenuCommandTable(&n);
-    // The open commands of Photo CD, unsigned FITS and byte images have no
-    // handler and so no name.
-    EXPECT_EQ(n, 181u);
-    for (const char* unnamed : {"ID_PCD_OPEN", "ID_UNSIGNED_FITS_OPEN", "ID_RAW_OPEN"})
-        EXPECT_EQ(FindMenuCommand(unnamed), 0) << unnamed;
+    EXPECT_EQ(n, 184u);
+    EXPECT_EQ(FindMenuCommand("ID_PCD_OPEN"), 22946);
+    EXPECT_EQ(FindMenuCommand("ID_UNSIGNED_FITS_OPEN"), 22947);
+    EXPECT_EQ(FindMenuCommand("ID_RAW_OPEN"), 22948);
     std::set<std::string> names;
     for (std::size_t i = 0; i < n; ++i) {
         EXPECT_TRUE(names.insert(table[i].name).second) << table[i].name;

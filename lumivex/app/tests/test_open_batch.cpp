@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -72,6 +73,23 @@ public:
         forced.push_back(std::to_string(options.GetFileType()) + ":" + path);
         forcedOptions.push_back(options);
         return CreateDocument(path);
+    }
+    // The Photo CD and byte-image questions: the file's answer, or a cancel
+    // for the refused ones ("pcd:file", "raw:file").
+    std::map<std::string, int> resolution;
+    bool AskPcdResolution(const std::string& path, CReadParam& options) override {
+        asked.push_back("pcd:" + path);
+        if (refuse.count(path)) return false;
+        options.SetPcdResolution(resolution.count(path) ? resolution[path] : 3);
+        return true;
+    }
+    bool AskByteImageLayout(const std::string& path, CReadParam& options) override {
+        asked.push_back("raw:" + path);
+        if (refuse.count(path)) return false;
+        options.SetWidth(64);
+        options.SetHeight(48);
+        options.SetBitsPixel(DataTypeInt16);
+        return true;
     }
 };
 
@@ -184,6 +202,56 @@ TEST(OpenBatch, ForcedTypeGivesEveryFileFreshOptionsOfThatType) {
     EXPECT_TRUE(n.refused);
     EXPECT_EQ(nef.asked, (std::vector<std::string>{"15:b.jpg"}));
     EXPECT_TRUE(nef.created.empty());
+}
+
+TEST(OpenBatch, PhotoCdUnsignedFitsAndByteImageOpens) {
+    // Photo CD: each file not open is asked; a cancel skips only that file;
+    // the resolution chosen reaches the read options of type 13. Several
+    // files show the batch's progress, the question between 7 and 8.
+    FakeHost pcd;
+    pcd.open = {"/cd/open.pcd"};
+    pcd.refuse = {"/cd/b.pcd"};
+    pcd.resolution = {{"/cd/a.pcd", 1}, {"/cd/c.pcd", 2}};
+    const BatchResult r = RunPhotoCdOpen(pcd, {"/cd/a.pcd", "/cd/b.pcd", "/cd/open.pcd", "/cd/c.pcd"});
+    EXPECT_EQ(r.handled, 4);
+    EXPECT_EQ(r.opened, 3);
+    EXPECT_TRUE(r.refused);
+    EXPECT_FALSE(r.escaped);
+    EXPECT_EQ(pcd.asked, (std::vector<std::string>{"pcd:/cd/a.pcd", "pcd:/cd/b.pcd", "pcd:/cd/c.pcd"}));
+    EXPECT_EQ(pcd.forced, (std::vector<std::string>{"13:/cd/a.pcd", "13:/cd/c.pcd"}));
+    ASSERT_EQ(pcd.forcedOptions.size(), 2u);
+    EXPECT_EQ(pcd.forcedOptions[0].GetPcdResolution(), 1);
+    EXPECT_EQ(pcd.forcedOptions[1].GetPcdResolution(), 2);
+    EXPECT_EQ(pcd.activated, (std::vector<std::string>{"/cd/open.pcd"}));
+    ASSERT_GE(pcd.codes.size(), 2u);
+    EXPECT_EQ(pcd.codes[0], PROGRESS_LOCK_TEXT);
+    EXPECT_EQ(pcd.codes[1], PROGRESS_ENABLE_CANCEL);
+    EXPECT_EQ(pcd.codes.back(), PROGRESS_DISABLE_CANCEL);
+    EXPECT_EQ(std::count(pcd.codes.begin(), pcd.codes.end(), PROGRESS_SAVE_TEXT), 3);
+
+    // Unsigned FITS: no question, type 12, and files already open are only
+    // brought to the front.
+    FakeHost usf;
+    usf.open = {"/d/b.fits"};
+    const BatchResult u = RunUnsignedFitsOpen(usf, {"/d/a.fits", "/d/b.fits"});
+    EXPECT_EQ(u.opened, 2);
+    EXPECT_TRUE(usf.asked.empty());
+    EXPECT_EQ(std::count(usf.codes.begin(), usf.codes.end(), PROGRESS_LOCK_TEXT), 0);
+    EXPECT_EQ(usf.forced, (std::vector<std::string>{"12:/d/a.fits"}));
+
+    // Byte images: the layout question for each, a cancel skips the file,
+    // the answered layout is read as type 14.
+    FakeHost raw;
+    raw.refuse = {"/d/skip.raw"};
+    const BatchResult b = RunByteImageOpen(raw, {"/d/skip.raw", "/d/frame.raw"});
+    EXPECT_EQ(b.opened, 1);
+    EXPECT_TRUE(b.refused);
+    EXPECT_EQ(raw.asked, (std::vector<std::string>{"raw:/d/skip.raw", "raw:/d/frame.raw"}));
+    EXPECT_EQ(raw.forced, (std::vector<std::string>{"14:/d/frame.raw"}));
+    ASSERT_EQ(raw.forcedOptions.size(), 1u);
+    EXPECT_EQ(raw.forcedOptions[0].GetWidth(), 64);
+    EXPECT_EQ(raw.forcedOptions[0].GetBitsPixel(), DataTypeInt16);
+    EXPECT_EQ(std::count(raw.codes.begin(), raw.codes.end(), PROGRESS_ENABLE_CANCEL), 0);
 }
 
 TEST(OpenBatch, OpenFilesAreOnlyActivatedAndPathsKeepTheirCase) {

@@ -3,6 +3,7 @@
 // hidden type box.
 #include "qorios/FileFilters.h"
 #include "qorios/FileIoUi.h"
+#include "qorios/ImageWriters.h"
 #include "qorios/ZylImageIO.h"
 #include "qorios/qt/FileNameDialogs.h"
 
@@ -244,6 +245,38 @@ private slots:
         QCOMPARE(taking.Chosen(), (dir / "old.fts").string());
         QCOMPARE(asked.size(), std::size_t{1});
         SetFileIoUi({});
+    }
+
+    void saveImageDialogOffersNoTypeThatIsRefused() {
+        // No Mutoh writer is installed: the dialog's type list leaves the
+        // Mutoh entries out, starts on the proposal's entry at its offered
+        // place, and the setting keeps the entry's place in the whole list.
+        FormatWriters writers = GetFormatWriters();
+        const FormatWriters saved = writers;
+        writers.writeMutoh = nullptr;
+        SetFormatWriters(writers);
+        const fs::path dir = Folder("save-offer");
+        QStringList types;
+        int entry = -1;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<CDlgFileSave*>(QApplication::activeModalWidget());
+            if (!d) return;
+            if (auto* combo = d->findChild<QComboBox*>("fileTypeCombo"))
+                for (int i = 0; i < combo->count(); ++i) types << combo->itemText(i);
+            entry = d->SelectedEntry();
+            d->NameEdit()->setText("saved.tif");
+            Accept(d);
+        });
+        std::string path = (dir / "frame.tif").string();
+        QCOMPARE(GetSaveImageFileName(path), 1);
+        SetFormatWriters(saved);
+        QCOMPARE(types.size(), 7);
+        for (const QString& t : types) QVERIFY2(!t.contains("Mutoh"), qPrintable(t));
+        QCOMPARE(entry, GetFilterIndex(OfferedSaveFilter(), "tif"));
+        QCOMPARE(path, (dir / "saved.tif").string());
+        int index = 0;
+        (void)CRegistry::Read0("IO", "SaveFilterIndex", 0, &index, CRegistry::TYPE_INT);
+        QCOMPARE(index, 1 + GetFilterIndex(SaveImageFilter(), "tif"));
     }
 
     void saveFolderHidesTheTypeBox() {

@@ -97,6 +97,9 @@ const Row kRows[] = {
     {"ID_RESUME", D, "the image is as it was opened: nothing to go back to"},
     {"ID_FILE_SELECT_TWAIN", W, ""},
     {"ID_FILE_IMPORT_TWAIN", W, ""},
+    {"ID_PCD_OPEN", W, ""},
+    {"ID_UNSIGNED_FITS_OPEN", W, ""},
+    {"ID_RAW_OPEN", W, ""},
     {"ID_FILE_PRINT", W, ""},
     {"ID_FILE_PRINT_PREVIEW", W, ""},
     {"ID_FILE_PRINT_SETUP", W, ""},
@@ -435,14 +438,12 @@ int main(int argc, char** argv) {
             CHECK(barButton || action != nullptr, name + " has no action");
             CHECK(got == row.outcome, name + " " + OutcomeName(got) + ", not " + OutcomeName(row.outcome));
         }
-        // Commands without a handler have no name: refused as unknown,
-        // with the box that says so.
-        for (const char* unknown : {"ID_PCD_OPEN", "ID_UNSIGNED_FITS_OPEN", "ID_RAW_OPEN"}) {
-            closer.Forget();
-            CHECK(app.ExecuteCommandString(std::string("menu:") + unknown) == 0, std::string(unknown) + " is run");
-            Settle();
-            CHECK(closer.seen.size() == 1, std::string(unknown) + " is refused without its box");
-        }
+        // A name that no command has is refused as unknown, with the box
+        // that says so.
+        closer.Forget();
+        CHECK(app.ExecuteCommandString("menu:ID_NO_SUCH_COMMAND") == 0, std::string("an unknown name is run"));
+        Settle();
+        CHECK(closer.seen.size() == 1, std::string("an unknown name is refused without its box"));
         // The exit, last: the program closes once the recording ends.
         if (host.IsWorkFlowActive()) (void)app.ExecuteCommandString("menu:ID_WKF_BTN_REC");
         Settle();
