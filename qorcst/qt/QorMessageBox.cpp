@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -120,14 +119,6 @@ bool CQorMessageBox::OnInitDialog() {
 void CQorMessageBox::Finish(MessageBoxModel::Action action) {
     m_nResult = m_model.Result(action);
     done(m_nResult);
-}
-
-void CQorMessageBox::showEvent(QShowEvent* e) {
-    CQorDialog::showEvent(e);
-    // A window manager may refuse a window the focus it asks for; without
-    // one nothing else would give it.
-    raise();
-    activateWindow();
 }
 
 void CQorMessageBox::keyPressEvent(QKeyEvent* e) {

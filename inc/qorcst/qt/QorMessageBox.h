@@ -41,9 +41,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void keyPressEvent(QKeyEvent* e) override;
-    // The box takes the keyboard as it appears, wherever the keyboard was,
-    // so that Return presses its default button at once.
-    void showEvent(QShowEvent* e) override;
 
 public:
     // The close button and the system close command.
