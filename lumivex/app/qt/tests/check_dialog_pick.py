@@ -182,6 +182,11 @@ def main():
         # The view's menu of the dialog over the patch; its first entry.
         popup_keys(p, x, y, ["Down", "Return"])
         Image.fromarray(settled(p)).save(os.path.join(work, "picked.png"))
+        # The menu was driven by keys: the pointer is still where the right
+        # click was (the hue dialog puts it back there, never elsewhere).
+        pointer = dict(kv.split(":") for kv in p.xdotool("getmouselocation").stdout.split()[:2])
+        if (int(pointer["x"]), int(pointer["y"])) != (x, y):
+            fail("after the pick the pointer is at %r, not at the click (%d, %d)" % (pointer, x, y), p)
         if kind == "hue":
             # A hue step records an adjustment.
             p.keys(dialog, "alt+a", "ctrl+a")
