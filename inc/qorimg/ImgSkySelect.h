@@ -5,8 +5,10 @@
 // searched for the first that is at most both.
 //
 // A block's mean is the mean over the image's planes of the planes' means
-// over the block, its deviation the mean of the planes' standard
-// deviations (CImgPixelInfo::Calc).
+// over the block; its deviation is the mean over the planes of the noise
+// about the plane fitted to the block (least squares, the residual sum of
+// squares over n - 3): the sky's slope is not noise, and so measured every
+// block size estimates the same noise on the same sky.
 #pragma once
 
 #include "qorimg/Export.h"

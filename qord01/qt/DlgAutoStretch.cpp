@@ -6,6 +6,7 @@
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/DialogMessages.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ImgSkySelect.h"
@@ -268,7 +269,12 @@ void CDlgAutoStretch::onAutoBkg() {
         (void)lumivex::ShowMessage(AutoStretchModel::kNoAutoBackground, lumivex::MB_OK);
         return;
     }
-    if (GetImage()) GetImage()->SetBkgRect(0, sky);
+    // The main window shows the rectangle: it centres the view on it and
+    // makes it the image's background rectangle. A dialog run without one
+    // (or on an image no view shows) sets the rectangle itself.
+    (void)lumivex::dcm::SendToMain(kMsgBkgRectChosen, 0, reinterpret_cast<lumivex::msg::LPARAM>(&sky));
+    if (GetImage() && !(GetImage()->IsValidBkgRect(0) && GetImage()->GetBkgRect(0) == sky))
+        GetImage()->SetBkgRect(0, sky);
     ShowBkArea(sky.left, sky.top, sky.right, sky.bottom);
     UpdateControls(Preview().IsPreView() != 0);
 }

@@ -216,6 +216,10 @@ int CDlgWavelet::ImageProc(Context* context, int) {
     lumivex::dlg::WaveletCalls real;
     const int ok = model_.Apply(*GetImage(), *undo, context, IsPreView() != 0, manager_, calls_ ? *calls_ : real);
     if (ok) return 1;
+    // ESC pressed over the dialog while its preview computes is the
+    // dialog's Cancel as well as the operation's: the dialog is closing,
+    // and telling the user of the cancelled operation would only keep it.
+    if (model_.message == WaveletModel::kMsgCancelled && Preview().PendingClose() == 2) return 0;
     if (model_.message == WaveletModel::kMsgNoMemory)
         (void)lumivex::ShowMessage("メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)",
                                    lumivex::MB_OK);

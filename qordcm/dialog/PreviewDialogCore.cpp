@@ -206,6 +206,15 @@ msg::LRESULT PreviewDialogCore::OnPreView() {
             hooks_.SetPreviewCursor(false);
         }
     }
+    // OK or Cancel (ESC) taken while the last band was processed: an
+    // operation's progress pumps the events, and no later pass would end
+    // the dialog.
+    if (pendingClose_ == 1) {
+        dialog_.EndDialog(ImageDialogCore::kIdOk);
+    } else if (pendingClose_ == 2) {
+        RestoreOnCancel();
+        dialog_.EndDialog(ImageDialogCore::kIdCancel);
+    }
     return 0;
 }
 

@@ -71,6 +71,8 @@ public:
     std::vector<int> ends;
     std::function<void(int pump)> onPump;
     std::function<void()> onStart;
+    // Runs inside ImageProc: what an operation's progress pumps meanwhile.
+    std::function<void(int final)> onImageProc;
     int pumps = 0;
     bool check = true;
 
@@ -84,6 +86,7 @@ public:
         int l, t, r, b;
         image_->NormalizeRect(c, l, t, r, b);
         calls.push_back({CRect{l, t, r, b}, final});
+        if (onImageProc) onImageProc(final);
         return 1;
     }
     void EndDialog(int r) override {
@@ -195,6 +198,22 @@ TEST(Preview, OkDuringAPassClosesAfterTheNextPump) {
     EXPECT_EQ(pumping, (std::vector<msg::WPARAM>{lumivex::PROGRESS_PUMP_ON, lumivex::PROGRESS_PUMP_OFF}));
     s.dlg.preview.OnDestroy();
     EXPECT_EQ(s.main.Count(lumivex::dcm::WM_PREVIEW_DIALOG_END), 1);
+}
+
+TEST(Preview, CancelTakenWhileTheLastBandIsProcessedEndsTheDialog) {
+    // ESC pressed while an operation's progress pumps the events is the
+    // dialog's Cancel; on the last band no pump of the pass follows to see
+    // it, and the dialog must end all the same.
+    Bench s;
+    s.view.hasSelection = false;
+    s.Open();
+    s.dlg.onImageProc = [&](int final) {
+        if (final == 0 && s.dlg.calls.size() == 5) s.dlg.OnCancel();
+    };
+    s.dlg.Run();
+    EXPECT_EQ(s.dlg.calls.size(), 5u);
+    EXPECT_EQ(s.dlg.ends, std::vector<int>{ImageDialogCore::kIdCancel});
+    EXPECT_FALSE(s.dlg.preview.IsRunning());
 }
 
 TEST(Preview, CancelRestoresTheSavedLevels) {

@@ -3,10 +3,9 @@
 // usually is).
 #include "qorimg/ImgSkySelect.h"
 
-#include "qorimg/ImgPixelInfo.h"
-
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -28,16 +27,56 @@ CRect ClipArea(const CZylImage& image, const CRect* area) {
     return r;
 }
 
+// A block's deviation is its noise: the scatter about the plane that fits
+// the block best, with the plane's three degrees of freedom taken out. The
+// plain deviation about the mean also holds the sky's slope over the block,
+// which grows with the block, so that on a sky with a gradient no block of
+// 16 pixels or more is as quiet as the typical 8 x 8 block; and the plain
+// deviation of a small block lies below what a larger block measures on the
+// same noise. Either way the search of a star field would find nothing.
+bool PlaneNoise(const CZylImage& image, int x0, int y0, int a, int plane, std::vector<float>& v, double& mean,
+                double& noise) {
+    const double n = double(a) * double(a);
+    v.resize(std::size_t(a) * std::size_t(a));
+    double sum = 0.0;
+    for (int y = 0; y < a; ++y) {
+        CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+        const float* row = image.GetImageAdr(x0, y0 + y, plane, CZylImage::ModeReadLock, pin);
+        if (!row) return false;
+        float* out = v.data() + std::size_t(y) * std::size_t(a);
+        for (int x = 0; x < a; ++x) sum += double(out[x] = row[x]);
+    }
+    mean = sum / n;
+    const double c = (a - 1) / 2.0;
+    double ss = 0.0, sx = 0.0, sy = 0.0;
+    for (int y = 0; y < a; ++y)
+        for (int x = 0; x < a; ++x) {
+            const double d = double(v[std::size_t(y) * std::size_t(a) + std::size_t(x)]) - mean;
+            ss += d * d;
+            sx += (x - c) * d;
+            sy += (y - c) * d;
+        }
+    // The sum of (x - c)^2 over the block, the same for y.
+    const double sxx = double(a) * double(a) * (double(a) * double(a) - 1.0) / 12.0;
+    const double residual = std::max(0.0, ss - sx * sx / sxx - sy * sy / sxx);
+    noise = std::sqrt(residual / (n - 3.0));
+    return true;
+}
+
 void Measure(const CZylImage& image, CSelectRegionItem& item) {
     const int a = item.m_Size.cx;
-    double mx[3], mn[3], mean[3], sd[3], med[3];
-    CImgPixelInfo::Calc(image, CRect{item.m_Point.x, item.m_Point.y, item.m_Point.x + a, item.m_Point.y + a}, mx, mn,
-                        mean, sd, med);
     const int planes = std::min(image.GetPlanes(), 3);
     double m = 0.0, s = 0.0;
-    for (int p = 0; p < planes; ++p) m += mean[p], s += sd[p];
-    item.m_dMean = m / planes;
-    item.m_dStddev = s / planes;
+    int read = 0;
+    std::vector<float> values;
+    for (int p = 0; p < planes; ++p) {
+        double mean = 0.0, noise = 0.0;
+        if (!PlaneNoise(image, item.m_Point.x, item.m_Point.y, a, p, values, mean, noise)) continue;
+        m += mean, s += noise, ++read;
+    }
+    // A block that cannot be read qualifies for nothing.
+    item.m_dMean = read ? m / read : std::nan("");
+    item.m_dStddev = read ? s / read : std::nan("");
 }
 
 // Places and measures the blocks under one progress sequence.

@@ -1,12 +1,15 @@
 // The sky selection against a numpy model of its grids, block statistics
-// (population deviations, plane means), upper-middle medians and first
-// qualifying block, on a 1000 x 1000 and a 4096-wide frame.
+// (plane means, the noise about each block's fitted plane), upper-middle
+// medians and first qualifying block, on a 1000 x 1000 and a 4096-wide
+// frame; and on star fields, with and without a gradient, the choice lies
+// in the sky.
 #include "ChildProcess.h"
 #include "LevelsTestSupport.h"
 #include "qorimg/ImgSkySelect.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <random>
@@ -26,6 +29,10 @@ img = np.fromfile(sys.argv[1], dtype=np.float32).reshape(planes, h, w).astype(np
 w8, h8 = w // 8, h // 8
 area = (w8, h8, w - w8, h - h8)
 ex = (w // 2 - w8, h // 2 - h8, w // 2 + w8, h // 2 + h8)
+A = {}
+for a in (8, 16, 32, 64, 128):
+    yy, xx = np.mgrid[0:a, 0:a]
+    A[a] = np.stack([np.ones(a * a), xx.ravel(), yy.ravel()], axis=1)
 def blocks(a, k):
     out = []
     pitch = a * k
@@ -35,7 +42,10 @@ def blocks(a, k):
         while x + pitch < area[2]:
             if not (ex[0] <= x < ex[2] and ex[1] <= y < ex[3]):
                 b = img[:, y:y + a, x:x + a].reshape(planes, -1)
-                out.append((x, y, b.mean(axis=1).mean(), b.std(axis=1).mean()))
+                # The noise about each plane's best-fitting plane.
+                fit = np.linalg.lstsq(A[a], b.T, rcond=None)[0]
+                resid = ((b.T - A[a] @ fit) ** 2).sum(axis=0)
+                out.append((x, y, b.mean(axis=1).mean(), np.sqrt(resid / (a * a - 3)).mean()))
             x += pitch
         y += pitch
     return out
@@ -160,6 +170,69 @@ TEST(SkySelect, GridPlacementAndEmptyFrames) {
     auto flat = levelstest::MakeImage<CImgSkySelect>(Policy::PerPlane, 400, 300, 1, std::vector<float>(120000, 9.0f));
     ASSERT_EQ(flat->AutoSelect(&rect, 0), 1);
     EXPECT_EQ(rect, (CRect{50, 37, 178, 165}));
+}
+
+// A colour star field as a composite of three frames shows it: a sky
+// (with or without a strong gradient), 333 Gaussian stars and noise of 5
+// in each frame.
+struct Star {
+    double x, y, amplitude, sigma;
+};
+
+std::vector<float> StarField(int w, int h, double gradient, unsigned seed, std::vector<Star>& stars) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    stars.clear();
+    for (int i = 0; i < 333; ++i)
+        stars.push_back({u(rng) * w, u(rng) * h, 100.0 + u(rng) * 20000.0, 1.2 + u(rng) * 1.3});
+    std::normal_distribution<double> noise(0.0, 5.0);
+    std::vector<float> v(std::size_t(w) * h * 3);
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v[std::size_t((p * h + y) * w + x)] =
+                    float(800.0 + 60.0 * p + gradient * (x + 0.5 * y) / w + noise(rng));
+        for (const Star& s : stars) {
+            const int r = int(std::ceil(6 * s.sigma));
+            for (int y = std::max(0, int(s.y) - r); y <= std::min(h - 1, int(s.y) + r); ++y)
+                for (int x = std::max(0, int(s.x) - r); x <= std::min(w - 1, int(s.x) + r); ++x) {
+                    const double d2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
+                    v[std::size_t((p * h + y) * w + x)] += float(s.amplitude * std::exp(-d2 / (2 * s.sigma * s.sigma)));
+                }
+        }
+    }
+    return v;
+}
+
+TEST(SkySelect, StarFieldsWithAndWithoutGradientGiveSky) {
+    constexpr int W = 1600, H = 1200;
+    for (const double gradient : {0.0, 1000.0}) {
+        SCOPED_TRACE(gradient);
+        std::vector<Star> stars;
+        const std::vector<float> values = StarField(W, H, gradient, 160, stars);
+        auto image = levelstest::MakeImage<CImgSkySelect>(Policy::PerPlane, W, H, 3, values);
+        CRect got{};
+        ASSERT_EQ(image->AutoSelect(&got, 0), 1);
+        // A square of one of the searched sizes, inside the search area
+        // (the image without its outer eighths), its corner out of the
+        // excluded centre.
+        EXPECT_EQ(got.Width(), got.Height());
+        EXPECT_TRUE(got.Width() == 128 || got.Width() == 64 || got.Width() == 32 || got.Width() == 16) << got.Width();
+        EXPECT_GE(got.left, W / 8);
+        EXPECT_GE(got.top, H / 8);
+        EXPECT_LE(got.right, W - W / 8);
+        EXPECT_LE(got.bottom, H - H / 8);
+        EXPECT_FALSE(got.left >= W / 2 - W / 8 && got.left < W / 2 + W / 8 && got.top >= H / 2 - H / 8 &&
+                     got.top < H / 2 + H / 8);
+        // Sky: no star puts as much as the noise into any pixel of it.
+        for (const Star& s : stars) {
+            const double dx = std::max({got.left - s.x, 0.0, s.x - (got.right - 1)});
+            const double dy = std::max({got.top - s.y, 0.0, s.y - (got.bottom - 1)});
+            EXPECT_LT(s.amplitude * std::exp(-(dx * dx + dy * dy) / (2 * s.sigma * s.sigma)), 5.0)
+                << "star at " << s.x << ", " << s.y << " in " << got.left << ", " << got.top << ", " << got.right
+                << ", " << got.bottom;
+        }
+    }
 }
 
 }  // namespace

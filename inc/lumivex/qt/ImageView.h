@@ -240,6 +240,9 @@ public:
     void ZoomIn(int x, int y, int bFit);
     void ZoomOut(int x, int y, int bFit);
     void SetZoom(int code);
+    // Scrolls so that the image point lies at the middle of the client
+    // area (as near as the scroll range allows).
+    void CentreOn(Point image);
     void RedrawIfStale() override;
     void RestartPreview() override;
     void OnInitialUpdate();

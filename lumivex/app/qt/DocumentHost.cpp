@@ -378,6 +378,7 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
             return OutputImageToDocument(reinterpret_cast<const CZylImage*>(w),
                                          reinterpret_cast<const std::shared_ptr<CImage>*>(l));
         case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
+        case WM_BKG_RECT_CHOSEN: ShowChosenBackground(reinterpret_cast<const Rect*>(l)); return 0;
         case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
         case WM_UPDATER_NOTIFY: return updaterNotify_ ? updaterNotify_(w, l) : 0;
         case WM_COMMAND: {
@@ -407,6 +408,17 @@ CLumivexDoc* CDocumentHost::PreviewTarget() const {
     if (!previewOpen_) return nullptr;
     const std::shared_ptr<CLumivexDoc> doc = previewActivated_.lock();
     return doc.get();
+}
+
+void CDocumentHost::ShowChosenBackground(const Rect* rect) {
+    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
+    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    if (!doc || !doc->m_pImage) return;
+    const auto& views = doc->DocViews();
+    if (auto* view = views.empty() ? nullptr : dynamic_cast<ImageView*>(views.front()))
+        view->CentreOn(Point{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2});
+    doc->m_pImage->SetBkgRect(0, *rect);
+    for (CDocView* v : views) v->InvalidateAll();
 }
 
 void CDocumentHost::ClosePreviewDialog() {

@@ -549,6 +549,13 @@ void ImageView::SetZoom(int code) {
     RestartPreview();
 }
 
+void ImageView::CentreOn(Point image) {
+    m_ViewInfo.SetCenter(image);
+    SyncScrollBars();
+    viewport()->update();
+    RedrawIfStale();
+}
+
 // --- Commands ---
 
 void ImageView::OnCommand(int id) {

@@ -801,6 +801,47 @@ private slots:
         for (const auto& d : host.Documents().Documents()) d->SetModifiedFlag(false);
     }
 
+    void backgroundChosenCentresTheFirstView() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        std::shared_ptr<CZylImage> image;
+        QVERIFY(host.Documents().MakeNewDocument(manager, DataTypeReal32, 3000, 2000, 1, "sky.fts", image));
+        const auto doc = host.Documents().Documents().back();
+        QVERIFY(!doc->DocViews().empty());
+        auto* view = dynamic_cast<ImageView*>(doc->DocViews().front());
+        QVERIFY(view);
+        QCoreApplication::processEvents();
+        view->SetZoom(1);
+        const auto visible = [&] {
+            Rect r{};
+            (void)msg::send_message(view->handle(), WM_GET_VISIBLE_RECT, reinterpret_cast<msg::WPARAM>(&r), 0);
+            return r;
+        };
+        const auto holds = [](const Rect& outer, const Rect& inner) {
+            return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+                   outer.bottom >= inner.bottom;
+        };
+        const Rect sky{200, 150, 328, 278};
+        const Rect first = visible();
+        QVERIFY2(first.Width() < 2000 && !holds(first, sky), "the view shows the image's middle at 100 %");
+        // An empty rectangle is ignored.
+        const Rect empty{5, 5, 5, 9};
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_BKG_RECT_CHOSEN, 0, reinterpret_cast<msg::LPARAM>(&empty)),
+                 msg::LRESULT{0});
+        QVERIFY(!doc->GetImage()->IsValidBkgRect(0));
+        QCOMPARE(visible(), first);
+        // A found one: the view moves onto it and it becomes the image's
+        // background rectangle.
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_BKG_RECT_CHOSEN, 0, reinterpret_cast<msg::LPARAM>(&sky)),
+                 msg::LRESULT{0});
+        QVERIFY(doc->GetImage()->IsValidBkgRect(0));
+        QCOMPARE(doc->GetImage()->GetBkgRect(0), sky);
+        QVERIFY2(holds(visible(), sky), "the view shows the rectangle");
+        doc->SetModifiedFlag(false);
+    }
+
     void fullScreenGivesBackTheBarsAndTheChildWindowsState() {
         static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
         ScriptedPrompter prompter;
