@@ -7,9 +7,10 @@ sharpen dialog and saves it as FITS: the saved history names every frame by
 its absolute path.
 
 A second run opens the saved file with the side bar on its history page:
-the list holds the stacking step, the two steps after it and the saved file
-(a stacking step cannot be run again, so the saved file stands for the
-last step's result), not only the opening of the file. "最後まで" then gives
+the list holds the frames' own steps, the stacking step, the two steps
+after it and the saved file (a stacking step cannot be run again, so the
+saved file stands for the last step's result), not only the opening of the
+file. "最後まで" then gives
 the saved pixels bit for bit (the image duplicated and saved as FITS).
 
 usage (on a virtual display): check_history_reopen.py LUMIVEX SAMPLE WORKDIR
@@ -36,7 +37,9 @@ SETTINGS = {
     ("Dialog\\Sharp", "SizeRGB"): "2.0",
     ("Dialog\\Sharp", "WeightRGB"): "1.5",
 }
-ROWS = 4  # the stacking, the levels, the sharpen, the saved file
+# Each frame's opening and levels, the stacking, the levels, the sharpen and
+# the saved file.
+ROWS = 3 * 2 + 1 + 2 + 1
 
 
 def pixels(path):
@@ -143,9 +146,11 @@ def main():
         stack = [s for s in statements if "lumivex.stacking.average_stack" in s]
         if len(stack) != 1:
             fail("the saved history holds %d stacking steps: %r" % (len(stack), statements))
+        if stack[0].count(".add(") != len(names):
+            fail("the stacking step does not add every frame once: %r" % stack[0])
         for name in names:
-            if '"%s"' % os.path.join(files, name) not in stack[0]:
-                fail("the stacking step does not name %s by its absolute path: %r" % (name, stack[0]))
+            if '"%s"' % os.path.join(files, name) not in text:
+                fail("the saved history does not name %s by its absolute path: %r" % (name, statements))
         if "auto_level_adjustment" not in text or "unsharp_masking" not in text:
             fail("the saved history lacks the two steps: %r" % statements)
         saved = pixels(target)
@@ -154,18 +159,23 @@ def main():
         window = p.main_window()
         shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened file")
         top, bottom, left, right = selected_row(shot)
-        height = bottom - top + 1
         # The list takes the keyboard with a click on its (last) row; Home
-        # selects its first row.
+        # selects its first row, and each Down the next one, until the last
+        # row leaves the picture as it is.
         click(p, window, ((left + right) // 2, (top + bottom) // 2))
         p.xdotool("key", "Home")
-        first = selected_row(p.settled_screenshot(
-            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row",
-            patience=15))
-        rows = (top - first[0]) // height + 1
+        shot = p.settled_screenshot(window, accept=has_selected_row, what="the first row")
+        rows = 1
+        while rows < 40:
+            p.xdotool("key", "Down")
+            if not p.poll(lambda: not np.array_equal(p.screenshot(window), shot), patience=8):
+                break
+            rows += 1
+            # Rows that cannot be run again show their selection in grey.
+            shot = p.settled_screenshot(window, what="the next row")
         if rows != ROWS:
-            fail("the history panel lists %d rows, not the %d of the stacking, its two steps and the file" %
-                 (rows, ROWS), p)
+            fail("the history panel lists %d rows, not the %d of the frames' steps, the stacking, its two steps "
+                 "and the file" % (rows, ROWS), p)
         p.xdotool("key", "End")
         at_end = p.settled_screenshot(
             window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - top) <= 1, what="the last row")

@@ -3,7 +3,7 @@
 program, and its saved history replayed: the replay gives the OK's pixels
 bit for bit, from the history panel and from the script host alike.
 
-A first run opens a copy of the sample, opens the tone-curve dialog through
+A first run opens a copy of the sample (with its display levels), opens the tone-curve dialog through
 its command ("menu:ID_TONE_CURVE"), drags three points off the straight line
 with the mouse (the curve's two end points and these three: five points),
 presses OK and saves the image as FITS (A): its history records the five
@@ -37,8 +37,8 @@ from history_panel import click, has_selected_row, run_buttons, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
 
 SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
-# Where the three points are taken from the straight line, and where they
-# are dragged to (fractions of the curve's square).
+# Where the three points are taken from the curve, and the heights they are
+# dragged to (fractions of the control's width and height).
 DRAGS = [(0.25, 0.40), (0.5, 0.62), (0.75, 0.70)]
 BEFORE_CURVE_ROW = 1  # the open, the conversion to float, the tone curve
 GRID = (182, 182, 182)  # the frame and grid of the curve control
@@ -60,15 +60,30 @@ def curve_square(shot):
     return int(cols.min()), int(rows.min()), int(cols.max() - cols.min() + 1), int(rows.max() - rows.min() + 1)
 
 
-def drag(p, dialog, square, start, end):
+def curve_row(shot, square, x):
+    """The row of the drawn curve in the control's column x (a column
+    beside the grid's): the middle of its pixels there."""
+    left, top, w, h = square
+    grid = np.all(shot.astype(int) == GRID, axis=2)
+    lines = set(int(r) for r in np.nonzero(grid[:, left:left + w].sum(axis=1) > w // 2)[0])
+    rows = [int(r) for r in np.nonzero(grid[top + 1:top + h - 1, x])[0] + top + 1 if int(r) not in lines]
+    if not rows:
+        raise DriveError("no curve in column %d of the control" % x)
+    return rows[len(rows) // 2]
+
+
+def drag(p, dialog, shot, square, at, end):
+    """Takes the curve at the fraction `at` of the control's width and
+    drags it to the height `end`."""
     wx, wy, _, _ = p.geometry(dialog)
     left, top, w, h = square
-    x = wx + left + int(start * w)
-    p.xdotool("mousemove", str(x), str(wy + top + h - int(start * h)))
+    x = left + int(at * w) + 2  # beside the grid line of a quarter
+    y0 = curve_row(shot, square, x)
+    y1 = top + h - int(end * h)
+    p.xdotool("mousemove", str(wx + x), str(wy + y0))
     p.xdotool("mousedown", "1")
     for k in range(1, 6):
-        y = start + (end - start) * k / 5
-        p.xdotool("mousemove", str(x), str(wy + top + h - int(y * h)))
+        p.xdotool("mousemove", str(wx + x), str(wy + y0 + (y1 - y0) * k // 5))
     p.xdotool("mouseup", "1")
 
 
@@ -81,8 +96,8 @@ def apply_curve(program, work, image, target):
             fail("the new window is %r" % p.name(dialog), p)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the tone-curve dialog")
         square = curve_square(shot)
-        for start, end in DRAGS:
-            drag(p, dialog, square, start, end)
+        for at, end in DRAGS:
+            drag(p, dialog, shot, square, at, end)
             shot = p.settled_screenshot(dialog, lambda s, was=shot: not np.array_equal(s, was),
                                         "the curve after a drag")
         p.press_until_gone(dialog, "Return")
@@ -188,7 +203,13 @@ def main():
     files = os.path.join(work, "files")
     os.makedirs(files)
     image = os.path.join(files, "starfield.fits")
-    shutil.copyfile(sample, image)
+    # The copy carries its display levels, so that the open adds no step of
+    # automatic levels: the tone curve follows the opening at once.
+    with fits.open(sample) as f:
+        data, header = f[0].data, f[0].header.copy()
+    header["QO-LMIN1"] = float(np.min(data))
+    header["QO-LMAX1"] = float(np.max(data))
+    fits.PrimaryHDU(data, header).writeto(image)
     target, kept = os.path.join(files, "curved.fits"), os.path.join(work, "curved-kept.fits")
     try:
         apply_curve(program, work, image, target)
