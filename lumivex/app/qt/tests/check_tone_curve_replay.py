@@ -5,7 +5,8 @@ bit for bit, from the history panel and from the script host alike.
 
 A first run opens a copy of the sample (with its display levels), opens the tone-curve dialog through
 its command ("menu:ID_TONE_CURVE"), drags three points off the straight line
-with the mouse (the curve's two end points and these three: five points),
+with the mouse and the last point in from its corner (the curve's two end
+points and these three: five points, the table flat beyond the last one),
 presses OK and saves the image as FITS (A): its history records the five
 points.
 
@@ -40,6 +41,11 @@ SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
 # Where the three points are taken from the curve, and the heights they are
 # dragged to (fractions of the control's width and height).
 DRAGS = [(0.25, 0.40), (0.5, 0.62), (0.75, 0.70)]
+# Where the curve's last point is dragged from (1, 1): a place where the
+# table's sampling reaches the last point, so that the entries from there on
+# are the value past the last interval (a replay that kept to the last
+# interval gave them one step off).
+END = (0.845, 0.88)
 BEFORE_CURVE_ROW = 1  # the open, the conversion to float, the tone curve
 GRID = (182, 182, 182)  # the frame and grid of the curve control
 
@@ -100,6 +106,18 @@ def apply_curve(program, work, image, target):
             drag(p, dialog, shot, square, at, end)
             shot = p.settled_screenshot(dialog, lambda s, was=shot: not np.array_equal(s, was),
                                         "the curve after a drag")
+        # The end point moves in from the corner: the table is flat beyond
+        # it, over the brightest pixels.
+        wx, wy, _, _ = p.geometry(dialog)
+        left, top, w, h = square
+        p.xdotool("mousemove", str(wx + left + w - 2), str(wy + top + 2))
+        p.xdotool("mousedown", "1")
+        for k in range(1, 6):
+            x = left + w - 2 - (w - 2 - int(END[0] * w)) * k // 5
+            y = top + 2 + (h - int(END[1] * h) - 2) * k // 5
+            p.xdotool("mousemove", str(wx + x), str(wy + y))
+        p.xdotool("mouseup", "1")
+        p.settled_screenshot(dialog, lambda s, was=shot: not np.array_equal(s, was), "the curve's moved end")
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         if replies != [b"1\n"]:
