@@ -168,7 +168,7 @@ def main():
         rows = 1
         while rows < 40:
             p.xdotool("key", "Down")
-            if not p.poll(lambda: not np.array_equal(p.screenshot(window), shot), patience=8):
+            if not p.poll(lambda: not np.array_equal(p.screenshot(window), shot), patience=15):
                 break
             rows += 1
             # Rows that cannot be run again show their selection in grey.
