@@ -353,6 +353,9 @@ public:
     std::shared_ptr<lumivex::ImageProcFlow> GetFlow() const;
     std::size_t GetFlowPosition() const;
     bool IsStepReproducible(std::size_t step) const;
+    // What the opened file's stored history left out or cannot run again
+    // (see lumivex::ZylImageProcHistory::read_notes), kept from the open.
+    const std::vector<std::string>& GetHistoryReadNotes() const noexcept { return historyReadNotes_; }
     bool IsFlowStepEdited(std::size_t step) const;
     bool IsBeforeExternalEdit(std::size_t step) const;
     std::shared_ptr<lumivex::ImageHistoryNode> GetHistoryNodeAt(std::size_t step) const;
@@ -446,6 +449,7 @@ public:
     ImagePtr m_pImage;
     ImagePtr m_pUndoImage;
     int m_nBaseImageState = 0;
+    std::vector<std::string> historyReadNotes_;
     int m_bUndone = 0;
     FlowEditorPtr m_pFlowEditor;
     std::map<std::string, ImagePtr> m_mapDependImages;

@@ -19,6 +19,8 @@
 
 #include "qorcim/Export.h"
 
+#include "qorcim/ImageHistoryScriptParser.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +67,10 @@ public:
     // The head rebuilt from the block with this id (the latest block for an
     // empty id); null when there is no such block or it builds no node.
     std::shared_ptr<ImageHistoryNode> node(const std::string& history_id = std::string()) const;
+    // The same, and the block's statements that the rebuilding left out,
+    // each with its reason.
+    std::shared_ptr<ImageHistoryNode> node(const std::string& history_id,
+                                           std::vector<ImageHistoryScriptParser::Skipped>& skipped) const;
 
 protected:
     [[nodiscard]] bool parse_full(const std::vector<std::string>& cards);

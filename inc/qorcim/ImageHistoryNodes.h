@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,6 +48,18 @@ public:
 
     // The time a file would be recorded with now (see input_file_time).
     static std::int64_t file_time_of(const std::filesystem::path& path) noexcept;
+    // The path a step records for a file it reads: absolute, so that the
+    // history still finds the file when it is replayed by a program started
+    // in another folder (the current folder is put in front of a relative
+    // path; nothing else is changed, so that links keep their meaning). An
+    // empty path, or one whose folder cannot be found, stays as it is.
+    static std::filesystem::path recorded_path(const std::filesystem::path& path);
+    // For a relative path, as older histories hold them: the file of that
+    // name under `folder` (the folder of the file the history was saved
+    // in), when it exists there, with its time taken anew; backslashes of
+    // histories written on Windows count as separators. True when the path
+    // changed.
+    bool resolve_relative_to(const std::filesystem::path& folder);
 
 protected:
     SingleSourceNode(std::filesystem::path path, Type type, std::string name, const ImageParameters& params,
@@ -302,6 +315,18 @@ public:
 private:
     std::uint64_t tuple_index_;
 };
+
+// Calls `visit` once for every node the history that ends at `head` holds:
+// sources, stacking entries, snapshots, links, masks and node parameters,
+// each node once. A null head visits nothing.
+QORCIM_EXPORT void visit_history_nodes(const ImageHistoryNode::Ptr& head,
+                                       const std::function<void(const ImageHistoryNode::Ptr&)>& visit);
+
+// Why the steps of a history cannot be run again, one line per cause for
+// the user (a file that is gone or has changed, a stacking step, data that
+// existed only in memory, an image changed outside the program), in the
+// order they are met; empty when every step can be re-run.
+QORCIM_EXPORT std::vector<std::string> history_unreproducible_steps(const ImageHistoryNode::Ptr& head);
 
 // Path equality of recorded files: a leading drive ("C:") compared exactly,
 // '\' and '/' alike, a run of separators as one, all other characters

@@ -18,10 +18,12 @@
 // installed. Nodes that open the same file, or repeat the same step on the
 // same sources, are shared: the later name is bound to the earlier node.
 //
-// Nothing is reported to the caller: a line that is not recognised, a
-// statement whose sources are not bound, a text that cannot be decoded and a
-// number that no 64-bit value holds are all left out, and the reading goes
-// on with the next line. A text that yields no node gives a null pointer.
+// A line that is not recognised, a statement whose sources are not bound, a
+// text that cannot be decoded and a number that no 64-bit value holds are
+// all left out, and the reading goes on with the next line; skipped() then
+// names each such line and why, so that a reader can say which step of a
+// stored history it could not take. A text that yields no node gives a
+// null pointer.
 // A parser is used by one thread at a time.
 #pragma once
 
@@ -51,6 +53,14 @@ public:
     // The head built from the statement lines, or null. Each call starts
     // from no names, no version and no node; only the rules carry over.
     NodePtr parse_statements(const std::vector<std::string>& statements);
+    // A statement the last parse left out, and why (a short text for the
+    // user).
+    struct Skipped {
+        std::string statement;
+        std::string reason;
+    };
+    const std::vector<Skipped>& skipped() const noexcept;
+
     // Text left over by the last parse: always empty.
     std::string remain() const;
 

@@ -76,6 +76,13 @@ public:
     // The history script lines of the head; empty without a head.
     std::vector<std::string> serialize_script() const;
 
+    // What reading the history stored in the image's file left out or
+    // cannot run again, one line each, with its reason: the history panel
+    // shows them. Empty when everything was taken (and for images that were
+    // not read from a file with a history).
+    const std::vector<std::string>& read_notes() const noexcept { return read_notes_; }
+    void set_read_notes(std::vector<std::string> notes) { read_notes_ = std::move(notes); }
+
 private:
     friend class ImageHistoryTransaction;
 
@@ -87,6 +94,7 @@ private:
     std::int32_t depth_limit_ = 1;
     NodePtr head_;
     std::shared_ptr<ImageProcFlow> flow_;
+    std::vector<std::string> read_notes_;
 };
 
 }  // namespace lumivex

@@ -9,6 +9,7 @@
 
 #include "qorcve_core/Export.h"
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,14 @@ QORCVE_CORE_EXPORT bool UsableCurvePoints(std::span<const float> x, std::span<co
 
 QORCVE_CORE_EXPORT int FootIndex(int n, float firstX);
 QORCVE_CORE_EXPORT int ShoulderIndex(int n, float lastX);
+
+// The one table of a tone curve, that the control shows and applies and the
+// history replay builds again from the recorded points: N entries from 2 or
+// more points (x rising, 0 <= X[0] < 1, X[m - 1] <= 1), which the callers
+// check by their own rules first. A sample that reaches the last point
+// lies past the last interval: its value is Y[m - 1] plus the end slope
+// times the distance past it. Empty for N 0 or fewer than two points.
+QORCVE_CORE_EXPORT std::vector<float> SampleCurve(std::size_t n, std::span<const float> x, std::span<const float> y);
 
 // N entries (none when N is 0). Points that UsableCurvePoints refuses give
 // the identity table i / (N - 1). The two-point line steps by

@@ -2,8 +2,9 @@
 // or a natural cubic spline through three or more, sampled into a table of a
 // given length.
 //
-// Every step is in single precision and in one fixed order, because replayed
-// histories must give the tables they gave when they were recorded. The
+// The table is the tone-curve control's own (lumivex::dlg::SampleCurve), so
+// that a replayed history gives the pixels its dialog's OK gave. Every step
+// is in single precision and in one fixed order. The
 // first index scales by the table length and the last by the length less
 // one: i0 = trunc(n x0), i1 = trunc((n - 1) xm), both products in float.
 // Entries below i0 repeat entry i0, those above i1 repeat entry i1.
@@ -28,12 +29,13 @@ namespace lumivex::spi {
 QORSPI_EXPORT bool curve_points_accepted(std::size_t count, std::span<const float> x, std::span<const float> y);
 
 // The table of `count` entries; empty for count 0 and for refused points.
-// Two points: entry i0 + i = i step + y0 with step = (y1 - y0) / (i1 - i0 +
+// Two points: entry i0 + i = y0 + i step with step = (y1 - y0) / (i1 - i0 +
 // 1), not clamped (the last sample stops one step short of y1). More points:
 // the natural spline (end second derivatives 0) by one forward and one
 // backward sweep, sampled at x = t step + x0 with step = (xm - x0) / (i1 -
-// i0), the segment advancing by at most one knot per sample, each value
-// clamped to 0..1.
+// i0), the segment advancing by at most one knot per sample (a sample that
+// reaches the last point takes the line past it, as the control does), each
+// value clamped to 0..1.
 QORSPI_EXPORT std::vector<float> build_spline_table(std::size_t count, std::span<const float> x,
                                                     std::span<const float> y);
 

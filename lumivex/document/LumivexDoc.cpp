@@ -217,6 +217,8 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
     if (!services_.files->ReadFile(m_pVmManager, m_pImage.get(), source, options, DataTypeReal32, &autoLevel))
         return false;
     SetModifiedFlag(pseudo);
+    // Kept apart: the replays make the document's image anew.
+    if (const auto& history = m_pImage->History()) historyReadNotes_ = history->read_notes();
     // The base is read only when the history is replayed: its pixels go to
     // the swap file as they are copied.
     std::shared_ptr<CZylImage> base(m_pImage->Clone({}, CVmImage::Residence::SwapFile));

@@ -135,6 +135,13 @@ std::string FITSHistoryParser::latest_history_id() const {
 }
 
 std::shared_ptr<ImageHistoryNode> FITSHistoryParser::node(const std::string& history_id) const {
+    std::vector<ImageHistoryScriptParser::Skipped> skipped;
+    return node(history_id, skipped);
+}
+
+std::shared_ptr<ImageHistoryNode> FITSHistoryParser::node(
+    const std::string& history_id, std::vector<ImageHistoryScriptParser::Skipped>& skipped) const {
+    skipped.clear();
     if (statements_.empty()) return nullptr;
     const std::string wanted = history_id.empty() ? latest_history_id() : history_id;
     if (wanted.empty()) return nullptr;
@@ -144,6 +151,7 @@ std::shared_ptr<ImageHistoryNode> FITSHistoryParser::node(const std::string& his
     ImageHistoryScriptParser parser;
     parser.install_migration_rules(ImageHistoryScriptMigrationRuleManager::Instance()->migration_rules());
     auto head = parser.parse_statements(block);
+    skipped = parser.skipped();
     if (head) head->set_uuid(wanted);
     return head;
 }

@@ -48,7 +48,7 @@ ImageHistoryCommitter::ImageHistoryCommitter(CImage* target, Type type, const st
       name_(name),
       params_(params),
       context_(context),
-      path_(path),
+      path_(SingleSourceNode::recorded_path(path)),
       target_(target),
       transaction_(open_on(target)) {}
 
@@ -229,7 +229,9 @@ StackHistoryCommitter& StackHistoryCommitter::operator=(StackHistoryCommitter&& 
 StackHistoryCommitter::~StackHistoryCommitter() = default;
 
 StackHistoryCommitter& StackHistoryCommitter::add(const std::filesystem::path& path, const ImageParameters& params) {
-    entries_.push_back(StackEntry{params, std::make_shared<OpenImageNode>(path, ImageParameters{}, nullptr), "add"});
+    entries_.push_back(StackEntry{
+        params, std::make_shared<OpenImageNode>(SingleSourceNode::recorded_path(path), ImageParameters{}, nullptr),
+        "add"});
     return *this;
 }
 

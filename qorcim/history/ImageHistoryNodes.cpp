@@ -2,8 +2,11 @@
 
 #include "qorcim/HashGenerator.h"
 
+#include "qorcim/ImageProcessingContext.h"
+
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace lumivex {
@@ -81,6 +84,27 @@ std::int64_t SingleSourceNode::file_time_of(const std::filesystem::path& path) n
     const auto time = std::filesystem::last_write_time(path, ec);
     if (ec) return kUnreadableFileTime;
     return static_cast<std::int64_t>(time.time_since_epoch().count());
+}
+
+std::filesystem::path SingleSourceNode::recorded_path(const std::filesystem::path& path) {
+    if (path.empty() || path.is_absolute()) return path;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute;
+}
+
+bool SingleSourceNode::resolve_relative_to(const std::filesystem::path& folder) {
+    if (input_file_.empty() || folder.empty()) return false;
+    std::string text = input_file_.native();
+    // "C:..." and "\\server..." name places on another system.
+    if (drive_length(text) > 0 || input_file_.is_absolute() || is_separator(text.front())) return false;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    const std::filesystem::path candidate = folder / std::filesystem::path(text);
+    if (!file_exists(candidate)) return false;
+    input_file_ = candidate;
+    input_file_time_ = file_time_of(input_file_);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +362,81 @@ ImageHistoryNode::Ptr TupleSelectionNode::clone() const {
     auto node = std::make_shared<TupleSelectionNode>(get_depend(0), tuple_index_);
     node->copy(*this);
     return node;
+}
+
+// ---------------------------------------------------------------------------
+// Walks over a whole history
+
+void visit_history_nodes(const ImageHistoryNode::Ptr& head,
+                         const std::function<void(const ImageHistoryNode::Ptr&)>& visit) {
+    std::unordered_set<const ImageHistoryNode*> seen;
+    std::vector<ImageHistoryNode::Ptr> pending{head};
+    while (!pending.empty()) {
+        ImageHistoryNode::Ptr node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || !seen.insert(node.get()).second) continue;
+        visit(node);
+        for (const auto& source : node->depends()) pending.push_back(source);
+        if (const auto stack = node->asStackProcessingNode())
+            for (const auto& entry : stack->entries()) pending.push_back(entry.source);
+        if (node->snapshot()) pending.push_back(node->snapshot());
+        if (node->link()) pending.push_back(node->link());
+        if (node->context() && node->context()->mask()) pending.push_back(node->context()->mask());
+        for (const auto& n : node->params().nodes()) pending.push_back(n);
+    }
+}
+
+namespace {
+
+std::string StepName(const ImageHistoryNode& node) { return "「" + node.name() + "」"; }
+
+// The cause a node itself gives, whatever its sources give.
+std::string OwnCause(const ImageHistoryNode::Ptr& node) {
+    if (const auto open = node->asOpenImageNode()) {
+        const std::string path = open->input_file().string();
+        if (!open->exists()) return StepName(*node) + "の画像ファイルが見つかりません：" + path;
+        // A file recorded without its digest (a stacking input) cannot be
+        // checked; only one whose digest differs is known to have changed.
+        if (open->has_digest() && !open->is_reproductable(false))
+            return StepName(*node) + "の画像ファイルの内容が記録と異なります：" + path;
+        return {};
+    }
+    if (node->isStackProcessingNode()) return StepName(*node) + "（多数枚コンポジット）は再処理できません";
+    if (node->isGenerateImageNode())
+        return node->is_reproductable(false) ? std::string() : StepName(*node) + "は再処理できません";
+    if (node->isOnMemoryDataNode()) return StepName(*node) + "はメモリ上のデータで、再処理できません";
+    if (node->name() == "external_edit") return "画像がほかのプログラムで変更されています";
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> history_unreproducible_steps(const ImageHistoryNode::Ptr& head) {
+    std::vector<std::string> causes;
+    if (!head) return causes;
+    // Snapshots are what makes a step reproducible, not a cause: only the
+    // files a step reads are checked.
+    std::unordered_set<const ImageHistoryNode*> seen;
+    std::vector<ImageHistoryNode::Ptr> pending{head};
+    std::vector<ImageHistoryNode::Ptr> order;
+    while (!pending.empty()) {
+        ImageHistoryNode::Ptr node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || !seen.insert(node.get()).second) continue;
+        order.push_back(node);
+        if (const auto stack = node->asStackProcessingNode())
+            for (auto it = stack->entries().rbegin(); it != stack->entries().rend(); ++it)
+                pending.push_back(it->source);
+        for (auto it = node->depends().rbegin(); it != node->depends().rend(); ++it) pending.push_back(*it);
+        if (node->context() && node->context()->mask()) pending.push_back(node->context()->mask());
+        for (const auto& n : node->params().nodes()) pending.push_back(n);
+    }
+    // Roots first: the cause before the steps it stops.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        std::string cause = OwnCause(*it);
+        if (!cause.empty()) causes.push_back(std::move(cause));
+    }
+    return causes;
 }
 
 }  // namespace lumivex

@@ -124,6 +124,7 @@ struct ImageHistoryScriptParser::State {
     ImageHistoryScriptStatementReader reader;
     std::string remainder;
     std::vector<RulePtr> rules;
+    std::vector<Skipped> skipped;
 };
 
 namespace {
@@ -135,10 +136,13 @@ public:
         : reader_(reader), rules_(rules) {}
 
     NodePtr current() const { return current_; }
+    // Why the last build returned false.
+    const std::string& reason() const noexcept { return reason_; }
 
     // Builds one statement. False when the statement is skipped; then it
     // has changed nothing.
     bool build(const Statement& st) {
+        reason_ = "処理の元になる画像が履歴にありません";
         const std::vector<std::string> targets = target_names(st.variable);
         NodePtr node;
         if (!st.third_arg.empty()) {
@@ -172,6 +176,7 @@ public:
                                                              listed ? StackProcessingNode::RepresentStyle::SourceList
                                                                     : StackProcessingNode::RepresentStyle::MethodChain);
             } else {
+                reason_ = "処理の種類を読み取れません";
                 return false;
             }
         } else if (!st.variable.empty() && !st.function.empty()) {
@@ -182,6 +187,7 @@ public:
                 node = std::make_shared<StackProcessingNode>(st.function, method_entries(st.methods), params, context,
                                                              StackProcessingNode::RepresentStyle::MethodChain);
             } else if (!st.methods.empty()) {
+                reason_ = "処理の種類を読み取れません";
                 return false;
             } else {
                 auto [params, context] = parameters(st.keywords);
@@ -190,7 +196,9 @@ public:
         } else if (st.variable.empty() && !st.function.empty()) {
             // "receiver.operation(...)": an in-place step on a bound image.
             const auto dot = st.function.find('.');
+            reason_ = "処理の種類を読み取れません";
             if (dot == std::string::npos || st.function.find('.', dot + 1) != std::string::npos) return false;
+            reason_ = "処理の元になる画像が履歴にありません";
             const std::string receiver = st.function.substr(0, dot);
             const NodePtr a = bound(receiver);
             if (!a) return false;
@@ -369,6 +377,7 @@ private:
     std::vector<NodePtr> shared_;
     std::string version_;
     NodePtr current_;
+    std::string reason_;
 };
 
 }  // namespace
@@ -395,27 +404,42 @@ ImageHistoryScriptParser::NodePtr ImageHistoryScriptParser::parse(const std::str
 ImageHistoryScriptParser::NodePtr ImageHistoryScriptParser::parse_statements(
     const std::vector<std::string>& statements) {
     if (!state_) return nullptr;
+    state_->skipped.clear();
     try {
-        std::vector<Statement> kept;
+        std::vector<std::pair<Statement, const std::string*>> kept;
         for (const auto& line : statements) {
-            if (auto st = state_->reader.parse_statement(line)) kept.push_back(std::move(*st));
+            if (auto st = state_->reader.parse_statement(line))
+                kept.emplace_back(std::move(*st), &line);
+            else if (!trim(line).empty())
+                state_->skipped.push_back({trim(line), "文として読み取れません"});
         }
         Run run(state_->reader, state_->rules);
-        for (const auto& st : kept) {
+        for (const auto& [st, line] : kept) {
             bool built = false;
+            std::string reason;
             try {
                 built = run.build(st);
+                if (!built) reason = run.reason();
             } catch (const std::exception&) {
                 // A text that cannot be decoded, a number out of range, or a
                 // kind that cannot have several results: the line is left out.
                 built = false;
+                reason = "値を読み取れません";
             }
-            if (built) run.after(st);
+            if (built)
+                run.after(st);
+            else
+                state_->skipped.push_back({trim(*line), reason});
         }
         return run.current();
     } catch (const std::exception&) {
         return nullptr;  // memory ran out
     }
+}
+
+const std::vector<ImageHistoryScriptParser::Skipped>& ImageHistoryScriptParser::skipped() const noexcept {
+    static const std::vector<Skipped> none;
+    return state_ ? state_->skipped : none;
 }
 
 std::string ImageHistoryScriptParser::remain() const { return state_ ? state_->remainder : std::string(); }

@@ -17,7 +17,7 @@ ZylImageProcHistory::Ptr ZylImageProcHistory::create(NodePtr head) {
 
 ZylImageProcHistory::Ptr ZylImageProcHistory::create_by_open(const std::string& name, const std::filesystem::path& path,
                                                              const ImageParameters& params) {
-    return create(std::make_shared<OpenImageNode>(name, path, params, nullptr));
+    return create(std::make_shared<OpenImageNode>(name, SingleSourceNode::recorded_path(path), params, nullptr));
 }
 
 ZylImageProcHistory::Ptr ZylImageProcHistory::create_by_construct(std::int32_t width, std::int32_t height,
@@ -51,7 +51,11 @@ void ZylImageProcHistory::clear() {
     flow_.reset();
 }
 
-ZylImageProcHistory::Ptr ZylImageProcHistory::clone() const { return create(head_ ? head_->clone() : nullptr); }
+ZylImageProcHistory::Ptr ZylImageProcHistory::clone() const {
+    Ptr copy = create(head_ ? head_->clone() : nullptr);
+    copy->read_notes_ = read_notes_;
+    return copy;
+}
 
 ImageHistoryNode::NodeList ZylImageProcHistory::serialize_nodes(
     ImageHistoryNode::SerializeMode mode, const ImageHistoryNode::SerializeContextPtr& context) const {

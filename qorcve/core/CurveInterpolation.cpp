@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lumivex::dlg {
 
@@ -35,22 +36,21 @@ int ShoulderIndex(int n, float lastX) {
     return std::clamp(int(float(n - 1) * std::clamp(lastX, 0.0f, 1.0f)), 0, n - 1);
 }
 
-std::vector<float> InterpolateCurve(int n, std::span<const float> x, std::span<const float> y) {
-    if (n <= 0) return {};
-    std::vector<float> t(std::size_t(n), 0.0f);
-    if (!UsableCurvePoints(x, y)) {
-        Identity(t);
-        return t;
-    }
+std::vector<float> SampleCurve(std::size_t n, std::span<const float> x, std::span<const float> y) {
+    if (n == 0 || x.size() < 2 || y.size() != x.size()) return {};
+    std::vector<float> t(n, 0.0f);
     const std::size_t m = x.size();
-    const int d = FootIndex(n, x[0]);
-    // Points closer than one table step can put the shoulder before the
-    // foot; the computed part is then the foot's one sample.
-    const int g = std::max(ShoulderIndex(n, x[m - 1]), d);
-    const int f = g - d;
+    // Both products in float, truncated: the foot scales by N, the shoulder
+    // by N - 1. Points closer than one table step can put the shoulder
+    // before the foot; the computed part is then the foot's one sample.
+    const auto last = std::int64_t(n - 1);
+    const std::int64_t d = std::clamp<std::int64_t>(std::int64_t(float(n) * std::clamp(x[0], 0.0f, 1.0f)), 0, last);
+    const std::int64_t g =
+        std::max(std::clamp<std::int64_t>(std::int64_t(float(n - 1) * std::clamp(x[m - 1], 0.0f, 1.0f)), 0, last), d);
+    const std::int64_t f = g - d;
     if (m == 2) {
         const float h = (y[1] - y[0]) / float(f + 1);
-        for (int i = 0; i <= f; ++i) t[std::size_t(d + i)] = y[0] + float(i) * h;
+        for (std::int64_t i = 0; i <= f; ++i) t[std::size_t(d + i)] = y[0] + float(i) * h;
     } else {
         std::vector<float> mu(m, 0.0f), lambda(m, 0.0f), diag(m, 2.0f), r(m, 0.0f), M(m, 0.0f), s(m, 0.0f);
         for (std::size_t i = 1; i + 1 < m; ++i) {
@@ -72,7 +72,7 @@ std::vector<float> InterpolateCurve(int n, std::span<const float> x, std::span<c
         for (std::size_t i = 1; i < m; ++i) s[i] = s[i - 1] + (M[i - 1] + M[i]) * (x[i] - x[i - 1]) / 2.0f;
         const float step = f > 0 ? (x[m - 1] - x[0]) / float(f) : 0.0f;
         std::size_t k = 0;
-        for (int i = 0; i <= f; ++i) {
+        for (std::int64_t i = 0; i <= f; ++i) {
             const float xi = float(i) * step + x[0];
             if (k + 1 < m && xi >= x[k + 1]) ++k;
             float c2 = 0.0f, c3 = 0.0f;
@@ -88,9 +88,19 @@ std::vector<float> InterpolateCurve(int n, std::span<const float> x, std::span<c
             t[std::size_t(d + i)] = std::clamp(v, 0.0f, 1.0f);
         }
     }
-    for (int i = 0; i < d; ++i) t[std::size_t(i)] = t[std::size_t(d)];
-    for (int i = g + 1; i < n; ++i) t[std::size_t(i)] = t[std::size_t(g)];
+    for (std::int64_t i = 0; i < d; ++i) t[std::size_t(i)] = t[std::size_t(d)];
+    for (std::int64_t i = g + 1; i < std::int64_t(n); ++i) t[std::size_t(i)] = t[std::size_t(g)];
     return t;
+}
+
+std::vector<float> InterpolateCurve(int n, std::span<const float> x, std::span<const float> y) {
+    if (n <= 0) return {};
+    if (!UsableCurvePoints(x, y)) {
+        std::vector<float> t(std::size_t(n), 0.0f);
+        Identity(t);
+        return t;
+    }
+    return SampleCurve(std::size_t(n), x, y);
 }
 
 void RecomputeCurve(std::span<const float> x, std::span<const float> y, int m, std::span<float> table) {

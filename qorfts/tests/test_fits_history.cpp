@@ -7,7 +7,12 @@
 #include "qorcim/FITSHistoryGenerator.h"
 #include "qorcim/FITSHistoryParser.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/HashGenerator.h"
 #include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ImageProcFlow.h"
+#include "qorcim/ZylImageProcHistory.h"
+
+#include <functional>
 
 #include <set>
 #include <sstream>
@@ -279,9 +284,10 @@ TEST_F(FitsHistory, UnusableStoredHistoriesAreLeftAside) {
     }
 }
 
-// A stored history that starts from a file which is gone cannot be re-run:
-// the image keeps its own "open_fits" step.
-TEST_F(FitsHistory, HistoryFromAVanishedFileIsLeftAside) {
+// A stored history that starts from a file which is gone cannot be re-run,
+// but the saved file is its result: the steps are read back and listed, the
+// missing file is named, and a save continues the block it was read from.
+TEST_F(FitsHistory, HistoryFromAVanishedFileIsListedAndNamesTheFile) {
     const fs::path source = dir / "source.fits";
     WriteBytes(source, HeaderBytes(Mandatory(1)) + Data16(1, 0));
     auto opened = Open(source, 0);
@@ -292,17 +298,184 @@ TEST_F(FitsHistory, HistoryFromAVanishedFileIsLeftAside) {
 
     auto intact = Open(derived, 1);
     EXPECT_EQ(intact->HistoryNode()->uuid(), opened->HistoryNode()->uuid()) << "reproducible while the source exists";
+    EXPECT_TRUE(intact->History()->read_notes().empty());
     fs::remove(source);
     auto orphan = Open(derived, 1);
-    EXPECT_EQ(orphan->HistoryNode()->name(), "open_fits");
+    const auto head = orphan->HistoryNode();
+    EXPECT_EQ(head->uuid(), opened->HistoryNode()->uuid());
+    EXPECT_EQ(Chain(head), Chain(opened->HistoryNode()));
+    ASSERT_TRUE(head->snapshot());
+    EXPECT_TRUE(head->is_reproductable(true)) << "shown from the saved file";
+    ASSERT_EQ(orphan->History()->read_notes().size(), 1u);
+    EXPECT_NE(orphan->History()->read_notes()[0].find(source.string()), std::string::npos)
+        << orphan->History()->read_notes()[0];
+    EXPECT_NE(orphan->History()->read_notes()[0].find("見つかりません"), std::string::npos);
 
-    // Saved, the file keeps the block it could not restore beside the new one.
+    // Saved, the file holds the block it continues, once.
     const fs::path resaved = dir / "resaved.fits";
     ASSERT_EQ(CFits::Write(orphan.get(), resaved, 0), 0);
     const Blocks blocks = BlocksOf(resaved);
-    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].first, opened->HistoryNode()->uuid());
-    EXPECT_EQ(blocks[1].first, orphan->HistoryNode()->uuid());
+}
+
+// One saved history of each first step the program records (an opened
+// file, a movie frame, a stacking of files, a batch calibration of a light
+// by its dark and flat, a generated image, an acquired image, data held only
+// in memory), each followed by two steps: opened again, the file lists every
+// step, the saved file stands for the last one, and what cannot be run
+// again is named with its reason.
+TEST_F(FitsHistory, EveryFirstStepReadsBack) {
+    const fs::path frame = dir / "frame.fits";
+    WriteBytes(frame, HeaderBytes(Mandatory(1)) + Data16(1, 7));
+    const fs::path other = dir / "other.fits";
+    WriteBytes(other, HeaderBytes(Mandatory(1)) + Data16(1, 9));
+    struct Case {
+        const char* what;
+        std::function<void(CImage&)> first;
+        std::size_t steps;  // listed before the two that follow
+        const char* note;   // a part of the one note; empty: none
+    };
+    const auto opened = [&](const fs::path& p) { return Open(p, 0); };
+    const Case cases[] = {
+        {"an opened FITS", [&](CImage& image) { image.History()->reset(opened(frame)->HistoryNode()); }, 1, ""},
+        {"a movie frame",
+         [&](CImage& image) {
+             image.OpenImageScope("movie_frame", frame, lumivex::ImageParameters().set("frame", 3)).commit();
+         },
+         1, ""},
+        {"a stacking of three files",
+         [&](CImage& image) {
+             lumivex::StackHistoryCommitter stack(&image, "sigma_clipping", {}, nullptr);
+             for (int i = 0; i < 3; ++i) stack.add(frame, lumivex::ImageParameters().set("x", 0.5 * i).set("y", 0.0));
+             stack.commit();
+         },
+         1, "「sigma_clipping」（多数枚コンポジット）は再処理できません"},
+        {"a batch calibration",
+         [&](CImage& image) {
+             auto light = opened(frame), dark = opened(other), flat = opened(other);
+             image.History()->reset(light->HistoryNode());
+             image.TernaryProcessingScope("dark_flat_calibration", &image, dark.get(), flat.get(), {}).commit();
+         },
+         2, ""},
+        {"a generated image", [&](CImage& image) { image.GenerateImageScope("Image", {}).commit(); }, 1, ""},
+        {"an image from the clipboard", [&](CImage& image) { image.GenerateImageScope("from_clipboard", {}).commit(); },
+         1, "「from_clipboard」は再処理できません"},
+        // Read back, the data is a step that made the image, with no image
+        // bound to it.
+        {"data held in memory", [&](CImage& image) { image.OnMemoryDataScope("bound_image", {}).commit(); }, 1,
+         "「bound_image」は再処理できません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = MakeImage(manager, DataTypeInt16, 4, 3, 1, 5);
+        c.first(*image);
+        image->InplaceProcessingScope("set_level", lumivex::ImageParameters().set("min", 1.0).set("max", 9.0)).commit();
+        image->InplaceProcessingScope("tone_curve_adjustment", lumivex::ImageParameters().set("resolution", 256))
+            .commit();
+        const auto saved = image->HistoryNode();
+        const fs::path p = dir / "kind.fits";
+        ASSERT_EQ(CFits::Write(image.get(), p, 0), FitsResult::kOk);
+        auto reopened = Open(p, 1);
+        const auto head = reopened->HistoryNode();
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->uuid(), saved->uuid());
+        EXPECT_EQ(Chain(head), Chain(saved));
+        ASSERT_TRUE(head->snapshot());
+        EXPECT_TRUE(lumivex::history_paths_equal(head->snapshot()->input_file(), fs::absolute(p)));
+        const auto flow = reopened->History()->flow();
+        ASSERT_TRUE(flow);
+        EXPECT_EQ(flow->size(), c.steps + 2 + 1) << "the steps and the saved file";
+        const auto& notes = reopened->History()->read_notes();
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0], c.note);
+        } else {
+            EXPECT_TRUE(notes.empty()) << notes.front();
+        }
+    }
+}
+
+// A statement that cannot be read is named, with why; the steps before it
+// are still read back.
+TEST_F(FitsHistory, UnreadableStatementsAreNamed) {
+    const fs::path p = SaveProcessed("named.fits");
+    std::vector<std::string> cards = HeaderCards(p);
+    // The last statement before the footer becomes one that is no statement.
+    const std::string footer =
+        lumivex::FITSHistoryGenerator::PREFIX_FITS_HISTORY + lumivex::FITSHistoryGenerator::PREFIX_FOOTER_HISTORY;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        if (cards[i].compare(0, footer.size(), footer) == 0) at = i;
+    ASSERT_GT(at, 0u);
+    cards.insert(cards.begin() + std::ptrdiff_t(at), "HISTORY   >>> img9 = lumivex.processing.stretch(nobody)");
+    cards.insert(cards.begin() + std::ptrdiff_t(at), "HISTORY   >>> img8 = ((((");
+    std::string bytes = ReadBytes(p);
+    const std::size_t data = bytes.size() - 2880;
+    std::vector<std::string> kept;
+    for (const std::string& card : cards)
+        if (card.compare(0, 3, "END") != 0) kept.push_back(card);
+    WriteBytes(p, HeaderBytes(kept) + bytes.substr(data));
+    auto image = Open(p, 0);
+    EXPECT_EQ(Chain(image->HistoryNode()), Chain(processed->HistoryNode()));
+    const auto& notes = image->History()->read_notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], "読み込めない履歴の文：img8 = ((((（文として読み取れません）");
+    EXPECT_EQ(
+        notes[1],
+        "読み込めない履歴の文：img9 = lumivex.processing.stretch(nobody)（処理の元になる画像が履歴にありません）");
+}
+
+// Every file a step reads is recorded by its absolute path, whatever folder
+// the program was started in; a history of an older program that names its
+// file by a relative path finds it beside the saved file first, and names it
+// when it is not found.
+TEST_F(FitsHistory, FilesAreRecordedAbsoluteAndRelativeOnesFoundBesideTheSavedFile) {
+    const fs::path sub = dir / "fix1";
+    fs::create_directories(sub);
+    const fs::path source = sub / "starfield.fits";
+    WriteBytes(source, HeaderBytes(Mandatory(1)) + Data16(1, 3));
+    const fs::path started = fs::current_path();
+    fs::current_path(dir);
+    auto typed = Open("fix1/starfield.fits", 0);
+    lumivex::StackHistoryCommitter stack(typed.get(), "average_stack", {}, nullptr);
+    stack.add(fs::path("fix1/starfield.fits"), {});
+    fs::current_path(started);
+    const auto open = typed->HistoryNode()->asOpenImageNode();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->input_file(), source);
+    stack.commit();
+    const auto entries = typed->HistoryNode()->asStackProcessingNode()->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].source->asOpenImageNode()->input_file(), source);
+
+    // An older history: the open step as it was typed.
+    auto node = std::make_shared<lumivex::OpenImageNode>("open_fits", fs::path("fix1/starfield.fits"),
+                                                         lumivex::ImageParameters{}, nullptr);
+    node->set_digest("sha1:" + lumivex::crypto::CachedFileDigestSha1(source));
+    auto old = MakeImage(manager, DataTypeInt16, 4, 3, 1, 11);
+    old->History()->reset(node);
+    old->InplaceProcessingScope("stretch", lumivex::ImageParameters().set("gamma", 1.5)).commit();
+    const fs::path saved = dir / "saved.fits";
+    ASSERT_EQ(CFits::Write(old.get(), saved, 0), FitsResult::kOk);
+    bool relative = false;
+    for (const std::string& card : HeaderCards(saved))
+        relative = relative || card.find("open_fits(\"fix1/starfield.fits\"") != std::string::npos;
+    ASSERT_TRUE(relative) << "the block names the file as typed";
+
+    auto found = Open(saved, 1);
+    ASSERT_EQ(found->HistoryNode()->uuid(), old->HistoryNode()->uuid());
+    const auto root = found->HistoryNode()->get_depend(0);
+    ASSERT_TRUE(root && root->asOpenImageNode());
+    EXPECT_EQ(root->asOpenImageNode()->input_file(), source);
+    EXPECT_TRUE(found->HistoryNode()->is_reproductable(false));
+    EXPECT_TRUE(found->History()->read_notes().empty());
+
+    fs::remove(source);
+    auto missing = Open(saved, 1);
+    EXPECT_EQ(missing->HistoryNode()->uuid(), old->HistoryNode()->uuid());
+    ASSERT_EQ(missing->History()->read_notes().size(), 1u);
+    EXPECT_EQ(missing->History()->read_notes()[0], "「open_fits」の画像ファイルが見つかりません：fix1/starfield.fits");
 }
 
 // A history that cannot be written as a block (a value of an enumeration

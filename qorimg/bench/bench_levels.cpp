@@ -1,7 +1,7 @@
 // The level and tone operations on a 6000 x 4000 three-plane float image:
 // arithmetic with a constant (kernel form out of place, parallel line form
-// in place), the colour tone curve (kernel path on one-block planes, line
-// loop on block-wise ones), the sampled plane median and the normal
+// in place), the colour tone curve (one lookup on one-block and block-wise
+// planes alike), the sampled plane median and the normal
 // automatic level per plane with its 5000-bin histograms, against the numpy peers that
 // bench_levels_peers.py times on the same sizes in the same run; the ratios
 // are printed at the end.
@@ -101,7 +101,7 @@ void BM_ToneCurve(benchmark::State& state) {
     Images& i = ImagesFor(int(state.range(0)));
     static const std::vector<float> t = Table();
     const float* set[4] = {t.data(), t.data(), t.data(), t.data()};
-    TimeMean(state, state.range(0) ? "CImgToneCurve kernel" : "CImgToneCurve loop",
+    TimeMean(state, state.range(0) ? "CImgToneCurve one block" : "CImgToneCurve block-wise",
              [&] { i.tone->Do(set, kTable, i.source.get(), nullptr, 0, 0); });
 }
 
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     ratio("CImgCalculation kernel", "numpy_multiply");
     ratio("CImgCalculation kernel", "numpy_expression");
     ratio("CImgCalculation rows", "numpy_multiply");
-    ratio("CImgToneCurve kernel", "numpy_tone_curve");
-    ratio("CImgToneCurve loop", "numpy_tone_curve");
+    ratio("CImgToneCurve one block", "numpy_tone_curve");
+    ratio("CImgToneCurve block-wise", "numpy_tone_curve");
     ratio("GetMedian one block", "np_median");
     ratio("GetMedian block-wise", "np_median");
     ratio("DoByNormal 5000 bins", "numpy_normal_levels");

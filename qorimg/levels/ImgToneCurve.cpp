@@ -2,7 +2,6 @@
 // the solar H-alpha curve.
 #include "LevelFrame.h"
 #include "qorimg/ImgLevels.h"
-#include "qorimg/ToneKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,20 +55,6 @@ void LoopPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, i
     errors.Rethrow();
 }
 
-bool KernelPlane(CZylImage& dst, const CZylImage& src, int p, const lv::Rect& r, int N, const float* colour,
-                 const float* master) {
-    const float m = float(dst.GetLevelMin(p)), range = float(dst.GetLevelRange(p));
-    lv::FloatTable g(master, N);
-    if (!colour)
-        return lv::RunPlaneKernel(src, dst, p, r, [&](halide_buffer_t* in, halide_buffer_t* out) {
-            return lumivex::kernels::tone_curve_gray_float(in, m, range, g.get(), out);
-        });
-    lv::FloatTable c(colour, N);
-    return lv::RunPlaneKernel(src, dst, p, r, [&](halide_buffer_t* in, halide_buffer_t* out) {
-        return lumivex::kernels::tone_curve_color_float(in, m, range, c.get(), g.get(), out);
-    });
-}
-
 bool RisingPoints(const std::vector<float>& x) {
     if (x.size() < 2) return false;
     for (std::size_t i = 1; i < x.size(); ++i)
@@ -91,16 +76,11 @@ void CImgToneCurve::Do(std::span<const float* const> tables, int N, CZylImage* s
     if (colour && planes > 3) return;
 
     const lv::Rect r = lv::ProcessingRect(*this, context);
-    if (lv::WholePlanes(*this, *source)) {
-        std::vector<int> rest;
-        for (int p = 0; p < planes; ++p)
-            if (!KernelPlane(*this, *source, p, r, N, colour ? tables[std::size_t(p) + 1] : nullptr, tables[0]))
-                rest.push_back(p);
-        // A plane whose kernel failed is mapped by the loop; the others keep
-        // the kernel's result.
-        for (int p : rest) LoopPlane(*this, *source, p, r, N, colour ? tables[std::size_t(p) + 1] : nullptr, tables[0]);
-        return;
-    }
+    // Every image is mapped by the one lookup, whatever its memory layout:
+    // the float kernels of one-block planes can land on the neighbouring
+    // entry at an entry's edge, so a history replayed where planes are held
+    // whole (the script host) gave other pixels than the dialog's OK on
+    // block-wise planes. The loop is the truncating lookup itself.
     ShowProgressInit(progress, caption == 0 ? 6114 : 6194, GetHeight() * planes);
     for (int p = 0; p < planes; ++p)
         LoopPlane(*this, *source, p, r, N, colour ? tables[std::size_t(p) + 1] : nullptr, tables[0]);

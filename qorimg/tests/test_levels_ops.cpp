@@ -258,8 +258,6 @@ TEST(LevelsToneCurve, LookupsMatchTheTruncatingModel) {
         std::string what;
         int id;
         std::vector<float> got;
-        bool loop;
-        float range;
     };
     std::vector<Run> runs;
     const int w = 67, h = 33;
@@ -298,28 +296,13 @@ TEST(LevelsToneCurve, LookupsMatchTheTruncatingModel) {
                                                  {"ranges", oracle.File(ranges)}});
                         const std::string what = std::string(PolicyName(policy)) + " planes " + std::to_string(planes) +
                                                  (inPlace ? " in place " : " ") + box.name + " " + set.name;
-                        runs.push_back({what, oracle.Add("tone", args), Read(*dst), policy == Policy::FixedSize,
-                                        float(*std::max_element(ranges.begin(), ranges.end()))});
+                        runs.push_back({what, oracle.Add("tone", args), Read(*dst)});
                     }
     ASSERT_TRUE(oracle.Run());
-    for (const Run& r : runs) {
-        const auto want = oracle.Floats(r.id);
-        if (r.loop) {
-            EXPECT_EQ(FirstMismatch(r.got, want, 0), "") << r.what;
-            continue;
-        }
-        // The kernels work in float: a position on an entry's edge may land
-        // on the neighbouring entry, so a step of the table (at most 0.5 %
-        // of the range in these tables) plus rounding.
-        ASSERT_EQ(r.got.size(), want.size()) << r.what;
-        std::size_t far = 0;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            const float d = std::fabs(r.got[i] - want[i]);
-            EXPECT_LE(d, r.range * 0.006f + 1e-3f) << r.what << " at " << i;
-            if (d > r.range * 1e-5f) ++far;
-        }
-        EXPECT_LE(far, want.size() / 100 + 1) << r.what;
-    }
+    // One lookup on every memory layout: the pixels of a step do not
+    // depend on how the image holds its planes (a replay in the script host
+    // gives the dialog's pixels).
+    for (const Run& r : runs) EXPECT_EQ(FirstMismatch(r.got, oracle.Floats(r.id), 0), "") << r.what;
 }
 
 TEST(LevelsToneCurve, TablesFromPointsMatchScipyNaturalSplines) {

@@ -7,14 +7,19 @@
 
 #include "qorspi/ToneCurveTable.h"
 
+#include "qorcve/CurveInterpolation.h"
+#include "qorcve/ToneCurveModel.h"
+
 #include "qorimg/ImgLevels.h"
 #include "qorimg/LentImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace spitest {
 namespace {
@@ -80,6 +85,41 @@ TEST(SpiToneCurveTable, SplinesMatchScipyNaturalSplinesAndLinesTheirFloatModel) 
     EXPECT_EQ(inside[249], 0.1f);
     EXPECT_EQ(inside[999], inside[749]);
     EXPECT_NE(inside[748], inside[749]);
+}
+
+// The replay builds the tone-curve control's own table from the recorded
+// points, bit for bit, so that a replayed step gives the pixels the
+// dialog's OK gave: at the control's length and at others, for the curves a
+// mouse makes (points anywhere, ends inside or on the corners) and for the
+// five-point curve of a saved history.
+TEST(SpiToneCurveTable, IsTheControlsTable) {
+    constexpr int kControl = lumivex::dlg::ToneCurveModel::kNumberOfData;
+    std::mt19937 rng(160);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Curve> curves = {
+        {"five points on the corners", kControl, {0.f, 0.25f, 0.5f, 0.75f, 1.f}, {0.f, 0.35f, 0.45f, 0.8f, 1.f}},
+        {"three points inside", kControl, {0.1f, 0.5f, 0.9f}, {0.2f, 0.7f, 0.3f}},
+        {"a line inside", kControl, {0.25f, 0.75f}, {0.2f, 0.8f}},
+    };
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t m = 2 + std::size_t(i % 8);
+        std::vector<float> x(m), y(m);
+        for (float& v : x) v = unit(rng);
+        for (float& v : y) v = unit(rng);
+        std::sort(x.begin(), x.end());
+        if (i % 3 == 0) x.front() = 0.0f, x.back() = 1.0f;
+        curves.push_back({"random", i % 4 == 0 ? 4096u : std::size_t(kControl), x, y});
+    }
+    int compared = 0;
+    for (const Curve& c : curves) {
+        std::vector<double> points;
+        for (std::size_t k = 0; k < c.x.size(); ++k) points.insert(points.end(), {double(c.x[k]), double(c.y[k])});
+        const auto replayed = build_curve_table(c.N, points);
+        if (replayed.empty()) continue;  // points closer than one table step
+        ++compared;
+        ASSERT_EQ(replayed, lumivex::dlg::InterpolateCurve(int(c.N), c.x, c.y)) << c.name << " " << c.x.size();
+    }
+    EXPECT_GT(compared, 50);
 }
 
 TEST(SpiToneCurveTable, RefusesPointListsWhoseIndicesWouldLeaveTheTable) {

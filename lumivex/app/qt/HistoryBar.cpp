@@ -63,6 +63,14 @@ CBarHistory::CBarHistory(RunCommand run, Message message, QWidget* parent)
         "QListWidget { background: #282828; color: #C4C4C4; }"
         "QListWidget::item:selected { background: #0078D7; color: #C4C4C4; }");
     column->addWidget(steps_, 3);
+    notes_ = new QLabel(this);
+    notes_->setObjectName("HistoryNotes");
+    notes_->setWordWrap(true);
+    notes_->setTextFormat(Qt::PlainText);
+    notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes_->setStyleSheet("QLabel { color: #E8B060; }");
+    notes_->hide();
+    column->addWidget(notes_);
     edit_ = new QPushButton(QString::fromUtf8("編集..."), this);
     column->addWidget(edit_);
     auto* undoRow = new QHBoxLayout;
@@ -154,6 +162,11 @@ void CBarHistory::ShowHistory(const std::shared_ptr<CLumivexDoc>& doc) {
     shown_ = Signature(doc.get());
     const QSignalBlocker block(steps_);
     steps_->clear();
+    QStringList notes;
+    if (doc)
+        for (const std::string& note : doc->GetHistoryReadNotes()) notes << QString::fromStdString(note);
+    notes_->setText(notes.join('\n'));
+    notes_->setVisible(!notes.isEmpty());
     if (doc) {
         if (const std::shared_ptr<ImageProcFlow> flow = doc->GetFlow()) {
             for (const HistoryRow& row : HistoryRows(*flow, doc->GetFlowPosition())) {

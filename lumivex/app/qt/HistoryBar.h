@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class CLumivexDoc;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -40,6 +41,9 @@ public:
 
     QListWidget* Steps() const noexcept { return steps_; }
     QTreeWidget* Parameters() const noexcept { return params_; }
+    // The lines of the document's stored history that could not be taken
+    // or run again; hidden when there are none.
+    QLabel* Notes() const noexcept { return notes_; }
     QPushButton* Button(int id) const;
 
     void OnRunToEnd();
@@ -58,6 +62,7 @@ private:
     std::weak_ptr<CLumivexDoc> doc_;
     std::string shown_;
     QListWidget* steps_ = nullptr;
+    QLabel* notes_ = nullptr;
     QTreeWidget* params_ = nullptr;
     QPushButton* edit_ = nullptr;
     QPushButton* undo_ = nullptr;

@@ -9,6 +9,7 @@
 #include "qorcst/MessageBoxModel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -129,3 +130,33 @@ TEST_F(HistoryBar, AChangedSourceIsAskedAboutAndNoKeepsTheHistory) {
 }
 
 }  // namespace
+
+// A saved history whose original file has gone is listed all the same, the
+// saved file standing for its last step, and the panel names the file that
+// cannot be found; a history read back whole shows no note.
+TEST_F(HistoryBar, NamesWhatTheStoredHistoryCannotRunAgain) {
+    auto doc = ThreeSteps("gone.fits");
+    ASSERT_TRUE(doc);
+    const fs::path saved = folder / "saved.fits";
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    doc->OnCloseDocument();
+    doc.reset();
+
+    auto whole = list.OpenDocumentFile(saved.string());
+    ASSERT_TRUE(whole);
+    bar.ShowHistory(whole);
+    EXPECT_EQ(Rows().size(), 4u) << "the open, two steps and the saved file";
+    EXPECT_TRUE(bar.Notes()->isHidden());
+    whole->OnCloseDocument();
+    whole.reset();
+
+    fs::remove(folder / "gone.fits");
+    auto reopened = list.OpenDocumentFile(saved.string());
+    ASSERT_TRUE(reopened);
+    bar.ShowHistory(reopened);
+    EXPECT_EQ(Rows().size(), 4u);
+    EXPECT_FALSE(bar.Notes()->isHidden());
+    EXPECT_EQ(bar.Notes()->text().toStdString(),
+              "「open_fits」の画像ファイルが見つかりません：" + (folder / "gone.fits").string());
+    reopened->OnCloseDocument();
+}
