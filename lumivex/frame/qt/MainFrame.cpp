@@ -247,7 +247,7 @@ void CMainFrame::BuildActions() {
     SetCommandHandler(kExitCommand, [this] { close(); });
     SetCommandHandler(kDrawColorCommand, [this] { OnDrawColor(); });
     SetCommandHandler(kBackColorCommand, [this] { OnBackColor(); });
-    SetCommandHandler(57650, [this] { mdiArea_->cascadeSubWindows(); });
+    SetCommandHandler(57650, [this] { CascadeChildren(); });
     SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
     SetCommandHandler(57652, [this] { mdiArea_->tileSubWindows(); });
     SetCommandHandler(57649, [this] { mdiArea_->tileSubWindows(); });
@@ -714,6 +714,28 @@ CChildFrame* CMainFrame::AddChildFrame(QWidget* view, const ChildCaptionInfo* in
     child->UpdateFrameTitle(info);
     child->show();
     return child;
+}
+
+void CMainFrame::CascadeChildren() {
+    // The toolkit's own cascade shrinks every window to its size hint; the
+    // windows keep the area's size instead, less their round's offsets.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+    if (windows.empty()) return;
+    QMdiSubWindow* const active = mdiArea_->activeSubWindow();
+    const QWidget* area = mdiArea_->viewport();
+    const int step = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) +
+                     windows.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+    const std::vector<Rect> places = CascadeRects(int(windows.size()), area->width(), area->height(), step);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        const Rect& r = places[i];
+        w->setGeometry(r.left, r.top, r.Width(), r.Height());
+        w->raise();
+    }
+    if (active) mdiArea_->setActiveSubWindow(active);
 }
 
 std::string CMainFrame::GetNewDocumentTitle() {
