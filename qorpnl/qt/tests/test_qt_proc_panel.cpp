@@ -16,6 +16,7 @@
 #include <random>
 
 #include "CaptionFit.h"
+#include "ThemedLook.h"
 #include "QtTestMain.h"
 #include "qorbtc/ImgProcAdjust.h"
 #include "qorcim/VmManager.h"
@@ -273,6 +274,8 @@ private slots:
             info.GetParamInfoPtr(6)->dCurrent = 0.5;
         });
         CDlgProcPresetSettings dialog(s.frame);
+        const QStringList unthemed = lumivex::test::UnthemedParts(&dialog);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QStringList asked;
         dialog.ask = [&](const QString& q) { return asked.push_back(q), false; };
         QCOMPARE(dialog.ValueText(4, 1), QString("-"));
