@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -58,6 +59,17 @@ constexpr int kFolderTreeCommand = 23020;
 constexpr int kSideBarCommand = 23049;
 constexpr int kExitCommand = 57665;
 constexpr qint64 kMaxExchangeLine = 64 * 1024;
+
+// With LUMIVEX_COMMAND_REPORT naming a file, each command that runs through
+// its action (a menu row, a bar button, a shortcut) appends its id there on
+// a line of its own before its handler runs: the program checks read which
+// command a key reached.
+void ReportCommand(int id) {
+    static const QString path = qEnvironmentVariable("LUMIVEX_COMMAND_REPORT");
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text)) file.write(QByteArray::number(id) + '\n');
+}
 
 struct MarkerDefault {
     const char* name;
@@ -189,6 +201,7 @@ QAction* CMainFrame::AddCommandAction(int id, const std::string& text, const std
     if (!shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(shortcut)));
     a->setEnabled(false);
     connect(a, &QAction::triggered, this, [this, id] {
+        ReportCommand(id);
         if (auto it = handlers_.find(id); it != handlers_.end() && it->second) it->second();
     });
     actions_[id] = a;
