@@ -85,6 +85,13 @@ LUMIVEX_FRAME_CORE_EXPORT std::string FitCaption(const std::string& text, int sp
 // height with its frame; a step of 0 or less puts every child in the corner.
 LUMIVEX_FRAME_CORE_EXPORT int CascadeOffset(int children, int clientHeight, int step) noexcept;
 
+// The places of the window menu's cascade for `windows` children over a
+// client area of width x height: child i at CascadeOffset(i, height, step)
+// on both axes, and every child as large as the client allows with the last
+// child of its round still wholly inside (the client less that round's
+// offsets), as tiling keeps the windows as large as the area allows.
+LUMIVEX_FRAME_CORE_EXPORT std::vector<Rect> CascadeRects(int windows, int width, int height, int step);
+
 // --- Tool bars and side bar ---
 
 // The icon size of tool bars and menus: the display's scaled base size times

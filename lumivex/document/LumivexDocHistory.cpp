@@ -23,16 +23,18 @@ using lumivex::ImageProcFlowEditor;
 
 namespace {
 
-// The editor's backup keeps its pixels in the swap file; once it is the
-// document's image it is written again (see CVmImage::TakeIntoUse). Without
-// the memory for that its blocks come in as they are used.
-const CLumivexDoc::ImagePtr& TakeIntoUse(const CLumivexDoc::ImagePtr& backup) {
+// The editor's backup keeps its pixels in the swap file; before it becomes
+// the document's image it is taken into use (see CVmImage::TakeIntoUse), so
+// that what is written into it from then on survives its next swap-out.
+// False when its blocks cannot be had: the document then keeps the image it
+// has, whose pixels are safe, and the user is told.
+[[nodiscard]] bool TakeIntoUse(const CLumivexDoc::ImagePtr& backup) {
     try {
         backup->TakeIntoUse();
+        return true;
     } catch (const std::exception&) {
-        // the blocks stay where they are
+        return false;
     }
-    return backup;
 }
 
 }  // namespace
@@ -244,8 +246,12 @@ void CLumivexDoc::TakeEditorImage() {
     if (ImagePtr image = m_pFlowEditor->current_image()) {
         m_pImage = std::move(image);
     } else if (ImagePtr backup = m_pFlowEditor->backup()) {
-        m_pImage = TakeIntoUse(backup);
-        (void)m_pFlowEditor->refresh(m_pImage);
+        if (TakeIntoUse(backup)) {
+            m_pImage = std::move(backup);
+            (void)m_pFlowEditor->refresh(m_pImage);
+        } else {
+            ShowMessage(lumivex::doc::kNoMemory);
+        }
     }
 }
 
@@ -270,8 +276,12 @@ void CLumivexDoc::EndHistoryEdit() {
         m_pImage = std::move(image);
     } else {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = TakeIntoUse(backup);
-            (void)m_pFlowEditor->force_seek_at(backup);
+            if (TakeIntoUse(backup)) {
+                m_pImage = backup;
+                (void)m_pFlowEditor->force_seek_at(backup);
+            } else {
+                ShowMessage(lumivex::doc::kNoMemory);
+            }
         }
         ShowMessage(lumivex::doc::kEditError);
     }
@@ -286,8 +296,12 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_at(step)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = TakeIntoUse(backup);
-            (void)m_pFlowEditor->refresh(m_pImage);
+            if (TakeIntoUse(backup)) {
+                m_pImage = std::move(backup);
+                (void)m_pFlowEditor->refresh(m_pImage);
+            } else {
+                ShowMessage(lumivex::doc::kNoMemory);
+            }
         }
     } else {
         TakeEditorImage();
@@ -304,8 +318,12 @@ void CLumivexDoc::RestoreHistoryEdit() {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_all(false)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            m_pImage = TakeIntoUse(backup);
-            (void)m_pFlowEditor->refresh(m_pImage);
+            if (TakeIntoUse(backup)) {
+                m_pImage = std::move(backup);
+                (void)m_pFlowEditor->refresh(m_pImage);
+            } else {
+                ShowMessage(lumivex::doc::kNoMemory);
+            }
         }
     } else {
         TakeEditorImage();

@@ -49,6 +49,24 @@ int CascadeOffset(int children, int clientHeight, int step) noexcept {
     return step * (children % places);
 }
 
+std::vector<Rect> CascadeRects(int windows, int width, int height, int step) {
+    std::vector<Rect> out;
+    if (windows <= 0) return out;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const int places = step > 0 ? height / (3 * step) + 1 : 1;
+    out.reserve(std::size_t(windows));
+    for (int i = 0; i < windows; ++i) {
+        const int round = i / places;
+        // The children of this round: a full round, or the last one's rest.
+        const int inRound = std::min(places, windows - round * places);
+        const int shrink = step > 0 ? step * (inRound - 1) : 0;
+        const int offset = CascadeOffset(i, height, step);
+        out.push_back({offset, offset, offset + std::max(width - shrink, 1), offset + std::max(height - shrink, 1)});
+    }
+    return out;
+}
+
 namespace {
 
 // Cuts a UTF-8 text after at most `units` UTF-16 units, between characters.

@@ -146,9 +146,13 @@ void CQorDialog::setVisible(bool visible) {
         m_open = true;
         ApplyScheme(this, m_nColorScheme);
         if (!testAttribute(Qt::WA_Resized)) adjustSize();
-        // The native window first, so that the frame is known when the
-        // position is restored.
-        winId();
+        // The platform window first, so that the frame is known when the
+        // position is restored. Made by create(), not winId(): winId() marks
+        // the dialog a native widget, and the toolkit then makes every child
+        // widget of its parent window a native window of its own (the batch
+        // dialogs' lists and panels, each an X window with the program's
+        // title, whenever a box over them showed).
+        create();
         m_initialising = true;
         const bool focusFirst = OnInitDialog();
         m_initialising = false;

@@ -121,8 +121,10 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
         slider->setRange(0, range);
         fg->addWidget(slider, row, 1);
         auto* box = new QHBoxLayout;
+        // The text limit is left to the first exchange, which sets it and
+        // starts the box at "0": a box given the limit now would keep its
+        // empty text for a value of 0 (the offset's default).
         edit = WithControlId(new lumivex::CQorEdit(flatGroup), first + 2);
-        edit->setMaxLength(kEditChars);
         auto* spin = WithControlId(new lumivex::CDeltaSpin(flatGroup), first + 3);
         box->addWidget(edit);
         box->addWidget(spin);

@@ -27,6 +27,15 @@ void LineEditField::SetSel(int start, int end) {
     const int n = Length();
     start = std::clamp(start, 0, n);
     end = end < 0 ? n : std::clamp(end, 0, n);
+    // A field without the keyboard shows no selection, as an edit control
+    // hides its own: a value written into it (a whole-text selection kept
+    // over the new text, an empty field refilled) would otherwise stay
+    // highlighted while the user works elsewhere. The focus brings its own
+    // (a tab into the field selects its whole text).
+    if (!edit_->hasFocus()) {
+        edit_->setCursorPosition(start);
+        return;
+    }
     if (start == end)
         edit_->setCursorPosition(start);
     else

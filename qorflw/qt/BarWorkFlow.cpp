@@ -2,6 +2,10 @@
 
 #include "qorflw/qt/WorkflowDialogs.h"
 
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -104,6 +108,11 @@ CBarWorkFlow::CBarWorkFlow(CPrcWorkFlow& flow, QWidget* parent) : QWidget(parent
         if (m.IsRecWorkFlow() || m.IsWorkFlowEmpty() || !m.IsDlgUsedInSelectedItem()) return;
         Do([&m] { m.OnBtnEdit(); });
     });
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // and bars have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
     Refresh();
 }
 

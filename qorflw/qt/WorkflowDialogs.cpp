@@ -4,6 +4,9 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -79,6 +82,11 @@ CDlgOpenWorkFlow::CDlgOpenWorkFlow(const std::string& folder, QWidget* parent) :
     FillList();
     ok_->setEnabled(false);
     UpdateButtons();
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
 }
 
 CDlgOpenWorkFlow::~CDlgOpenWorkFlow() = default;
@@ -251,6 +259,11 @@ CDlgSaveWorkFlow::CDlgSaveWorkFlow(const std::string& folder, const std::string&
     connect(box, &QDialogButtonBox::accepted, this, &CDlgSaveWorkFlow::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { lumivex::ShowHelp(kSaveHelp); });
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
 }
 
 CDlgSaveWorkFlow::~CDlgSaveWorkFlow() = default;

@@ -80,9 +80,10 @@ void CZylFileDialog::SelectEntry(int entry) {
 void CZylFileDialog::setVisible(bool visible) {
     if (visible && !shown_) {
         shown_ = true;
-        // The native window first, so that the frame is known when the
-        // position is restored.
-        winId();
+        // The platform window first, so that the frame is known when the
+        // position is restored; create(), as winId() would make every child
+        // widget of the parent window native (see CQorDialog::setVisible).
+        create();
         RestorePosition(this, open_);
         CQorFileDialog::setVisible(true);
         OnShown();

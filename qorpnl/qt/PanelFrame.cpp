@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <algorithm>
 
@@ -30,6 +32,67 @@ constexpr int kSplitterBand = 4;
 
 const char* const kButtonTexts[6] = {"拡大",           "縮小",     "ピクセル等倍",
                                      "画像全体を表示", "画像中央", "元画像を並べて表示"};
+
+// The tool column's buttons are narrower than their captions: each shows
+// an icon of its command, its caption as the tip (the icons 1100 to 1105 of
+// the column's table).
+constexpr int kToolIconSize = 20;
+
+QIcon ToolIcon(int index) {
+    const int s = kToolIconSize;
+    QPixmap pixmap(s, s);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0xC4, 0xC4, 0xC4);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    switch (index) {
+        case 0:    // zoom in: a lens with a plus
+        case 1: {  // zoom out: a lens with a minus
+            p.drawEllipse(QRectF(2, 2, 11, 11));
+            p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
+            p.setPen(QPen(ink, 1.6));
+            p.drawLine(QPointF(5, 7.5), QPointF(10, 7.5));
+            if (index == 0) p.drawLine(QPointF(7.5, 5), QPointF(7.5, 10));
+            break;
+        }
+        case 2: {  // 1:1
+            QFont f = p.font();
+            f.setPixelSize(11);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, s, s), Qt::AlignCenter, QStringLiteral("1:1"));
+            break;
+        }
+        case 3: {  // the whole image: a frame with its corners pointing out
+            p.drawRect(QRectF(5.5, 5.5, 9, 9));
+            QPainterPath corners;
+            for (const QPointF& c : {QPointF(1.5, 1.5), QPointF(18.5, 1.5), QPointF(1.5, 18.5), QPointF(18.5, 18.5)}) {
+                const double dx = c.x() < 10 ? 4 : -4, dy = c.y() < 10 ? 4 : -4;
+                corners.moveTo(c.x() + dx, c.y());
+                corners.lineTo(c);
+                corners.lineTo(c.x(), c.y() + dy);
+            }
+            p.drawPath(corners);
+            break;
+        }
+        case 4: {  // the centre: a cross-hair in a frame
+            p.drawRect(QRectF(2.5, 2.5, 15, 15));
+            p.drawLine(QPointF(10, 5), QPointF(10, 15));
+            p.drawLine(QPointF(5, 10), QPointF(15, 10));
+            break;
+        }
+        default: {  // the source image beside: two frames side by side
+            p.drawRect(QRectF(1.5, 4.5, 7.5, 11));
+            p.drawRect(QRectF(11, 4.5, 7.5, 11));
+            break;
+        }
+    }
+    p.end();
+    return QIcon(pixmap);
+}
 
 bool MakeBitmap(const CZylImage& image, CPanelMemoryDIB& dib) {
     if (image.IsEmpty()) return false;
@@ -58,7 +121,10 @@ CPanelFrameBase::CPanelFrameBase(std::shared_ptr<CVmManager> manager, const std:
         b->setObjectName(QString("PanelTool%1").arg(2002 + i));
         b->setText(QString::fromUtf8(kButtonTexts[i]));
         b->setToolTip(b->text());
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAccessibleName(b->text());
+        b->setIcon(ToolIcon(i));
+        b->setIconSize(QSize(kToolIconSize, kToolIconSize));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         buttons_.push_back(b);
     }
     for (int i = 0; i < 2; ++i) {

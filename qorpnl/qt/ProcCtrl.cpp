@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qorimg/ZylImage.h"
 #include "qorpnl/qt/ProcPanel.h"
@@ -337,6 +340,11 @@ CDlgProcPresetSettings::CDlgProcPresetSettings(CPanelProcFrame* frame, QWidget* 
     grid->addWidget(close, 16, 2, 1, 2);
     grid->addWidget(help, 16, 4);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
     ShowPresets();
 }
 

@@ -167,10 +167,16 @@ private:
 // The program's small icon, for the main window and the child windows.
 LUMIVEX_FRAME_EXPORT QIcon ProgramIcon();
 
-// A document's child window: its caption from the caption builder.
+// A document's child window: its caption from the caption builder. Its
+// system menu carries no shortcuts: the main window's menus hold the
+// program's (its close's Ctrl+W would make the File menu's "閉じる" an
+// ambiguous shortcut that neither takes); the system menu's close is marked
+// with the property kSystemCloseProperty.
 class LUMIVEX_FRAME_EXPORT CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
+    static constexpr const char* kSystemCloseProperty = "lumivexSystemClose";
+
     explicit CChildFrame(QWidget* parent = nullptr);
     // A document without image (null) keeps the title it has; otherwise the
     // caption is built and set when it changed.

@@ -101,6 +101,9 @@ public:
     // The ribbon (FrameRibbon.h), made with the window.
     CFrameRibbon* Ribbon() const noexcept { return ribbon_.get(); }
     CChildFrame* AddChildFrame(QWidget* view, const ChildCaptionInfo* info);
+    // The window menu's cascade (CascadeRects): the children in their
+    // stacking order, the active one last and on top.
+    void CascadeChildren();
     Colour GetMdiBackgroundColour() const noexcept { return mdiBackground_; }
     std::string GetNewDocumentTitle();
     int& NewDocumentCounter() noexcept { return newDocumentCounter_; }

@@ -316,8 +316,11 @@ void CChannelPaletteBar::Build() {
     zoomOut_ = button(kZoomOut, "－", Du(6, 85, 29, 14));
     zoomIn_ = button(kZoomIn, "＋", Du(94, 85, 31, 14));
     auto edit = [&](int id, const QRect& r) {
+        // The text limit is left to the first exchange, which sets it and
+        // starts the box at "0": a box given the limit now would keep its
+        // empty text for a level of 0 (the minimum of most developed or
+        // stacked frames).
         auto* e = new QLineEdit(this);
-        e->setMaxLength(7);
         place(e, id, r);
         e->installEventFilter(this);
         return e;

@@ -431,7 +431,8 @@ void CDocumentHost::GreyCloseItem(QMdiSubWindow* sub, bool grey) const {
     QMenu* menu = sub ? sub->systemMenu() : nullptr;
     if (!menu) return;
     for (QAction* a : menu->actions()) {
-        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
+        if (a->property(CChildFrame::kSystemCloseProperty).toBool() ||
+            a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains("Close", Qt::CaseInsensitive))
             a->setEnabled(!grey);
     }
 }

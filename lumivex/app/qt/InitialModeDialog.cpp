@@ -1,5 +1,9 @@
 #include "InitialModeDialog.h"
 
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +41,11 @@ CDlgInitialMode::CDlgInitialMode(QWidget* parent) : QDialog(parent) {
         if (remember_->isChecked()) m_nRememberedMode = 2;
         reject();
     });
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
 }
 
 }  // namespace lumivex

@@ -2,6 +2,10 @@
 
 #include "lumivex/Notice.h"
 
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -44,6 +48,11 @@ CDlgNotice::CDlgNotice(const std::string& url, int width, QWidget* parent) : QDi
     row->addWidget(close);
     column->addLayout(row);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
 }
 
 bool CDlgNotice::DontShow() const { return dontShow_->isChecked(); }

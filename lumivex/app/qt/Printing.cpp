@@ -4,6 +4,9 @@
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorDialog.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -203,6 +206,11 @@ CLumivexPageSetupDialog::CLumivexPageSetupDialog(const PrintSource& document, QP
             sample_->update();
         });
     }
+    // The program's colour scheme, and the labels' mnemonic marks shown as
+    // underlined letters that move to their fields, as the themed dialogs
+    // have them.
+    lumivex::LinkLabelBuddies(this);
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
     ShowValues();
 }
 

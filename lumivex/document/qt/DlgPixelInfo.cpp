@@ -1,6 +1,8 @@
 #include "lumivex/qt/DlgPixelInfo.h"
 
 #include "lumivex/DocumentServices.h"
+#include "qorcst/Theme.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qordcm/qt/DlgQorColor.h"
 #include "qorreg/Registry.h"
 
@@ -67,6 +69,9 @@ CDlgPixelInfo::CDlgPixelInfo(CPixelInfoWindow& model, QWidget* parent) : QDialog
         }
     }
     model_.SetChangeHandler([this](int change) { OnChange(change); });
+    // The program's colour scheme, as the themed dialogs have it; its font
+    // first, as the layout's units follow it.
+    lumivex::ApplyScheme(this, lumivex::theme::ReadColorScheme());
     ApplyLayout();
     ApplyValues();
 }

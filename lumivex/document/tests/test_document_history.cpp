@@ -6,6 +6,8 @@
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace doctest;
@@ -170,6 +172,38 @@ TEST_F(DocumentHistory, BaseAndBackupWaitInTheSwapFile) {
     EXPECT_FALSE(doc->IsFlowEditing());
     expect(8.f);
     EXPECT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
+}
+
+// Without memory for its blocks the backup cannot be taken into use: a
+// backup whose clean blocks stay in the swap file would lose what is written
+// into it at their next swap-out. The document keeps the image it shows and
+// says that memory ran out.
+TEST_F(DocumentHistory, ABackupWithoutMemoryLeavesTheImageAndIsReported) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    const auto shown = doc->m_pImage;
+    ASSERT_TRUE(doc->m_pFlowEditor->backup());
+    ASSERT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
+    // Every block of memory held by a locked block of another image.
+    auto filler = manager->AllocHandle(manager->GetMemoryBlockLimit() + 8, {});
+    ASSERT_TRUE(filler);
+    std::int64_t locked = 0;
+    for (std::int64_t j = 0; j < filler->GetBlockCount(); ++j) {
+        if (!manager->GetBlockAddress(filler, j, false) || !manager->LockBlock(filler, true, j)) break;
+        ++locked;
+    }
+    ASSERT_LT(locked, filler->GetBlockCount());  // memory ran out before the filler did
+    prompter.boxes.clear();
+    doc->AbortHistoryEdit();
+    EXPECT_EQ(doc->m_pImage, shown);
+    EXPECT_TRUE(std::any_of(prompter.boxes.begin(), prompter.boxes.end(), [](const std::string& text) {
+        return text.rfind("メモリが不足しています。", 0) == 0;
+    })) << testing::PrintToString(prompter.boxes);
+    manager->UnlockAllBlocks(filler);
+    manager->ReleaseHandle(filler);
+    // With memory again the image is whole: the step-1 pixels.
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
 }
 
 TEST_F(DocumentHistory, Dialog1044ChoosesTheTargetOfANewStep) {

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -508,6 +509,14 @@ CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), scheme_(theme
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ProgramIcon());
     if (theme::IsDark(scheme_)) setStyle(SharedChildFrameStyle());
+    if (QMenu* menu = systemMenu()) {
+        const QList<QKeySequence> close = QKeySequence::keyBindings(QKeySequence::Close);
+        for (QAction* a : menu->actions()) {
+            for (const QKeySequence& k : a->shortcuts())
+                if (close.contains(k)) a->setProperty(kSystemCloseProperty, true);
+            a->setShortcuts({});
+        }
+    }
 }
 
 void CChildFrame::UpdateFrameTitle(const ChildCaptionInfo* info) {

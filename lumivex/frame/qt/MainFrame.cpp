@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -58,6 +59,17 @@ constexpr int kFolderTreeCommand = 23020;
 constexpr int kSideBarCommand = 23049;
 constexpr int kExitCommand = 57665;
 constexpr qint64 kMaxExchangeLine = 64 * 1024;
+
+// With LUMIVEX_COMMAND_REPORT naming a file, each command that runs through
+// its action (a menu row, a bar button, a shortcut) appends its id there on
+// a line of its own before its handler runs: the program checks read which
+// command a key reached.
+void ReportCommand(int id) {
+    static const QString path = qEnvironmentVariable("LUMIVEX_COMMAND_REPORT");
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text)) file.write(QByteArray::number(id) + '\n');
+}
 
 struct MarkerDefault {
     const char* name;
@@ -189,6 +201,7 @@ QAction* CMainFrame::AddCommandAction(int id, const std::string& text, const std
     if (!shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(shortcut)));
     a->setEnabled(false);
     connect(a, &QAction::triggered, this, [this, id] {
+        ReportCommand(id);
         if (auto it = handlers_.find(id); it != handlers_.end() && it->second) it->second();
     });
     actions_[id] = a;
@@ -247,7 +260,7 @@ void CMainFrame::BuildActions() {
     SetCommandHandler(kExitCommand, [this] { close(); });
     SetCommandHandler(kDrawColorCommand, [this] { OnDrawColor(); });
     SetCommandHandler(kBackColorCommand, [this] { OnBackColor(); });
-    SetCommandHandler(57650, [this] { mdiArea_->cascadeSubWindows(); });
+    SetCommandHandler(57650, [this] { CascadeChildren(); });
     SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
     SetCommandHandler(57652, [this] { mdiArea_->tileSubWindows(); });
     SetCommandHandler(57649, [this] { mdiArea_->tileSubWindows(); });
@@ -714,6 +727,28 @@ CChildFrame* CMainFrame::AddChildFrame(QWidget* view, const ChildCaptionInfo* in
     child->UpdateFrameTitle(info);
     child->show();
     return child;
+}
+
+void CMainFrame::CascadeChildren() {
+    // The toolkit's own cascade shrinks every window to its size hint; the
+    // windows keep the area's size instead, less their round's offsets.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+    if (windows.empty()) return;
+    QMdiSubWindow* const active = mdiArea_->activeSubWindow();
+    const QWidget* area = mdiArea_->viewport();
+    const int step = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) +
+                     windows.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+    const std::vector<Rect> places = CascadeRects(int(windows.size()), area->width(), area->height(), step);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        const Rect& r = places[i];
+        w->setGeometry(r.left, r.top, r.Width(), r.Height());
+        w->raise();
+    }
+    if (active) mdiArea_->setActiveSubWindow(active);
 }
 
 std::string CMainFrame::GetNewDocumentTitle() {

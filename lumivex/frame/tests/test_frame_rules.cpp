@@ -77,6 +77,46 @@ TEST(ChildCaption, FitsTheSpaceBeforeTheButtons) {
     EXPECT_EQ(FitCaption("", 0, measure), "");
 }
 
+// The cascade command: each child as large as the client allows with its
+// round's last child still inside, never the children's own small sizes.
+TEST(ChildPlacement, TheCascadeKeepsTheWindowsAsLargeAsTheAreaAllows) {
+    struct Case {
+        const char* what;
+        int windows, width, height, step;
+        std::vector<Rect> rects;
+    };
+    const Case cases[] = {
+        {"one window fills the client", 1, 800, 600, 25, {{0, 0, 800, 600}}},
+        {"three windows", 3, 800, 600, 25, {{0, 0, 750, 550}, {25, 25, 775, 575}, {50, 50, 800, 600}}},
+        // 300 / 75 + 1 = 5 places: the sixth child starts a round of its own.
+        {"a second round",
+         6,
+         400,
+         300,
+         25,
+         {{0, 0, 300, 200},
+          {25, 25, 325, 225},
+          {50, 50, 350, 250},
+          {75, 75, 375, 275},
+          {100, 100, 400, 300},
+          {0, 0, 400, 300}}},
+        {"no caption step", 2, 400, 300, 0, {{0, 0, 400, 300}, {0, 0, 400, 300}}},
+        {"no client yet", 2, 0, 0, 25, {{0, 0, 1, 1}, {0, 0, 1, 1}}},
+        {"no windows", 0, 400, 300, 25, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Rect> got = CascadeRects(c.windows, c.width, c.height, c.step);
+        ASSERT_EQ(got.size(), c.rects.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], c.rects[i]) << c.what << ", window " << i;
+            if (c.width > 0 && c.height > 0) {
+                EXPECT_LE(got[i].right, c.width) << c.what;
+                EXPECT_LE(got[i].bottom, c.height) << c.what;
+            }
+        }
+    }
+}
+
 TEST(ChildPlacement, CascadesAndStartsAgainAtTheCorner) {
     struct Case {
         const char* what;

@@ -737,7 +737,17 @@ msg::LRESULT ImageView::Blink(int code, msg::LPARAM l) {
         case 3: {
             if (l < 0) return 1;
             if (l == 0) m_arrBlink.clear();
-            auto b = make(im);
+            // The comparator writes every frame into the document's image in
+            // turn: a snapshot drawn again for a scroll or zoom beyond its
+            // bitmap must draw its own pixels, so it keeps a copy of them
+            // (in the swap file, as it is only read back).
+            std::shared_ptr<CZylImage> own;
+            if (im) own = im->Clone({}, CVmImage::Residence::SwapFile);
+            if (!own) {
+                Message(kNoMemoryForView);
+                return 1;
+            }
+            auto b = make(own);
             if (!b) return 1;
             if (std::size_t(l) >= m_arrBlink.size()) m_arrBlink.resize(std::size_t(l) + 1);
             m_arrBlink[std::size_t(l)] = std::move(b);

@@ -454,6 +454,28 @@ private slots:
         SetMessageHandler({});
     }
 
+    // A dialog or box shown over a window leaves that window's widgets as
+    // they are: none becomes a native window of its own (each would be an X
+    // window with the program's title, seen by the user's tools and by the
+    // program checks as a window that never closes).
+    void aShownDialogMakesNoWidgetOfItsParentNative() {
+        QWidget parent;
+        auto* list = new QWidget(&parent);
+        auto* inner = new QLabel(QStringLiteral("x"), list);
+        parent.resize(300, 200);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        CQorMessageBox box(&parent, "over the window", MB_OK);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.windowHandle());  // its platform window, for its position
+        for (QWidget* w : {list, static_cast<QWidget*>(inner)}) {
+            QVERIFY(!w->testAttribute(Qt::WA_NativeWindow));
+            QCOMPARE(w->internalWinId(), WId(0));
+        }
+        box.close();
+    }
+
     void fileDialogFirstFilterAndHelp() {
         std::uint32_t topic = 0;
         SetHelpHandler([&](std::uint32_t t) { topic = t; });

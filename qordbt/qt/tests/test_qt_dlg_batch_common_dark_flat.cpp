@@ -85,6 +85,9 @@ private slots:
         auto* offset = f.Item<QSlider>(CDlgBatchCommonDarkFlat::kSldOffset);
         QCOMPARE(gamma->value(), 50);   // gamma 1
         QCOMPARE(offset->value(), 50);  // offset 0
+        // Both boxes show their values from the start, the offset's 0 too.
+        QCOMPARE(f.Item<QLineEdit>(CDlgBatchCommonDarkFlat::kEdtGamma)->text(), QString("1"));
+        QCOMPARE(f.Item<QLineEdit>(CDlgBatchCommonDarkFlat::kEdtOffset)->text(), QString("0"));
         gamma->setValue(80);
         QCOMPARE(f.dialog->Model().dGamma, 1.3);
         QCOMPARE(f.Item<QLineEdit>(CDlgBatchCommonDarkFlat::kEdtGamma)->text(), QString("1.3"));

@@ -311,9 +311,41 @@ private slots:
         CDlgDisposing::SetScreenProvider({});
     }
 
+    // A field without the keyboard shows no selection after an exchange
+    // wrote its value, whatever it held before (empty, wholly selected);
+    // the field being typed in keeps its whole-text selection.
+    void onlyTheFocusedFieldShowsASelection() {
+        QWidget window;
+        auto* typed = new QLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        typed->setFocus();
+        QTRY_VERIFY(typed->hasFocus());
+        double a = 1.5, b = 0.0;
+        lumivex::DDX_Double(false, typed, a, 0, 8);
+        lumivex::DDX_Double(false, other, b, 0, 8);  // the first exchange: "0" into an empty field
+        QCOMPARE(other->text(), QStringLiteral("0"));
+        QVERIFY(!other->hasSelectedText());
+        other->selectAll();
+        b = 25.0;
+        lumivex::DDX_Double(false, other, b, 0, 8);
+        QCOMPARE(other->text(), QStringLiteral("25"));
+        QVERIFY(!other->hasSelectedText());
+        typed->selectAll();
+        a = 2.5;
+        lumivex::DDX_Double(false, typed, a, 0, 8);
+        QCOMPARE(typed->selectedText(), QStringLiteral("2.5"));
+    }
+
     void numberFieldsOnLineEdits() {
         QLineEdit edit;
         edit.show();
+        // The field being typed in: only it keeps a selection.
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        edit.setFocus();
+        QTRY_VERIFY(edit.hasFocus());
         int v = 0;
         lumivex::DDX_Int(false, &edit, v, 0, 8);  // the first exchange sets the limit
         QCOMPARE(edit.maxLength(), 8);

@@ -2,6 +2,7 @@
 // enabling with and without a document, the run button's captions during a
 // run and an abort, the open dialog's delete, rename and description, and
 // the save dialog's refusals and overwrite question.
+#include "qt/ThemedLook.h"
 #include "QtTestMain.h"
 
 #include "WorkflowFakes.h"
@@ -50,6 +51,8 @@ private slots:
         CPrcWorkFlow flow(nullptr);
         CBarWorkFlow bar(flow);
         bar.Init(Folder("bar").string() + "/");
+        QStringList unthemed = lumivex::test::UnthemedParts(&bar);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QVERIFY(bar.Button(wf::BarControl::Open)->isEnabled());
         QVERIFY(!bar.Button(wf::BarControl::Record)->isEnabled());
         QVERIFY(!bar.Button(wf::BarControl::Save)->isEnabled());
@@ -119,6 +122,9 @@ private slots:
         fs::create_directory(dir / "d.lvs");
         CDlgOpenWorkFlow dialog(dir.string() + "/");
         dialog.show();
+        // In the themed dialogs' look, the list's label with its access key.
+        const QStringList unthemed = lumivex::test::UnthemedParts(&dialog);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QCOMPARE(dialog.List()->count(), 2);
         QCOMPARE(dialog.List()->item(0)->text(), QString("a.v2"));
         QVERIFY(!dialog.OpenButton()->isEnabled());
@@ -169,6 +175,8 @@ private slots:
         }
         CDlgSaveWorkFlow dialog(dir.string() + "/", "無題", "");
         dialog.show();
+        const QStringList unthemed = lumivex::test::UnthemedParts(&dialog);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         Prompter prompter({lumivex::IDOK, lumivex::IDOK, lumivex::IDNO, lumivex::IDYES});
         dialog.NameEdit()->setText("   ");
         dialog.accept();

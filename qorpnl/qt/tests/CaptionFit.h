@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,6 +32,10 @@ inline QStringList CutCaptions(QWidget* root) {
         if (w->isWindow() || !w->isVisibleTo(root)) continue;
         QString text;
         int roomW = w->width(), roomH = w->height();
+        if (auto* t = qobject_cast<QToolButton*>(w);
+            t && t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) {
+            continue;  // its caption is its tip, not drawn
+        }
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             text = b->text();
             const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);

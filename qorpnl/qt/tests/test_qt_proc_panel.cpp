@@ -10,11 +10,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <cstring>
 #include <random>
 
 #include "CaptionFit.h"
+#include "ThemedLook.h"
 #include "QtTestMain.h"
 #include "qorbtc/ImgProcAdjust.h"
 #include "qorcim/VmManager.h"
@@ -200,6 +202,24 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
+    // The frame's narrow tool column: each of its six buttons shows its
+    // command's icon with the caption as its tip, and no caption of the
+    // frame (the column's and the bar's) is cut.
+    void ToolColumnShowsIconsWithCaptionTips() {
+        Shown s(Noise(80, 60, 3));
+        const char* captions[6] = {"拡大", "縮小", "ピクセル等倍", "画像全体を表示", "画像中央", "元画像を並べて表示"};
+        for (int i = 0; i < 6; ++i) {
+            auto* b = s.frame->findChild<QToolButton*>(QString("PanelTool%1").arg(2002 + i));
+            QVERIFY(b);
+            QCOMPARE(b->toolTip(), QString::fromUtf8(captions[i]));
+            QVERIFY(!b->icon().isNull());
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QVERIFY(b->iconSize().width() <= b->width() && b->iconSize().height() <= b->height());
+        }
+        const QStringList cut = lumivex::test::CutCaptions(s.frame);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
     void MonochromeAndEmptyEnabling() {
         Shown none(nullptr);
         QVERIFY(!none.Ctrl<QSlider>(2219)->isEnabled());
@@ -254,6 +274,8 @@ private slots:
             info.GetParamInfoPtr(6)->dCurrent = 0.5;
         });
         CDlgProcPresetSettings dialog(s.frame);
+        const QStringList unthemed = lumivex::test::UnthemedParts(&dialog);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QStringList asked;
         dialog.ask = [&](const QString& q) { return asked.push_back(q), false; };
         QCOMPARE(dialog.ValueText(4, 1), QString("-"));

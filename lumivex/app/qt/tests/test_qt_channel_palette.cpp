@@ -259,6 +259,18 @@ TEST_F(Palette, EditsUpDownsAndSliderMoveTheDisplayLevels) {
     EXPECT_EQ(idles, before + 3);
 }
 
+// A developed or stacked frame's minimum level is often 0: its edit shows
+// "0" as the maximum's shows its value, from the palette's first refresh.
+TEST_F(Palette, EditsShowALevelOfZero) {
+    auto doc = Open();
+    const CZylImage& image = *doc->m_pImage;
+    ASSERT_EQ(image.GetLevelMin(0), 0.0);  // the fixture's pixel (0, 0)
+    ASSERT_GT(image.GetLevelMax(0), 0.0);
+    EXPECT_EQ(Item<QLineEdit>(CChannelPaletteBar::kEditMin)->text().toStdString(), "0");
+    EXPECT_EQ(Item<QLineEdit>(CChannelPaletteBar::kEditMax)->text().toDouble(), image.GetLevelMax(0));
+    EXPECT_EQ(Item<QLineEdit>(CChannelPaletteBar::kEditGamma)->text().toStdString(), "1");
+}
+
 TEST_F(Palette, LevelButtonsAndTheirUndo) {
     auto doc = Open();
     CZylImage& image = *doc->m_pImage;

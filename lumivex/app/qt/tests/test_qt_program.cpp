@@ -10,7 +10,9 @@
 #include "LumivexApp.h"
 #include "Printing.h"
 #include "ScriptingHost.h"
+#include "ThemedLook.h"
 
+#include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/ImageView.h"
 #include "lumivex/qt/MainFrame.h"
 
@@ -568,9 +570,11 @@ private slots:
         const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, "p.fts", image);
         QVERIFY(doc);
         QMdiSubWindow* sub = frame_->MdiArea()->subWindowList().front();
+        // The system menu's close, marked as such: its shortcut is the
+        // File menu's.
         auto closeItem = [sub] {
             for (QAction* a : sub->systemMenu()->actions())
-                if (a->shortcut() == QKeySequence(QKeySequence::Close)) return a;
+                if (a->property(CChildFrame::kSystemCloseProperty).toBool()) return a;
             return static_cast<QAction*>(nullptr);
         };
         QVERIFY(closeItem() && closeItem()->isEnabled());
@@ -909,6 +913,9 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(254);  // 10 printer pixels a millimetre
         CLumivexPageSetupDialog dialog(doc, printer);
+        // In the themed dialogs' look.
+        const QStringList unthemed = lumivex::test::UnthemedParts(&dialog);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QCOMPARE(dialog.ScaleEdit()->text(), QString("100"));
         dialog.WidthEdit()->clear();
         QTest::keyClicks(dialog.WidthEdit(), "10");

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "QtTestMain.h"
+#include "ThemedLook.h"
 
 using namespace lumivex;
 
@@ -234,6 +235,17 @@ private slots:
         closed.close();
         QCOMPARE(closed.result(), int(QDialog::Rejected));
         QCOMPARE(closed.m_nRememberedMode, 0);
+    }
+
+    // The start-mode question and the update notice look as the themed
+    // dialogs do: the dark style on every part.
+    void plainWindowsTakeTheThemedLook() {
+        CDlgInitialMode mode;
+        QStringList unthemed = lumivex::test::UnthemedParts(&mode);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
+        CDlgNotice notice("https://example.org/notice", 640);
+        unthemed = lumivex::test::UnthemedParts(&notice);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
     }
 
     void printerSetUpOffersThePrinterOnly() {

@@ -4,6 +4,7 @@
 // open the pop-up, and the windows take and keep their corners.
 #include "ImageTestSupport.h"
 #include "QtTestMain.h"
+#include "ThemedLook.h"
 #include "lumivex/qt/DlgPixelInfo.h"
 
 #include "qorimg/ZylImage.h"
@@ -43,6 +44,9 @@ private slots:
         tool.ShowRect(nullptr, grey.get(), {3, 3, 6, 6});
         lumivex::CDlgPixelInfo* d = tool.Dialog(0);
         QVERIFY(d->isVisible());
+        // In the themed dialogs' look.
+        const QStringList unthemed = lumivex::test::UnthemedParts(d);
+        QVERIFY2(unthemed.isEmpty(), qPrintable(unthemed.join("\n")));
         QCOMPARE(d->Status()->text(), QStringLiteral(" (3, 3)-(5, 5) 9 ピクセル"));
         QCOMPARE(d->Field(lumivex::kInfoMaximum, 0)->text(), QStringLiteral("65535.0"));
         QCOMPARE(d->Field(lumivex::kInfoMinimum, 0)->text(), QStringLiteral("133.0"));

@@ -475,6 +475,38 @@ private slots:
         QCOMPARE(last->pos(), QPoint(0, 0));
     }
 
+    // "重ねて表示" with three small children: each as large as the client
+    // allows with the last one's corner at the client's, in their stacking
+    // order, the active one last and on top.
+    void cascadeKeepsTheWindowsLarge() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->resize(900, 700);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        ChildCaptionInfo info;
+        std::vector<CChildFrame*> children;
+        for (const char* title : {"a.fits", "b.fits", "c.fits"}) {
+            info.title = title;
+            children.push_back(f->AddChildFrame(new QWidget, &info));
+            children.back()->resize(120, 90);
+        }
+        f->MdiArea()->setActiveSubWindow(children[0]);
+        f->CommandAction(57650)->trigger();
+        const QWidget* client = f->MdiArea()->viewport();
+        const int step = children[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, children[0]) +
+                         children[0]->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, children[0]);
+        const QSize size(client->width() - 2 * step, client->height() - 2 * step);
+        QVERIFY(size.width() > client->width() / 2 && size.height() > client->height() / 2);
+        // Stacking order before: b, c, then a (activated last).
+        const std::vector<CChildFrame*> order{children[1], children[2], children[0]};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(order[std::size_t(i)]->geometry(), QRect(QPoint(i * step, i * step), size));
+        }
+        QCOMPARE(f->MdiArea()->activeSubWindow(), children[0]);
+        QCOMPARE(f->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), children[0]);
+    }
+
     void darkSchemeAsPainted() {
         auto f = MakeFrame();
         QVERIFY(f);

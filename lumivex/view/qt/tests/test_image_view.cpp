@@ -127,6 +127,7 @@ private slots:
     void scrolledAndZoomedViewsShowTheirPart();
     void theBitmapIsTheSizeOfTheView();
     void aBlinkSnapshotFollowsTheScroll();
+    void aDocumentSnapshotKeepsItsOwnPixels();
     void aScrollDuringASnapshotsRenderIsDrawnAfterIt();
     void aSnapshotTakenOverDuringARenderKeepsItsPixels();
     void zoomCommandsCheckStatesAndTitle();
@@ -312,6 +313,44 @@ void QtImageView::aBlinkSnapshotFollowsTheScroll() {
     const QImage got = GrabViewport(v);
     const QImage want = Expected(*whole, 2, info.m_rcDest, got.size(), {info.m_rcSource.left, info.m_rcSource.top});
     QCOMPARE(Differences(got, want, "snapshot adopted"), 0);
+}
+
+// The comparator writes each frame into the document's image and takes a
+// snapshot of it (code 3), then writes the next one: a snapshot shown after
+// a scroll beyond its bitmap, and one adopted as the display, still show
+// the frame it was taken of, not the document's image as it is now.
+void QtImageView::aDocumentSnapshotKeepsItsOwnPixels() {
+    SnapshotScene scene;
+    Fixture& fx = scene.fx;
+    ImageView& v = scene.view;
+    QVERIFY(scene.Show());
+    const std::shared_ptr<CZylImage> taken(fx.doc->m_pImage->Clone());
+    QVERIFY(taken);
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 3, 0), msg::LRESULT(0));
+    // The next frame: other pixels and levels in the same image object.
+    *fx.doc->m_pImage = *scene.other;
+    v.ViewInfo().ScrollToBottomRight();
+    const CViewInfo& info = v.ViewInfo();
+    QVERIFY(!CoversView(*v.BlinkBuffer(0)->Bitmap(), info, 400, 300));
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 5, 0), msg::LRESULT(0));
+    const DisplayBitmap& snap = *v.BlinkBuffer(0)->Bitmap();
+    QVERIFY(CoversView(snap, info, 400, 300));
+    CImageBuffer frame;
+    QVERIFY(frame.Create(400, 300, snap.bits));
+    QVERIFY(frame.Render(taken, 0, 0, nullptr, 0));
+    const DisplayBitmap& whole = *frame.Bitmap();
+    int rows = 0;
+    for (int y = snap.where.area.top; y < snap.where.area.bottom; ++y)
+        rows += std::memcmp(snap.store.data() + std::size_t(y - snap.where.area.top) * snap.Stride(),
+                            whole.store.data() + std::size_t(y) * whole.Stride() + snap.where.area.left * 3,
+                            snap.Stride()) != 0;
+    QCOMPARE(rows, 0);
+    // Adopted as the display and drawn at yet another place.
+    v.ViewInfo().ScrollToTopLeft();
+    QCOMPARE(v.on_message(WM_BLINK_BUFFER, 7, 0), msg::LRESULT(0));
+    const QImage got = GrabViewport(v);
+    const QImage want = Expected(whole, 2, info.m_rcDest, got.size(), {info.m_rcSource.left, info.m_rcSource.top});
+    QCOMPARE(Differences(got, want, "document snapshot adopted"), 0);
 }
 
 // A scroll far away while a snapshot renders (its progress window lets the
