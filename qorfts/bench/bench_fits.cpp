@@ -6,7 +6,8 @@
 //                        (whose SHA-1 waits for the history's first
 //                        request); the file's time is changed before each
 //                        read, so that every read is a first open
-//   read/qorfts_full_digest  the same, then the step's digest asked for (a
+//   read/qorfts_full_digest  the same without the sample's own history
+//                        block, then the open step's digest asked for (a
 //                        first open whose history is saved: the file hashed)
 //   read/astropy         astropy.io.fits.getdata(memmap=False), timed in a
 //                        spawned /usr/bin/python3 (bench_fits_astropy.py)
@@ -34,6 +35,7 @@
 #include "ChildProcess.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryNodes.h"
+#include "qorreg/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -147,6 +149,9 @@ void BM_WriteAstropy(benchmark::State& state) {
 
 void ReadQorftsFull(benchmark::State& state, bool digest) {
     const Sample& s = SampleOf(TypeOf(state));
+    // The sample's own history block would take the place of the open step
+    // whose digest is asked for: the digest form reads the file as a new one.
+    if (digest) (void)lumivex::CRegistry::Write("History", "InheritHistory", 0, lumivex::CRegistry::TYPE_BOOL);
     auto stamp = fs::last_write_time(s.path);
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,6 +172,7 @@ void ReadQorftsFull(benchmark::State& state, bool digest) {
             }
         }
     }
+    if (digest) (void)lumivex::CRegistry::Write("History", "InheritHistory", 1, lumivex::CRegistry::TYPE_BOOL);
     Report(state, s.path);
 }
 void BM_ReadQorftsFull(benchmark::State& state) { ReadQorftsFull(state, false); }
