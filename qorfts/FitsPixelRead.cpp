@@ -3,7 +3,6 @@
 #include "qorfts/Fits.h"
 
 #include "qorcim/FITSHistoryParser.h"
-#include "qorcim/HashGenerator.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
@@ -16,10 +15,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -184,19 +181,12 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     if (!file.OpenRead(path)) return FitsResult::kCannotOpen;
     int rc = lumivex::fits::ReadHeaderChecked(image, file, method);
     if (rc != 0) return rc;
-    // The "open_fits" step takes the file's digest. It is computed on
-    // another thread while this one reads the pixels, and fills the digest
-    // cache in which the step then finds it.
-    std::future<std::string> digest;
-    if (committer.is_allow() && image->History()) {
-        try {
-            digest = std::async(std::launch::async, [path] { return lumivex::crypto::CachedFileDigestSha1(path); });
-        } catch (const std::system_error&) {
-            // No second thread: the step hashes the file itself.
-        } catch (const std::bad_alloc&) {
-            // Nor the memory to start one: the same.
-        }
-    }
+    // The "open_fits" step's SHA-1 is taken the first time the history asks
+    // for it (its script, its check, a comparison of steps), and only while
+    // the file keeps the time it had at the open: hashing every opened file
+    // at once costs as much as reading its pixels, and most opened images
+    // are looked at, not saved with their history.
+    committer.defer_open_digest();
     rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);
     if (rc != 0) return rc;
     // Every byte is read: an error closing a file opened for reading loses
@@ -222,7 +212,6 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
         return FitsResult::kNoMemory;
     }
     FinishSource(image, path);
-    if (digest.valid()) digest.wait();
     committer.commit();
 
     if (lumivex::fits::HistorySetting("InheritHistory")) {

@@ -1,7 +1,9 @@
 // The basic filters with small fixed neighbourhoods read straight from the
 // image's rows: edge detection by three Laplacians, the neighbourhood mean
-// and median of one pixel that the retouch pen takes, and the old rectangle
-// unsharp mask, median and rank filters.
+// and median of one pixel that the retouch pen takes (raw, less the display
+// minimum, or on the 0 .. 255 display scale), the old rectangle unsharp mask,
+// median and rank filters, and the bordered work images of the filters and
+// of digital development.
 //
 // Neighbourhood types: 0 the pixel and its four axis neighbours (5
 // samples, radius 1), 1 the 3 x 3 block (9, radius 1), 2 the 5 x 5 block
@@ -55,6 +57,20 @@ public:
     // |8 p - the eight neighbours|, neighbours clamped into the image.
     static float HighPassRaw(const CZylImage& image, int x, int y, int plane);
 
+    // The raw results less the plane's minimum display level (the plain
+    // mean, when asked for, stays raw). The Laplacian's levels are those of
+    // its own plane.
+    static float GetMeanGray(const CZylImage& image, int x, int y, int type, double weight, int plane,
+                             double* plainMean = nullptr);
+    static float GetMedianGray(const CZylImage& image, int x, int y, int type, int plane);
+    static float GetLaplacianGray(const CZylImage& image, int x, int y, EdgeFilterType type, int plane);
+    // The raw results on the plane's display scale: (raw - minimum) / range
+    // x 255.
+    static float GetMean256f(const CZylImage& image, int x, int y, int type, double weight, int plane,
+                             double* plainMean = nullptr);
+    static float GetMedian256f(const CZylImage& image, int x, int y, int type, int plane);
+    static float GetLaplacian256f(const CZylImage& image, int x, int y, EdgeFilterType type, int plane);
+
     // Edge detection over the context's partial rectangle: every plane
     // gets the response on it plus the source's plane-0 minimum display
     // level; records "edge_detection". A type outside the three writes and
@@ -75,4 +91,20 @@ public:
     // left and with it at the bottom and right (clamped into the image).
     // Null without memory.
     std::unique_ptr<CZylImage> MakeFilterWork(int margin, int showProgress) const;
+    // The same border for digital development. A colour image (more than
+    // two axes, three planes) gets a fourth plane: the mean of its three
+    // planes on plane 0's display scale (each mapped to 0 .. 255 through the
+    // work image's plane-0 minimum and range, averaged, mapped back), with
+    // plane 0's display levels. Any other image keeps its planes.
+    std::unique_ptr<CZylImage> MakeDDWork(int margin, int showProgress) const;
+
+protected:
+    // Where this image is narrower or lower than the source: the offsets
+    // that centre it on the source, dx = (source width - width) / 2 and dy
+    // = (source height - height) / 2 (both, in integers); otherwise dx and
+    // dy are left as they are. The int is not read.
+    void CalcShift(int& dx, int& dy, int unused, const CZylImage* source) const;
+
+private:
+    std::unique_ptr<CZylImage> MakeWork(int margin, int showProgress, int caption, bool meanPlane) const;
 };

@@ -105,6 +105,16 @@ public:
                             CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress);
     // GetGaussian_nR(radius) + 4: the margin a partial rectangle needs.
     static int StarEnhanceFilter2_nR(double radius);
+    // The older form over a rectangle (none: the whole image), one value of
+    // each for every plane, computed on line rings and recording nothing:
+    // the Gaussian (sigma radius, cut to 5 x 5 without renormalising) of the
+    // source limited to its display levels, made absolute; its 3 x 3
+    // high-pass made absolute and cut to 0 below threshold x 256 / 255 x
+    // the display range; that smoothed by the 3 x 3 Gaussian of sigma 1,
+    // times weight, added to the source (showMask: to its display minimum).
+    // Lines beyond the image mirror without the edge, columns repeat it.
+    void StarEnhanceFilter(double radius, double weight, double threshold, int showMask, CZylImage* source,
+                           const CRect* rect, int showProgress);
 
     // --- Starry mask ---
 

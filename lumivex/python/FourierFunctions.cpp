@@ -46,8 +46,8 @@ int CheckArguments(std::initializer_list<Named> args) {
     const bool single = args.size() == 1;
     for (const Named& a : args)
         if (a.image->GetHeight() != a.image->GetWidth())
-            throw std::runtime_error(single ? std::string("width != height")
-                                            : std::string("width != height (") + a.name + ")");
+            throw py::value_error(single ? std::string("width != height")
+                                         : std::string("width != height (") + a.name + ")");
     const int n = args.begin()->image->GetWidth();
     bool same = true;
     for (const Named& a : args) same = same && a.image->GetWidth() == n;
@@ -58,10 +58,10 @@ int CheckArguments(std::initializer_list<Named> args) {
             text += (first ? "" : ", ") + std::to_string(a.image->GetWidth());
             first = false;
         }
-        throw std::runtime_error(text + ")");
+        throw py::value_error(text + ")");
     }
     if (n < 1 || CFftd::GetCeilPowerOf2(n) != n)
-        throw std::runtime_error("Invalid size: " + std::to_string(n) + " is not a power of 2");
+        throw py::value_error("Invalid size: " + std::to_string(n) + " is not a power of 2");
     for (const Named& a : args) RequireFloatPixels(*a.image, "the Fourier functions");
     return n;
 }

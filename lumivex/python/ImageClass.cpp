@@ -322,12 +322,10 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         if (!iface.contains(key)) return nullptr;
     const py::object version = iface["version"];
     if (py::int_(version).cast<long long>() != 3)
-        throw std::runtime_error("Unsupported version: " + py::repr(version).cast<std::string>());
+        throw py::value_error("Unsupported version: " + py::repr(version).cast<std::string>());
 
     const py::tuple shape(iface["shape"]);
-    const auto badShape = [&] {
-        return std::runtime_error("unsupported shape: " + py::repr(shape).cast<std::string>());
-    };
+    const auto badShape = [&] { return py::value_error("unsupported shape: " + py::repr(shape).cast<std::string>()); };
     std::vector<long long> dims;
     for (const auto& item : shape) dims.push_back(item.cast<long long>());
     long long height = 0, width = 0, planes = 1;
@@ -350,19 +348,19 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     const auto typeOf = [](const std::string& text) -> const ArrayType* {
         for (const auto& row : kArrayTypes)
             if (text == row.typestr) return &row;
-        throw std::runtime_error("Unsupported typestr: " + text);
+        throw py::type_error("Unsupported typestr: " + text);
     };
     const ArrayType* type = typeOf(py::str(iface["typestr"]));
     const std::int64_t expected = planes * height * width * type->bytes;
     const py::object data = iface["data"];
     if (py::isinstance<py::bytes>(data)) {
         const std::int64_t got = PyBytes_GET_SIZE(data.ptr());
-        if (got != expected) throw std::runtime_error(SizeError(got, expected));
+        if (got != expected) throw py::value_error(SizeError(got, expected));
     } else if (py::isinstance<py::tuple>(data)) {
         const py::tuple t(data);
         if (t.empty() || t[0].cast<std::uintptr_t>() == 0) return nullptr;
     } else {
-        throw std::runtime_error("data is not bytes");
+        throw py::type_error("data is not bytes");
     }
 
     py::object source = array;
@@ -384,7 +382,7 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     // reads nothing beyond the array; the one byte count is checked here.
     const py::object contiguous = py::module_::import("numpy").attr("ascontiguousarray")(source);
     const BufferView view(contiguous);
-    if (view.size() != expected) throw std::runtime_error(SizeError(view.size(), expected));
+    if (view.size() != expected) throw py::value_error(SizeError(view.size(), expected));
 
     const int w = static_cast<int>(width), h = static_cast<int>(height), np = static_cast<int>(planes);
     auto result = std::make_shared<CZylImage>(Manager(), DataTypeReal32, w, h, np, 1.0, 0.0, 1);

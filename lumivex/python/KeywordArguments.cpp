@@ -114,6 +114,43 @@ std::string Given(py::handle value) {
     return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>() + " (" + text + ")";
 }
 
+// Whether a value that did not convert has the kind the parameter takes and
+// only lies outside its range (an int beyond the integer's limits, or a
+// sequence of ints one of which is): Python calls that a wrong value, a
+// ValueError, and every other failure a wrong type, a TypeError.
+bool OutOfRange(Type type, py::handle value) {
+    const auto isInt = [](py::handle v) { return PyLong_Check(v.ptr()) != 0 && PyBool_Check(v.ptr()) == 0; };
+    switch (type) {
+        case Type::Int32:
+        case Type::Int64:
+        case Type::UInt32:
+        case Type::UInt64: return isInt(value);
+        case Type::Int32Array:
+        case Type::Int64Array:
+        case Type::UInt32Array:
+        case Type::UInt64Array: {
+            if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value)) return false;
+            const py::sequence items = py::reinterpret_borrow<py::sequence>(value);
+            for (const auto item : items)
+                if (!isInt(item)) return false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// A keyword value that does not convert: still a cast error, so that the
+// overload fallback below tries the next overload, but raised in Python as
+// the kind its cause is.
+class ArgumentError : public py::cast_error {
+public:
+    ArgumentError(const std::string& text, bool value) : py::cast_error(text), value_(value) {}
+    void set_error() const override { PyErr_SetString(value_ ? PyExc_ValueError : PyExc_TypeError, what()); }
+
+private:
+    bool value_;
+};
+
 std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
     std::set<std::string> names;
     for (const auto& item : kwargs) names.insert(py::str(item.first).cast<std::string>());
@@ -177,7 +214,8 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
             kept = Convert(type, value, converted);
         } catch (const py::cast_error&) {
             // pybind11's own text names neither the keyword nor the type.
-            throw py::cast_error("argument '" + name + "' must be " + Expected(type) + ", not " + Given(value));
+            throw ArgumentError("argument '" + name + "' must be " + Expected(type) + ", not " + Given(value),
+                                OutOfRange(type, value));
         }
         if (kept) params.set(name, converted);
     }
@@ -186,16 +224,33 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
 
 std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs) {
     if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
-    const bool reversed = kwargs.contains("selection_reversed") && kwargs["selection_reversed"].cast<bool>();
-    const float blur = kwargs.contains("selection_blur") ? kwargs["selection_blur"].cast<float>() : 0.0f;
+    // A value of another kind is a TypeError naming its keyword (pybind11's
+    // own cast error would be a RuntimeError naming nothing).
+    const auto cast = [&kwargs](const char* name, py::handle value, auto as) {
+        using T = decltype(as);
+        try {
+            return value.cast<T>();
+        } catch (const py::cast_error&) {
+            throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
+        } catch (const py::reference_cast_error&) {
+            throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
+        }
+    };
+    const bool reversed =
+        kwargs.contains("selection_reversed") && cast("selection_reversed", kwargs["selection_reversed"], bool{});
+    const float blur =
+        kwargs.contains("selection_blur") ? cast("selection_blur", kwargs["selection_blur"], 0.0f) : 0.0f;
     const py::list items(kwargs["selection_rect"]);
-    if (items.size() < 4) throw py::index_error("list index out of range");
+    // Four numbers or more (the rest is not read); fewer is a wrong size.
+    if (items.size() < 4)
+        throw py::value_error("argument 'selection_rect' must hold 4 items (left, top, right, bottom), not " +
+                              std::to_string(items.size()));
     // Read from the last item down, as the rectangle's text is built.
-    const int bottom = items[3].cast<std::int32_t>();
-    const int right = items[2].cast<std::int32_t>();
-    const int top = items[1].cast<std::int32_t>();
-    const int left = items[0].cast<std::int32_t>();
-    const auto type = kwargs["selection"].cast<SelectionType>();
+    const int bottom = cast("selection_rect", items[3], std::int32_t{});
+    const int right = cast("selection_rect", items[2], std::int32_t{});
+    const int top = cast("selection_rect", items[1], std::int32_t{});
+    const int left = cast("selection_rect", items[0], std::int32_t{});
+    const auto type = cast("selection", kwargs["selection"], SelectionType{});
     auto context = std::make_unique<ImageProcExecuteContext>();
     context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));
     // An unblurred selection runs the operation on its rectangle alone; a

@@ -78,7 +78,7 @@ py::object Decorate(const py::object& object, Register add) {
     const LoaderContextPtr context = RunningInterpreter().currentLoaderContext();
     if (context) {
         py::object name = object.attr("__name__");
-        if (!py::isinstance<py::str>(name)) throw py::cast_error("__name__ is not a string");
+        if (!py::isinstance<py::str>(name)) throw py::type_error("__name__ is not a string");
         ((*context).*add)(ToU16(name), object);
     }
     return object;

@@ -3,9 +3,12 @@
 // same number of bytes as the limit.
 //
 //   read/qorfts_full     CFits::Read: pixels, levels, the "open_fits" step
-//                        (which takes the file's SHA-1); the file's time is
-//                        changed before each read, so that every read is a
-//                        first open that hashes the file, not a cache hit
+//                        (whose SHA-1 waits for the history's first
+//                        request); the file's time is changed before each
+//                        read, so that every read is a first open
+//   read/qorfts_full_digest  the same without the sample's own history
+//                        block, then the open step's digest asked for (a
+//                        first open whose history is saved: the file hashed)
 //   read/astropy         astropy.io.fits.getdata(memmap=False), timed in a
 //                        spawned /usr/bin/python3 (bench_fits_astropy.py)
 //   read/qorfts_pixels   header and pixels only (ReadHeader + ReadImage)
@@ -31,6 +34,8 @@
 
 #include "ChildProcess.h"
 #include "FitsInternal.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorreg/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -142,8 +147,11 @@ void BM_WriteAstropy(benchmark::State& state) {
     ReportAstropy(state, s, AstropyTimes({"write", s.path.string(), out.string(), std::to_string(kAstropyRepeats)}));
 }
 
-void BM_ReadQorftsFull(benchmark::State& state) {
+void ReadQorftsFull(benchmark::State& state, bool digest) {
     const Sample& s = SampleOf(TypeOf(state));
+    // The sample's own history block would take the place of the open step
+    // whose digest is asked for: the digest form reads the file as a new one.
+    if (digest) (void)lumivex::CRegistry::Write("History", "InheritHistory", 0, lumivex::CRegistry::TYPE_BOOL);
     auto stamp = fs::last_write_time(s.path);
     for (auto _ : state) {
         state.PauseTiming();
@@ -156,9 +164,19 @@ void BM_ReadQorftsFull(benchmark::State& state) {
             state.SkipWithError("read failed");
             break;
         }
+        if (digest) {
+            const auto open = image.HistoryNode() ? image.HistoryNode()->asOpenImageNode() : nullptr;
+            if (!open || open->digest().empty()) {
+                state.SkipWithError("no digest");
+                break;
+            }
+        }
     }
+    if (digest) (void)lumivex::CRegistry::Write("History", "InheritHistory", 1, lumivex::CRegistry::TYPE_BOOL);
     Report(state, s.path);
 }
+void BM_ReadQorftsFull(benchmark::State& state) { ReadQorftsFull(state, false); }
+void BM_ReadQorftsFullDigest(benchmark::State& state) { ReadQorftsFull(state, true); }
 
 void BM_ReadQorftsPixels(benchmark::State& state) {
     const Sample& s = SampleOf(TypeOf(state));
@@ -293,6 +311,7 @@ void BM_WritePlainFsync(benchmark::State& state) { WritePlain(state, true); }
     BENCHMARK(fn)->Name(name)->Arg(16)->Arg(-32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
 
 FITS_BENCH(BM_ReadQorftsFull, "read/qorfts_full");
+FITS_BENCH(BM_ReadQorftsFullDigest, "read/qorfts_full_digest");
 FITS_BENCH(BM_ReadQorftsPixels, "read/qorfts_pixels");
 FITS_BENCH(BM_ReadCfitsio, "read/cfitsio");
 BENCHMARK(BM_ReadAstropy)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include <chrono>
 #include <set>
 #include <sstream>
 
@@ -241,6 +242,32 @@ TEST_F(FitsHistory, OpenStepDigestIsTheFilesSha1) {
             EXPECT_EQ(head->asOpenImageNode()->digest(), "sha1:" + sha1sum.out.substr(0, 40));
         }
     }
+}
+
+// The open does not hash the file: the step's SHA-1 is taken when the
+// history first asks for it, and is that of the file as it was opened. A
+// file written again since (another time) gives no digest, and the step
+// cannot be verified, rather than the digest of pixels it never showed.
+TEST_F(FitsHistory, OpenStepDigestIsTakenWhenAskedFor) {
+    config->set("History", "InheritHistory", false);
+    const fs::path p = dir / "lazy.fits";
+    ASSERT_EQ(CFits::Write(MakeImage(manager, DataTypeReal32, 64, 48, 1, 3).get(), p, 0), 0);
+    const auto sha1sum = lumivex::test::RunChild({"/usr/bin/sha1sum", p.string()});
+    ASSERT_EQ(sha1sum.exit_code, 0);
+    CImage asked, rewritten;
+    ASSERT_EQ(CFits::Read(manager, &asked, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    ASSERT_EQ(CFits::Read(manager, &rewritten, p, 1, 0, nullptr, CFits::Method::AUTO, 0), 0);
+    const auto asked_open = asked.HistoryNode()->asOpenImageNode();
+    const auto rewritten_open = rewritten.HistoryNode()->asOpenImageNode();
+    ASSERT_TRUE(asked_open && rewritten_open);
+    EXPECT_EQ(asked_open->digest(), "sha1:" + sha1sum.out.substr(0, 40));
+    EXPECT_TRUE(asked_open->validate_path(true));
+
+    ASSERT_EQ(CFits::Write(MakeImage(manager, DataTypeReal32, 64, 48, 1, 4).get(), p, 0), 0);
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    EXPECT_EQ(rewritten_open->digest(), "");
+    EXPECT_FALSE(rewritten_open->validate_path(true));
+    EXPECT_FALSE(asked_open->validate_path(true)) << "the recorded digest is checked against the file now";
 }
 
 TEST_F(FitsHistory, OpenStepRecordsTheRequest) {

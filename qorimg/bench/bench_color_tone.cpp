@@ -1,7 +1,8 @@
 // The colour and tone adjustments on a 6000 x 4000 three-plane float image:
 // brightness, inversion, colour balance and the colour matrix (kernel form
 // on one-block planes, row form on block-wise ones), posterisation, the
-// equalisation of one plane, false colour and the hue adjustment, against
+// equalisation of one plane (floats, and 16-bit counts with random and with
+// raster-order ties), false colour and the hue adjustment, against
 // OpenCV in the same process (convertTo with scale and offset, transform,
 // equalizeHist and applyColorMap on 8-bit data for scale) and the numpy
 // peers bench_color_tone_peers.py times in the same run; the ratios are
@@ -109,11 +110,28 @@ void BM_ReduceTone(benchmark::State& state) {
              [&] { lumivex::LentImage<CImgReduceTone>(*i.destination)->Do(8, i.source.get(), nullptr, 0); });
 }
 
+// Counts of a 16-bit camera held as floats: every value is shared by about
+// 370 pixels, so the order among equal values is most of the work.
+std::unique_ptr<CZylImage> Counts16(const std::shared_ptr<CVmManager>& m, unsigned seed) {
+    auto image = std::make_unique<CZylImage>(m, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(0, 65535);
+    for (int y = 0; y < kHeight; ++y) {
+        float* line = image->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr);
+        for (int x = 0; x < kWidth; ++x) line[x] = float(d(rng));
+    }
+    (void)image->SetLevel(0, 0.0, 65535.0);
+    return image;
+}
+
 void BM_HstEql(benchmark::State& state) {
     static const std::unique_ptr<CZylImage> src = Filled(ImagesFor(1).manager, 1, 5);
+    static const std::unique_ptr<CZylImage> counts = Counts16(ImagesFor(1).manager, 5);
     static const std::unique_ptr<CZylImage> dst = Filled(ImagesFor(1).manager, 1, 6);
-    TimeMean(state, "CImgHstEql one plane",
-             [&] { benchmark::DoNotOptimize(lumivex::LentImage<CImgHstEql>(*dst)->Do(src.get(), false)); });
+    const bool tied = state.range(0) != 0, raster = state.range(1) != 0;
+    const std::string name = std::string("CImgHstEql one plane") + (tied ? " 16-bit" : "") + (raster ? " raster" : "");
+    CZylImage* from = tied ? counts.get() : src.get();
+    TimeMean(state, name, [&] { benchmark::DoNotOptimize(lumivex::LentImage<CImgHstEql>(*dst)->Do(from, raster)); });
 }
 
 void BM_FalseColor(benchmark::State& state) {
@@ -176,7 +194,14 @@ BENCHMARK(BM_Invert)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_ColorBalance)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ColorCorrect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReduceTone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_HstEql)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Random ties (the default) and ties in raster order (debug mode).
+BENCHMARK(BM_HstEql)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(BM_FalseColor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_HueAdjust)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CvConvertTo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -218,6 +243,8 @@ int main(int argc, char** argv) {
     }
     ratio("CImgReduceTone", "numpy_posterize");
     ratio("CImgHstEql one plane", "numpy_equalize_argsort");
+    ratio("CImgHstEql one plane 16-bit", "numpy_equalize_argsort_16bit");
+    ratio("CImgHstEql one plane 16-bit raster", "numpy_equalize_argsort_16bit");
     ratio("CImgHstEql one plane", "cv equalizeHist 8-bit");
     ratio("CImgFalseColor", "cv applyColorMap 8-bit");
     ratio("CImgHueAdjust", "numpy_hue_model");

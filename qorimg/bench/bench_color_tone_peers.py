@@ -2,7 +2,8 @@
 """numpy peers of bench_color_tone on a 6000 x 4000 three-plane float32 image
 of values in [0, 1000): the same vectorised float32 expressions as the
 brightness, inversion, colour balance, colour matrix and posterisation, a
-rank equalisation of one plane through argsort, and a float64 model of the
+rank equalisation of one plane through argsort (and of a plane of 16-bit
+counts held as floats), and a float64 model of the
 hue adjustment on one million pixels (scaled to the whole image); the best of
 three runs each (two for the slow ones), as "name ms" lines (numpy runs on
 one thread)."""
@@ -69,6 +70,16 @@ def main():
         res[order] = (np.arange(v.size) * (1000.0 / v.size)).astype(np.float32)
 
     print("numpy_equalize_argsort %.3f" % best(equalize, 2), flush=True)
+
+    counts = rng.integers(0, 65536, size=(H, W)).astype(np.float32)
+
+    def equalize_counts():
+        v = counts.ravel()
+        order = np.argsort(v, kind="stable")
+        res = np.empty(v.size, dtype=np.float32)
+        res[order] = (np.arange(v.size) * (65535.0 / v.size)).astype(np.float32)
+
+    print("numpy_equalize_argsort_16bit %.3f" % best(equalize_counts, 2), flush=True)
 
     M = np.array([[2.7689, 1.7517, 1.1302], [1.0, 4.5907, 0.0601], [0.0, 0.0565, 5.5943]])
     Minv = np.linalg.inv(M)

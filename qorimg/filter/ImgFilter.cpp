@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kCaptionMedian = 6120;
 constexpr int kCaptionUnsharp = 6122;
+constexpr int kCaptionDDWork = 6125;
 constexpr int kCaptionWork = 6126;
 constexpr int kCaptionEdge = 6143;
 constexpr int kCaptionMinMax = 6153;
@@ -202,6 +203,50 @@ float CImgFilter::HighPassRaw(const CZylImage& image, int x, int y, int plane) {
     return float(std::fabs(8.0 * image.GetPixelGrayRaw(x, y, plane) - s));
 }
 
+namespace {
+
+// A raw result less the plane's display minimum, and on its display scale.
+float Gray(const CZylImage& image, float raw, int plane) { return float(double(raw) - image.GetLevelMin(plane)); }
+float Scale256(const CZylImage& image, float raw, int plane) {
+    return float((double(raw) - image.GetLevelMin(plane)) / image.GetLevelRange(plane) * 255.0);
+}
+
+}  // namespace
+
+float CImgFilter::GetMeanGray(const CZylImage& image, int x, int y, int type, double weight, int plane,
+                              double* plainMean) {
+    return Gray(image, GetMeanRaw(image, x, y, type, weight, plane, plainMean), plane);
+}
+
+float CImgFilter::GetMedianGray(const CZylImage& image, int x, int y, int type, int plane) {
+    return Gray(image, GetMedianRaw(image, x, y, type, plane), plane);
+}
+
+float CImgFilter::GetLaplacianGray(const CZylImage& image, int x, int y, EdgeFilterType type, int plane) {
+    return Gray(image, GetLaplacianRaw(image, x, y, type, plane, plane), plane);
+}
+
+float CImgFilter::GetMean256f(const CZylImage& image, int x, int y, int type, double weight, int plane,
+                              double* plainMean) {
+    return Scale256(image, GetMeanRaw(image, x, y, type, weight, plane, plainMean), plane);
+}
+
+float CImgFilter::GetMedian256f(const CZylImage& image, int x, int y, int type, int plane) {
+    return Scale256(image, GetMedianRaw(image, x, y, type, plane), plane);
+}
+
+float CImgFilter::GetLaplacian256f(const CZylImage& image, int x, int y, EdgeFilterType type, int plane) {
+    return Scale256(image, GetLaplacianRaw(image, x, y, type, plane, plane), plane);
+}
+
+void CImgFilter::CalcShift(int& dx, int& dy, int /*unused*/, const CZylImage* source) const {
+    if (!source) return;
+    if (GetWidth() < source->GetWidth() || GetHeight() < source->GetHeight()) {
+        dx = (source->GetWidth() - GetWidth()) / 2;
+        dy = (source->GetHeight() - GetHeight()) / 2;
+    }
+}
+
 void CImgFilter::LaplacianFilter(EdgeFilterType type, CZylImage* source, lumivex::ImageProcExecuteContext* context,
                                  int showProgress) {
     if (!EdgeTyped(type) || !Fits(*this, source) || source->GetPlanes() < GetPlanes()) return;
@@ -263,29 +308,56 @@ void CImgFilter::MinMaxFilter(int type, int rank, CZylImage* source, const CRect
 }
 
 std::unique_ptr<CZylImage> CImgFilter::MakeFilterWork(int margin, int showProgress) const {
+    return MakeWork(margin, showProgress, kCaptionWork, false);
+}
+
+std::unique_ptr<CZylImage> CImgFilter::MakeDDWork(int margin, int showProgress) const {
+    return MakeWork(margin, showProgress, kCaptionDDWork, GetDimension() > 2 && GetPlanes() == 3);
+}
+
+std::unique_ptr<CZylImage> CImgFilter::MakeWork(int margin, int showProgress, int caption, bool meanPlane) const {
     const auto manager = VmManager();
     if (!manager || IsEmpty() || margin < 0) return nullptr;
     const int m = margin == 0 ? 2 : margin;
     const int w = GetWidth(), h = GetHeight(), planes = GetPlanes();
+    const int W = w + 2 * m, H = h + 2 * m;
     std::unique_ptr<CZylImage> work;
     try {
-        work = std::make_unique<CZylImage>(manager, DataTypeReal32, w + 2 * m, h + 2 * m, planes, 1.0, 0.0, 0);
+        work = std::make_unique<CZylImage>(manager, DataTypeReal32, W, H, planes + (meanPlane ? 1 : 0), 1.0, 0.0, 0);
         if (work->IsEmpty()) return nullptr;
         for (int p = 0; p < planes; ++p) (void)work->SetLevel(p, GetLevelMin(p), GetLevelMax(p));
+        if (meanPlane) (void)work->SetLevel(planes, GetLevelMin(0), GetLevelMax(0));
         const auto wrow = [](int i, int n) {  // top and left without the edge, bottom and right with it
             if (i < 0) i = -i;
             if (i > n - 1) i = 2 * n - 1 - i;
             return std::clamp(i, 0, n - 1);
         };
         auto* self = const_cast<CImgFilter*>(this);
-        self->ShowProgressInit(showProgress, kCaptionWork, (h + 2 * m) * planes);
+        self->ShowProgressInit(showProgress, caption, H * planes + (meanPlane ? H : 0));
         for (int p = 0; p < planes; ++p) {
             const lf::PlaneRows drows(*work, p, true), srows(*this, p);
-            for (int y = 0; y < h + 2 * m; ++y) {
+            for (int y = 0; y < H; ++y) {
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(0, y, dh);
                 const float* s = srows.Row(0, wrow(y - m, h), sh);
-                for (int x = 0; x < w + 2 * m; ++x) d[x] = s[wrow(x - m, w)];
+                for (int x = 0; x < W; ++x) d[x] = s[wrow(x - m, w)];
+                (void)self->ShowProgress(1);
+            }
+        }
+        if (meanPlane) {
+            // The grey of the three on plane 0's scale, from the bordered
+            // planes just made, in double precision up to the stored float.
+            const CZylImage& wk = *work;
+            const lf::PlaneRows mrows(*work, planes, true), r0(wk, 0), r1(wk, 1), r2(wk, 2);
+            for (int y = 0; y < H; ++y) {
+                std::optional<lf::HeldRow> dh, h0, h1, h2;
+                float* d = mrows.Row(0, y, dh);
+                const float *a = r0.Row(0, y, h0), *b = r1.Row(0, y, h1), *c = r2.Row(0, y, h2);
+                for (int x = 0; x < W; ++x) {
+                    const double mean =
+                        (wk.To256(double(a[x]), 0) + wk.To256(double(b[x]), 0) + wk.To256(double(c[x]), 0)) / 3.0;
+                    d[x] = float(wk.ToRaw(mean, 0));
+                }
                 (void)self->ShowProgress(1);
             }
         }

@@ -660,6 +660,69 @@ void CImgFilterSpecial::StaryMask(double radius, double multiplier, double thres
     record.commit();
 }
 
+// --- Star enhancement on line rings ---
+
+void CImgFilterSpecial::StarEnhanceFilter(double radius, double weight, double threshold, int showMask,
+                                          CZylImage* source, const CRect* rect, int showProgress) {
+    if (!Fits(*this, source)) return;
+    lf::ReadSource read(*this, source);
+    CZylImage* src = read.get();
+    const int planes = PlaneCount(*this), w = GetWidth();
+    const lf::Rect r = RectOf(*this, rect);
+    CFilterMatrix K, g1;
+    (void)K.MakeGaussian(radius);   // always 1
+    (void)g1.MakeGaussian(1, 1.0);  // always 1
+    const float* g = g1.GetValues();
+    const float mag = float(weight);
+    ShowProgressInit(showProgress, kCaptionStarEnhance, std::max(r.Height(), 0) * planes);
+    for (int p = 0; p < planes && !r.Empty(); ++p) {
+        const float lmin = float(src->GetLevelMin(p)), lmax = float(src->GetLevelMax(p));
+        const double T = threshold * 256.0 / 255.0 * src->GetLevelRange(p);
+        const lf::BlockSource blocks(*src, p);
+        const lf::PlaneRows drows(*this, p, true), srows(*src, p);
+        // Stage 1 on lines y - 2 .. y + 2, stage 2 on lines y - 1 .. y + 1.
+        LineRing one(5, w), two(3, w);
+        const int a0 = std::max(0, r.left - 2), a1 = std::min(w - 1, r.right + 2);
+        const int b0 = std::max(0, r.left - 1), b1 = std::min(w - 1, r.right + 1);
+        const auto stage1 = [&](int l) {
+            CFilterBlock block;
+            (void)blocks.Set(block, 2, l);  // the plane was checked with the source
+            float* a = one.Line(l);
+            for (int x = a0; x <= a1; ++x) a[x] = std::fabs(block.CalcFilterClamp(&K, x, lmin, lmax));
+        };
+        const auto stage2 = [&](int l) {
+            float* b = two.Line(l);
+            for (int x = b0; x <= b1; ++x) {
+                const float v = std::fabs(HighPassAt(one, l, x, w));
+                b[x] = T > double(v) ? 0.0f : v;
+            }
+        };
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (y == r.top) {
+                for (int l = y - 2; l <= y + 2; ++l) stage1(l);
+                for (int l = y - 1; l <= y + 1; ++l) stage2(l);
+            } else {
+                stage1(y + 2);
+                stage2(y + 1);
+            }
+            std::optional<lf::HeldRow> dh, sh;
+            float* d = drows.Row(r.left, y, dh);
+            const float* s = srows.Row(r.left, y, sh);
+            for (int x = r.left; x < r.right; ++x) {
+                // The window block's order: rows, then offsets.
+                float D = 0.0f;
+                for (int j = -1; j <= 1; ++j) {
+                    const float* b = two.Line(y + j);
+                    for (int k = -1; k <= 1; ++k) D += g[(j + 1) * 3 + k + 1] * b[std::clamp(x + k, 0, w - 1)];
+                }
+                d[x - r.left] = (showMask ? lmin : s[x - r.left]) + D * mag;
+            }
+            (void)ShowProgress(1);  // the operation always runs to its end
+        }
+    }
+    ShowProgressEnd();
+}
+
 // --- Nebula smoother ---
 
 void CImgFilterSpecial::NebularSmootherFilter(const double radius[3], const double threshold[3],

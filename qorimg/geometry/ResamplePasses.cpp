@@ -337,9 +337,11 @@ void RotateBilinearRow(const PlaneView& P, double startX, double y, double cx, d
             _mm_store_si128(reinterpret_cast<__m128i*>(jj), j);
             const float* at[4];
             for (int l = 0; l < 4; ++l) at[l] = P.base + std::size_t(jj[l]) * P.stride + std::size_t(ii[l]);
+            // A float pair lies on a float's alignment only: the low half is
+            // read by the unaligned 64-bit load (a double load would claim
+            // the double's alignment, which the row does not give).
             const auto pairs = [](const float* a, const float* b) {
-                return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
-                                    reinterpret_cast<const __m64*>(b));
+                return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadu_si64(a)), reinterpret_cast<const __m64*>(b));
             };
             const __m128 u01 = pairs(at[0], at[1]), u23 = pairs(at[2], at[3]);
             const __m128 l01 = pairs(at[0] + P.stride, at[1] + P.stride),

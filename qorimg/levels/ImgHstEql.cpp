@@ -1,12 +1,14 @@
 // Exact histogram equalisation by rank. Each pixel's bin comes from the
 // edge test alone (the count and the list agree, so no pixel is dropped);
-// the rank of a pixel is its place in the order of bins, then values, then
-// tie keys (the key a serial fill of the bins' lists gives each pixel in
-// raster order: random, or the raster order itself in debug mode). Every
+// the rank of a pixel is its place in the order of bins, then values, then,
+// among equal values, a random order (or raster order in debug mode). Every
 // step runs on bands of rows or on bins in parallel: the bins are filled
 // band by band at offsets counted beforehand, so each bin holds its pixels
-// in raster order as a serial fill would, and each bin is sorted by a radix
-// sort on the float bits that keeps that order among equal values.
+// in raster order as a serial fill would, each bin is sorted by a radix
+// sort on the float bits that keeps that order among equal values, and each
+// run of equal values is then shuffled by a generator of its own bin, seeded
+// from one draw of the calling thread's generator: the order is random,
+// drawn on every core, and the same for any number of threads.
 #include "LevelFrame.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ImgLevels.h"
@@ -49,7 +51,7 @@ std::uint32_t Orderable(float v) {
 }
 
 // Work arrays of n elements on pages advised for huge pages, from the
-// images' store of pages: the bins and the entries take 10 bytes a pixel,
+// images' store of pages: the bins and the entries take 6 bytes a pixel,
 // and their first touch at one fault per 4 KiB page costs, on many threads,
 // about as much as the ranking itself. The memory reads as zero; every
 // element is written before it is read all the same.
@@ -74,23 +76,36 @@ struct Bands {
     int Top(int b) const { return int((long long)height * b / count); }
 };
 
-// A listed pixel in its bin: its value and the key of the serial fill.
-struct Entry {
-    float value;
-    std::int32_t key;
+// The generator of one bin's shuffle (SplitMix64): a few operations a draw,
+// so that mixing a run costs less than sorting it.
+class BinGenerator {
+public:
+    explicit BinGenerator(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() noexcept {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, n) for n below 2^32 (the multiply-shift map; its bias
+    // of at most n / 2^32 does not matter for an order of ties).
+    std::uint32_t Below(std::uint32_t n) noexcept { return std::uint32_t(((Next() >> 32) * n) >> 32); }
+
+private:
+    std::uint64_t state_;
 };
 
-// The rank order of one bin's n entries: local positions 0 .. n - 1 (raster
-// order) sorted by value, equal values by key (or, in debug mode, by
-// position). `a` and `b` are scratch; the order is left in `a` as
-// (value << 32 | position).
-void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint64_t>& a,
+// The rank order of one bin's n values: local positions 0 .. n - 1 (raster
+// order) sorted by value; with a generator, each run of equal values is then
+// shuffled (Fisher-Yates), else it stays in raster order (debug mode). `a`
+// and `b` are scratch; the order is left in `a` as (value << 32 | position).
+void OrderBin(const float* e, BinGenerator* shuffle, std::uint32_t n, std::vector<std::uint64_t>& a,
               std::vector<std::uint64_t>& b) {
     a.resize(n);
     b.resize(n);
     std::uint32_t lo = 0xffffffffu, hi = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t u = Orderable(e[i].value);
+        const std::uint32_t u = Orderable(e[i]);
         lo = std::min(lo, u), hi = std::max(hi, u);
         a[i] = std::uint64_t(u) << 32 | i;
     }
@@ -114,30 +129,20 @@ void OrderBin(const Entry* e, bool byKey, std::uint32_t n, std::vector<std::uint
         }
         for (std::uint64_t& v : a) v += std::uint64_t(lo) << 32;
     }
-    if (!byKey) return;
-    // Runs of equal values in key order.
+    if (!shuffle) return;
     for (std::uint32_t i = 0; i < n;) {
         std::uint32_t j = i + 1;
         while (j < n && (a[j] >> 32) == (a[i] >> 32)) ++j;
-        const auto byKeyLess = [e](std::uint64_t x, std::uint64_t y) {
-            // Keys compare as the pixel list holds them, in float; equal
-            // ones keep raster order, as the list's sort does.
-            const float kx = float(e[std::uint32_t(x)].key), ky = float(e[std::uint32_t(y)].key);
-            return kx < ky || (kx == ky && std::uint32_t(x) < std::uint32_t(y));
-        };
-        if (j - i > 16) {
-            std::sort(a.begin() + i, a.begin() + j, byKeyLess);
-        } else if (j - i > 1) {
-            // Short runs, the usual ones, by insertion in place.
-            for (std::uint32_t k = i + 1; k < j; ++k) {
-                const std::uint64_t x = a[k];
-                std::uint32_t m = k;
-                for (; m > i && byKeyLess(x, a[m - 1]); --m) a[m] = a[m - 1];
-                a[m] = x;
-            }
-        }
+        for (std::uint32_t k = j - i; k > 1; --k) std::swap(a[i + k - 1], a[i + shuffle->Below(k)]);
         i = j;
     }
+}
+
+// Bin j's own seed from the plane's draw, so that the order does not depend
+// on which thread sorts the bin.
+std::uint64_t BinSeed(std::uint64_t draw, int j) {
+    BinGenerator g(draw ^ (std::uint64_t(j) * 0xd1b54a32d192ed03ull));
+    return g.Next();
 }
 
 }  // namespace
@@ -161,8 +166,8 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
     // beforehand.
     Scratch<std::int16_t> binMemory;
     std::int16_t* const bin = binMemory.Allocate(std::size_t(w) * std::size_t(h));
-    Scratch<Entry> entryMemory;
-    Entry* entries = nullptr;
+    Scratch<float> entryMemory;
+    float* entries = nullptr;
     std::size_t room = 0;
     // Per band: the extremes, then the count of each bin, then its cursors.
     const auto bandCount = static_cast<std::size_t>(nb);
@@ -234,10 +239,9 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
             start[std::size_t(j) + 1] = at;
         }
         const std::int64_t total = listed[std::size_t(nb)];
-        // The keys the serial fill drew on this thread, one per listed pixel
-        // in raster order; debug mode orders equal values by that order
-        // alone, but the draws are taken all the same.
-        const std::int32_t firstKey = CPixelSort::TakeKeys(std::uint64_t(total));
+        // One draw of this thread's generator seeds every bin's shuffle of
+        // its equal values (debug mode keeps them in raster order).
+        const std::uint64_t draw = debug ? 0 : std::uint64_t(std::uint32_t(CPixelSort::TakeKeys(1)));
         if (std::size_t(total) > room) {
             entries = entryMemory.Allocate(std::size_t(total));
             room = std::size_t(total);
@@ -246,16 +250,13 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
 #pragma omp parallel for schedule(static) if (parallel)
         for (int b = 0; b < nb; ++b) {
             std::int64_t* at = &fill[std::size_t(b) * kBins];
-            std::int32_t k = debug ? 0 : CPixelSort::KeyAfter(firstKey, std::uint64_t(listed[std::size_t(b)]));
             for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
                 std::optional<lv::HeldRow> held;
                 const float* row = srows.Row(0, y, held);
                 const std::int16_t* in = &bin[std::size_t(y) * std::size_t(w)];
                 for (int x = 0; x < w; ++x) {
                     const int j = in[x];
-                    if (j < 0) continue;
-                    entries[std::size_t(at[j]++)] = Entry{row[x], k};
-                    if (!debug) k = CPixelSort::NextKey(k);
+                    if (j >= 0) entries[std::size_t(at[j]++)] = row[x];
                 }
             }
         }
@@ -269,10 +270,11 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
                 const std::int64_t first = start[std::size_t(j)];
                 const auto n = std::uint32_t(start[std::size_t(j) + 1] - first);
                 if (n > 0) {
-                    Entry* e = &entries[std::size_t(first)];
-                    OrderBin(e, !debug, n, a, b);
+                    float* e = &entries[std::size_t(first)];
+                    BinGenerator g(BinSeed(draw, j));
+                    OrderBin(e, debug ? nullptr : &g, n, a, b);
                     for (std::uint32_t i = 0; i < n; ++i)
-                        e[std::uint32_t(a[i])].value = float(double(lo) + double(first + i) * double(diff) / N);
+                        e[std::uint32_t(a[i])] = float(double(lo) + double(first + i) * double(diff) / N);
                 }
                 (void)ShowProgress(1);  // the operation always runs to its end
             }
@@ -288,7 +290,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
                 float* row = drows.Row(0, y, held);
                 const std::int16_t* in = &bin[std::size_t(y) * std::size_t(w)];
                 for (int x = 0; x < w; ++x)
-                    if (in[x] >= 0) row[x] = entries[std::size_t(at[in[x]]++)].value;
+                    if (in[x] >= 0) row[x] = entries[std::size_t(at[in[x]]++)];
             }
         }
     }

@@ -3,8 +3,9 @@
 sharpening, the starry mask's line rings, the nebula smoother, the rotational
 gradient and unsharp mask (float64 geometry, the image's bilinear read), the
 star removal, star separation and dust repair (the same OpenCV calls through
-python3-opencv on the same normalised arrays) and the basic
-fixed-neighbourhood filters.
+python3-opencv on the same normalised arrays), the basic
+fixed-neighbourhood filters in their raw, grey and display-scale forms, the
+work image of digital development and the line-ring star enhancement.
 
 Reads DIR/cases.txt (one JSON object a line: id, op, w, h, planes, in, init,
 rect, levels, params; in and init name float32 files in DIR, planes after
@@ -227,7 +228,7 @@ def op_basic(case, src, out, tol):
     prm = case["params"]
     l, t, r, b = case["rect"]
     kind = prm["type"]
-    op = case["op"]
+    op, form = (case["op"].split("_") + ["raw"])[:2]
     for p in range(case["planes"]):
         plane = src[p]
         h, w = plane.shape
@@ -240,7 +241,9 @@ def op_basic(case, src, out, tol):
                     for dy in (-1, 0, 1):
                         for dx in (-1, 0, 1):
                             s += k[dy + 1][dx + 1] * float(plane[row_of(y, dy, h), col_of(x, dx, w)])
-                    out[p, y, x] = f32(abs(s) + case["levels"][0][0])
+                    # The raw form adds plane 0's minimum; the grey and
+                    # display-scale forms work on their own plane's levels.
+                    out[p, y, x] = f32(abs(s) + case["levels"][0 if form == "raw" else p][0])
                     continue
                 if kind not in (0, 1, 2):
                     out[p, y, x] = plane[y, x]
@@ -263,6 +266,86 @@ def op_basic(case, src, out, tol):
                         out[p, y, x] = f32(c + (c - float(m)) * prm["amount"])
                     else:
                         out[p, y, x] = plane[y, x]
+        # The grey forms: the raw result less the plane's display minimum;
+        # the display-scale forms: that over the display range, times 255.
+        lo, hi = case["levels"][p]
+        raw = out[p, t:b, l:r].astype(np.float64)
+        if form == "gray":
+            out[p, t:b, l:r] = (raw - lo).astype(np.float32)
+        elif form == "256f":
+            out[p, t:b, l:r] = ((raw - lo) / (hi - lo) * 255.0).astype(np.float32)
+
+
+def work_index(i, n):
+    """The work image's border: top and left mirror without the edge (-k is
+    k), bottom and right with it (n - 1 + k is n - k), then clamped."""
+    if i < 0:
+        i = -i
+    if i > n - 1:
+        i = 2 * n - 1 - i
+    return min(max(i, 0), n - 1)
+
+
+def op_ddwork(case, _src, out, tol):
+    """The digital development's work image: case w, h, planes are the work
+    image's; params name the source (sw x sh, its planes) and the margin."""
+    prm = case["params"]
+    sp, sh, sw, m = prm["planes"], prm["sh"], prm["sw"], prm["margin"]
+    src = load(case["dir"], prm["src"], (sp, sh, sw))
+    rows = [work_index(y - m, sh) for y in range(case["h"])]
+    cols = [work_index(x - m, sw) for x in range(case["w"])]
+    for p in range(sp):
+        out[p] = src[p][np.ix_(rows, cols)]
+    if case["planes"] == sp + 1:
+        lo, hi = case["levels"][0]
+        d = [(out[p].astype(np.float64) - lo) / (hi - lo) * 255.0 for p in range(3)]
+        mean = (d[0] + d[1] + d[2]) / 3.0
+        out[sp] = (mean / 255.0 * (hi - lo) + lo).astype(np.float32)
+
+
+def op_starenhance(case, src, out, tol):
+    """The line-ring star enhancement: the Gaussian of the source limited to
+    its display levels over at most 5 x 5 (not renormalised), absolute; its
+    3 x 3 high-pass, absolute, cut below the threshold; the 3 x 3 sigma-1
+    Gaussian of that times the weight on the source or its display
+    minimum. Window-block rows (mirrored, period 2h - 2), columns clamped,
+    float32 sums in the block's order."""
+    prm = case["params"]
+    l, t, r, b = case["rect"]
+    K, rk = matrix(prm["K"])
+    g1, _ = matrix(prm["g1"])
+    rr = min(rk, 2)
+    mag = f32(prm["weight"])
+    h, w = case["h"], case["w"]
+    cols = np.arange(w)
+    for p in range(case["planes"]):
+        lo, hi = case["levels"][p]
+        fmin, fmax = f32(lo), f32(hi)
+        T = prm["threshold"] * 256.0 / 255.0 * (hi - lo)
+        plane = src[p]
+        A = {}
+        for L in range(t - 2, b + 2):
+            s = np.zeros(w, dtype=np.float32)
+            for j in range(-rr, rr + 1):
+                row = np.clip(plane[block_row(L + j, h)], fmin, fmax).astype(np.float32)
+                for k in range(-rr, rr + 1):
+                    s = (s + K[j + rk, k + rk] * row[np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            A[L] = np.abs(s)
+        B = {}
+        for L in range(t - 1, b + 1):
+            s = np.zeros(w, dtype=np.float32)
+            for j in (-1, 0, 1):
+                for k in (-1, 0, 1):
+                    s = (s + f32(HP[j + 1][k + 1]) * A[L + j][np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            s = np.abs(s)
+            B[L] = np.where(T > s.astype(np.float64), f32(0), s).astype(np.float32)
+        for y in range(t, b):
+            v = np.zeros(w, dtype=np.float32)
+            for j in (-1, 0, 1):
+                for k in (-1, 0, 1):
+                    v = (v + g1[j + 1, k + 1] * B[y + j][np.clip(cols + k, 0, w - 1)]).astype(np.float32)
+            base = np.full(w, fmin, dtype=np.float32) if prm["mask"] else plane[y]
+            out[p, y, l:r] = (base + (v * mag).astype(np.float32)).astype(np.float32)[l:r]
 
 
 # --- starry mask and nebula smoother -------------------------------------
@@ -613,8 +696,13 @@ def main():
             op_develop(case, src, out, tol)
         elif op == "starsharp":
             op_starsharp(case, src, out, tol)
-        elif op in ("laplacian", "mean", "median", "minmax", "unsharp"):
+        elif op.split("_")[0] in ("laplacian", "mean", "median", "minmax", "unsharp"):
             op_basic(case, src, out, tol)
+        elif op == "ddwork":
+            case["dir"] = d
+            op_ddwork(case, src, out, tol)
+        elif op == "starenhance":
+            op_starenhance(case, src, out, tol)
         elif op == "starymask":
             op_starymask(case, src, out, tol)
         elif op == "nebula":

@@ -11,6 +11,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/PixelSort.h"
 #include "qorimg/ZylColor.h"
+#include "qorsys/QorSys.h"
 
 #include <gtest/gtest.h>
 
@@ -457,11 +458,28 @@ std::vector<float> EqualisationPlane(const char* kind, std::size_t n, std::uint3
     return v;
 }
 
+// Each plane's values as pairs of the source value (-0 as 0) and the
+// result, sorted: for every group of equal values, the ranks it took.
+std::vector<std::pair<float, float>> RanksByValue(const std::vector<float>& src, const std::vector<float>& out,
+                                                  std::size_t first, std::size_t n) {
+    std::vector<std::pair<float, float>> v;
+    for (std::size_t i = first; i < first + n; ++i)
+        if (!std::isnan(src[i])) v.emplace_back(src[i] == 0.0f ? 0.0f : src[i], out[i]);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Debug mode gives the serial equalisation's ranks bit for bit. The random
+// order gives every group of equal values the ranks the serial one gives it
+// (a pixel of a value of its own its very rank), leaves unlisted pixels as
+// they were, and is the same for any number of threads and for the same
+// seed of the calling thread's generator.
 TEST(ColorRows, EqualisationKeepsTheSerialRanks) {
     const char* kinds[] = {"uniform", "counts", "zeros", "nan", "edges", "huge", "infinite", "constant"};
     // The last is large enough for the bands of several threads.
     const Shape shapes[] = {{1, 1}, {1, 9}, {13, 1}, {53, 29}, {300, 41}, {311, 229}};
     std::uint32_t seed = 100;
+    const int savedThreads = CParallel::GetMaxThreads();
     for (Policy policy : kLayouts)
         for (const Shape s : shapes)
             for (const bool debug : {true, false}) {
@@ -479,23 +497,54 @@ TEST(ColorRows, EqualisationKeepsTheSerialRanks) {
                     }
                     const auto init = RandomPlane(3 * n, ++seed);
                     auto src = MakeImage(policy, s.w, s.h, 3, pixels);
-                    auto dst = MakeImage<CImgHstEql>(policy, s.w, s.h, 3, init);
-                    CPixelSort::SeedThread(seed);
-                    ASSERT_EQ(dst->Do(src.get(), debug), 1);
-                    CPixelSort after;
-                    after.Allocate(1);
-                    after.Add(0, 0, 0.f);
+                    std::vector<float> runs[2];
+                    for (int t = 0; t < 2; ++t) {
+                        CParallel::SetMaxThreads(t == 0 ? 15 : 1);
+                        auto dst = MakeImage<CImgHstEql>(policy, s.w, s.h, 3, init);
+                        CPixelSort::SeedThread(seed);
+                        ASSERT_EQ(dst->Do(src.get(), debug), 1);
+                        runs[t] = Read(*dst);
+                    }
+                    CParallel::SetMaxThreads(savedThreads);
+                    EXPECT_EQ(FirstDifference(runs[1], runs[0]), "") << what << ": 1 and 15 threads";
                     std::vector<float> want = init;
-                    CPixelSort::SeedThread(seed);
-                    OldEqualise(pixels, s.w, s.h, 3, debug, want);
-                    CPixelSort afterOld;
-                    afterOld.Allocate(1);
-                    afterOld.Add(0, 0, 0.f);
-                    EXPECT_EQ(FirstDifference(Read(*dst), want), "") << what;
-                    // The generator stands where the serial fill left it.
-                    EXPECT_EQ(after.Entries()[0].key, afterOld.Entries()[0].key) << what;
+                    OldEqualise(pixels, s.w, s.h, 3, true, want);
+                    if (debug) {
+                        EXPECT_EQ(FirstDifference(runs[0], want), "") << what;
+                        continue;
+                    }
+                    for (int p = 0; p < 3; ++p) {
+                        const std::size_t first = std::size_t(p) * n;
+                        EXPECT_EQ(RanksByValue(pixels, runs[0], first, n), RanksByValue(pixels, want, first, n))
+                            << what << " plane " << p;
+                        for (std::size_t i = first; i < first + n; ++i)
+                            if (std::isnan(pixels[i])) ASSERT_EQ(runs[0][i], init[i]) << what << " unlisted " << i;
+                    }
                 }
             }
+}
+
+// Equal values take their consecutive ranks in an order drawn from the
+// calling thread's generator: another seed, another order.
+TEST(ColorRows, EqualisationTieOrderFollowsTheThreadsGenerator) {
+    const int w = 300, h = 241;
+    std::vector<float> pixels(std::size_t(w) * h);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = float(i % 7);
+    auto src = MakeImage(Policy::WholeImage, w, h, 1, pixels);
+    std::vector<float> out[3];
+    for (int k = 0; k < 3; ++k) {
+        auto dst = MakeImage<CImgHstEql>(Policy::WholeImage, w, h, 1, pixels);
+        CPixelSort::SeedThread(k == 2 ? 8u : 7u);
+        ASSERT_EQ(dst->Do(src.get(), false), 1);
+        out[k] = Read(*dst);
+    }
+    EXPECT_EQ(FirstDifference(out[0], out[1]), "") << "the same seed";
+    EXPECT_NE(FirstDifference(out[0], out[2]), "") << "another seed";
+    // Within one value the ranks are not in raster order.
+    std::vector<float> zeros;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] == 0.0f) zeros.push_back(out[0][i]);
+    EXPECT_FALSE(std::is_sorted(zeros.begin(), zeros.end()));
 }
 
 TEST(ColorRows, KeysStepThroughTheGeneratorsSequence) {

@@ -896,4 +896,174 @@ TEST(BasicFilters, EdgeRecordRefusalAndWorkImage) {
     EXPECT_EQ(im->MakeFilterWork(0, 0)->GetWidth(), 8);
 }
 
+// The grey and display-scale forms of the neighbourhood helpers: the raw
+// result less the plane's display minimum, and that on the plane's 0 .. 255
+// scale; the Laplacian's minimum is that of its own plane (the raw form's is
+// plane 0's). Three planes of different levels, every type, the edges.
+TEST(BasicFilters, GrayAndDisplayScaleFormsAgainstNumpyModel) {
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    const SpecialOracle::Levels lv = {{37, 4000}, {-250, 9000}, {900, 1400}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {7, 5}};
+    unsigned seed = 300;
+    for (const auto& [w, h] : sizes) {
+        const auto in = Sky(w, h, 3, seed++);
+        auto image = MakeImage(Policy::FixedSize, w, h, 3, in);
+        for (int p = 0; p < 3; ++p) (void)image->SetLevel(p, lv[std::size_t(p)].first, lv[std::size_t(p)].second);
+        for (int type = 0; type <= 3; ++type)
+            for (const char* form : {"gray", "256f"}) {
+                const bool gray = std::string(form) == "gray";
+                const std::size_t n = in.size();
+                std::vector<float> mean(n), median(n), edge(n);
+                double plainGot = 0.0, plainRaw = 0.0;
+                for (int p = 0; p < 3; ++p)
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const std::size_t i = std::size_t((p * h + y) * w + x);
+                            mean[i] = gray ? CImgFilter::GetMeanGray(*image, x, y, type, 0.7, p, &plainGot)
+                                           : CImgFilter::GetMean256f(*image, x, y, type, 0.7, p, &plainGot);
+                            median[i] = gray ? CImgFilter::GetMedianGray(*image, x, y, type, p)
+                                             : CImgFilter::GetMedian256f(*image, x, y, type, p);
+                            if (type <= 2)
+                                edge[i] = gray ? CImgFilter::GetLaplacianGray(*image, x, y, EdgeFilterType(type), p)
+                                               : CImgFilter::GetLaplacian256f(*image, x, y, EdgeFilterType(type), p);
+                            (void)CImgFilter::GetMeanRaw(*image, x, y, type, 0.7, p, &plainRaw);
+                            if (type <= 2) ASSERT_EQ(plainGot, plainRaw) << "the plain mean stays raw";
+                        }
+                const std::string what =
+                    std::to_string(w) + "x" + std::to_string(h) + " type " + std::to_string(type) + " " + form;
+                const CRect all{0, 0, w, h};
+                const std::string t = "\"type\":" + std::to_string(type);
+                const std::string suffix = std::string("_") + form;
+                runs.push_back({what + " mean",
+                                oracle.Add("mean" + suffix, w, h, 3, in, in, all, lv, "{" + t + ",\"weight\":0.7}"),
+                                mean});
+                runs.push_back(
+                    {what + " median", oracle.Add("median" + suffix, w, h, 3, in, in, all, lv, "{" + t + "}"), median});
+                if (type <= 2)
+                    runs.push_back({what + " edge",
+                                    oracle.Add("laplacian" + suffix, w, h, 3, in, in, all, lv, "{" + t + "}"), edge});
+            }
+    }
+    Verify(oracle, runs);
+}
+
+// The centring offsets of a smaller destination (a protected helper).
+class ShiftProbe : public CImgFilter {
+public:
+    using CImgFilter::CalcShift;
+    using CImgFilter::CImgFilter;
+};
+
+TEST(BasicFilters, CalcShiftCentresASmallerImage) {
+    struct Row {
+        int w, h, sw, sh, dx, dy;
+    };
+    // -1 marks outputs left as they were.
+    const Row rows[] = {{10, 8, 10, 8, -1, -1}, {6, 8, 10, 8, 2, 0},   {10, 5, 10, 8, 0, 1},
+                        {7, 3, 10, 8, 1, 2},    {12, 5, 10, 8, -1, 1}, {12, 9, 10, 8, -1, -1}};
+    for (const Row& r : rows) {
+        ShiftProbe d;
+        static_cast<CZylImage&>(d) =
+            CZylImage(levelstest::Manager(Policy::WholeImage), DataTypeReal32, r.w, r.h, 1, 1.0, 0.0, 1);
+        auto src = MakeImage(Policy::WholeImage, r.sw, r.sh, 1, std::vector<float>(std::size_t(r.sw * r.sh)));
+        int dx = -1, dy = -1;
+        d.CalcShift(dx, dy, 12345, src.get());
+        EXPECT_EQ(dx, r.dx) << r.w << "x" << r.h << " on " << r.sw << "x" << r.sh;
+        EXPECT_EQ(dy, r.dy) << r.w << "x" << r.h << " on " << r.sw << "x" << r.sh;
+    }
+}
+
+// The digital development's work image: the filter work image's border,
+// and for a colour image a fourth plane, the grey of the three on plane 0's
+// display scale, with plane 0's levels; a grey image keeps its one plane.
+TEST(BasicFilters, DevelopmentWorkImageAgainstNumpyModel) {
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    struct Row {
+        int w, h, planes, margin;
+        Policy policy;
+    };
+    const Row rows[] = {{5, 4, 3, 0, Policy::FixedSize},
+                        {5, 4, 3, 3, Policy::WholeImage},
+                        {2, 1, 3, 4, Policy::FixedSize},
+                        {6, 3, 1, 2, Policy::WholeImage}};
+    const SpecialOracle::Levels lv = {{100, 3000}, {-20, 5000}, {0, 1}};
+    unsigned seed = 320;
+    for (const Row& r : rows) {
+        const auto in = Sky(r.w, r.h, r.planes, seed++);
+        auto im = MakeImage<CImgFilter>(r.policy, r.w, r.h, r.planes, in);
+        for (int p = 0; p < r.planes; ++p) (void)im->SetLevel(p, lv[std::size_t(p)].first, lv[std::size_t(p)].second);
+        const auto work = im->MakeDDWork(r.margin, 0);
+        ASSERT_TRUE(work);
+        const int m = r.margin ? r.margin : 2, W = r.w + 2 * m, H = r.h + 2 * m;
+        const int planes = r.planes == 3 ? 4 : r.planes;
+        ASSERT_EQ(work->GetWidth(), W);
+        ASSERT_EQ(work->GetHeight(), H);
+        ASSERT_EQ(work->GetPlanes(), planes);
+        for (int p = 0; p < planes; ++p) {
+            const auto& want = lv[std::size_t(p < r.planes ? p : 0)];
+            EXPECT_EQ(work->GetLevelMin(p), want.first) << "plane " << p;
+            EXPECT_EQ(work->GetLevelMax(p), want.second) << "plane " << p;
+        }
+        const std::string params = "{\"src\":\"" + oracle.File(in) + "\",\"sw\":" + std::to_string(r.w) +
+                                   ",\"sh\":" + std::to_string(r.h) + ",\"planes\":" + std::to_string(r.planes) +
+                                   ",\"margin\":" + std::to_string(m) + "}";
+        const std::vector<float> blank(std::size_t(W) * H * planes, -7.0f);
+        const SpecialOracle::Levels wl(lv.begin(), lv.begin() + r.planes);
+        runs.push_back({std::to_string(r.w) + "x" + std::to_string(r.h) + "x" + std::to_string(r.planes) + " margin " +
+                            std::to_string(r.margin),
+                        oracle.Add("ddwork", W, H, planes, blank, blank, CRect{0, 0, W, H}, wl, params), Read(*work)});
+    }
+    Verify(oracle, runs);
+}
+
+// The line-ring star enhancement against its float32 model: radii below
+// and above the 5 x 5 cut, the mask display, partial rectangles reaching
+// the edges, both stores; a threshold above every high-pass leaves the
+// image as it is, and the source may be the destination.
+TEST(StarEnhance, RingFormAgainstNumpyModel) {
+    constexpr int w = 23, h = 17;
+    SpecialOracle oracle;
+    std::vector<CaseRun> runs;
+    struct Row {
+        double radius, weight, threshold;
+        int mask;
+        CRect rect;
+        bool whole;
+    };
+    const Row rows[] = {{0.5, 1.5, 0.02, 0, {0, 0, w, h}, true},
+                        {2.0, 2.0, 0.05, 0, {3, 2, 20, 15}, false},
+                        {1.0, 3.0, 0.01, 1, {0, 5, 9, h}, false},
+                        {3.0, 0.7, 0.1, 1, {0, 0, w, h}, false},
+                        {0.0, 1.0, 0.0, 0, {14, 0, w, 4}, false}};
+    unsigned seed = 340;
+    for (const Row& r : rows)
+        for (Policy policy : {Policy::FixedSize, Policy::WholeImage}) {
+            const auto in = Sky(w, h, 3, seed++);
+            auto src = MakeImage(policy, w, h, 3, in, 600.0, 5200.0);
+            auto d = MakeImage<CImgFilterSpecial>(policy, w, h, 3, Init(in.size()));
+            d->StarEnhanceFilter(r.radius, r.weight, r.threshold, r.mask, src.get(), r.whole ? nullptr : &r.rect, 0);
+            CFilterMatrix K, g1;
+            (void)K.MakeGaussian(r.radius);
+            (void)g1.MakeGaussian(1, 1.0);
+            const std::string params = "{\"weight\":" + J(r.weight) + ",\"threshold\":" + J(r.threshold) +
+                                       ",\"mask\":" + std::to_string(r.mask) + ",\"K\":" + MatrixJ(K) +
+                                       ",\"g1\":" + MatrixJ(g1) + "}";
+            const std::string what = std::string("ring star enhancement ") + levelstest::PolicyName(policy) +
+                                     " radius " + J(r.radius) + (r.mask ? ", mask" : "");
+            runs.push_back({what,
+                            oracle.Add("starenhance", w, h, 3, in, Init(in.size()), r.rect,
+                                       {{600, 5200}, {600, 5200}, {600, 5200}}, params),
+                            Read(*d)});
+            EXPECT_EQ(LastRecord(*d).find("star_enhance"), std::string::npos) << "the ring form records nothing";
+        }
+    Verify(oracle, runs);
+
+    const auto in = Sky(w, h, 1, 9);
+    auto self = MakeImage<CImgFilterSpecial>(Policy::FixedSize, w, h, 1, in, 600.0, 5200.0);
+    self->StarEnhanceFilter(1.0, 2.0, 1000.0, 0, self.get(), nullptr, 0);
+    EXPECT_EQ(zyltest::Bits(Read(*self)), zyltest::Bits(in));
+}
+
 }  // namespace

@@ -12,6 +12,20 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVEX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVEX_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef LUMIVEX_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace {
 
@@ -265,6 +279,32 @@ bool Consistent(const std::vector<Frame>& frames) {
     return true;
 }
 
+#ifdef LUMIVEX_LEAK_CHECKED
+// Under the leak checker only: sane_exit unloads the scanner backends that
+// libsane's dll backend loaded, and what they leave allocated then points
+// into no module, so the checker can neither tell it from ours nor match it
+// to its library (its fast stack walk stops at the backend's first frame,
+// and that frame has lost its module). A reference of our own on each
+// loaded backend keeps it mapped to the end of the process: memory its
+// tables still hold stays reachable, and its own leaks carry its name for
+// the suppression "libsane" (tools/lsan-suppressions.txt).
+void KeepBackendsMapped() {
+    std::vector<std::string> backends;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/sane/libsane-"))
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            return 0;
+        },
+        &backends);
+    // Never closed: the reference is the point.
+    for (const std::string& b : backends) (void)dlopen(b.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+#else
+void KeepBackendsMapped() {}
+#endif
+
 }  // namespace
 
 CZylTwn::~CZylTwn() { Destroy(); }
@@ -287,6 +327,7 @@ void CZylTwn::Destroy() {
     if (!started_) return;
     started_ = false;
     if (g_ready && g_owner == this) {
+        KeepBackendsMapped();
         sane_exit();
         g_ready = false;
         g_ended = true;

@@ -117,20 +117,20 @@ check(one.shape == (n, n) and np.all(np.isfinite(one)) and not np.array_equal(on
       "log_polar uses its arguments")
 check(np.array_equal(lr.ToArray(), P.fft(img(base))[0].ToArray()), "log_polar leaves its argument unchanged")
 
-# Refusals, in the order of the checks.
+# Refusals, in the order of the checks: wrong sizes, ValueError.
 sq = img(np.zeros((256, 256)))
 small = img(np.zeros((128, 128)))
 wide = img(np.zeros((200, 300)))
 odd = img(np.zeros((48, 48)))
-check(raises(RuntimeError, lambda: P.hann(wide), "width != height"), "hann of 300 x 200")
-check(raises(RuntimeError, lambda: P.fft(wide), "width != height"), "fft of 300 x 200")
-check(raises(RuntimeError, lambda: P.amp_phase(sq, wide), "width != height (imgImag)"), "amp_phase imgImag")
-check(raises(RuntimeError, lambda: P.ifft(sq, small), "Invalid size: (256, 128)"), "ifft of 256 and 128")
-check(raises(RuntimeError, lambda: P.poc(sq, sq, wide, sq), "width != height (imgRealB)"), "poc imgRealB")
-check(raises(RuntimeError, lambda: P.poc(wide, sq, sq, wide), "width != height (imgRealA)"), "poc order")
-check(raises(RuntimeError, lambda: P.poc(sq, small, sq, small), "Invalid size: (256, 128, 256, 128)"),
+check(raises(ValueError, lambda: P.hann(wide), "width != height"), "hann of 300 x 200")
+check(raises(ValueError, lambda: P.fft(wide), "width != height"), "fft of 300 x 200")
+check(raises(ValueError, lambda: P.amp_phase(sq, wide), "width != height (imgImag)"), "amp_phase imgImag")
+check(raises(ValueError, lambda: P.ifft(sq, small), "Invalid size: (256, 128)"), "ifft of 256 and 128")
+check(raises(ValueError, lambda: P.poc(sq, sq, wide, sq), "width != height (imgRealB)"), "poc imgRealB")
+check(raises(ValueError, lambda: P.poc(wide, sq, sq, wide), "width != height (imgRealA)"), "poc order")
+check(raises(ValueError, lambda: P.poc(sq, small, sq, small), "Invalid size: (256, 128, 256, 128)"),
       "poc widths")
-check(raises(RuntimeError, lambda: P.fftshift(odd), "Invalid size: 48 is not a power of 2"), "side 48")
+check(raises(ValueError, lambda: P.fftshift(odd), "Invalid size: 48 is not a power of 2"), "side 48")
 check(raises(TypeError, lambda: P.ifft(sq, None)), "None as an image")
 check(pyhost.head(P.fft(sq)[0]) is None, "a Fourier result carries no history")
 

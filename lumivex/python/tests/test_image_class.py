@@ -145,35 +145,36 @@ img = Image.fromarray(np.zeros((1024, 1024)))
 check(img.GetAxes() == [1024, 1024, 1] and img.GetSourceType() == lumivex.SourceType.REAL64, "zeros image")
 check((img.GetLevelMin(0), img.GetLevelMax(0)) == (0.0, 1.0), "zeros levels")
 
-# --- Refusals and None answers ---
+# --- Refusals (each of its kind) and None answers ---
 u8 = np.zeros((5, 7, 3), dtype=np.uint8)
 refusals = [
     ("version 2", lambda: Image.fromarray(Interface(version=2, typestr="|u1", shape=(1, 1), data=b"\0")),
-     "Unsupported version: 2"),
-    ("three planes first", lambda: Image.fromarray(u8), "unsupported shape: (5, 7, 3)"),
-    ("four dimensions", lambda: Image.fromarray(np.zeros((1, 1, 1, 1))), "unsupported shape: (1, 1, 1, 1)"),
-    ("int64", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.int64)), "Unsupported typestr: <i8"),
-    ("big-endian", lambda: Image.fromarray(np.zeros((2, 2), dtype=">f4")), "Unsupported typestr: >f4"),
-    ("bool", lambda: Image.fromarray(np.zeros((2, 2), dtype=bool)), "Unsupported typestr: |b1"),
-    ("half", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.float16)), "Unsupported typestr: <f2"),
-    ("complex", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.complex64)), "Unsupported typestr: <c8"),
+     ValueError, "Unsupported version: 2"),
+    ("three planes first", lambda: Image.fromarray(u8), ValueError, "unsupported shape: (5, 7, 3)"),
+    ("four dimensions", lambda: Image.fromarray(np.zeros((1, 1, 1, 1))), ValueError, "unsupported shape: (1, 1, 1, 1)"),
+    ("int64", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.int64)), TypeError, "Unsupported typestr: <i8"),
+    ("big-endian", lambda: Image.fromarray(np.zeros((2, 2), dtype=">f4")), TypeError, "Unsupported typestr: >f4"),
+    ("bool", lambda: Image.fromarray(np.zeros((2, 2), dtype=bool)), TypeError, "Unsupported typestr: |b1"),
+    ("half", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.float16)), TypeError, "Unsupported typestr: <f2"),
+    ("complex", lambda: Image.fromarray(np.zeros((2, 2), dtype=np.complex64)), TypeError, "Unsupported typestr: <c8"),
     ("short bytes", lambda: Image.fromarray(Interface(shape=(2, 3), typestr="<u2", version=3, data=b"\0" * 11)),
-     "Invalid data size: 11 expected 12"),
+     ValueError, "Invalid data size: 11 expected 12"),
     # Both paths check the buffer's size before anything reads it.
     ("one byte for 4x4x3 interleaved", lambda: Image.fromarray(Interface(shape=(4, 4, 3), typestr="|u1", version=3,
                                                                          data=b"\x07"), interleaved=True),
-     "Invalid data size: 1 expected 48"),
+     ValueError, "Invalid data size: 1 expected 48"),
     ("one byte for 3x4x4 planar", lambda: Image.fromarray(Interface(shape=(3, 4, 4), typestr="|u1", version=3,
                                                                     data=b"\x07")),
-     "Invalid data size: 1 expected 48"),
+     ValueError, "Invalid data size: 1 expected 48"),
     ("short floats interleaved", lambda: Image.fromarray(Interface(shape=(2, 2, 3), typestr="<f4", version=3,
                                                                    data=b"\0" * 47), interleaved=True),
-     "Invalid data size: 47 expected 48"),
+     ValueError, "Invalid data size: 47 expected 48"),
     ("data a list", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=[0])),
-     "data is not bytes"),
+     TypeError, "data is not bytes"),
 ]
-for label, fn, text in refusals:
-    check(raises(RuntimeError, fn, text), "refusal " + label)
+# A wrong value or size is a ValueError, a wrong type a TypeError.
+for label, fn, kind, text in refusals:
+    check(raises(kind, fn, text), "refusal " + label)
 nones = [
     ("list", lambda: Image.fromarray([[1, 2], [3, 4]])),
     ("empty rows", lambda: Image.fromarray(np.zeros((0, 5)))),

@@ -78,23 +78,26 @@ values, kwargs = converted(float64=1.5, int32=3, unknown=2, bool=True)
 check(kwargs == "float64=1.5, int32=3, bool=True", "call order: %r" % kwargs)
 
 # Values that do not convert raise before anything is stored, naming the
-# keyword and what it takes.
+# keyword and what it takes: a TypeError for a value of another type, a
+# ValueError for an int outside the parameter's range.
 INT32 = "int from -2147483648 to 2147483647"
 ERRORS = [
-    ("int32 from 1.5", dict(int32=1.5), RuntimeError, "argument 'int32' must be %s, not float (1.5)" % INT32),
-    ("uint32 from -1", dict(uint32=-1), RuntimeError, "argument 'uint32' must be int from 0 to 4294967295, not int (-1)"),
-    ("int32 too large", dict(int32=1 << 31), RuntimeError,
+    ("int32 from 1.5", dict(int32=1.5), TypeError, "argument 'int32' must be %s, not float (1.5)" % INT32),
+    ("uint32 from -1", dict(uint32=-1), ValueError, "argument 'uint32' must be int from 0 to 4294967295, not int (-1)"),
+    ("int32 too large", dict(int32=1 << 31), ValueError,
      "argument 'int32' must be %s, not int (2147483648)" % INT32),
-    ("uint64 from 0.5", dict(uint64=0.5), RuntimeError,
+    ("uint64 from 0.5", dict(uint64=0.5), TypeError,
      "argument 'uint64' must be int from 0 to 18446744073709551615, not float (0.5)"),
-    ("float64 from a str", dict(float64="2"), RuntimeError, "argument 'float64' must be float, not str ('2')"),
-    ("bool from a list", dict(bool=[1]), RuntimeError, "argument 'bool' must be bool, not list ([1])"),
-    ("string from 5", dict(string=5), RuntimeError, "argument 'string' must be str, not int (5)"),
+    ("float64 from a str", dict(float64="2"), TypeError, "argument 'float64' must be float, not str ('2')"),
+    ("bool from a list", dict(bool=[1]), TypeError, "argument 'bool' must be bool, not list ([1])"),
+    ("string from 5", dict(string=5), TypeError, "argument 'string' must be str, not int (5)"),
     ("array from 5", dict(int32_array=5), TypeError, None),
-    ("array item 1.5", dict(int32_array=[1, 1.5]), RuntimeError,
+    ("array item 1.5", dict(int32_array=[1, 1.5]), TypeError,
      "argument 'int32_array' must be a sequence of %s, not list ([1, 1.5])" % INT32),
-    ("long repr cut", dict(float64_array=["x" * 100]), RuntimeError,
+    ("long repr cut", dict(float64_array=["x" * 100]), TypeError,
      "argument 'float64_array' must be a sequence of float, not list (['%s...)" % ("x" * 55)),
+    ("array item too large", dict(uint32_array=[1, 1 << 32]), ValueError,
+     "argument 'uint32_array' must be a sequence of int from 0 to 4294967295, not list ([1, 4294967296])"),
 ]
 for label, kwargs, exc, text in ERRORS:
     try:
@@ -102,6 +105,8 @@ for label, kwargs, exc, text in ERRORS:
         failures.append(label + ": nothing raised")
     except exc as e:
         check(text is None or str(e) == text, label + ": %s" % e)
+    except BaseException as e:  # noqa: B036 - the wrong kind is the finding
+        failures.append("%s: %s %s" % (label, type(e).__name__, e))
 
 
 def failing():
@@ -137,7 +142,7 @@ try:
     converted("overloads", a=1.5, b=2)
     # (a) alone would drop b: not a fallback.
     failures.append("a value no overload with both names takes raised nothing")
-except RuntimeError as e:
+except TypeError as e:
     check(str(e) == "argument 'a' must be %s, not float (1.5)" % INT32, "overload cast error: %s" % e)
 
 # --- Selection context ---
@@ -166,10 +171,12 @@ for label, kwargs, want in CONTEXTS:
     check(got == want, "context %s: %r" % (label, got))
 
 CONTEXT_ERRORS = [
-    ("three items", dict(selection=BOX, selection_rect=(1, 2, 3)), IndexError),
+    ("three items", dict(selection=BOX, selection_rect=(1, 2, 3)), ValueError),
     ("not a sequence", dict(selection=BOX, selection_rect=5), TypeError),
     ("selection None", dict(selection=None, selection_rect=RECT), TypeError),
-    ("selection an int", dict(selection=1, selection_rect=RECT), RuntimeError),
+    ("selection an int", dict(selection=1, selection_rect=RECT), TypeError),
+    ("rectangle of strs", dict(selection=BOX, selection_rect=("1", 2, 3, 4)), TypeError),
+    ("blur a str", dict(selection=BOX, selection_rect=RECT, selection_blur="3"), TypeError),
 ]
 for label, kwargs, exc in CONTEXT_ERRORS:
     try:

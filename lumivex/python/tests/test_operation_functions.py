@@ -119,11 +119,12 @@ for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selectio
     regen = pyhost.regenerate(img)
     check(regen is not None and np.array_equal(regen.ToArray(), img.ToArray()), label + " replays")
 
-# A value of the wrong type names the keyword and what it takes.
+# A value of the wrong type is a TypeError naming the keyword and what it
+# takes.
 try:
     processing.crop(src, left=1.5, top=0, right=4, bottom=4)
     failures.append("crop with left=1.5 raised nothing")
-except RuntimeError as e:
+except TypeError as e:
     check(str(e) == "argument 'left' must be int from -2147483648 to 2147483647, not float (1.5)", "crop: %s" % e)
 
 # --- io.save ---
