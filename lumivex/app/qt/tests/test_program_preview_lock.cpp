@@ -13,6 +13,7 @@
 #include "PrivateProgramRun.h"
 
 #include "lumivex/DocumentServices.h"
+#include "lumivex/qt/FrameBars.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qorcim/WindowMessage.h"
 #include "qordcm/ImageDialogCore.h"
@@ -70,9 +71,12 @@ CLumivexDocInterface* Named(const msg::WindowHandle& main) {
     return target;
 }
 
-bool CloseEnabled(QMdiSubWindow* sub) {
+// Whether the frame's title-bar menu has its close item (marked by the frame,
+// which takes the menu's own shortcuts away) in the given state; a menu
+// without one fails either way.
+bool CloseItemIs(QMdiSubWindow* sub, bool enabled) {
     for (QAction* a : sub->systemMenu()->actions())
-        if (a->shortcut() == QKeySequence(QKeySequence::Close)) return a->isEnabled();
+        if (a->property(CChildFrame::kSystemCloseProperty).toBool()) return a->isEnabled() == enabled;
     return false;
 }
 
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
         CHECK(!frame->CommandAction(57665)->isEnabled());
         CHECK(!history->isEnabled());
         // No close of the main window or of an image window.
-        CHECK(!CloseEnabled(firstSub) && !CloseEnabled(secondSub));
+        CHECK(CloseItemIs(firstSub, false) && CloseItemIs(secondSub, false));
         CHECK(!frame->close());
         CHECK(frame->isVisible());
         CHECK(!secondSub->close());
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
         CHECK(Named(main) == nullptr);
         CHECK(history->isEnabled());
         CHECK(Rows(history) == secondRows);
-        CHECK(CloseEnabled(firstSub) && CloseEnabled(secondSub));
+        CHECK(CloseItemIs(firstSub, true) && CloseItemIs(secondSub, true));
         CHECK(frame->CommandAction(57665)->isEnabled());
         CHECK(app.ExecuteCommandString("menu:ID_ZOOM_UP") == 1);
         Settle();
