@@ -10,5 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMIVEX_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/tour.png}
 [ -x "$build/bin/lumivex" ] || "$root/tools/build.sh"
-xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$root/tools/sample/make_tour.py" \
-  "$build/bin/lumivex" "$out" 1024 ${2:+"$(realpath -m "$2")"}
+# The window takes four fifths of the screen: 1600 px, the width at which
+# the ribbon's first page shows whole, with no scroll arrow.
+xvfb-run -a -s "-screen 0 2000x1250x24" /usr/bin/python3 "$root/tools/sample/make_tour.py" \
+  "$build/bin/lumivex" "$out" 0 ${2:+"$(realpath -m "$2")"}
