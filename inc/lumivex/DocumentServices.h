@@ -80,9 +80,11 @@ inline constexpr std::uint32_t WM_OUTPUT_IMAGE_TO_DOCUMENT = 1204;
 // wParam: const CZylImage*; saved under a name the user chooses. Result 0
 // saved, 1 not saved.
 inline constexpr std::uint32_t WM_SAVE_IMAGE_AS_NEW_FILE = 1205;
-// lParam: const Rect* in image coordinates, found by the automatic sky
-// selection: the active document's first view is centred on it and it
-// becomes background rectangle 0 of the image. Result 0.
+// wParam: the const CZylImage* the rectangle was found for (0: the active
+// document's image); lParam: const Rect* in image coordinates, found by the
+// automatic sky selection: the first view of that image's document is
+// centred on it and it becomes background rectangle 0 of the image. An
+// image no document holds is left alone. Result 0.
 inline constexpr std::uint32_t WM_BKG_RECT_CHOSEN = 1202;
 inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
 

@@ -269,10 +269,13 @@ void CDlgAutoStretch::onAutoBkg() {
         (void)lumivex::ShowMessage(AutoStretchModel::kNoAutoBackground, lumivex::MB_OK);
         return;
     }
-    // The main window shows the rectangle: it centres the view on it and
-    // makes it the image's background rectangle. A dialog run without one
-    // (or on an image no view shows) sets the rectangle itself.
-    (void)lumivex::dcm::SendToMain(kMsgBkgRectChosen, 0, reinterpret_cast<lumivex::msg::LPARAM>(&sky));
+    // The main window shows the rectangle: it centres the view of this
+    // dialog's image on it (not the active one's: another image window may
+    // have been activated meanwhile) and makes it the image's background
+    // rectangle. A dialog run without one (or on an image no view shows)
+    // sets the rectangle itself.
+    (void)lumivex::dcm::SendToMain(kMsgBkgRectChosen, reinterpret_cast<lumivex::msg::WPARAM>(GetImage().get()),
+                                   reinterpret_cast<lumivex::msg::LPARAM>(&sky));
     if (GetImage() && !(GetImage()->IsValidBkgRect(0) && GetImage()->GetBkgRect(0) == sky))
         GetImage()->SetBkgRect(0, sky);
     ShowBkArea(sky.left, sky.top, sky.right, sky.bottom);

@@ -168,10 +168,10 @@ private:
 LUMIVEX_FRAME_EXPORT QIcon ProgramIcon();
 
 // A document's child window: its caption from the caption builder. Its
-// system menu carries no shortcuts: the main window's menus hold the
-// program's (its close's Ctrl+W would make the File menu's "閉じる" an
-// ambiguous shortcut that neither takes); the system menu's close is marked
-// with the property kSystemCloseProperty.
+// system menu's close keeps Ctrl+F4 but not Ctrl+W, which the File menu's
+// "閉じる" holds (both would make it an ambiguous shortcut that neither
+// takes); the system menu's close is marked with the property
+// kSystemCloseProperty.
 class LUMIVEX_FRAME_EXPORT CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:

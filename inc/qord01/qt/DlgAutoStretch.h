@@ -45,9 +45,10 @@ public:
     static constexpr std::uint32_t kMsgSelectTool = 1188;
     static constexpr std::uint32_t kMsgClearBkgRect = 1192;
     static constexpr std::uint32_t kMsgSetBkgRect = 1193;
-    // To the main window, lParam the CRect found by the automatic
-    // selection: it centres the active document's first view on it and
-    // makes it background rectangle 0 of the image.
+    // To the main window, wParam the dialog's image and lParam the CRect
+    // found by the automatic selection: it centres the first view of the
+    // image's document on it and makes it background rectangle 0 of the
+    // image.
     static constexpr std::uint32_t kMsgBkgRectChosen = 1202;
 
     explicit CDlgAutoStretch(QWidget* parent = nullptr);

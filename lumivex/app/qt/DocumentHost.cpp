@@ -378,7 +378,9 @@ msg::LRESULT CDocumentHost::OnFrameMessage(std::uint32_t message, msg::WPARAM w,
             return OutputImageToDocument(reinterpret_cast<const CZylImage*>(w),
                                          reinterpret_cast<const std::shared_ptr<CImage>*>(l));
         case WM_SAVE_IMAGE_AS_NEW_FILE: return SaveImageAsNewFile(reinterpret_cast<const CZylImage*>(w));
-        case WM_BKG_RECT_CHOSEN: ShowChosenBackground(reinterpret_cast<const Rect*>(l)); return 0;
+        case WM_BKG_RECT_CHOSEN:
+            ShowChosenBackground(reinterpret_cast<const CZylImage*>(w), reinterpret_cast<const Rect*>(l));
+            return 0;
         case WM_ALLOW_PREVIEW_CLOSE: previewCloseAllowed_ = true; return 0;
         case WM_UPDATER_NOTIFY: return updaterNotify_ ? updaterNotify_(w, l) : 0;
         case WM_COMMAND: {
@@ -410,9 +412,12 @@ CLumivexDoc* CDocumentHost::PreviewTarget() const {
     return doc.get();
 }
 
-void CDocumentHost::ShowChosenBackground(const Rect* rect) {
+void CDocumentHost::ShowChosenBackground(const CZylImage* image, const Rect* rect) {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
-    const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
+    // The document of the dialog's image: while a processing dialog runs the
+    // user may have activated another image window, whose view the
+    // rectangle has nothing to do with.
+    const std::shared_ptr<CLumivexDoc> doc = image ? FindDocumentOf(image) : ActiveDocument();
     if (!doc || !doc->m_pImage) return;
     const auto& views = doc->DocViews();
     if (auto* view = views.empty() ? nullptr : dynamic_cast<ImageView*>(views.front()))

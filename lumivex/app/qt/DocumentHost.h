@@ -114,8 +114,9 @@ public:
     CLumivexDoc* PreviewTarget() const;
     // 1197: the running dialog is closed as by its window's close.
     void ClosePreviewDialog();
-    // 1202: the view follows the sky rectangle the automatic selection found.
-    void ShowChosenBackground(const Rect* rect);
+    // 1202: the view of the image's document (the active one without an
+    // image) follows the sky rectangle the automatic selection found.
+    void ShowChosenBackground(const CZylImage* image, const Rect* rect);
     // Asked to end the running preview dialog (the main window's close while
     // one runs); without a handler the close is only refused.
     void SetPreviewCancelHandler(std::function<void(void*)> handler) { previewCancel_ = std::move(handler); }

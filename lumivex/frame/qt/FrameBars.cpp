@@ -510,11 +510,17 @@ CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent), scheme_(theme
     setWindowIcon(ProgramIcon());
     if (theme::IsDark(scheme_)) setStyle(SharedChildFrameStyle());
     if (QMenu* menu = systemMenu()) {
+        // Only the File menu's Ctrl+W goes: the window's own Ctrl+F4, which
+        // no menu of the main window holds, still closes the image window.
         const QList<QKeySequence> close = QKeySequence::keyBindings(QKeySequence::Close);
+        const QKeySequence fileClose(Qt::CTRL | Qt::Key_W);
         for (QAction* a : menu->actions()) {
-            for (const QKeySequence& k : a->shortcuts())
+            QList<QKeySequence> kept;
+            for (const QKeySequence& k : a->shortcuts()) {
                 if (close.contains(k)) a->setProperty(kSystemCloseProperty, true);
-            a->setShortcuts({});
+                if (k != fileClose) kept.push_back(k);
+            }
+            a->setShortcuts(kept);
         }
     }
 }

@@ -18,7 +18,6 @@ import ast
 import os
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -149,11 +148,8 @@ def none(lumivex, work):
                          "the message taking the keyboard")
         # Return as a person presses it: to the window that has the keyboard.
         p.xdotool("key", "Return")
-        until = time.time() + 20
-        while message in p.all_windows() and time.time() < until:
-            time.sleep(0.1)
-        if message in p.all_windows():
-            fail("the message did not close on Return", p)
+        # Within the run's deadline: a loaded machine may take its time.
+        p.wait_condition(lambda: message not in p.all_windows(), "the message closing on Return")
         p.press_until_gone(dialog, "Escape")
         sender.join(60)
         alive = p.alive()

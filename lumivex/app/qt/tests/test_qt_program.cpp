@@ -843,6 +843,34 @@ private slots:
         QVERIFY(doc->GetImage()->IsValidBkgRect(0));
         QCOMPARE(doc->GetImage()->GetBkgRect(0), sky);
         QVERIFY2(holds(visible(), sky), "the view shows the rectangle");
+        // Another image window activated while the dialog runs: the
+        // rectangle found on the dialog's image goes to that image's
+        // document, never to the active one.
+        std::shared_ptr<CZylImage> otherImage;
+        QVERIFY(host.Documents().MakeNewDocument(manager, DataTypeReal32, 3000, 2000, 1, "other.fts", otherImage));
+        const auto other = host.Documents().Documents().back();
+        QCOMPARE(host.ActiveDocument(), other);
+        auto* otherView = dynamic_cast<ImageView*>(other->DocViews().front());
+        QVERIFY(otherView);
+        QCoreApplication::processEvents();
+        otherView->SetZoom(1);
+        const auto visibleIn = [](ImageView* v) {
+            Rect r{};
+            (void)msg::send_message(v->handle(), WM_GET_VISIBLE_RECT, reinterpret_cast<msg::WPARAM>(&r), 0);
+            return r;
+        };
+        const Rect otherFirst = visibleIn(otherView);
+        const Rect corner{2700, 1750, 2764, 1814};
+        QVERIFY(!holds(visible(), corner) && !holds(otherFirst, corner));
+        QCOMPARE(msg::send_message(host.MainWindow(), WM_BKG_RECT_CHOSEN,
+                                   reinterpret_cast<msg::WPARAM>(doc->GetImage().get()),
+                                   reinterpret_cast<msg::LPARAM>(&corner)),
+                 msg::LRESULT{0});
+        QCOMPARE(doc->GetImage()->GetBkgRect(0), corner);
+        QVERIFY2(holds(visible(), corner), "the dialog's image's view shows the rectangle");
+        QVERIFY2(!other->GetImage()->IsValidBkgRect(0), "the active image got the rectangle");
+        QCOMPARE(visibleIn(otherView), otherFirst);
+        other->SetModifiedFlag(false);
         doc->SetModifiedFlag(false);
     }
 

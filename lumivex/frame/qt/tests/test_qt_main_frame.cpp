@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -473,6 +474,33 @@ private slots:
         CChildFrame* last = second;
         for (int i = 2; i <= places; ++i) last = f->AddChildFrame(new QWidget, &info);
         QCOMPARE(last->pos(), QPoint(0, 0));
+    }
+
+    // The image window's own close key: Ctrl+F4 closes the active child
+    // (Ctrl+W is the File menu's, not the window's).
+    void ctrlF4ClosesTheImageWindow() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->resize(700, 500);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        ChildCaptionInfo info;
+        info.title = "a.fits";
+        auto* view = new QWidget;
+        view->setFocusPolicy(Qt::StrongFocus);
+        QPointer<CChildFrame> child = f->AddChildFrame(view, &info);
+        QVERIFY(child);
+        f->MdiArea()->setActiveSubWindow(child);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        bool closeMarked = false;
+        for (QAction* a : child->systemMenu()->actions()) {
+            QVERIFY(!a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+            closeMarked = closeMarked || a->property(CChildFrame::kSystemCloseProperty).toBool();
+        }
+        QVERIFY(closeMarked);
+        QTest::keyClick(view, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(child.isNull());
     }
 
     // "重ねて表示" with three small children: each as large as the client
