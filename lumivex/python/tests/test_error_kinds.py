@@ -33,6 +33,8 @@ CALLS = [
     # The selection of a call.
     ("selection an int", lambda: P.invert(img, selection=1, selection_rect=(0, 0, 4, 4)), TypeError),
     ("selection rectangle of three", lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4)), ValueError),
+    ("selection rectangle beyond int32",
+     lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 1 << 40)), ValueError),
     ("selection rectangle of strs", lambda: P.invert(img, selection=box, selection_rect=("0", 0, 4, 4)), TypeError),
     ("selection blur a str", lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 4), selection_blur="2"),
      TypeError),
