@@ -351,7 +351,12 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         throw py::type_error("Unsupported typestr: " + text);
     };
     const ArrayType* type = typeOf(py::str(iface["typestr"]));
-    const std::int64_t expected = planes * height * width * type->bytes;
+    // Sides up to INT_MAX each can still make a byte count beyond 64 bits,
+    // which would wrap onto a short buffer's size.
+    std::int64_t expected = 0;
+    if (__builtin_mul_overflow(planes * height, width, &expected) ||
+        __builtin_mul_overflow(expected, std::int64_t(type->bytes), &expected))
+        throw badShape();
     const py::object data = iface["data"];
     if (py::isinstance<py::bytes>(data)) {
         const std::int64_t got = PyBytes_GET_SIZE(data.ptr());

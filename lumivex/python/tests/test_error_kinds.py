@@ -43,6 +43,10 @@ CALLS = [
                                                                 data=b"\0" * 11)), ValueError),
     ("fromarray data a list", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=[0])),
      TypeError),
+    # Its byte count wraps past 64 bits onto the 32 bytes given.
+    ("fromarray shape beyond 64-bit bytes",
+     lambda: Image.fromarray(Interface(shape=(1824726041, 1263665316), typestr="<f8", version=3, data=b"\0" * 32)),
+     ValueError, "unsupported shape"),
     ("fromarray version 2", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=2, data=b"\0")),
      ValueError),
     ("fromarray four axes", lambda: Image.fromarray(np.zeros((1, 1, 1, 1), dtype=np.float32)), ValueError),
@@ -58,12 +62,13 @@ CALLS = [
     ("fromarray interleaved a str", lambda: Image.fromarray(np.zeros((2, 2)), interleaved="yes"), TypeError),
 ]
 
-for label, call, kind in CALLS:
+for label, call, kind, *text in CALLS:
     try:
         call()
         failures.append("%s: nothing raised" % label)
-    except kind:
-        pass
+    except kind as e:
+        if text and text[0] not in str(e):
+            failures.append("%s: %r does not say %r" % (label, str(e), text[0]))
     except BaseException as e:  # noqa: B036 - the wrong kind is the finding
         failures.append("%s: %s (%s), not %s" % (label, type(e).__name__, e, kind.__name__))
 
