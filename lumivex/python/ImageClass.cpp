@@ -327,7 +327,15 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     const py::tuple shape(iface["shape"]);
     const auto badShape = [&] { return py::value_error("unsupported shape: " + py::repr(shape).cast<std::string>()); };
     std::vector<long long> dims;
-    for (const auto& item : shape) dims.push_back(item.cast<long long>());
+    // A value that is no integer (nor takes one's place, as numpy's do) is a
+    // wrong type; pybind11's own cast error would be a RuntimeError.
+    const auto requireInt = [](py::handle item, const char* what) {
+        if (!PyIndex_Check(item.ptr()))
+            throw py::type_error(std::string(what) + " must be int, not " +
+                                 py::str(py::type::handle_of(item).attr("__name__")).cast<std::string>());
+        return item;
+    };
+    for (const auto& item : shape) dims.push_back(requireInt(item, "shape items").cast<long long>());
     long long height = 0, width = 0, planes = 1;
     if (dims.size() == 2) {
         height = dims[0], width = dims[1];
@@ -351,14 +359,19 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         throw py::type_error("Unsupported typestr: " + text);
     };
     const ArrayType* type = typeOf(py::str(iface["typestr"]));
-    const std::int64_t expected = planes * height * width * type->bytes;
+    // Sides up to INT_MAX each can still make a byte count beyond 64 bits,
+    // which would wrap onto a short buffer's size.
+    std::int64_t expected = 0;
+    if (__builtin_mul_overflow(planes * height, width, &expected) ||
+        __builtin_mul_overflow(expected, std::int64_t(type->bytes), &expected))
+        throw badShape();
     const py::object data = iface["data"];
     if (py::isinstance<py::bytes>(data)) {
         const std::int64_t got = PyBytes_GET_SIZE(data.ptr());
         if (got != expected) throw py::value_error(SizeError(got, expected));
     } else if (py::isinstance<py::tuple>(data)) {
         const py::tuple t(data);
-        if (t.empty() || t[0].cast<std::uintptr_t>() == 0) return nullptr;
+        if (t.empty() || requireInt(t[0], "the data address").cast<std::uintptr_t>() == 0) return nullptr;
     } else {
         throw py::type_error("data is not bytes");
     }

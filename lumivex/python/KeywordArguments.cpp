@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace py = pybind11;
@@ -225,12 +226,17 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
 std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs) {
     if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
     // A value of another kind is a TypeError naming its keyword (pybind11's
-    // own cast error would be a RuntimeError naming nothing).
-    const auto cast = [&kwargs](const char* name, py::handle value, auto as) {
+    // own cast error would be a RuntimeError naming nothing); an int beyond
+    // a coordinate's range is a wrong value, a ValueError, as for the
+    // operations' own keywords.
+    const auto cast = [](const char* name, py::handle value, auto as) {
         using T = decltype(as);
         try {
             return value.cast<T>();
         } catch (const py::cast_error&) {
+            if constexpr (std::is_same_v<T, std::int32_t>)
+                if (OutOfRange(Type::Int32, value))
+                    throw py::value_error(std::string("argument '") + name + "' is out of range: " + Given(value));
             throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
         } catch (const py::reference_cast_error&) {
             throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));

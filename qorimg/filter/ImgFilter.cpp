@@ -205,11 +205,8 @@ float CImgFilter::HighPassRaw(const CZylImage& image, int x, int y, int plane) {
 
 namespace {
 
-// A raw result less the plane's display minimum, and on its display scale.
+// A raw result less the plane's display minimum.
 float Gray(const CZylImage& image, float raw, int plane) { return float(double(raw) - image.GetLevelMin(plane)); }
-float Scale256(const CZylImage& image, float raw, int plane) {
-    return float((double(raw) - image.GetLevelMin(plane)) / image.GetLevelRange(plane) * 255.0);
-}
 
 }  // namespace
 
@@ -228,15 +225,15 @@ float CImgFilter::GetLaplacianGray(const CZylImage& image, int x, int y, EdgeFil
 
 float CImgFilter::GetMean256f(const CZylImage& image, int x, int y, int type, double weight, int plane,
                               double* plainMean) {
-    return Scale256(image, GetMeanRaw(image, x, y, type, weight, plane, plainMean), plane);
+    return image.To256(GetMeanRaw(image, x, y, type, weight, plane, plainMean), plane);
 }
 
 float CImgFilter::GetMedian256f(const CZylImage& image, int x, int y, int type, int plane) {
-    return Scale256(image, GetMedianRaw(image, x, y, type, plane), plane);
+    return image.To256(GetMedianRaw(image, x, y, type, plane), plane);
 }
 
 float CImgFilter::GetLaplacian256f(const CZylImage& image, int x, int y, EdgeFilterType type, int plane) {
-    return Scale256(image, GetLaplacianRaw(image, x, y, type, plane, plane), plane);
+    return image.To256(GetLaplacianRaw(image, x, y, type, plane, plane), plane);
 }
 
 void CImgFilter::CalcShift(int& dx, int& dy, int /*unused*/, const CZylImage* source) const {

@@ -33,6 +33,8 @@ CALLS = [
     # The selection of a call.
     ("selection an int", lambda: P.invert(img, selection=1, selection_rect=(0, 0, 4, 4)), TypeError),
     ("selection rectangle of three", lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4)), ValueError),
+    ("selection rectangle beyond int32",
+     lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 1 << 40)), ValueError),
     ("selection rectangle of strs", lambda: P.invert(img, selection=box, selection_rect=("0", 0, 4, 4)), TypeError),
     ("selection blur a str", lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 4), selection_blur="2"),
      TypeError),
@@ -41,6 +43,14 @@ CALLS = [
                                                                 data=b"\0" * 11)), ValueError),
     ("fromarray data a list", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=[0])),
      TypeError),
+    # Its byte count wraps past 64 bits onto the 32 bytes given.
+    ("fromarray shape beyond 64-bit bytes",
+     lambda: Image.fromarray(Interface(shape=(1824726041, 1263665316), typestr="<f8", version=3, data=b"\0" * 32)),
+     ValueError, "unsupported shape"),
+    ("fromarray shape of floats",
+     lambda: Image.fromarray(Interface(shape=(2.5, 3), typestr="|u1", version=3, data=b"\0" * 6)), TypeError),
+    ("fromarray data address a str",
+     lambda: Image.fromarray(Interface(shape=(2, 3), typestr="|u1", version=3, data=("0", False))), TypeError),
     ("fromarray version 2", lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=2, data=b"\0")),
      ValueError),
     ("fromarray four axes", lambda: Image.fromarray(np.zeros((1, 1, 1, 1), dtype=np.float32)), ValueError),
@@ -56,12 +66,13 @@ CALLS = [
     ("fromarray interleaved a str", lambda: Image.fromarray(np.zeros((2, 2)), interleaved="yes"), TypeError),
 ]
 
-for label, call, kind in CALLS:
+for label, call, kind, *text in CALLS:
     try:
         call()
         failures.append("%s: nothing raised" % label)
-    except kind:
-        pass
+    except kind as e:
+        if text and text[0] not in str(e):
+            failures.append("%s: %r does not say %r" % (label, str(e), text[0]))
     except BaseException as e:  # noqa: B036 - the wrong kind is the finding
         failures.append("%s: %s (%s), not %s" % (label, type(e).__name__, e, kind.__name__))
 
