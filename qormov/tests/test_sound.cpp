@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -134,6 +135,40 @@ TEST_F(SoundMovies, SamplesHandedToTheSinkAreFfmpegsOverThePicturesTime) {
     }
     // long.mkv's sound is a second longer than its pictures: cut.
     EXPECT_GT(Pcm("long.mkv").size(), std::size_t(2 * 16000 + 8000));
+}
+
+TEST_F(SoundMovies, SoundThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
+    // Pictures from 0 s to 2 s, the tone from 0.5 s on (its stream starts
+    // there): played from frame 1 or frame 6, the sink takes silence up to
+    // 0.5 s and then ffmpeg's samples, so that the count of samples it took
+    // (the clock the pictures follow) is the pictures' time.
+    const fs::path movie = *dir_ / "late.mkv";
+    ASSERT_EQ(lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=s=32x24:r=25:d=2", "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                       "sine=f=440:r=8000:d=1.5", "-c:v", "ffv1", "-c:a", "pcm_s16le", movie.string()})
+                  .exit_code,
+              0);
+    ASSERT_EQ(lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-map", "0:a:0",
+                                       "-f", "f32le", (*dir_ / "late.mkv.f32").string()})
+                  .exit_code,
+              0);
+    const std::vector<float> pcm = Pcm("late.mkv");
+    ASSERT_EQ(pcm.size(), 12000u);
+    LavReader reader;
+    ASSERT_TRUE(reader.Open(movie));
+    for (const int frame : {1, 6}) {
+        SCOPED_TRACE(frame);
+        Recorded got;
+        auto sound = MakeMovieSound(reader, movie, [&got] { return std::make_unique<RecordingSink>(&got); });
+        ASSERT_TRUE(sound);
+        sound->Play(reader.FrameSeconds(frame - 1));
+        sound->Wait();
+        const std::size_t quiet = 4000 - std::size_t(frame - 1) * 320;
+        ASSERT_EQ(got.samples.size(), quiet + pcm.size());
+        EXPECT_EQ(std::count(got.samples.begin(), got.samples.begin() + std::ptrdiff_t(quiet), 0.0f),
+                  std::ptrdiff_t(quiet));
+        EXPECT_EQ(std::memcmp(&got.samples[quiet], pcm.data(), pcm.size() * 4), 0);
+    }
 }
 
 TEST_F(SoundMovies, StopThrowsTheRestAwayAndAMovieWithoutSoundHasNone) {
