@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,7 @@ struct Recorded {
     std::vector<float> samples;
     int drained = 0, dropped = 0;
     std::chrono::milliseconds pause{0};
+    std::atomic<int> writes{0};  // read while the player writes
 };
 
 class RecordingSink : public MovieAudioSink {
@@ -49,6 +51,7 @@ public:
     }
     bool Write(const float* samples, std::size_t frames) override {
         r_->samples.insert(r_->samples.end(), samples, samples + frames * std::size_t(r_->channels));
+        ++r_->writes;
         std::this_thread::sleep_for(r_->pause);
         return true;
     }
@@ -179,7 +182,11 @@ TEST_F(SoundMovies, StopThrowsTheRestAwayAndAMovieWithoutSoundHasNone) {
     auto sound = MakeMovieSound(reader, *dir_ / "pcm16.avi", [&got] { return std::make_unique<RecordingSink>(&got); });
     ASSERT_TRUE(sound);
     sound->Play(0.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stopped once the device has taken its first samples, however long a
+    // busy machine takes to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.writes == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     sound->Stop();
     EXPECT_EQ(got.dropped, 1);
     EXPECT_EQ(got.drained, 0);
