@@ -214,6 +214,10 @@ bool CMovieComposit::Run() {
     const bool whole = crop.left == 0 && crop.top == 0 && crop.right == w && crop.bottom == h;
     if (crop.right > crop.left && crop.bottom > crop.top && !whole)
         select.set("crop", std::vector<std::int32_t>{crop.left, crop.top, crop.right, crop.bottom});
+    // A SER movie's samples of more than 8 bits read as the byte order
+    // was chosen then, whatever the dialog is set to when it is replayed.
+    if (m_pCtrl->m_nReaderKind == kMovieReaderSer)
+        select.set("invert", std::int32_t(m_pCtrl->m_bInvertByteOrder ? 1 : 0));
     lumivex::StackHistoryCommitter step(&result, "movie_stacking", params, nullptr);
     step.custom("select", select);
     step.commit();
@@ -245,6 +249,7 @@ std::shared_ptr<CZylImage> ReplayMovieStacking(const std::shared_ptr<CVmManager>
     ctrl.m_strPath = file;
     ctrl.m_nPlatform = platform;
     ctrl.m_bDisplay = false;
+    if (select->contains("invert")) invert = select->get("invert").as_int32();
     ctrl.m_bInvertByteOrder = invert ? 1 : 0;
     ctrl.Create({});
     // A range beyond the movie's frames is not this movie's step.

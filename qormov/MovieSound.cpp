@@ -273,6 +273,19 @@ bool LavAudioReader::Read(double from, double until, const std::function<bool(co
             const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
             position = pts == AV_NOPTS_VALUE ? 0 : std::llround((double(pts) * base - origin_) * rate_);
             placed = true;
+            // A sound that begins after `from` (its stream starts after the
+            // first picture) is preceded by silence: the sink counts time
+            // from `from` by the samples it takes, and the pictures follow
+            // that count.
+            const std::int64_t quiet = std::min(position, last) - first;
+            if (quiet > 0) {
+                constexpr std::int64_t kBlock = 4096;
+                const std::vector<float> zeros(std::size_t(std::min(quiet, kBlock)) * std::size_t(channels_), 0.0f);
+                for (std::int64_t left = quiet; left > 0; left -= kBlock) {
+                    if (stop && stop->load()) return true;
+                    if (!out(zeros.data(), std::size_t(std::min(left, kBlock)))) return true;
+                }
+            }
         }
         const std::int64_t begin = position, end = position + f->nb_samples;
         position = end;

@@ -66,8 +66,10 @@ public:
     // of whole frames at a time, until `out` returns false or `stop` is
     // set. From 0 the stream is decoded from its start; from later on, from
     // half a second before `from`, so that a decoder whose frames overlap
-    // has its history when the first sample handed is made. False when
-    // the stream could not be positioned or decoded to its end.
+    // has its history when the first sample handed is made. A stream that
+    // begins after `from` is preceded by silence, so that the samples
+    // handed count the pictures' time from `from`. False when the stream
+    // could not be positioned or decoded to its end.
     [[nodiscard]] bool Read(double from, double until, const std::function<bool(const float*, std::size_t)>& out,
                             const std::atomic<bool>* stop = nullptr);
 

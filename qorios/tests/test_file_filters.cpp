@@ -122,7 +122,7 @@ TEST(FileFilters, TheSaveDialogOffersOnlyTypesTheFrontCanWrite) {
     list.Init(0, 0);
     EXPECT_EQ(list.GetExtCount(), 7);
     EXPECT_EQ(list.GetExtensionNum("mtf"), 0);
-    // A writer installed: the Part's whole list.
+    // A writer installed: the whole save filter.
     FormatWriters mutoh = saved;
     mutoh.writeMutoh = [](CImage*, const std::string&, int) { return 0; };
     SetFormatWriters(mutoh);

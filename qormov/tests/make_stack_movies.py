@@ -5,7 +5,8 @@ with what numpy makes of stacking them.
 star.ser (with time stamps and observer cards) and star_nostamp.ser (the same
 frames without stamps, its file time before any calendar) hold FRAMES mono
 8-bit frames; star.f32 is the sum of every frame moved back onto frame 1,
-star-2-4.f32 that of frames 2 to 4 moved onto frame 2, as float32 rows.
+star-2-4.f32 that of frames 2 to 4 moved onto frame 2, as float32 rows;
+star16.ser holds the same frames in 16 bits.
 """
 import pathlib
 import struct
@@ -47,6 +48,10 @@ def main(out):
     (out / "star_nostamp.ser").write_bytes(header(0, 0, W, H, 8, FRAMES, utc=-1, local=-1) + data.tobytes())
     (out / "star.f32").write_bytes(aligned_sum(data, 0, FRAMES - 1).tobytes())
     (out / "star-2-4.f32").write_bytes(aligned_sum(data, 1, 3).tobytes())
+    # The same star in 16 bits, little-endian as the header says: read
+    # with the byte order inverted it is another picture.
+    wide = (data.astype(np.uint16) * 200 + 3).astype("<u2")
+    (out / "star16.ser").write_bytes(header(0, 0, W, H, 16, FRAMES, utc=-1, local=-1) + wide.tobytes())
 
 
 if __name__ == "__main__":

@@ -463,6 +463,37 @@ TEST_F(MovieStacking, FocusValuesOfThePassAgainstNumpy) {
 
 namespace {
 
+TEST_F(MovieStacking, ReplayOfA16BitSerReadsTheByteOrderTheStackWasMadeWith) {
+    // Stacked with the byte order inverted (as the header's flag needs for
+    // these little-endian samples), replayed after the dialog's box was
+    // turned off: the replay still reads the samples as the stack did.
+    auto ctrl = std::make_unique<CMovieCtrl>(manager_);
+    ctrl->m_strPath = File("star16.ser");
+    ctrl->m_nPlatform = 3;
+    ctrl->m_bDisplay = false;
+    ctrl->m_bInvertByteOrder = 1;
+    ctrl->Create({});
+    ASSERT_EQ(ctrl->Open(), 1);
+    CMovie movie(File("star16.ser"));
+    MoviePreparedKey key;
+    ASSERT_EQ(ReadFrameList(*ctrl, movie, 1, 5, key, {}, {}), 1);
+    for (int i = 0; i < movie.GetSize(); ++i) movie.GetAt(i).use = 1;
+    CMovieComposit stack(ctrl.get(), &movie);
+    ASSERT_EQ(stack.Prepare(), 1);
+    ASSERT_TRUE(stack.Run());
+    ASSERT_EQ(lumivex::CRegistry::Write("Dialog\\Movie", "InvImageEndian", 0, lumivex::CRegistry::TYPE_BOOL), 1);
+    const auto again = ReplayMovieStacking(manager_, *stack.m_pResult->History()->node());
+    (void)lumivex::CRegistry::RemoveRegKey("Dialog\\Movie");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetWidth(), stack.m_pResult->GetWidth());
+    ASSERT_EQ(again->GetHeight(), stack.m_pResult->GetHeight());
+    std::size_t differ = 0;
+    for (int y = 0; y < again->GetHeight(); ++y)
+        for (int x = 0; x < again->GetWidth(); ++x)
+            differ += again->GetPixelGrayRaw(x, y, 0) != stack.m_pResult->GetPixelGrayRaw(x, y, 0);
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(MovieStacking, StepNamesTheFramesStackedAndItsReplayGivesTheSavedPixels) {
     auto ctrl = Open("star.ser");
     ctrl->m_Crop = SerRect{2, 2, 46, 38};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -37,6 +39,7 @@ struct Recorded {
     std::vector<float> samples;
     int drained = 0, dropped = 0;
     std::chrono::milliseconds pause{0};
+    std::atomic<int> writes{0};  // read while the player writes
 };
 
 class RecordingSink : public MovieAudioSink {
@@ -48,6 +51,7 @@ public:
     }
     bool Write(const float* samples, std::size_t frames) override {
         r_->samples.insert(r_->samples.end(), samples, samples + frames * std::size_t(r_->channels));
+        ++r_->writes;
         std::this_thread::sleep_for(r_->pause);
         return true;
     }
@@ -136,6 +140,40 @@ TEST_F(SoundMovies, SamplesHandedToTheSinkAreFfmpegsOverThePicturesTime) {
     EXPECT_GT(Pcm("long.mkv").size(), std::size_t(2 * 16000 + 8000));
 }
 
+TEST_F(SoundMovies, SoundThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
+    // Pictures from 0 s to 2 s, the tone from 0.5 s on (its stream starts
+    // there): played from frame 1 or frame 6, the sink takes silence up to
+    // 0.5 s and then ffmpeg's samples, so that the count of samples it took
+    // (the clock the pictures follow) is the pictures' time.
+    const fs::path movie = *dir_ / "late.mkv";
+    ASSERT_EQ(lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=s=32x24:r=25:d=2", "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                                       "sine=f=440:r=8000:d=1.5", "-c:v", "ffv1", "-c:a", "pcm_s16le", movie.string()})
+                  .exit_code,
+              0);
+    ASSERT_EQ(lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-map", "0:a:0",
+                                       "-f", "f32le", (*dir_ / "late.mkv.f32").string()})
+                  .exit_code,
+              0);
+    const std::vector<float> pcm = Pcm("late.mkv");
+    ASSERT_EQ(pcm.size(), 12000u);
+    LavReader reader;
+    ASSERT_TRUE(reader.Open(movie));
+    for (const int frame : {1, 6}) {
+        SCOPED_TRACE(frame);
+        Recorded got;
+        auto sound = MakeMovieSound(reader, movie, [&got] { return std::make_unique<RecordingSink>(&got); });
+        ASSERT_TRUE(sound);
+        sound->Play(reader.FrameSeconds(frame - 1));
+        sound->Wait();
+        const std::size_t quiet = 4000 - std::size_t(frame - 1) * 320;
+        ASSERT_EQ(got.samples.size(), quiet + pcm.size());
+        EXPECT_EQ(std::count(got.samples.begin(), got.samples.begin() + std::ptrdiff_t(quiet), 0.0f),
+                  std::ptrdiff_t(quiet));
+        EXPECT_EQ(std::memcmp(&got.samples[quiet], pcm.data(), pcm.size() * 4), 0);
+    }
+}
+
 TEST_F(SoundMovies, StopThrowsTheRestAwayAndAMovieWithoutSoundHasNone) {
     LavReader reader;
     ASSERT_TRUE(reader.Open(*dir_ / "pcm16.avi"));
@@ -144,7 +182,11 @@ TEST_F(SoundMovies, StopThrowsTheRestAwayAndAMovieWithoutSoundHasNone) {
     auto sound = MakeMovieSound(reader, *dir_ / "pcm16.avi", [&got] { return std::make_unique<RecordingSink>(&got); });
     ASSERT_TRUE(sound);
     sound->Play(0.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stopped once the device has taken its first samples, however long a
+    // busy machine takes to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.writes == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     sound->Stop();
     EXPECT_EQ(got.dropped, 1);
     EXPECT_EQ(got.drained, 0);

@@ -185,7 +185,26 @@ std::optional<std::string> NikonMakerNote::Text(std::uint16_t tag) {
 std::optional<std::int64_t> NikonMakerNote::Integer(std::uint16_t tag) {
     const Entry* e = Find(tag);
     if (!e || e->count < 1) return std::nullopt;
-    // The first value: a one- or two-value SHORT sits in the entry.
+    // The first value. Values that fit four bytes sit in the entry; more of
+    // them are stored elsewhere and the entry holds their offset.
+    const int size = ValueSize(e->type);
+    const std::uint64_t bytes = std::uint64_t(e->count) * std::uint64_t(size);
+    if ((size == 1 || size == 2) && bytes > 4) {
+        // The first of them, read with what follows up to eight bytes (the
+        // front reads four or fewer from the entry itself).
+        const auto b = reader_->ReadBytes(e->value, std::uint32_t(std::min<std::uint64_t>(bytes, 8)));
+        if (!b || b->size() < std::size_t(size)) return std::nullopt;
+        const std::uint32_t first = size == 1            ? (*b)[0]
+                                    : reader_->bigEndian ? ((*b)[0] << 8) | (*b)[1]
+                                                         : ((*b)[1] << 8) | (*b)[0];
+        switch (e->type) {
+            case 1: return std::int64_t(first);
+            case 6: return std::int64_t(std::int8_t(first));
+            case 3: return std::int64_t(first);
+            case 8: return std::int64_t(std::int16_t(first));
+            default: return std::nullopt;
+        }
+    }
     switch (e->type) {
         case 1: return std::int64_t(e->value & 0xFF);
         case 6: return std::int64_t(std::int8_t(e->value & 0xFF));

@@ -124,6 +124,9 @@ SETTINGS = {
           (0x000E, 7, [6, 1, 6, 0]), (0x0080, 2, "SEPIA"), (0x0081, 2, "CS"), (0x0082, 2, "FISHEYE 2"),
           (0x0083, 1, [0]), (0x0084, 5, [(500, 10), (500, 10), (14, 10), (14, 10)]), (0x0088, 7, [0, 2, 0, 0]),
           (0x008D, 2, "MODE3a"), (0x0094, 8, [-1]), (0x009D, 3, [3])],
+    # Numbers given as more values than an entry holds: the first one
+    # counts, read from where the entry points.
+    "c": [(0x0083, 1, [6, 0, 0, 0, 0]), (0x0094, 8, [-2, 9, 9]), (0x009D, 3, [1, 7, 7])],
 }
 
 
@@ -225,6 +228,8 @@ def main(out, bench=None):
         write("bad_date.nef", make_nef(date="2024:13:45 25:61:61"))
         write("settings_a.nef", make_nef(settings=SETTINGS["a"]))
         write("settings_b.nef", make_nef(order="II", note_order="II", settings=SETTINGS["b"]))
+        write("settings_c.nef", make_nef(settings=SETTINGS["c"]))
+        write("settings_c_ii.nef", make_nef(order="II", note_order="II", settings=SETTINGS["c"]))
         # Not a NEF, under the name of one.
         (out / "jpeg.nef").write_bytes(cjpeg(16, 16, lambda x, y: (x, y, 0)))
         half = (out / "plain.nef").read_bytes()

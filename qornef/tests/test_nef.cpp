@@ -486,6 +486,20 @@ TEST(NefHeader, MakerNoteSettingsAgreeWithExiftoolAndExiv2) {
           {"ColorHue", "MODE3a", "Exif.Nikon3.ColorHue", "MODE3a", "ColorRecurrence", "Mode 3"},
           {"SaturationAdj", "-1", "Exif.Nikon3.Saturation", "-1", "ChromaAdjustment", "-1"},
           {"DateStampMode", "3", "Exif.Nikon3.0x009d", "3", "DateTimePrint", "3"}}},
+        // Numbers given as more values than an entry holds: the first one,
+        // read from where the entry points, in either byte order.
+        {"settings_c.nef",
+         "",
+         {{"LensType", "6 0 0 0 0", "Exif.Nikon3.LensType", "6 0 0 0 0", "LensType",
+           "NikonLens , DType : Active,D Type"},
+          {"SaturationAdj", "-2 9 9", "Exif.Nikon3.Saturation", "-2 9 9", "ChromaAdjustment", "-2"},
+          {"DateStampMode", "1 7 7", "Exif.Nikon3.0x009d", "1 7 7", "DateTimePrint", "1"}}},
+        {"settings_c_ii.nef",
+         "",
+         {{"LensType", "6 0 0 0 0", "Exif.Nikon3.LensType", "6 0 0 0 0", "LensType",
+           "NikonLens , DType : Active,D Type"},
+          {"SaturationAdj", "-2 9 9", "Exif.Nikon3.Saturation", "-2 9 9", "ChromaAdjustment", "-2"},
+          {"DateStampMode", "1 7 7", "Exif.Nikon3.0x009d", "1 7 7", "DateTimePrint", "1"}}},
         // A note without these settings writes none of their cards.
         {"plain.nef", "", {}},
     };
