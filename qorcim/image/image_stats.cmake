@@ -3,6 +3,7 @@
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImageLevels.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImageStatistics.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/image/StoredExtremes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image/ImageVmStatistics.cpp)
 target_include_directories(qorcim PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/image)
 
