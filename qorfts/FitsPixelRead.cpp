@@ -8,6 +8,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorcim/StoredExtremes.h"
+#include "qorcim/UnclearedImageScope.h"
 #include "qorreg/Registry.h"
 #include "qorsys/QorSys.h"
 #include "platform/ImageBytes.h"
@@ -39,16 +40,33 @@ int ReadPixels(const CFits::ManagerPtr& manager, CImage* image, CFitsFile& file,
 // Bytes that one read brings in before they are reversed: small enough to
 // stay in the cache for the reversal, large enough to keep calls few.
 constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
-// Bytes of the pieces that one parallel run reads: enough for every thread
-// many times over, few enough that progress moves.
-constexpr std::int64_t kBatchBytes = std::int64_t{64} << 20;
-constexpr std::size_t kMaxBatchPieces = 4096;
+// Bytes of the pieces that one parallel run reads: every run ends in a wait
+// for its slowest thread (on a loaded machine one preempted a while), so runs
+// are long (four runs of 64 MB made a 240 MB read a quarter slower than one
+// run), yet short enough that progress moves (a quarter of a second at most).
+constexpr std::int64_t kBatchBytes = std::int64_t{256} << 20;
+constexpr std::size_t kMaxBatchPieces = 8192;
 // Threads of a read: the first touch of new pages and the copy from the page
 // cache are bound by memory bandwidth, which a few threads use up; more only
 // wait at the batch's end (on a loaded machine longer, for a preempted one:
 // 60-megapixel float reads took 44-54 ms at 2-4 threads, 64 ms at one, 77 ms
 // at 8 and 167 ms at 15).
 constexpr int kReadThreads = 4;
+
+// Zeros every line of the store: what a read that failed leaves, in place of
+// whatever its uncleared memory held.
+void ClearPixels(CVmImage& store) noexcept {
+    try {
+        for (std::int64_t plane = 0; plane < store.GetPlanes(); ++plane)
+            for (std::int64_t y = 0; y < store.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle pin = store.ScopedHandle();
+                std::memset(store.GetImageAdr(0, y, plane, false, true, pin), 0,
+                            static_cast<std::size_t>(store.GetBytesPerLine()));
+            }
+    } catch (...) {
+        // A block that cannot be had holds nothing anyone reads.
+    }
+}
 
 // The first exception thrown inside a parallel run, carried out of it (an
 // exception must not leave an OpenMP construct).
@@ -392,124 +410,144 @@ int ReadPixels(const CFits::ManagerPtr& manager, CImage* image, CFitsFile& file,
     // The image gets the rectangle's size, and memory for that size only.
     image->SetWidth(int(partWidth));
     image->SetHeight(int(partHeight));
-    if (!image->AllocImage(manager, target, caption)) {
-        image->SetWidth(int(width));
-        image->SetHeight(int(height));
-        return FitsResult::kNoMemory;
+    {
+        // Every pixel of the new image is read before anything reads one, so
+        // its memory need not be cleared first (a failed read clears it).
+        const lumivex::UnclearedImageScope uncleared;
+        if (!image->AllocImage(manager, target, caption)) {
+            image->SetWidth(int(width));
+            image->SetHeight(int(height));
+            return FitsResult::kNoMemory;
+        }
     }
     CVmImage* store = image->GetVmImage();
-
-    ProgressRun progress(lumivex::ProgressWin::Create(target, caption, false), partHeight * planes);
-    const int swap = reverse ? SwapBytes(type) : 0;
-    const std::int64_t lineBytes = partWidth * bpp;
-    std::int64_t rowsDone = 0;
-    // One set of extremes a plane, and one for each piece of a block (merged
-    // in piece order: the same answer as a scan of the plane line by line).
-    const bool measure = extremes && !bottomUp && StoredExtremes(type, isSigned).Valid();
-    std::vector<StoredExtremes> found;
-    std::vector<StoredExtremes> pieceExtremes;
-    try {
-        if (measure) found.assign(std::size_t(planes), StoredExtremes(type, isSigned));
-        if (!bottomUp && r.left == 0 && r.right == width) {
-            // The rectangle's rows lie one after the other in the file, and so
-            // do the lines of one memory block: straight from the file into
-            // the blocks in pieces, each piece reversed in place and measured
-            // while it is still in the cache. A piece lies in one block and
-            // pins it for its own read. The pieces go in parallel, a batch at
-            // a time (copying from the page cache, the reversal and the first
-            // touch of new pages all scale with the threads; small blocks
-            // would leave one piece each to a block), and progress follows in
-            // piece order after each batch.
-            const std::int64_t linesPerBlock = store->GetLinesPerBlock();
-            const std::int64_t linesPerPiece = std::max<std::int64_t>(1, kPieceBytes / lineBytes);
-            const int threads = std::clamp(CParallel::GetMaxThreads(), 1, kReadThreads);
-            std::vector<std::int64_t> pieces;  // first line of each piece of the batch, then its end
-            for (std::int64_t plane = 0; plane < planes; ++plane) {
-                const std::int64_t planeStart = dataStart + plane * planeBytes;
-                for (std::int64_t line = 0; line < partHeight;) {
-                    // A batch: whole pieces, none across a block's end, about
-                    // kBatchBytes in all (a block of many small lines gives
-                    // many pieces, small blocks one piece each).
-                    pieces.clear();
-                    std::int64_t batchBytes = 0;
-                    std::int64_t at = line;
-                    while (at < partHeight && (pieces.empty() || batchBytes < kBatchBytes) &&
-                           pieces.size() < kMaxBatchPieces) {
-                        const std::int64_t inBlock = linesPerBlock - (plane * partHeight + at) % linesPerBlock;
-                        const std::int64_t n = std::min({linesPerPiece, inBlock, partHeight - at});
-                        pieces.push_back(at);
-                        at += n;
-                        batchBytes += n * lineBytes;
-                    }
-                    pieces.push_back(at);
-                    const int count = int(pieces.size()) - 1;
-                    if (measure) pieceExtremes.assign(std::size_t(count), StoredExtremes(type, isSigned));
-                    int failed = 0;
-                    RegionFailure thrown;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1) reduction(| : failed)
-                    for (int i = 0; i < count; ++i) {
-                        const std::int64_t first = pieces[std::size_t(i)], n = pieces[std::size_t(i) + 1] - first;
-                        try {
-                            CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
-                            std::uint8_t* dst = store->GetImageAdr(0, first, plane, false, true, pin);
-                            if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + first) * rowBytes)) {
-                                failed |= 1;
-                                continue;
-                            }
-                            if (swap) CFits::ReverseByteOrderBuffer(dst, type, n * partWidth);
-                            if (measure) pieceExtremes[std::size_t(i)].Fold(dst, n * partWidth);
-                        } catch (...) {
-                            thrown.Capture();
+    const auto readAll = [&]() -> int {
+        ProgressRun progress(lumivex::ProgressWin::Create(target, caption, false), partHeight * planes);
+        const int swap = reverse ? SwapBytes(type) : 0;
+        const std::int64_t lineBytes = partWidth * bpp;
+        std::int64_t rowsDone = 0;
+        // One set of extremes a plane, and one for each piece of a block (merged
+        // in piece order: the same answer as a scan of the plane line by line).
+        const bool measure = extremes && !bottomUp && StoredExtremes(type, isSigned).Valid();
+        std::vector<StoredExtremes> found;
+        std::vector<StoredExtremes> pieceExtremes;
+        try {
+            if (measure) found.assign(std::size_t(planes), StoredExtremes(type, isSigned));
+            if (!bottomUp && r.left == 0 && r.right == width) {
+                // The rectangle's rows lie one after the other in the file, and so
+                // do the lines of one memory block: straight from the file into
+                // the blocks in pieces, each piece reversed in place and measured
+                // while it is still in the cache. A piece lies in one block and
+                // pins it for its own read. The pieces go in parallel, a batch at
+                // a time (copying from the page cache, the reversal and the first
+                // touch of new pages all scale with the threads; small blocks
+                // would leave one piece each to a block), and progress follows in
+                // piece order after each batch.
+                const std::int64_t linesPerBlock = store->GetLinesPerBlock();
+                const std::int64_t linesPerPiece = std::max<std::int64_t>(1, kPieceBytes / lineBytes);
+                const int threads = std::clamp(CParallel::GetMaxThreads(), 1, kReadThreads);
+                std::vector<std::int64_t> pieces;  // first line of each piece of the batch, then its end
+                for (std::int64_t plane = 0; plane < planes; ++plane) {
+                    const std::int64_t planeStart = dataStart + plane * planeBytes;
+                    for (std::int64_t line = 0; line < partHeight;) {
+                        // A batch: whole pieces, none across a block's end, about
+                        // kBatchBytes in all (a block of many small lines gives
+                        // many pieces, small blocks one piece each).
+                        pieces.clear();
+                        std::int64_t batchBytes = 0;
+                        std::int64_t at = line;
+                        while (at < partHeight && (pieces.empty() || batchBytes < kBatchBytes) &&
+                               pieces.size() < kMaxBatchPieces) {
+                            const std::int64_t inBlock = linesPerBlock - (plane * partHeight + at) % linesPerBlock;
+                            const std::int64_t n = std::min({linesPerPiece, inBlock, partHeight - at});
+                            pieces.push_back(at);
+                            at += n;
+                            batchBytes += n * lineBytes;
                         }
+                        pieces.push_back(at);
+                        const int count = int(pieces.size()) - 1;
+                        if (measure) pieceExtremes.assign(std::size_t(count), StoredExtremes(type, isSigned));
+                        int failed = 0;
+                        RegionFailure thrown;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1) reduction(| : failed)
+                        for (int i = 0; i < count; ++i) {
+                            const std::int64_t first = pieces[std::size_t(i)], n = pieces[std::size_t(i) + 1] - first;
+                            try {
+                                CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+                                std::uint8_t* dst = store->GetImageAdr(0, first, plane, false, true, pin);
+                                if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + first) * rowBytes)) {
+                                    failed |= 1;
+                                    continue;
+                                }
+                                // Reversed and measured in one pass where the
+                                // processor allows, else one after the other.
+                                StoredExtremes* e = measure ? &pieceExtremes[std::size_t(i)] : nullptr;
+                                if (!(swap && e && e->ReverseAndFold(dst, n * partWidth))) {
+                                    if (swap) CFits::ReverseByteOrderBuffer(dst, type, n * partWidth);
+                                    if (e) e->Fold(dst, n * partWidth);
+                                }
+                            } catch (...) {
+                                thrown.Capture();
+                            }
+                        }
+                        thrown.Rethrow();
+                        if (failed) return FitsResult::kReadError;
+                        if (measure)
+                            for (const StoredExtremes& e : pieceExtremes) found[std::size_t(plane)].Merge(e);
+                        for (int i = 0; i < count; ++i) {
+                            rowsDone += pieces[std::size_t(i) + 1] - pieces[std::size_t(i)];
+                            progress.Done(rowsDone);
+                        }
+                        line = at;
                     }
-                    thrown.Rethrow();
-                    if (failed) return FitsResult::kReadError;
-                    if (measure)
-                        for (const StoredExtremes& e : pieceExtremes) found[std::size_t(plane)].Merge(e);
-                    for (int i = 0; i < count; ++i) {
-                        rowsDone += pieces[std::size_t(i) + 1] - pieces[std::size_t(i)];
-                        progress.Done(rowsDone);
+                }
+            } else {
+                // Rows through a staging buffer: several file rows per read, each
+                // row's part copied (reversed) to its line, last line first when
+                // bottom-up.
+                const std::int64_t rowsPerRead = std::clamp<std::int64_t>(kPieceBytes / rowBytes, 1, partHeight);
+                std::vector<std::uint8_t> staging(static_cast<std::size_t>(rowsPerRead * rowBytes));
+                const std::int64_t first = bottomUp ? height - r.bottom : r.top;
+                const std::int64_t last = bottomUp ? height - r.top : r.bottom;  // exclusive
+                for (std::int64_t plane = 0; plane < planes; ++plane) {
+                    const std::int64_t planeStart = dataStart + plane * planeBytes;
+                    for (std::int64_t row = first; row < last;) {
+                        const std::int64_t n = std::min(rowsPerRead, last - row);
+                        if (!file.ReadAt(staging.data(), (n - 1) * rowBytes + lineBytes,
+                                         planeStart + row * rowBytes + r.left * bpp))
+                            return FitsResult::kReadError;
+                        for (std::int64_t j = 0; j < n; ++j) {
+                            const std::int64_t fileRow = row + j;
+                            const std::int64_t line = bottomUp ? height - 1 - fileRow - r.top : fileRow - r.top;
+                            const std::uint8_t* src = staging.data() + j * rowBytes;
+                            CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+                            std::uint8_t* dst = store->GetImageAdr(0, line, plane, false, true, pin);
+                            if (swap)
+                                CFits::ReverseByteOrderBuffer(dst, src, type, partWidth);
+                            else
+                                std::memcpy(dst, src, static_cast<std::size_t>(lineBytes));
+                            if (measure) found[std::size_t(plane)].Fold(dst, partWidth);
+                            progress.Done(++rowsDone);
+                        }
+                        row += n;
                     }
-                    line = at;
                 }
             }
-        } else {
-            // Rows through a staging buffer: several file rows per read, each
-            // row's part copied (reversed) to its line, last line first when
-            // bottom-up.
-            const std::int64_t rowsPerRead = std::clamp<std::int64_t>(kPieceBytes / rowBytes, 1, partHeight);
-            std::vector<std::uint8_t> staging(static_cast<std::size_t>(rowsPerRead * rowBytes));
-            const std::int64_t first = bottomUp ? height - r.bottom : r.top;
-            const std::int64_t last = bottomUp ? height - r.top : r.bottom;  // exclusive
-            for (std::int64_t plane = 0; plane < planes; ++plane) {
-                const std::int64_t planeStart = dataStart + plane * planeBytes;
-                for (std::int64_t row = first; row < last;) {
-                    const std::int64_t n = std::min(rowsPerRead, last - row);
-                    if (!file.ReadAt(staging.data(), (n - 1) * rowBytes + lineBytes,
-                                     planeStart + row * rowBytes + r.left * bpp))
-                        return FitsResult::kReadError;
-                    for (std::int64_t j = 0; j < n; ++j) {
-                        const std::int64_t fileRow = row + j;
-                        const std::int64_t line = bottomUp ? height - 1 - fileRow - r.top : fileRow - r.top;
-                        const std::uint8_t* src = staging.data() + j * rowBytes;
-                        CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
-                        std::uint8_t* dst = store->GetImageAdr(0, line, plane, false, true, pin);
-                        if (swap)
-                            CFits::ReverseByteOrderBuffer(dst, src, type, partWidth);
-                        else
-                            std::memcpy(dst, src, static_cast<std::size_t>(lineBytes));
-                        if (measure) found[std::size_t(plane)].Fold(dst, partWidth);
-                        progress.Done(++rowsDone);
-                    }
-                    row += n;
-                }
-            }
+        } catch (const std::bad_alloc&) {
+            return FitsResult::kNoMemory;
         }
-    } catch (const std::bad_alloc&) {
-        return FitsResult::kNoMemory;
+        if (extremes) *extremes = std::move(found);
+        return FitsResult::kOk;
+    };
+    int rc = FitsResult::kOk;
+    try {
+        rc = readAll();
+    } catch (...) {
+        ClearPixels(*store);
+        throw;
     }
-    if (extremes) *extremes = std::move(found);
-    return FitsResult::kOk;
+    if (rc != FitsResult::kOk) ClearPixels(*store);
+    return rc;
 }
 
 }  // namespace

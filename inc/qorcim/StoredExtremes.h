@@ -49,6 +49,11 @@ public:
     // Folds `count` stored elements at `p` (any alignment the type's own
     // loads accept: the reader's lines are element-aligned).
     void Fold(const void* p, std::int64_t count) noexcept;
+    // Reverses the byte order of each of the `count` elements at `p` in place
+    // and folds them, in one pass over the memory. False, with nothing done,
+    // where that pass is not vectorised (no AVX2, or 8-bit elements): the
+    // caller then reverses and folds by itself.
+    bool ReverseAndFold(void* p, std::int64_t count) noexcept;
     // Merges the extremes of pixels that come after this object's in scan
     // order.
     void Merge(const StoredExtremes& later) noexcept;

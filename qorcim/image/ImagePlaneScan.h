@@ -279,11 +279,11 @@ PlaneScan<T> ScanPlane(CVmImage& vm, std::int64_t plane) {
                         FoldExtremes(p, width, e.lo, e.hi);
                     } else
                         for (std::int64_t x = 0; x < width; ++x) {
-                        const T v = p[x];
-                        if constexpr (kExtremes) e.Add(v);
-                        if constexpr (kSum == Sum::Values) s += double(v);
-                        if constexpr (kSum == Sum::Squares) s += double(v) * double(v);
-                    }
+                            const T v = p[x];
+                            if constexpr (kExtremes) e.Add(v);
+                            if constexpr (kSum == Sum::Values) s += double(v);
+                            if constexpr (kSum == Sum::Squares) s += double(v) * double(v);
+                        }
                     mine.extremes = e;
                     mine.sum += s;
                 } catch (...) {
