@@ -48,9 +48,9 @@ constexpr std::int64_t kBatchBytes = std::int64_t{256} << 20;
 constexpr std::size_t kMaxBatchPieces = 8192;
 // Threads of a read: the first touch of new pages and the copy from the page
 // cache are bound by memory bandwidth, which a few threads use up; more only
-// wait at the batch's end (on a loaded machine longer, for a preempted one:
-// 60-megapixel float reads took 44-54 ms at 2-4 threads, 64 ms at one, 77 ms
-// at 8 and 167 ms at 15).
+// wait at the run's end (on a loaded machine longer, for a preempted one: a
+// 60-megapixel float read in runs of 64 MB took 44-54 ms at 2-4 threads,
+// 64 ms at one, 77 ms at 8 and 167 ms at 15).
 constexpr int kReadThreads = 4;
 
 // Zeros every line of the store: what a read that failed leaves, in place of
