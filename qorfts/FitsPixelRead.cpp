@@ -7,6 +7,8 @@
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
+#include "qorcim/StoredExtremes.h"
+#include "qorcim/UnclearedImageScope.h"
 #include "qorreg/Registry.h"
 #include "qorsys/QorSys.h"
 #include "platform/ImageBytes.h"
@@ -15,18 +17,78 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
+using lumivex::cim::StoredExtremes;
 using lumivex::fits::SwapBytes;
 
 namespace {
 
+// CFits::ReadImage; with `extremes`, also the stored extremes of each plane
+// read (of the element type `isSigned` selects), taken from each piece while
+// it is in the cache.
+int ReadPixels(const CFits::ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
+               const lumivex::Rect* rect, CFits::WindowHandle target, const char* caption, bool isSigned,
+               std::vector<StoredExtremes>* extremes);
+
 // Bytes that one read brings in before they are reversed: small enough to
 // stay in the cache for the reversal, large enough to keep calls few.
 constexpr std::int64_t kPieceBytes = std::int64_t{4} << 20;
+// Bytes of the pieces that one parallel run reads: every run ends in a wait
+// for its slowest thread (on a loaded machine one preempted a while), so runs
+// are long (four runs of 64 MB made a 240 MB read a quarter slower than one
+// run), yet short enough that progress moves (a quarter of a second at most).
+constexpr std::int64_t kBatchBytes = std::int64_t{256} << 20;
+constexpr std::size_t kMaxBatchPieces = 8192;
+// Threads of a read: the first touch of new pages and the copy from the page
+// cache are bound by memory bandwidth, which a few threads use up; more only
+// wait at the run's end (on a loaded machine longer, for a preempted one: a
+// 60-megapixel float read in runs of 64 MB took 44-54 ms at 2-4 threads,
+// 64 ms at one, 77 ms at 8 and 167 ms at 15).
+constexpr int kReadThreads = 4;
+
+// Zeros every line of the store: what a read that failed leaves, in place of
+// whatever its uncleared memory held.
+void ClearPixels(CVmImage& store) noexcept {
+    try {
+        for (std::int64_t plane = 0; plane < store.GetPlanes(); ++plane)
+            for (std::int64_t y = 0; y < store.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle pin = store.ScopedHandle();
+                std::memset(store.GetImageAdr(0, y, plane, false, true, pin), 0,
+                            static_cast<std::size_t>(store.GetBytesPerLine()));
+            }
+    } catch (...) {
+        // A block that cannot be had holds nothing anyone reads.
+    }
+}
+
+// The first exception thrown inside a parallel run, carried out of it (an
+// exception must not leave an OpenMP construct).
+class RegionFailure {
+public:
+    void Capture() noexcept {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+    }
+    void Rethrow() {
+        std::exception_ptr e;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            e = error_;
+        }
+        if (e) std::rethrow_exception(e);
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr error_;
+};
 
 // Begins a sink at construction and ends it at destruction, also when the
 // read fails; reports whole percentages of `total` steps.
@@ -82,15 +144,35 @@ void FinishSource(CImage* image, const std::filesystem::path& path) {
 
 // Levels stored in the file that miss the data of every plane are stale
 // (the pixels were changed elsewhere): the data's own levels replace them.
-void CheckStoredLevels(CImage* image) {
+// CImage::GetMinMax of plane p from the extremes the read measured.
+std::tuple<double, double> MeasuredMinMax(const CImage& image, const StoredExtremes& e) {
+    const auto [lo, hi] = e.Result();
+    const double a = image.ApplyBaseScaleOffset(lo);
+    const double b = image.ApplyBaseScaleOffset(hi);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// CImage::SetDefaultLevel from measured extremes (one a plane).
+void SetMeasuredDefaultLevel(CImage* image, const std::vector<StoredExtremes>& extremes) {
+    image->AllocLevel();
+    for (int p = 0; p < image->GetPlanes(); ++p) {
+        const auto [lo, hi] = MeasuredMinMax(*image, extremes[std::size_t(p)]);
+        image->SetLevel(p, lo, hi, 1.0);
+    }
+}
+
+void CheckStoredLevels(CImage* image, const std::vector<StoredExtremes>* extremes) {
     bool anyInRange = false;
     for (int p = 0; p < image->GetPlanes() && !anyInRange; ++p) {
-        const auto [lo, hi] = image->GetMinMax(p);
+        const auto [lo, hi] = extremes ? MeasuredMinMax(*image, (*extremes)[std::size_t(p)]) : image->GetMinMax(p);
         const bool out = image->GetLevelMin(p) > hi || lo > image->GetLevelMax(p);
         anyInRange = !out;
     }
     if (!anyInRange) {
-        image->SetDefaultLevel();
+        if (extremes)
+            SetMeasuredDefaultLevel(image, *extremes);
+        else
+            image->SetDefaultLevel();
         image->SetOwnLevel(false);
     }
 }
@@ -187,7 +269,11 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     // at once costs as much as reading its pixels, and most opened images
     // are looked at, not saved with their history.
     committer.defer_open_digest();
-    rc = ReadImage(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption);
+    // The default levels come from the extremes the read takes on its way:
+    // a second pass over the planes would cost about as much again.
+    std::vector<StoredExtremes> extremes;
+    rc = ReadPixels(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption, isSigned != 0,
+                    &extremes);
     if (rc != 0) return rc;
     // Every byte is read: an error closing a file opened for reading loses
     // nothing.
@@ -196,16 +282,20 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     try {
         image->AllocLevel();
         image->SetSigned(isSigned != 0);
+        const bool measured = extremes.size() == std::size_t(std::max(image->GetPlanes(), 0));
         if (SetLumivexLevel(image) || SetSpecialLevel(image)) {
             image->SetOwnLevel(true);
-            CheckStoredLevels(image);
+            CheckStoredLevels(image, measured ? &extremes : nullptr);
         } else if ((image->IsBayerImage() || image->IsHoneyCombImage()) && image->GetSourceType() > 0) {
             // Undeveloped sensor data show over the sensor's whole range.
             const double top = std::ldexp(1.0, image->GetSourceType()) - 1.0;
             for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, top);
             image->SetOwnLevel(false);
         } else {
-            image->SetDefaultLevel();
+            if (measured)
+                SetMeasuredDefaultLevel(image, extremes);
+            else
+                image->SetDefaultLevel();
             image->SetOwnLevel(false);
         }
     } catch (const std::bad_alloc&) {
@@ -277,6 +367,14 @@ int CFits::ReadViewImage(const ManagerPtr& manager, CImage* image, const std::fi
 
 int CFits::ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
                      const lumivex::Rect* rect, WindowHandle target, const char* caption) {
+    return ReadPixels(manager, image, file, reverse, bottomUp, rect, target, caption, false, nullptr);
+}
+
+namespace {
+
+int ReadPixels(const CFits::ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
+               const lumivex::Rect* rect, CFits::WindowHandle target, const char* caption, bool isSigned,
+               std::vector<StoredExtremes>* extremes) {
     if (!image) return FitsResult::kWriteError;
     const ImageDataType type = image->GetBitsPixel();
     const std::int64_t bpp = image->GetBytesPixel();
@@ -312,97 +410,147 @@ int CFits::ReadImage(const ManagerPtr& manager, CImage* image, CFitsFile& file, 
     // The image gets the rectangle's size, and memory for that size only.
     image->SetWidth(int(partWidth));
     image->SetHeight(int(partHeight));
-    if (!image->AllocImage(manager, target, caption)) {
-        image->SetWidth(int(width));
-        image->SetHeight(int(height));
-        return FitsResult::kNoMemory;
+    {
+        // Every pixel of the new image is read before anything reads one, so
+        // its memory need not be cleared first (a failed read clears it).
+        const lumivex::UnclearedImageScope uncleared;
+        if (!image->AllocImage(manager, target, caption)) {
+            image->SetWidth(int(width));
+            image->SetHeight(int(height));
+            return FitsResult::kNoMemory;
+        }
     }
     CVmImage* store = image->GetVmImage();
-
-    ProgressRun progress(lumivex::ProgressWin::Create(target, caption, false), partHeight * planes);
-    const int swap = reverse ? SwapBytes(type) : 0;
-    const std::int64_t lineBytes = partWidth * bpp;
-    std::int64_t rowsDone = 0;
-    try {
-        if (!bottomUp && r.left == 0 && r.right == width) {
-            // The rectangle's rows lie one after the other in the file, and so
-            // do the lines of one memory block: straight from the file into
-            // the block in pieces, each piece reversed in place. The pieces
-            // of one block go in parallel, since copying from the page cache,
-            // the reversal and the first touch of the block's pages all
-            // scale with the threads; the block stays pinned meanwhile and
-            // progress follows in piece order.
-            const std::int64_t linesPerBlock = store->GetLinesPerBlock();
-            const std::int64_t linesPerPiece = std::max<std::int64_t>(1, kPieceBytes / lineBytes);
-            const int threads = std::max(1, CParallel::GetMaxThreads());
-            std::vector<std::int64_t> pieces;  // first line of each piece of the block, then its end
-            for (std::int64_t plane = 0; plane < planes; ++plane) {
-                const std::int64_t planeStart = dataStart + plane * planeBytes;
-                for (std::int64_t line = 0; line < partHeight;) {
-                    const std::int64_t inBlock = linesPerBlock - (plane * partHeight + line) % linesPerBlock;
-                    const std::int64_t blockEnd = std::min(line + inBlock, partHeight);
-                    pieces.clear();
-                    for (std::int64_t at = line; at < blockEnd; at += std::min(linesPerPiece, blockEnd - at))
-                        pieces.push_back(at);
-                    pieces.push_back(blockEnd);
-                    CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
-                    std::uint8_t* block = store->GetImageAdr(0, line, plane, false, true, pin);
-                    const int count = int(pieces.size()) - 1;
-                    int failed = 0;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1) reduction(| : failed)
-                    for (int i = 0; i < count; ++i) {
-                        const std::int64_t at = pieces[std::size_t(i)], n = pieces[std::size_t(i) + 1] - at;
-                        std::uint8_t* dst = block + (at - line) * lineBytes;
-                        if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + at) * rowBytes)) {
-                            failed |= 1;
-                            continue;
+    const auto readAll = [&]() -> int {
+        ProgressRun progress(lumivex::ProgressWin::Create(target, caption, false), partHeight * planes);
+        const int swap = reverse ? SwapBytes(type) : 0;
+        const std::int64_t lineBytes = partWidth * bpp;
+        std::int64_t rowsDone = 0;
+        // One set of extremes a plane, and one for each piece of a block (merged
+        // in piece order: the same answer as a scan of the plane line by line).
+        const bool measure = extremes && !bottomUp && StoredExtremes(type, isSigned).Valid();
+        std::vector<StoredExtremes> found;
+        std::vector<StoredExtremes> pieceExtremes;
+        try {
+            if (measure) found.assign(std::size_t(planes), StoredExtremes(type, isSigned));
+            if (!bottomUp && r.left == 0 && r.right == width) {
+                // The rectangle's rows lie one after the other in the file, and so
+                // do the lines of one memory block: straight from the file into
+                // the blocks in pieces, each piece reversed in place and measured
+                // while it is still in the cache. A piece lies in one block and
+                // pins it for its own read. The pieces go in parallel, a batch at
+                // a time (copying from the page cache, the reversal and the first
+                // touch of new pages all scale with the threads; small blocks
+                // would leave one piece each to a block), and progress follows in
+                // piece order after each batch.
+                const std::int64_t linesPerBlock = store->GetLinesPerBlock();
+                const std::int64_t linesPerPiece = std::max<std::int64_t>(1, kPieceBytes / lineBytes);
+                const int threads = std::clamp(CParallel::GetMaxThreads(), 1, kReadThreads);
+                std::vector<std::int64_t> pieces;  // first line of each piece of the batch, then its end
+                for (std::int64_t plane = 0; plane < planes; ++plane) {
+                    const std::int64_t planeStart = dataStart + plane * planeBytes;
+                    for (std::int64_t line = 0; line < partHeight;) {
+                        // A batch: whole pieces, none across a block's end, about
+                        // kBatchBytes in all (a block of many small lines gives
+                        // many pieces, small blocks one piece each).
+                        pieces.clear();
+                        std::int64_t batchBytes = 0;
+                        std::int64_t at = line;
+                        while (at < partHeight && (pieces.empty() || batchBytes < kBatchBytes) &&
+                               pieces.size() < kMaxBatchPieces) {
+                            const std::int64_t inBlock = linesPerBlock - (plane * partHeight + at) % linesPerBlock;
+                            const std::int64_t n = std::min({linesPerPiece, inBlock, partHeight - at});
+                            pieces.push_back(at);
+                            at += n;
+                            batchBytes += n * lineBytes;
                         }
-                        if (swap) ReverseByteOrderBuffer(dst, type, n * partWidth);
+                        pieces.push_back(at);
+                        const int count = int(pieces.size()) - 1;
+                        if (measure) pieceExtremes.assign(std::size_t(count), StoredExtremes(type, isSigned));
+                        int failed = 0;
+                        RegionFailure thrown;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(threads, count)) if (count > 1) reduction(| : failed)
+                        for (int i = 0; i < count; ++i) {
+                            const std::int64_t first = pieces[std::size_t(i)], n = pieces[std::size_t(i) + 1] - first;
+                            try {
+                                CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+                                std::uint8_t* dst = store->GetImageAdr(0, first, plane, false, true, pin);
+                                if (!file.ReadAt(dst, n * lineBytes, planeStart + (r.top + first) * rowBytes)) {
+                                    failed |= 1;
+                                    continue;
+                                }
+                                // Reversed and measured in one pass where the
+                                // processor allows, else one after the other.
+                                StoredExtremes* e = measure ? &pieceExtremes[std::size_t(i)] : nullptr;
+                                if (!(swap && e && e->ReverseAndFold(dst, n * partWidth))) {
+                                    if (swap) CFits::ReverseByteOrderBuffer(dst, type, n * partWidth);
+                                    if (e) e->Fold(dst, n * partWidth);
+                                }
+                            } catch (...) {
+                                thrown.Capture();
+                            }
+                        }
+                        thrown.Rethrow();
+                        if (failed) return FitsResult::kReadError;
+                        if (measure)
+                            for (const StoredExtremes& e : pieceExtremes) found[std::size_t(plane)].Merge(e);
+                        for (int i = 0; i < count; ++i) {
+                            rowsDone += pieces[std::size_t(i) + 1] - pieces[std::size_t(i)];
+                            progress.Done(rowsDone);
+                        }
+                        line = at;
                     }
-                    if (failed) return FitsResult::kReadError;
-                    for (int i = 0; i < count; ++i) {
-                        rowsDone += pieces[std::size_t(i) + 1] - pieces[std::size_t(i)];
-                        progress.Done(rowsDone);
+                }
+            } else {
+                // Rows through a staging buffer: several file rows per read, each
+                // row's part copied (reversed) to its line, last line first when
+                // bottom-up.
+                const std::int64_t rowsPerRead = std::clamp<std::int64_t>(kPieceBytes / rowBytes, 1, partHeight);
+                std::vector<std::uint8_t> staging(static_cast<std::size_t>(rowsPerRead * rowBytes));
+                const std::int64_t first = bottomUp ? height - r.bottom : r.top;
+                const std::int64_t last = bottomUp ? height - r.top : r.bottom;  // exclusive
+                for (std::int64_t plane = 0; plane < planes; ++plane) {
+                    const std::int64_t planeStart = dataStart + plane * planeBytes;
+                    for (std::int64_t row = first; row < last;) {
+                        const std::int64_t n = std::min(rowsPerRead, last - row);
+                        if (!file.ReadAt(staging.data(), (n - 1) * rowBytes + lineBytes,
+                                         planeStart + row * rowBytes + r.left * bpp))
+                            return FitsResult::kReadError;
+                        for (std::int64_t j = 0; j < n; ++j) {
+                            const std::int64_t fileRow = row + j;
+                            const std::int64_t line = bottomUp ? height - 1 - fileRow - r.top : fileRow - r.top;
+                            const std::uint8_t* src = staging.data() + j * rowBytes;
+                            CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+                            std::uint8_t* dst = store->GetImageAdr(0, line, plane, false, true, pin);
+                            if (swap)
+                                CFits::ReverseByteOrderBuffer(dst, src, type, partWidth);
+                            else
+                                std::memcpy(dst, src, static_cast<std::size_t>(lineBytes));
+                            if (measure) found[std::size_t(plane)].Fold(dst, partWidth);
+                            progress.Done(++rowsDone);
+                        }
+                        row += n;
                     }
-                    line = blockEnd;
                 }
             }
-        } else {
-            // Rows through a staging buffer: several file rows per read, each
-            // row's part copied (reversed) to its line, last line first when
-            // bottom-up.
-            const std::int64_t rowsPerRead = std::clamp<std::int64_t>(kPieceBytes / rowBytes, 1, partHeight);
-            std::vector<std::uint8_t> staging(static_cast<std::size_t>(rowsPerRead * rowBytes));
-            const std::int64_t first = bottomUp ? height - r.bottom : r.top;
-            const std::int64_t last = bottomUp ? height - r.top : r.bottom;  // exclusive
-            for (std::int64_t plane = 0; plane < planes; ++plane) {
-                const std::int64_t planeStart = dataStart + plane * planeBytes;
-                for (std::int64_t row = first; row < last;) {
-                    const std::int64_t n = std::min(rowsPerRead, last - row);
-                    if (!file.ReadAt(staging.data(), (n - 1) * rowBytes + lineBytes,
-                                     planeStart + row * rowBytes + r.left * bpp))
-                        return FitsResult::kReadError;
-                    for (std::int64_t j = 0; j < n; ++j) {
-                        const std::int64_t fileRow = row + j;
-                        const std::int64_t line = bottomUp ? height - 1 - fileRow - r.top : fileRow - r.top;
-                        const std::uint8_t* src = staging.data() + j * rowBytes;
-                        CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
-                        std::uint8_t* dst = store->GetImageAdr(0, line, plane, false, true, pin);
-                        if (swap)
-                            ReverseByteOrderBuffer(dst, src, type, partWidth);
-                        else
-                            std::memcpy(dst, src, static_cast<std::size_t>(lineBytes));
-                        progress.Done(++rowsDone);
-                    }
-                    row += n;
-                }
-            }
+        } catch (const std::bad_alloc&) {
+            return FitsResult::kNoMemory;
         }
-    } catch (const std::bad_alloc&) {
-        return FitsResult::kNoMemory;
+        if (extremes) *extremes = std::move(found);
+        return FitsResult::kOk;
+    };
+    int rc = FitsResult::kOk;
+    try {
+        rc = readAll();
+    } catch (...) {
+        ClearPixels(*store);
+        throw;
     }
-    return FitsResult::kOk;
+    if (rc != FitsResult::kOk) ClearPixels(*store);
+    return rc;
 }
+
+}  // namespace
 
 int CFits::ReadImage2(const ManagerPtr& manager, CImage* image, CFitsFile& file, int reverse, int bottomUp,
                       int sourceWidth, int ratio, WindowHandle target, const char* caption) {

@@ -22,6 +22,7 @@
 #include "qorcim/TypedKernels.h"
 #include "qorcim/Image.h"
 #include "qorcim/LumivexException.h"
+#include "qorcim/StoredExtremes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -273,12 +274,16 @@ PlaneScan<T> ScanPlane(CVmImage& vm, std::int64_t plane) {
                     const T* p = reinterpret_cast<const T*>(lines.Line(y, plane));
                     double s = 0.0;
                     Extremes<T> e = mine.extremes;
-                    for (std::int64_t x = 0; x < width; ++x) {
-                        const T v = p[x];
-                        if constexpr (kExtremes) e.Add(v);
-                        if constexpr (kSum == Sum::Values) s += double(v);
-                        if constexpr (kSum == Sum::Squares) s += double(v) * double(v);
-                    }
+                    if constexpr (kExtremes && kSum == Sum::None) {
+                        // The same fold, vectorised where the processor allows.
+                        FoldExtremes(p, width, e.lo, e.hi);
+                    } else
+                        for (std::int64_t x = 0; x < width; ++x) {
+                            const T v = p[x];
+                            if constexpr (kExtremes) e.Add(v);
+                            if constexpr (kSum == Sum::Values) s += double(v);
+                            if constexpr (kSum == Sum::Squares) s += double(v) * double(v);
+                        }
                     mine.extremes = e;
                     mine.sum += s;
                 } catch (...) {

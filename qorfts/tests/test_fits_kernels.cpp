@@ -5,6 +5,10 @@
 
 #include "qorfts/KernelRuntime.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -132,6 +136,91 @@ TEST(FitsKernels, BuildChoiceFollowsTheEnvironment) {
         EXPECT_GT(choices.sse41, 0u);
     } else {
         EXPECT_GT(choices.avx + choices.sse41, 0u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fitstest;
+
+// A read takes its store uncleared and its default levels from the extremes
+// measured on the way: over freed images full of a marker, every pixel type
+// (NaN, infinities and both zeros in the floating ones) under small blocks
+// and whole planes reads back the file's pixels, levels equal to those the
+// image's own statistics give.
+TEST(FitsRead, UnclearedStoresAndMeasuredLevelsMatchTheImage) {
+    const fs::path dir = lumivex::test::MakeTempDir("fits-read-uncleared");
+    constexpr int kW = 1030, kH = 520;  // planes above 2 MiB: freed ones are kept and reused
+    constexpr std::uint8_t kMarker = 0xA5;
+    struct Type {
+        ImageDataType type;
+        bool isSigned;
+        double bzero;
+    };
+    const Type types[] = {{DataTypeInt8, false, 0}, {DataTypeInt16, true, 0},  {DataTypeInt16, false, 32768},
+                          {DataTypeInt32, true, 0}, {DataTypeReal32, true, 0}, {DataTypeReal64, true, 0}};
+    for (const auto policy : {CVmManager::AllocationPolicy::FixedSize, CVmManager::AllocationPolicy::PerPlane}) {
+        const auto manager = MakeManager(policy, 262144);
+        for (const Type& t : types) {
+            SCOPED_TRACE(std::to_string(int(t.type)) + (t.isSigned ? " signed" : " unsigned") +
+                         (policy == CVmManager::AllocationPolicy::FixedSize ? " blocks" : " planes"));
+            CImage source(manager, t.type, kW, kH, 2, 1.0, t.bzero, t.isSigned);
+            const int bpp = source.GetBytesPixel();
+            std::uint32_t state = 5;
+            for (int p = 0; p < 2; ++p)
+                for (int y = 0; y < kH; ++y) {
+                    std::uint8_t* line = source.GetVmImage()->GetImageAdr(0, y, p, false, false);
+                    for (int x = 0; x < kW; ++x) {
+                        state = state * 1664525u + 1013904223u;
+                        std::uint8_t* at = line + std::size_t(x) * bpp;
+                        if (t.type == DataTypeReal32 || t.type == DataTypeReal64) {
+                            const double pool[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1.5, -7.25, 3e5};
+                            // The planes' extremes differ: only the second holds -inf.
+                            double v = pool[(state >> 8) % 8];
+                            // (+inf would meet any stored level and keep it.)
+                            if ((p == 0 && std::isinf(v)) || v == INFINITY) v = double(state % 1000) - 500.0;
+                            if (t.type == DataTypeReal32) {
+                                const float f = float(v);
+                                std::memcpy(at, &f, 4);
+                            } else {
+                                std::memcpy(at, &v, 8);
+                            }
+                        } else {
+                            std::memcpy(at, &state, std::size_t(bpp));
+                        }
+                    }
+                }
+            // Stored levels that miss the data: the read replaces them with
+            // the data's own (stored levels are text, rounded).
+            for (int p = 0; p < 2; ++p) (void)source.SetLevel(p, 1e300, 2e300);
+            const fs::path path = dir / ("t" + std::to_string(int(t.type)) + ".fits");
+            ASSERT_EQ(CFits::Write(&source, path, 0), FitsResult::kOk);
+            const auto marked = [&] {
+                for (int copy = 0; copy < 3; ++copy) {
+                    CImage m(manager, t.type, kW, kH, 2, 1.0, 0.0, t.isSigned);
+                    for (int p = 0; p < 2; ++p)
+                        for (int y = 0; y < kH; ++y)
+                            std::memset(m.GetVmImage()->GetImageAdr(0, y, p, false, false), kMarker,
+                                        std::size_t(kW) * bpp);
+                }
+            };
+            marked();
+            CImage back;
+            ASSERT_EQ(CFits::Read(manager, &back, path, t.isSigned ? 1 : 0, 0, nullptr, CFits::Method::AUTO, 0),
+                      FitsResult::kOk);
+            ASSERT_EQ(PixelBytes(back), PixelBytes(source));
+            const std::vector<double> lo = back.GetLevelMin(), hi = back.GetLevelMax(), range = back.GetLevelRange();
+            back.SetDefaultLevel();
+            for (int p = 0; p < 2; ++p) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(lo[std::size_t(p)]),
+                          std::bit_cast<std::uint64_t>(back.GetLevelMin(p)));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(hi[std::size_t(p)]),
+                          std::bit_cast<std::uint64_t>(back.GetLevelMax(p)));
+                EXPECT_EQ(range[std::size_t(p)], back.GetLevelRange()[std::size_t(p)]);
+            }
+        }
     }
 }
 
