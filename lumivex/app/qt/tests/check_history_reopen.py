@@ -18,14 +18,13 @@ usage (on a virtual display): check_history_reopen.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import threading
 import time
 
 import numpy as np
 from astropy.io import fits
 
 from dialog_check import changed
-from history_panel import click, has_selected_row, run_buttons, selected_row
+from history_panel import click, has_selected_row, pixels, run_buttons, run_dialog, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
 
 MOVES = [(0, 0), (4, 2), (-3, 5)]  # (dx, dy) in whole pixels
@@ -40,21 +39,6 @@ SETTINGS = {
 # Each frame's opening and levels, the stacking, the levels, the sharpen and
 # the saved file.
 ROWS = 3 * 2 + 1 + 2 + 1
-
-
-def pixels(path):
-    with fits.open(path) as f:
-        return np.array(f[0].data)
-
-
-def run_dialog(p, command, key="Return"):
-    """A command that opens a window, which the key accepts; its answer."""
-    before, replies = set(p.all_windows()), []
-    t = threading.Thread(target=lambda: replies.append(p.command(command)))
-    t.start()
-    p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
-    t.join(60)
-    return replies[0] if replies else b""
 
 
 def new_question(p, before, deadline):
@@ -103,20 +87,6 @@ def stack_and_adjust(program, work, names, target):
         p.exit()
     finally:
         p.kill()
-
-
-def saved_copy(p, target):
-    """The active image duplicated and the duplicate saved as FITS, then
-    closed; the saved pixels."""
-    if run_dialog(p, "menu:ID_DUPLICATE") != b"1\n":
-        fail("the duplicate was refused", p)
-    replies = []
-    p.save_as(target, replies)
-    if replies != [b"1\n"] or not os.path.exists(target):
-        fail("the save of the duplicate answered %r" % replies, p)
-    if p.command("menu:ID_FILE_CLOSE") != b"1\n":
-        fail("the duplicate did not close", p)
-    return pixels(target)
 
 
 def main():

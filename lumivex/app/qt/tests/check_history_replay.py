@@ -18,13 +18,11 @@ usage (on a virtual display): check_history_replay.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import threading
 
 import numpy as np
-from astropy.io import fits
 
-from history_panel import click, has_selected_row, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from history_panel import click, has_selected_row, pixels, press, run_buttons, run_dialog, saved_copy, selected_row
+from program_driver import DriveError, Program, fail
 
 # The side bar opens on its history page; the sharpen dialog opens on the
 # unsharp mask with a strength that changes the picture.
@@ -36,21 +34,6 @@ SETTINGS = {
 }
 
 AUTO_LEVEL_ROW = 2  # the open, the conversion to float, the levels
-
-
-def pixels(path):
-    with fits.open(path) as f:
-        return np.array(f[0].data)
-
-
-def run_dialog(p, command, key="Return"):
-    """A command that opens a window, which the key accepts; its answer."""
-    before, replies = set(p.all_windows()), []
-    t = threading.Thread(target=lambda: replies.append(p.command(command)))
-    t.start()
-    p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
-    t.join(60)
-    return replies[0] if replies else b""
 
 
 def develop(program, work, image, first, second):
@@ -68,37 +51,6 @@ def develop(program, work, image, first, second):
         p.exit()
     finally:
         p.kill()
-
-
-def saved_copy(p, target):
-    """The active image duplicated and the duplicate saved as FITS, then
-    closed; the saved pixels."""
-    if run_dialog(p, "menu:ID_DUPLICATE") != b"1\n":
-        fail("the duplicate was refused", p)
-    replies = []
-    p.save_as(target, replies)
-    if replies != [b"1\n"] or not os.path.exists(target):
-        fail("the save of the duplicate answered %r" % replies, p)
-    if p.command("menu:ID_FILE_CLOSE") != b"1\n":
-        fail("the duplicate did not close", p)
-    return pixels(target)
-
-
-def replay(p, window, point, region, what):
-    """Presses a run button; returns once the region of the list changed,
-    failing when a message box opens instead."""
-    before_windows = set(p.all_windows())
-    baseline = p.settled_screenshot(window, what="the list before " + what)
-    click(p, window, point)
-    boxes = []
-
-    def done(shot):
-        boxes[:] = [w for w in p.all_windows() if w not in before_windows and p.name(w) == BOX_CAPTION]
-        return bool(boxes) or not np.array_equal(shot[region], baseline[region])
-
-    p.settled_screenshot(window, accept=done, what=what)
-    if boxes:
-        fail("%s showed a message box" % what, p)
 
 
 def main():
@@ -134,9 +86,11 @@ def main():
         row = selected_row(chosen)
         to_step, to_end = run_buttons(chosen, row)
         # The mark of the shown step leaves the last row, then comes back.
-        replay(p, window, to_step, last, "the replay to the levels step")
+        press(p, window, to_step, last, p.settled_screenshot(window, what="the list before the replay to the levels step"),
+              "the replay to the levels step")
         at_row = saved_copy(p, os.path.join(files, "replayed-row.fits"))
-        replay(p, window, to_end, (slice(row[0], row[1] + 1), slice(row[2], row[3] + 1)), "the replay to the end")
+        press(p, window, to_end, (slice(row[0], row[1] + 1), slice(row[2], row[3] + 1)),
+              p.settled_screenshot(window, what="the list before the replay to the end"), "the replay to the end")
         back_at_end = saved_copy(p, os.path.join(files, "replayed-end.fits"))
         p.kill()
     except DriveError as e:

@@ -29,13 +29,12 @@ import re
 import shutil
 import subprocess
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
-from history_panel import click, has_selected_row, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
+from history_panel import click, has_selected_row, pixels, press, run_buttons, saved_copy, selected_row
+from program_driver import DriveError, Program, fail, saved_statements
 
 SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
 # Where the three points are taken from the curve, and the heights they are
@@ -48,11 +47,6 @@ DRAGS = [(0.25, 0.40), (0.5, 0.62), (0.75, 0.70)]
 END = (0.845, 0.88)
 BEFORE_CURVE_ROW = 1  # the open, the conversion to float, the tone curve
 GRID = (182, 182, 182)  # the frame and grid of the curve control
-
-
-def pixels(path):
-    with fits.open(path) as f:
-        return np.array(f[0].data)
 
 
 def curve_square(shot):
@@ -130,43 +124,6 @@ def apply_curve(program, work, image, target):
         p.kill()
 
 
-def run_dialog(p, command, key="Return"):
-    before, replies = set(p.all_windows()), []
-    t = threading.Thread(target=lambda: replies.append(p.command(command)))
-    t.start()
-    p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
-    t.join(60)
-    return replies[0] if replies else b""
-
-
-def saved_copy(p, target):
-    """The active image duplicated and the duplicate saved as FITS; the
-    saved pixels."""
-    if run_dialog(p, "menu:ID_DUPLICATE") != b"1\n":
-        fail("the duplicate was refused", p)
-    replies = []
-    p.save_as(target, replies)
-    if replies != [b"1\n"] or not os.path.exists(target):
-        fail("the save of the duplicate answered %r" % replies, p)
-    return pixels(target)
-
-
-def press(p, window, point, region, baseline, what):
-    """A run button pressed; returns once the list's region changed,
-    failing when a message box opens instead."""
-    before_windows = set(p.all_windows())
-    click(p, window, point)
-    boxes = []
-
-    def done(shot):
-        boxes[:] = [w for w in p.all_windows() if w not in before_windows and p.name(w) == BOX_CAPTION]
-        return bool(boxes) or not np.array_equal(shot[region], baseline[region])
-
-    p.settled_screenshot(window, accept=done, what=what)
-    if boxes:
-        fail("%s showed a message box" % what, p)
-
-
 def replay_in_panel(program, work, target, kept, out):
     p = Program(program, os.path.join(work, "second"), [target], timeout=240, settings=SETTINGS)
     try:
@@ -191,7 +148,7 @@ def replay_in_panel(program, work, target, kept, out):
         at_row = p.settled_screenshot(window, what="the panel at the row before the tone curve")
         press(p, window, to_end, (slice(row[0], row[1] + 1), slice(row[2], row[3] + 1)), at_row,
               "the replay to the end")
-        return saved_copy(p, out)
+        return saved_copy(p, out, close=False)
     finally:
         p.kill()
 

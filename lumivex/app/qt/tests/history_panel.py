@@ -1,9 +1,14 @@
 """The history panel of the side bar as the screen shows it: its list's
 selected row and the run buttons under the list, found by their colours,
-and clicks on them through XTEST."""
-import numpy as np
+and clicks on them through XTEST; and the saved pixels the history checks
+compare."""
+import os
+import threading
 
-from program_driver import DriveError
+import numpy as np
+from astropy.io import fits
+
+from program_driver import BOX_CAPTION, DriveError, fail
 
 BUTTON = (55, 76, 129)  # the face of the panel's buttons
 
@@ -64,3 +69,48 @@ def click(p, window, point):
     wx, wy, _, _ = p.geometry(window)
     p.xdotool("mousemove", str(wx + point[0]), str(wy + point[1]), "click", "1")
     p.xdotool("mousemove", str(wx + 5), str(wy + 5))
+
+
+def pixels(path):
+    with fits.open(path) as f:
+        return np.array(f[0].data)
+
+
+def run_dialog(p, command, key="Return"):
+    """A command that opens a window, which the key accepts; its answer."""
+    before, replies = set(p.all_windows()), []
+    t = threading.Thread(target=lambda: replies.append(p.command(command)))
+    t.start()
+    p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
+    t.join(60)
+    return replies[0] if replies else b""
+
+
+def saved_copy(p, target, close=True):
+    """The active image duplicated and the duplicate saved as FITS (then
+    closed, unless close is False); the saved pixels."""
+    if run_dialog(p, "menu:ID_DUPLICATE") != b"1\n":
+        fail("the duplicate was refused", p)
+    replies = []
+    p.save_as(target, replies)
+    if replies != [b"1\n"] or not os.path.exists(target):
+        fail("the save of the duplicate answered %r" % replies, p)
+    if close and p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        fail("the duplicate did not close", p)
+    return pixels(target)
+
+
+def press(p, window, point, region, baseline, what):
+    """A run button pressed; returns once the list's region differs from
+    the baseline, failing when a message box opens instead."""
+    before_windows = set(p.all_windows())
+    click(p, window, point)
+    boxes = []
+
+    def done(shot):
+        boxes[:] = [w for w in p.all_windows() if w not in before_windows and p.name(w) == BOX_CAPTION]
+        return bool(boxes) or not np.array_equal(shot[region], baseline[region])
+
+    p.settled_screenshot(window, accept=done, what=what)
+    if boxes:
+        fail("%s showed a message box" % what, p)
