@@ -176,22 +176,12 @@ BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& 
     return r;
 }
 
-BatchResult RunUnsignedFitsOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
-    BatchResult r;
-    for (const std::string& path : files) {
-        ++r.handled;
-        if (host.ActivateIfOpen(path)) {
-            ++r.opened;
-            continue;
-        }
-        CReadParam options;
-        options.SetFileType(ImageFileType::kFitsUnsigned);
-        if (host.CreateDocumentAs(path, options)) ++r.opened;
-    }
-    return r;
-}
+namespace {
 
-BatchResult RunByteImageOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+// Each file not open yet is opened as `type` (an ImageFileType code); `ask` completes its options
+// and answers false when the user cancels, which passes over that file only.
+template <class Ask>
+BatchResult OpenEachAs(OpenBatchHost& host, const std::vector<std::string>& files, int type, Ask ask) {
     BatchResult r;
     for (const std::string& path : files) {
         ++r.handled;
@@ -200,14 +190,26 @@ BatchResult RunByteImageOpen(OpenBatchHost& host, const std::vector<std::string>
             continue;
         }
         CReadParam options;
-        options.SetFileType(ImageFileType::kByteImage);
-        if (!host.AskByteImageLayout(path, options)) {
+        options.SetFileType(type);
+        if (!ask(path, options)) {
             r.refused = true;
             continue;
         }
         if (host.CreateDocumentAs(path, options)) ++r.opened;
     }
     return r;
+}
+
+}  // namespace
+
+BatchResult RunUnsignedFitsOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+    return OpenEachAs(host, files, ImageFileType::kFitsUnsigned, [](const std::string&, CReadParam&) { return true; });
+}
+
+BatchResult RunByteImageOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
+    return OpenEachAs(host, files, ImageFileType::kByteImage, [&host](const std::string& path, CReadParam& options) {
+        return host.AskByteImageLayout(path, options);
+    });
 }
 
 BatchResult RunDropBatch(OpenBatchHost& host, const std::vector<std::string>& files, unsigned& rawMask) {
