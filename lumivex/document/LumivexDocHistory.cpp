@@ -26,8 +26,10 @@ namespace {
 // The editor's backup keeps its pixels in the swap file; before it becomes
 // the document's image it is taken into use (see CVmImage::TakeIntoUse), so
 // that what is written into it from then on survives its next swap-out.
-// False when its blocks cannot be had: the document then keeps the image it
-// has, whose pixels are safe, and the user is told.
+// When its blocks cannot all be had it still becomes the image: its pixels
+// are whole in the swap file and are the ones the history now stands at (the
+// image shown before belongs to another step). The blocks left out come in
+// on their first use; false tells the caller to say that memory is short.
 [[nodiscard]] bool TakeIntoUse(const CLumivexDoc::ImagePtr& backup) {
     try {
         backup->TakeIntoUse();
@@ -246,12 +248,9 @@ void CLumivexDoc::TakeEditorImage() {
     if (ImagePtr image = m_pFlowEditor->current_image()) {
         m_pImage = std::move(image);
     } else if (ImagePtr backup = m_pFlowEditor->backup()) {
-        if (TakeIntoUse(backup)) {
-            m_pImage = std::move(backup);
-            (void)m_pFlowEditor->refresh(m_pImage);
-        } else {
-            ShowMessage(lumivex::doc::kNoMemory);
-        }
+        if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
+        m_pImage = std::move(backup);
+        (void)m_pFlowEditor->refresh(m_pImage);
     }
 }
 
@@ -276,12 +275,9 @@ void CLumivexDoc::EndHistoryEdit() {
         m_pImage = std::move(image);
     } else {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (TakeIntoUse(backup)) {
-                m_pImage = backup;
-                (void)m_pFlowEditor->force_seek_at(backup);
-            } else {
-                ShowMessage(lumivex::doc::kNoMemory);
-            }
+            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
+            m_pImage = backup;
+            (void)m_pFlowEditor->force_seek_at(backup);
         }
         ShowMessage(lumivex::doc::kEditError);
     }
@@ -296,12 +292,9 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_at(step)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (TakeIntoUse(backup)) {
-                m_pImage = std::move(backup);
-                (void)m_pFlowEditor->refresh(m_pImage);
-            } else {
-                ShowMessage(lumivex::doc::kNoMemory);
-            }
+            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
+            m_pImage = std::move(backup);
+            (void)m_pFlowEditor->refresh(m_pImage);
         }
     } else {
         TakeEditorImage();
@@ -318,12 +311,9 @@ void CLumivexDoc::RestoreHistoryEdit() {
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->restore_edit_all(false)) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (TakeIntoUse(backup)) {
-                m_pImage = std::move(backup);
-                (void)m_pFlowEditor->refresh(m_pImage);
-            } else {
-                ShowMessage(lumivex::doc::kNoMemory);
-            }
+            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
+            m_pImage = std::move(backup);
+            (void)m_pFlowEditor->refresh(m_pImage);
         }
     } else {
         TakeEditorImage();

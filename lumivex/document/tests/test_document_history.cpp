@@ -178,12 +178,12 @@ TEST_F(DocumentHistory, BaseAndBackupWaitInTheSwapFile) {
 // backup whose clean blocks stay in the swap file would lose what is written
 // into it at their next swap-out. The document keeps the image it shows and
 // says that memory ran out.
-TEST_F(DocumentHistory, ABackupWithoutMemoryLeavesTheImageAndIsReported) {
+TEST_F(DocumentHistory, ABackupWithoutMemoryStillBecomesTheImageAndIsReported) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->SeekHistory(1, true));
-    const auto shown = doc->m_pImage;
-    ASSERT_TRUE(doc->m_pFlowEditor->backup());
+    const auto backup = doc->m_pFlowEditor->backup();
+    ASSERT_TRUE(backup);
     ASSERT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
     // Every block of memory held by a locked block of another image.
     auto filler = manager->AllocHandle(manager->GetMemoryBlockLimit() + 8, {});
@@ -196,14 +196,20 @@ TEST_F(DocumentHistory, ABackupWithoutMemoryLeavesTheImageAndIsReported) {
     ASSERT_LT(locked, filler->GetBlockCount());  // memory ran out before the filler did
     prompter.boxes.clear();
     doc->AbortHistoryEdit();
-    EXPECT_EQ(doc->m_pImage, shown);
+    // The abort returns to the history's end, and the image is the end's
+    // (the backup), even without its blocks: not the step-1 image shown.
+    EXPECT_EQ(doc->m_pImage, backup);
+    EXPECT_EQ(doc->GetFlowPosition(), 2u);
     EXPECT_TRUE(std::any_of(prompter.boxes.begin(), prompter.boxes.end(), [](const std::string& text) {
         return text.rfind("メモリが不足しています。", 0) == 0;
     })) << testing::PrintToString(prompter.boxes);
     manager->UnlockAllBlocks(filler);
     manager->ReleaseHandle(filler);
-    // With memory again the image is whole: the step-1 pixels.
-    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+    // With memory again the image is whole: the end's pixels, and a step
+    // added goes on from them.
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 110.f);
+    Plus(*doc, 1.0);
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 111.f);
 }
 
 TEST_F(DocumentHistory, Dialog1044ChoosesTheTargetOfANewStep) {
