@@ -92,6 +92,16 @@ LUMIVEX_FRAME_CORE_EXPORT int CascadeOffset(int children, int clientHeight, int 
 // offsets), as tiling keeps the windows as large as the area allows.
 LUMIVEX_FRAME_CORE_EXPORT std::vector<Rect> CascadeRects(int windows, int width, int height, int step);
 
+// The places of the window menu's tiles for `windows` children, front one
+// first, over a client area of width x height. The windows stand in
+// columns filled from the left, each top to bottom: floor(sqrt(n)) rows
+// and n / rows columns, the last column taking the rest; side by side
+// (sideBySide, "左右に並べて表示") with rows and columns as counted, one
+// above the other ("上下に並べて表示") with the two exchanged, so that two
+// windows stand side by side or one above the other. Each place is a whole
+// share of the area; the pixels left over stay on the right and below.
+LUMIVEX_FRAME_CORE_EXPORT std::vector<Rect> TileRects(int windows, int width, int height, bool sideBySide);
+
 // --- Tool bars and side bar ---
 
 // The icon size of tool bars and menus: the display's scaled base size times

@@ -67,6 +67,26 @@ std::vector<Rect> CascadeRects(int windows, int width, int height, int step) {
     return out;
 }
 
+std::vector<Rect> TileRects(int windows, int width, int height, bool sideBySide) {
+    std::vector<Rect> out;
+    if (windows <= 0) return out;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    int rows = 1;
+    while ((rows + 1) * (rows + 1) <= windows) ++rows;
+    int columns = windows / rows;
+    if (!sideBySide) std::swap(rows, columns);
+    out.reserve(std::size_t(windows));
+    const int columnWidth = width / columns;
+    for (int c = 0, placed = 0; c < columns; ++c) {
+        const int inColumn = c + 1 == columns ? windows - placed : rows;
+        const int rowHeight = height / inColumn;
+        for (int r = 0; r < inColumn; ++r, ++placed)
+            out.push_back({c * columnWidth, r * rowHeight, (c + 1) * columnWidth, (r + 1) * rowHeight});
+    }
+    return out;
+}
+
 namespace {
 
 // Cuts a UTF-8 text after at most `units` UTF-16 units, between characters.

@@ -104,6 +104,13 @@ public:
     // The window menu's cascade (CascadeRects): the children in their
     // stacking order, the active one last and on top.
     void CascadeChildren();
+    // The window menu's tiles, the front window first: side by side
+    // ("左右に並べて表示") or one above the other ("上下に並べて表示"), over the
+    // area less the minimized windows' row; see TileRects.
+    void TileChildren(bool sideBySide);
+    // "アイコンの整列": the minimized windows in rows along the area's foot,
+    // from the left.
+    void ArrangeMinimizedChildren();
     Colour GetMdiBackgroundColour() const noexcept { return mdiBackground_; }
     std::string GetNewDocumentTitle();
     int& NewDocumentCounter() noexcept { return newDocumentCounter_; }

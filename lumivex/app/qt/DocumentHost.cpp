@@ -300,7 +300,31 @@ void CDocumentHost::InitialUpdateFrame(CLumivexDoc& doc) {
     if (viewShown_) viewShown_(view);
 }
 
-void CDocumentHost::ActivateNextFrame() { frame_.MdiArea()->activateNextSubWindow(); }
+void CDocumentHost::ActivateNextFrame() {
+    // The next window is the one behind the active one, and the active one
+    // goes behind all the others, so that each send brings the next to the
+    // front in turn: a window just made on top gives the front back to the
+    // one that was active before it. (The toolkit's own "next" follows the
+    // order of activation from the oldest, which is another window.)
+    QMdiArea* area = frame_.MdiArea();
+    // The current window also while a dialog has the keyboard.
+    QMdiSubWindow* const active = area->currentSubWindow();
+    const auto stack = area->subWindowList(QMdiArea::StackingOrder);  // the front window last
+    const qsizetype at = stack.indexOf(active);
+    if (at < 0) {
+        area->activateNextSubWindow();
+        return;
+    }
+    QMdiSubWindow* next = nullptr;
+    // Behind the active window first, then round again from the front.
+    for (qsizetype k = 1; k < stack.size() && !next; ++k) {
+        QMdiSubWindow* w = stack[(at - k + stack.size()) % stack.size()];
+        if (w->isVisible()) next = w;
+    }
+    if (!next) return;
+    area->setActiveSubWindow(next);
+    active->lower();
+}
 
 void CDocumentHost::ActivateFrameOf(CLumivexDoc& doc) {
     for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList())

@@ -1917,6 +1917,11 @@ void CLumivexApp::UpdateCommandStates() {
         if (QAction* a = frame_->CommandAction(id)) a->setEnabled(IsAppCommandEnabled(id, state));
     }
     UpdateRecentFileStates(state);
+    // The window menu's arrangements need a window to arrange, and stay off
+    // while a panel shows.
+    const bool arrange = !frame_->MdiArea()->subWindowList().isEmpty() && !(docs_ && docs_->IsPanelShown());
+    for (int id : {57649, 57650, 57651, 57652})
+        if (QAction* a = frame_->CommandAction(id)) a->setEnabled(arrange);
     // The ribbon's buttons by the same state: it refreshes whenever the
     // menus do, so a dialog, panel or run that ends leaves neither behind.
     if (CFrameRibbon* ribbon = frame_->Ribbon()) ribbon->UpdateRibbon();

@@ -143,6 +143,12 @@ bool CMainFrame::Create() {
     BuildMenuBar();
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName("MDIClient");
+    // The windows are ordered by their last activation, as a multiple-
+    // document window orders them front to back: closing the active one
+    // activates the one used before it (not the next in creation order,
+    // which may be another image altogether), and tiling puts the active
+    // one first.
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->viewport()->setMouseTracking(true);
@@ -261,9 +267,9 @@ void CMainFrame::BuildActions() {
     SetCommandHandler(kDrawColorCommand, [this] { OnDrawColor(); });
     SetCommandHandler(kBackColorCommand, [this] { OnBackColor(); });
     SetCommandHandler(57650, [this] { CascadeChildren(); });
-    SetCommandHandler(57651, [this] { mdiArea_->tileSubWindows(); });
-    SetCommandHandler(57652, [this] { mdiArea_->tileSubWindows(); });
-    SetCommandHandler(57649, [this] { mdiArea_->tileSubWindows(); });
+    SetCommandHandler(57651, [this] { TileChildren(false); });
+    SetCommandHandler(57652, [this] { TileChildren(true); });
+    SetCommandHandler(57649, [this] { ArrangeMinimizedChildren(); });
     for (std::size_t i = 0; i < ToolBarTable().size(); ++i) {
         SetCommandHandler(ToolBarTable()[i].toggleCommand, [this, i] {
             QWidget* bar = i == kEditBarIndex ? static_cast<QWidget*>(editBar_) : toolBars_[i];
@@ -749,6 +755,57 @@ void CMainFrame::CascadeChildren() {
         w->raise();
     }
     if (active) mdiArea_->setActiveSubWindow(active);
+}
+
+void CMainFrame::TileChildren(bool sideBySide) {
+    std::vector<QMdiSubWindow*> windows;
+    bool minimized = false;
+    const auto stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);  // the front window last
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (!(*it)->isVisible()) continue;
+        if ((*it)->isMinimized())
+            minimized = true;
+        else
+            windows.push_back(*it);
+    }
+    if (windows.empty()) return;
+    QMdiSubWindow* const active = mdiArea_->activeSubWindow();
+    const QWidget* area = mdiArea_->viewport();
+    int height = area->height();
+    // The minimized windows keep their row along the foot.
+    if (minimized) {
+        const int row =
+            windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) +
+            2 * windows.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+        if (height - row >= row) height -= row;
+    }
+    const std::vector<Rect> places = TileRects(int(windows.size()), area->width(), height, sideBySide);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        const Rect& r = places[i];
+        w->setGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    if (active) mdiArea_->setActiveSubWindow(active);
+}
+
+void CMainFrame::ArrangeMinimizedChildren() {
+    const QWidget* area = mdiArea_->viewport();
+    int x = 0, y = area->height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+        if (!w->isVisible() || !w->isMinimized()) continue;
+        const QSize size = w->size();
+        if (x > 0 && x + size.width() > area->width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0) rowHeight = size.height();
+        w->move(x, std::max(0, y - size.height()));
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
 }
 
 std::string CMainFrame::GetNewDocumentTitle() {

@@ -117,6 +117,49 @@ TEST(ChildPlacement, TheCascadeKeepsTheWindowsAsLargeAsTheAreaAllows) {
     }
 }
 
+TEST(ChildPlacement, TilesInColumnsTheLastTakingTheRest) {
+    struct Case {
+        const char* what;
+        int windows, width, height;
+        bool sideBySide;
+        std::vector<Rect> rects;
+    };
+    const Case cases[] = {
+        {"one window", 1, 400, 300, true, {{0, 0, 400, 300}}},
+        {"two side by side", 2, 400, 300, true, {{0, 0, 200, 300}, {200, 0, 400, 300}}},
+        {"two one above the other", 2, 400, 300, false, {{0, 0, 400, 150}, {0, 150, 400, 300}}},
+        {"three side by side", 3, 301, 300, true, {{0, 0, 100, 300}, {100, 0, 200, 300}, {200, 0, 300, 300}}},
+        {"three one above the other", 3, 400, 301, false, {{0, 0, 400, 100}, {0, 100, 400, 200}, {0, 200, 400, 300}}},
+        // Two rows of two columns; the last column takes the fifth window.
+        {"five side by side",
+         5,
+         400,
+         300,
+         true,
+         {{0, 0, 200, 150}, {0, 150, 200, 300}, {200, 0, 400, 100}, {200, 100, 400, 200}, {200, 200, 400, 300}}},
+        // Three rows of two columns (floor(sqrt(6)) = 2 rows side by side,
+        // exchanged one above the other).
+        {"six one above the other",
+         6,
+         400,
+         300,
+         false,
+         {{0, 0, 200, 100},
+          {0, 100, 200, 200},
+          {0, 200, 200, 300},
+          {200, 0, 400, 100},
+          {200, 100, 400, 200},
+          {200, 200, 400, 300}}},
+        {"no windows", 0, 400, 300, true, {}},
+        {"no client yet", 2, 0, 0, true, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Rect> got = TileRects(c.windows, c.width, c.height, c.sideBySide);
+        ASSERT_EQ(got.size(), c.rects.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.rects[i]) << c.what << ", window " << i;
+    }
+}
+
 TEST(ChildPlacement, CascadesAndStartsAgainAtTheCorner) {
     struct Case {
         const char* what;

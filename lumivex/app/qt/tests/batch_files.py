@@ -75,8 +75,23 @@ def choose(p, dialog, keys, path, what):
     """Presses `keys` on the dialog, types `path` into the file dialog they
     open and presses Enter."""
     before = set(p.all_windows())
-    p.keys(dialog, keys)
-    chooser = p.wait_new_window(before, what)
+    # A dialog just given the front back by a closed file dialog may not take
+    # the keyboard yet on a loaded machine: the keys are pressed again when
+    # no window has come after a while (a modal file dialog, once shown,
+    # takes any later press itself).
+    main = p.name(p.main_window())
+    chooser = None
+    while chooser is None:
+        p.keys(dialog, keys)
+        until = time.time() + 15
+        while chooser is None and time.time() < until:
+            new = [w for w in p.all_windows() if w not in before and p.name(w) != main]
+            chooser = new[-1] if new else None
+            if chooser is None:
+                if not p.alive():
+                    raise DriveError("the program ended while waiting for %s" % what)
+                p._check_time("no %s" % what)
+                time.sleep(0.1)
     p.type(chooser, path)
     answer(p, chooser)
 

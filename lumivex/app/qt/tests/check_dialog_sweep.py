@@ -27,8 +27,11 @@ from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 # The commands in the order they are sent, each with what it is given
 # first: None (the monochrome image active), "colour" (the colour image
-# active), "select" (the whole image selected). The composites come last:
-# their dialogs open on a new image of their own.
+# active), "select" (the whole image selected, and no longer after it). The
+# composites come last: their dialogs open on a new image of their own.
+# Every dialog leaves its own image active: one that leaves another image
+# active (a window it made and closed handing the front to the wrong one)
+# falls short.
 COMMANDS = [
     ("ID_DARKFLAT2", None), ("ID_DARKLIBRARY", None), ("ID_FLATLIBRARY", None), ("ID_PIXELMAPPING", None),
     ("ID_PIXELMAPPINGLIBRARY", None), ("ID_CALCULATE", None), ("ID_RESOLUTION", None), ("ID_SIZE", None),
@@ -239,6 +242,7 @@ def main():
     try:
         s = Sweep(p, report)
         active = None
+        unchecked = []  # the dialogs closed since one opened on its named image
         for command, need in COMMANDS:
             if command not in only:
                 continue
@@ -254,8 +258,12 @@ def main():
             images = [os.path.basename(mono), os.path.basename(colour)]
             named = [n for n in images if title and ("[ %s ]" % n) in title]
             if named and named != [want]:
-                # An earlier dialog left another image active: the command
-                # is given its image again.
+                # A dialog since the last one that named its image left
+                # another image active: it falls short (its name among them),
+                # and this command is given its image again.
+                if unchecked:
+                    problems.setdefault(unchecked[-1], []).append(
+                        "%s left %s the active image" % (" or ".join(unchecked), named[0]))
                 s.close(sender, window)
                 if not s.activate(want):
                     fail("%s could not be made the active image again" % want, p)
@@ -281,8 +289,13 @@ def main():
                 found.append("left %r open" % left)
             print("%s: %s%s" % (command, title, "".join("\n  " + f for f in found)))
             sys.stdout.flush()
+            if need == "select":
+                p.command("menu:ID_SELECT_CANCEL")
             if found:
-                problems[command] = found
+                problems.setdefault(command, []).extend(found)
+            # A dialog that names its image shows which one was active when
+            # it opened; what it and the ones after it leave shows next time.
+            unchecked = [command] if named else unchecked + [command]
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -165,18 +165,16 @@ def main():
         for command in (22810, 57643):
             shot_changes(shortcuts[command][1], command)
         r.press(shortcuts[22832][1], 22832)  # the image opened with its automatic levels
-        before = set(p.all_windows())
-        r.press(shortcuts[22887][1], 22887)
-        r.answer_new(before, "Return")
+        # Each question waited for: on a slow machine it comes well after
+        # the command is recorded, and a key sent before it would be lost.
+        r.press(shortcuts[22887][1], 22887, window=".", answer="Return")
         # The whole image selected and copied, then pasted as a new image.
         r.press(shortcuts[22839][1], 22839)
         r.press(shortcuts[57634][1], 57634)
         r.press(shortcuts[57637][1], 57637, window=".", answer="Return")  # its title asked, OK
         # The new image closes (its question answered with No), then b.fits
         # changed, saved in place, changed again and reverted.
-        before = set(p.all_windows())
-        r.press(shortcuts[57602][1], 57602)
-        r.answer_new(before, "n")
+        r.press(shortcuts[57602][1], 57602, window=".", answer="n")
         shot_changes(shortcuts[22810][1], 22810)
         # The active image (a.fits or b.fits, whichever the close left
         # active) saved in place, its FITS options taken with Return.
@@ -196,9 +194,11 @@ def main():
         if not written():
             raise DriveError("Ctrl+S wrote neither image")
         shot_changes(shortcuts[22810][1], 22810)
+        # Two questions, each waited for: the image's changes are given up,
+        # and the file (saved in place above) is not what was read.
         before = set(p.all_windows())
-        r.press(shortcuts[22867][1], 22867)
-        r.answer_new(before, "Return")
+        r.press(shortcuts[22867][1], 22867, window=".", answer="Return")
+        p.press_until_gone(p.wait_new_window(before, "the question on the file saved since its open"), "Return")
         # Close, close all, exit.
         before = set(p.all_windows())
         shot_changes(shortcuts[57602][1], 57602)

@@ -195,6 +195,14 @@ int main(int argc, char** argv) {
 
         for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
             if (CLumivexDoc* doc = CDocumentHost::DocumentOf(sub)) doc->SetModifiedFlag(false);
+        // The window menu's arrangements: on with image windows to arrange,
+        // off once none is left.
+        const int arrangements[] = {57649, 57650, 57651, 57652};
+        for (int id : arrangements) CHECK(frame->CommandAction(id)->isEnabled());
+        CHECK(host.Documents().CloseAllDocuments());
+        Settle();
+        CHECK(frame->MdiArea()->subWindowList().isEmpty());
+        for (int id : arrangements) CHECK(!frame->CommandAction(id)->isEnabled());
         frame->close();
         (void)app.ExitInstance(0);
     }

@@ -874,6 +874,50 @@ private slots:
         doc->SetModifiedFlag(false);
     }
 
+    // A window made over the active image and then closed, or sent "next"
+    // (the mask maker's window does both), gives the front back to the image
+    // that was active before it, not to the oldest window.
+    void aWindowMadeOverTheActiveOneGivesItBack() {
+        static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
+        ScriptedPrompter prompter;
+        CDocumentHost host(*frame_, progress_->handle(), manager);
+        host.SetPrompter(&prompter);
+        const auto make = [&](const char* title) {
+            std::shared_ptr<CZylImage> image;
+            const auto doc = host.Documents().MakeNewDocument(manager, DataTypeReal32, 4, 4, 1, title, image);
+            return doc ? frame_->MdiArea()->activeSubWindow() : nullptr;
+        };
+        QMdiArea* area = frame_->MdiArea();
+        QMdiSubWindow* a = make("a.fts");
+        QMdiSubWindow* b = make("b.fts");
+        QVERIFY(a && b && area->activeSubWindow() == b);
+        for (const bool close : {false, true}) {
+            QMdiSubWindow* made = make(close ? "closed.fts" : "next.fts");
+            QVERIFY(made && made != b);
+            if (close) {
+                CDocumentHost::DocumentOf(made)->OnCloseDocument();
+                QCOMPARE(area->subWindowList().size(), 2);
+            } else {
+                (void)msg::send_message(host.MainWindow(), WM_MDINEXT, 0, 0);
+                // The made window went behind the others.
+                QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).front(), made);
+            }
+            QCOMPARE(area->activeSubWindow(), b);
+            if (!close) CDocumentHost::DocumentOf(made)->OnCloseDocument();
+            QCOMPARE(area->activeSubWindow(), b);
+        }
+        // Sent again and again, "next" brings every window to the front in
+        // turn.
+        QMdiSubWindow* c = make("c.fts");
+        std::vector<QMdiSubWindow*> fronts;
+        for (int i = 0; i < 3; ++i) {
+            (void)msg::send_message(host.MainWindow(), WM_MDINEXT, 0, 0);
+            fronts.push_back(area->activeSubWindow());
+        }
+        QCOMPARE(fronts, (std::vector<QMdiSubWindow*>{b, a, c}));
+        for (const auto& d : host.Documents().Documents()) d->SetModifiedFlag(false);
+    }
+
     void fullScreenGivesBackTheBarsAndTheChildWindowsState() {
         static const std::shared_ptr<CVmManager> manager = CVmManager::Create();
         ScriptedPrompter prompter;

@@ -535,6 +535,44 @@ private slots:
         QCOMPARE(f->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), children[0]);
     }
 
+    // The two tiles and the icon row: three windows, the active one first,
+    // side by side or one above the other; a minimized one keeps the foot.
+    void tilesAndIconsArrangeWhatTheySay() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        f->resize(900, 700);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        ChildCaptionInfo info;
+        std::vector<CChildFrame*> children;
+        for (const char* title : {"a.fits", "b.fits", "c.fits", "d.fits"}) {
+            info.title = title;
+            children.push_back(f->AddChildFrame(new QWidget, &info));
+            children.back()->resize(120, 90);
+        }
+        children[3]->showMinimized();
+        f->MdiArea()->setActiveSubWindow(children[0]);
+        const QWidget* client = f->MdiArea()->viewport();
+        // Front to back: a (active), c, b.
+        const std::vector<CChildFrame*> order{children[0], children[2], children[1]};
+        f->CommandAction(57652)->trigger();  // side by side
+        const int width = client->width() / 3;
+        const int height = order[0]->height();
+        QVERIFY(height > client->height() / 2 && height < client->height());  // the icon row kept
+        for (int i = 0; i < 3; ++i) QCOMPARE(order[std::size_t(i)]->geometry(), QRect(i * width, 0, width, height));
+        f->CommandAction(57651)->trigger();  // one above the other
+        const int rowHeight = order[0]->height();
+        QVERIFY(3 * rowHeight <= client->height() && 3 * rowHeight > client->height() / 2);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(order[std::size_t(i)]->geometry(), QRect(0, i * rowHeight, client->width(), rowHeight));
+        QCOMPARE(f->MdiArea()->activeSubWindow(), children[0]);
+        // The icon moved away is put back at the foot's left.
+        children[3]->move(300, 40);
+        f->CommandAction(57649)->trigger();
+        QCOMPARE(children[3]->geometry().bottomLeft(), QPoint(0, client->height() - 1));
+        QVERIFY(children[3]->isMinimized());
+    }
+
     void darkSchemeAsPainted() {
         auto f = MakeFrame();
         QVERIFY(f);
