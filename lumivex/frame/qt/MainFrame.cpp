@@ -759,12 +759,12 @@ void CMainFrame::CascadeChildren() {
 
 void CMainFrame::TileChildren(bool sideBySide) {
     std::vector<QMdiSubWindow*> windows;
-    bool minimized = false;
+    int iconRow = 0;  // the height of the minimized windows' row, if any
     const auto stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);  // the front window last
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (!(*it)->isVisible()) continue;
         if ((*it)->isMinimized())
-            minimized = true;
+            iconRow = std::max(iconRow, (*it)->height());
         else
             windows.push_back(*it);
     }
@@ -772,13 +772,9 @@ void CMainFrame::TileChildren(bool sideBySide) {
     QMdiSubWindow* const active = mdiArea_->activeSubWindow();
     const QWidget* area = mdiArea_->viewport();
     int height = area->height();
-    // The minimized windows keep their row along the foot.
-    if (minimized) {
-        const int row =
-            windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) +
-            2 * windows.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
-        if (height - row >= row) height -= row;
-    }
+    // The minimized windows keep their row along the foot, unless the area
+    // is too low to hold it and a row of tiles.
+    if (iconRow > 0 && height - iconRow >= iconRow) height -= iconRow;
     const std::vector<Rect> places = TileRects(int(windows.size()), area->width(), height, sideBySide);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* w = windows[i];
