@@ -109,8 +109,9 @@ def focus_list(p, dialog):
     x, y, _, _ = p.geometry(dialog)
     p.focus(dialog)
     p.xdotool("mousemove", str(x + 60), str(y + 70))
+    # Input reaches the toolkit in the order it is sent: the keys sent after
+    # this click find the list focused.
     p.xdotool("click", "1")
-    time.sleep(0.3)
 
 
 def run(p, dialog, done, what, seconds=60):
@@ -125,9 +126,10 @@ def run(p, dialog, done, what, seconds=60):
         extra = [w for w in p.all_windows() if w not in before and w != dialog]
         if extra:
             w = extra[0]
-            time.sleep(0.3)
             try:
-                answered.append((p.name(w), p.screenshot(w)))
+                # The window as drawn: its picture once it stops changing.
+                shot = p.settled_screenshot(w, lambda s: s.std() >= 2, "the window of %s" % what, 30)
+                answered.append((p.name(w), shot))
             except Exception:  # closed between the search and the shot
                 pass
             answer(p, w)
