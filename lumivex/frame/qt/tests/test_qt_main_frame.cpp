@@ -84,6 +84,23 @@ private:
         f->resize(900, 650);
         return f;
     }
+
+    // The frame shown at 900 x 700 with small children of these titles, in
+    // that order (the last one active).
+    static bool SmallChildren(CMainFrame& f, std::initializer_list<const char*> titles,
+                              std::vector<CChildFrame*>& children) {
+        f.resize(900, 700);
+        f.show();
+        if (!QTest::qWaitForWindowExposed(&f)) return false;
+        ChildCaptionInfo info;
+        for (const char* title : titles) {
+            info.title = title;
+            children.push_back(f.AddChildFrame(new QWidget, &info));
+            children.back()->resize(120, 90);
+        }
+        return true;
+    }
+
     fs::path Base() const { return fs::path(base_.path().toStdString()); }
 
     QTemporaryDir data_;
@@ -509,16 +526,8 @@ private slots:
     void cascadeKeepsTheWindowsLarge() {
         auto f = MakeFrame();
         QVERIFY(f);
-        f->resize(900, 700);
-        f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        ChildCaptionInfo info;
         std::vector<CChildFrame*> children;
-        for (const char* title : {"a.fits", "b.fits", "c.fits"}) {
-            info.title = title;
-            children.push_back(f->AddChildFrame(new QWidget, &info));
-            children.back()->resize(120, 90);
-        }
+        QVERIFY(SmallChildren(*f, {"a.fits", "b.fits", "c.fits"}, children));
         f->MdiArea()->setActiveSubWindow(children[0]);
         f->CommandAction(57650)->trigger();
         const QWidget* client = f->MdiArea()->viewport();
@@ -540,16 +549,8 @@ private slots:
     void tilesAndIconsArrangeWhatTheySay() {
         auto f = MakeFrame();
         QVERIFY(f);
-        f->resize(900, 700);
-        f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        ChildCaptionInfo info;
         std::vector<CChildFrame*> children;
-        for (const char* title : {"a.fits", "b.fits", "c.fits", "d.fits"}) {
-            info.title = title;
-            children.push_back(f->AddChildFrame(new QWidget, &info));
-            children.back()->resize(120, 90);
-        }
+        QVERIFY(SmallChildren(*f, {"a.fits", "b.fits", "c.fits", "d.fits"}, children));
         children[3]->showMinimized();
         f->MdiArea()->setActiveSubWindow(children[0]);
         const QWidget* client = f->MdiArea()->viewport();
