@@ -85,40 +85,23 @@ bool AskOnce(OpenBatchHost& host, const std::string& path, int count, unsigned& 
     return true;
 }
 
-}  // namespace
-
-BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files, int forcedType) {
+// Each file in turn, under the batch's progress when there are several: a
+// file already open has its window activated, `open` opens any other and
+// answers false to end the run, and Escape between two files ends it too.
+template <class Open>
+BatchResult EachUnderProgress(OpenBatchHost& host, const std::vector<std::string>& files, Open open) {
     BatchResult r;
     const int count = static_cast<int>(files.size());
     const bool several = count >= 2;
-    unsigned mask = 0;
     if (several) BeginBatch(host);
     for (int i = 0; i < count; ++i) {
         const std::string& path = files[static_cast<std::size_t>(i)];
         if (several) ShowItem(host, i + 1, count);
         ++r.handled;
-        if (host.ActivateIfOpen(path)) {
+        if (host.ActivateIfOpen(path))
             ++r.opened;
-        } else {
-            const int kind = forcedType != 0 ? RawLoadKindAs(path, forcedType) : RawLoadKind(path);
-            if (!AskOnce(host, path, count, mask, kind)) {
-                r.refused = true;
-                break;
-            }
-            bool made = false;
-            if (forcedType != 0) {
-                // Nothing of the previous file's options carries over.
-                CReadParam options;
-                options.SetFileType(forcedType);
-                // A TIFF holding camera raw data is read as the Canon kind.
-                if (forcedType == ImageFileType::kTiff && kind == ImageFileType::kCrw)
-                    options.SetFileType(ImageFileType::kCrw);
-                made = host.CreateDocumentAs(path, options);
-            } else {
-                made = host.CreateDocument(path);
-            }
-            if (made) ++r.opened;
-        }
+        else if (!open(path, r))
+            break;
         if (several && i + 1 < count && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
             r.escaped = true;
             break;
@@ -126,6 +109,34 @@ BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& fi
     }
     if (several) EndBatch(host);
     return r;
+}
+
+}  // namespace
+
+BatchResult RunOpenBatch(OpenBatchHost& host, const std::vector<std::string>& files, int forcedType) {
+    const int count = static_cast<int>(files.size());
+    unsigned mask = 0;
+    return EachUnderProgress(host, files, [&](const std::string& path, BatchResult& r) {
+        const int kind = forcedType != 0 ? RawLoadKindAs(path, forcedType) : RawLoadKind(path);
+        if (!AskOnce(host, path, count, mask, kind)) {
+            r.refused = true;
+            return false;
+        }
+        bool made = false;
+        if (forcedType != 0) {
+            // Nothing of the previous file's options carries over.
+            CReadParam options;
+            options.SetFileType(forcedType);
+            // A TIFF holding camera raw data is read as the Canon kind.
+            if (forcedType == ImageFileType::kTiff && kind == ImageFileType::kCrw)
+                options.SetFileType(ImageFileType::kCrw);
+            made = host.CreateDocumentAs(path, options);
+        } else {
+            made = host.CreateDocument(path);
+        }
+        if (made) ++r.opened;
+        return true;
+    });
 }
 
 bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize, unsigned& rawMask, bool* opened) {
@@ -145,35 +156,19 @@ bool OpenSingleFile(OpenBatchHost& host, const std::string& path, int batchSize,
 }
 
 BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& files) {
-    BatchResult r;
-    const int count = static_cast<int>(files.size());
-    const bool several = count >= 2;
-    if (several) BeginBatch(host);
-    for (int i = 0; i < count; ++i) {
-        const std::string& path = files[static_cast<std::size_t>(i)];
-        if (several) ShowItem(host, i + 1, count);
-        ++r.handled;
-        if (host.ActivateIfOpen(path)) {
+    return EachUnderProgress(host, files, [&host](const std::string& path, BatchResult& r) {
+        CReadParam options;
+        options.SetFileType(ImageFileType::kPhotoCd);
+        (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
+        const bool asked = host.AskPcdResolution(path, options);
+        (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
+        // A cancelled question passes over this file only.
+        if (!asked)
+            r.refused = true;
+        else if (host.CreateDocumentAs(path, options))
             ++r.opened;
-        } else {
-            CReadParam options;
-            options.SetFileType(ImageFileType::kPhotoCd);
-            (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
-            const bool asked = host.AskPcdResolution(path, options);
-            (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
-            // A cancelled question passes over this file only.
-            if (!asked)
-                r.refused = true;
-            else if (host.CreateDocumentAs(path, options))
-                ++r.opened;
-        }
-        if (several && i + 1 < count && host.Progress(PROGRESS_QUERY_CANCEL, nullptr) != 0) {
-            r.escaped = true;
-            break;
-        }
-    }
-    if (several) EndBatch(host);
-    return r;
+        return true;
+    });
 }
 
 namespace {

@@ -311,10 +311,7 @@ void CDocumentHost::ActivateNextFrame() {
     QMdiSubWindow* const active = area->currentSubWindow();
     const auto stack = area->subWindowList(QMdiArea::StackingOrder);  // the front window last
     const qsizetype at = stack.indexOf(active);
-    if (at < 0) {
-        area->activateNextSubWindow();
-        return;
-    }
+    if (at < 0) return;  // no window to go on from
     QMdiSubWindow* next = nullptr;
     // Behind the active window first, then round again from the front.
     for (qsizetype k = 1; k < stack.size() && !next; ++k) {

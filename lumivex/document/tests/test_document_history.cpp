@@ -174,17 +174,17 @@ TEST_F(DocumentHistory, BaseAndBackupWaitInTheSwapFile) {
     EXPECT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
 }
 
-// Without memory for its blocks the backup cannot be taken into use: a
-// backup whose clean blocks stay in the swap file would lose what is written
-// into it at their next swap-out. The document keeps the image it shows and
-// says that memory ran out.
+// Without memory for its blocks the backup cannot be taken into use. It
+// still becomes the image, whose pixels are the ones the history stands at
+// (the blocks left out come in on their first use), and the user is told
+// that memory ran out.
 TEST_F(DocumentHistory, ABackupWithoutMemoryStillBecomesTheImageAndIsReported) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->SeekHistory(1, true));
     const auto backup = doc->m_pFlowEditor->backup();
     ASSERT_TRUE(backup);
-    ASSERT_FALSE(doc->m_pFlowEditor->backup()->IsOnMemory());
+    ASSERT_FALSE(backup->IsOnMemory());
     // Every block of memory held by a locked block of another image.
     auto filler = manager->AllocHandle(manager->GetMemoryBlockLimit() + 8, {});
     ASSERT_TRUE(filler);

@@ -797,7 +797,6 @@ void CMainFrame::ArrangeMinimizedChildren() {
             y -= rowHeight;
             rowHeight = 0;
         }
-        if (rowHeight == 0) rowHeight = size.height();
         w->move(x, std::max(0, y - size.height()));
         x += size.width();
         rowHeight = std::max(rowHeight, size.height());
