@@ -79,13 +79,15 @@ def choose(p, dialog, keys, path, what):
     # the keyboard yet on a loaded machine: the keys are pressed again when
     # no window has come after a while (a modal file dialog, once shown,
     # takes any later press itself).
-    main = p.name(p.main_window())
+    # Not the dialog itself, nor a window that carries its title or the
+    # main window's (parts of them made windows of their own).
+    own = (p.name(p.main_window()), p.name(dialog))
     chooser = None
     while chooser is None:
         p.keys(dialog, keys)
         until = time.time() + 15
         while chooser is None and time.time() < until:
-            new = [w for w in p.all_windows() if w not in before and p.name(w) != main]
+            new = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own]
             chooser = new[-1] if new else None
             if chooser is None:
                 if not p.alive():
@@ -120,10 +122,11 @@ def run(p, dialog, done, what, seconds=60):
     [(title, screenshot)] of the windows answered."""
     answered = []
     before = set(p.all_windows())
+    own = (p.name(p.main_window()), p.name(dialog))  # as in choose
     p.keys(dialog, "Return")
     deadline = time.time() + seconds
     while not (done() and dialog not in p.all_windows()):
-        extra = [w for w in p.all_windows() if w not in before and w != dialog]
+        extra = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own]
         if extra:
             w = extra[0]
             try:
