@@ -59,8 +59,10 @@ CDlgScroll::CDlgScroll(QWidget* parent) : CQorImageDialog(8026, parent) {
     layout->addWidget(group);
     auto* row = new QHBoxLayout;
     row->addWidget(new lumivex::CQorStatic(Q("移動量(&M)："), this));
+    // The text limit is left to the first exchange, which sets it and
+    // starts the box at "0": a box given the limit now keeps its empty text
+    // for a shift of 0, as the exchange writes only a value that differs.
     shift_ = WithControlId(new lumivex::CQorEdit(this), kEditShift);
-    shift_->setMaxLength(7);
     row->addWidget(shift_);
     spin_ = MakeSpin(this, kSpinShift);
     row->addWidget(spin_);

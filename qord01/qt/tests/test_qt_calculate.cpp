@@ -15,7 +15,9 @@
 #include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
+#include "qord01/ScrollBinningModels.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +148,27 @@ private slots:
         QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Scroll Toward=Bottom Pixel=2"));
         // Down by 2: line y shows the source's line y - 2 (cyclically).
         for (int y = 0; y < 6; ++y) QCOMPARE(image->GetPixel(0, y, 0), double((y + 4) % 6));
+    }
+
+    // A shift of 0 shows as "0" the moment the dialog opens, not as an
+    // empty box, and OK runs with it.
+    void scrollShowsAZeroShiftAtOnce() {
+        QVERIFY(lumivex::CRegistry::Write(lumivex::dlg::ScrollModel::kSection, "Shift", 0,
+                                          lumivex::CRegistry::TYPE_INT) == 1);
+        FakeDoc doc;
+        auto image = MakeImage();
+        CDlgScroll dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        QString shown;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            shown = Item<QLineEdit>(dlg, CDlgScroll::kEditShift)->text();
+            Item<QRadioButton>(dlg, CDlgScroll::kRadioRight)->click();
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModal(), 1);
+        QCOMPARE(shown, QStringLiteral("0"));
+        QCOMPARE(QString::fromStdString(dlg.GetScript()), QStringLiteral("Scroll Toward=Right Pixel=0"));
     }
 
     void rotationQuarterTurnAndSpinBound() {
