@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "qorcst/Theme.h"
@@ -117,6 +118,10 @@ void CDlgPanelProcCtrl::Build() {
         });
         connect(slider, &QSlider::sliderReleased, this, [this] { deferred_.Move(true); });
         connect(edit, &QLineEdit::textEdited, this, [this, r] { SendDirect(r->Code()); });
+        // Typing is left alone until Return or the focus leaves: a value
+        // out of the row's range is then brought into it, and the box and
+        // slider show what the adjustment really uses.
+        connect(edit, &QLineEdit::editingFinished, this, [this, r] { ClampRow(*r); });
         connect(spin, &CQorSpinButton::stepped, this, [this, r](int steps) {
             ReadControls();
             if (auto* p = working_.GetParamInfoPtr(r->param)) p->dCurrent += steps / 100.0;
@@ -244,6 +249,18 @@ void CDlgPanelProcCtrl::EnableControls() {
     if (adjust_ && frame_) (void)frame_->Proc(40, nullptr, &mask);
     for (auto& [id, w] : controls_)
         if (const auto on = ProcControlEnabled(id, adjust_, colour, mask)) w->setEnabled(*on);
+}
+
+void CDlgPanelProcCtrl::ClampRow(const ProcRow& row) {
+    if (!frame_ || exchanging_) return;
+    ReadControls();
+    auto* p = working_.GetParamInfoPtr(row.param);
+    if (!p) return;
+    const double kept = std::clamp(p->dCurrent, p->dMin, p->dMax);
+    if (kept == p->dCurrent) return;
+    p->dCurrent = kept;
+    WriteControls();
+    SendDirect(-row.Code());
 }
 
 void CDlgPanelProcCtrl::UpdatePresetButtons() {

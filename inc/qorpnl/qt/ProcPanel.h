@@ -80,6 +80,8 @@ private:
     void ReadControls();
     void WriteControls();
     void SendDirect(int code);
+    // Brings a row's value into its range once its typing is done.
+    void ClampRow(const ProcRow& row);
     void SendSlide();
     void Add(int id, QWidget* w);
 

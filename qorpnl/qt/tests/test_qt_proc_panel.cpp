@@ -182,6 +182,44 @@ private slots:
         QCOMPARE(model.Params().GetParamInfoPtr(13)->dCurrent, 0.71);
     }
 
+    // A value typed beyond its row's range is brought into it on Return and
+    // when the focus leaves the box: the box, the slider and the frame's
+    // record then hold the range's end. Typing itself is left alone.
+    void ValuesOutOfRangeAreClampedWhenTypingEnds() {
+        Shown s(Noise(120, 90, 3));
+        auto& model = s.frame->Model();
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        struct Case {
+            int edit, slider, param;
+            const char* typed;
+            bool byReturn;
+            double kept;
+        };
+        const Case cases[] = {
+            {2224, 2223, 4, "30", true, 1.0},      // shadow, -1 .. 1
+            {2228, 2227, 9, "999", false, 1.0},    // mid-tone, 0 .. 1
+            {2224, 2223, 4, "-7", false, -1.0},    // shadow keeps its sign
+            {2244, 2243, 13, "0.25", true, 0.25},  // in range: unchanged
+        };
+        for (const Case& c : cases) {
+            auto* edit = s.Ctrl<QLineEdit>(c.edit);
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            QCOMPARE(edit->text(), QString(c.typed));
+            if (c.byReturn)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                s.Ctrl<QSlider>(c.slider)->setFocus();
+            QTRY_VERIFY(c.byReturn || !edit->hasFocus());
+            QCOMPARE(edit->text().toDouble(), c.kept);
+            QCOMPARE(s.Ctrl<QSlider>(c.slider)->value(), int(c.kept * 100));
+            QCOMPARE(model.Params().GetParamInfoPtr(c.param)->dCurrent, c.kept);
+        }
+    }
+
     // Every value box shows its value from the start, 0 included, before
     // any slider has moved.
     void ValueBoxesShowTheirValuesAtOnce() {
