@@ -1,5 +1,8 @@
 #include "qordcm/qt/DdxLineEdit.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
 #include <algorithm>
 
 namespace lumivex {
@@ -60,8 +63,21 @@ void DDX_Double(bool save, QLineEdit* edit, double& value, int negatives, int li
     DDX_Double(save, static_cast<NumberField&>(f), value, negatives, limit);
 }
 
+void AcceptNumbersOnly(QLineEdit* edit, bool decimals, bool negatives) {
+    if (!edit) return;
+    // A sign only in front and one point at most; the partial texts on the
+    // way to a number ("", "-", ".") stay typeable.
+    QString pattern = negatives ? QStringLiteral("[+-]?[0-9]*") : QStringLiteral("[0-9]*");
+    if (decimals) pattern += QStringLiteral("(\\.[0-9]*)?");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
 void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format, int limit) {
     if (!edit) return;
+    // The text is read as it stands, without the filter of the other
+    // exchanges, so the keys themselves are kept to those of a number: a
+    // letter or a sign inside the text would otherwise read as a silent 0.
+    if (!edit->validator()) AcceptNumbersOnly(edit, true, true);
     LineEditField f(edit);
     DDX_DoubleFmt(save, static_cast<NumberField&>(f), value, format, limit);
 }

@@ -31,6 +31,12 @@ private:
 QORDCM_EXPORT void DDX_Int(bool save, QLineEdit* edit, int& value, int negatives, int limit);
 QORDCM_EXPORT void DDX_Uint(bool save, QLineEdit* edit, unsigned int& value, int limit);
 QORDCM_EXPORT void DDX_Double(bool save, QLineEdit* edit, double& value, int negatives, int limit);
+// DDX_DoubleFmt reads its text unfiltered: on its first exchange it gives
+// the field the keys of a signed decimal number (AcceptNumbersOnly).
 QORDCM_EXPORT void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format, int limit);
+
+// Keeps the user's typing and pasting to the characters of a number: digits,
+// one point when decimals are allowed, a leading sign when negatives are.
+QORDCM_EXPORT void AcceptNumbersOnly(QLineEdit* edit, bool decimals, bool negatives);
 
 }  // namespace lumivex

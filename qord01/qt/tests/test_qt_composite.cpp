@@ -11,6 +11,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <QLineEdit>
+#include <functional>
 #include <QtTest>
 
 namespace {
@@ -52,6 +53,52 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit*>(Control(dlg, CDlgComposit::kEditShiftY))->text(), QStringLiteral("-0.10"));
         dlg.OnSpin(CDlgComposit::kSpinDarkBand, 0, 0);
         QCOMPARE(qobject_cast<QLineEdit*>(Control(dlg, CDlgComposit::kEditDarkBand))->text(), QStringLiteral("1"));
+    }
+
+    // The mosaic's and the composite's shift, rotation and size fields take
+    // the keys of a number only: letters and a sign inside the text never
+    // reach the field, so OK never runs with a silent 0.
+    void shiftFieldsTakeNumbersOnly() {
+        struct Case {
+            const char* typed;
+            const char* shown;
+            double value;
+        };
+        const Case cases[] = {
+            {"abc", "0.00", 0.0},    {"5-3", "53", 53.0}, {"-12.5", "-12.5", -12.5},
+            {"1.2.3", "1.23", 1.23}, {"7x", "7", 7.0},
+        };
+        CDlgMosaic mosaic;
+        CDlgComposit composite;
+        (void)mosaic.UpdateData(0);
+        composite.OnSpin(CDlgComposit::kSpinRotation, 0, 0);  // a first exchange
+        struct Field {
+            QWidget* dialog;
+            int id;
+            std::function<double()> value;
+            std::function<void()> read;
+        };
+        const Field fields[] = {
+            {&mosaic, CDlgMosaic::kEditShiftX, [&] { return mosaic.Model().shiftX; },
+             [&] { (void)mosaic.UpdateData(1); }},
+            {&mosaic, CDlgMosaic::kEditShiftY, [&] { return mosaic.Model().shiftY; },
+             [&] { (void)mosaic.UpdateData(1); }},
+            {&mosaic, CDlgMosaic::kEditRotation, [&] { return mosaic.Model().rotation; },
+             [&] { (void)mosaic.UpdateData(1); }},
+            {&composite, CDlgComposit::kEditShiftX, [&] { return composite.Model().shiftX; },
+             [&] { (void)composite.UpdateData(1); }},
+        };
+        for (const Field& f : fields)
+            for (const Case& c : cases) {
+                auto* edit = qobject_cast<QLineEdit*>(Control(*f.dialog, f.id));
+                QVERIFY(edit);
+                edit->setText(QStringLiteral("0.00"));
+                edit->selectAll();
+                QTest::keyClicks(edit, c.typed);
+                QCOMPARE(edit->text(), QString(c.shown));
+                f.read();
+                QCOMPARE(f.value(), c.value);
+            }
     }
 
     void transparentColourIsPickedOnTheThumbnail() {
