@@ -69,7 +69,9 @@ bool ConsoleModel::enter(const std::function<void()>& echoed) {
         return true;
     }
     input_.clear();
-    if (!text.empty()) showHistory();
+    // The history holds what the statement printed as well as its value:
+    // shown now, a print appears with its own statement, not the next one.
+    showHistory();
     return true;
 }
 

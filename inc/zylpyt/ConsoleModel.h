@@ -28,12 +28,13 @@ public:
     explicit ConsoleModel(Engine engine);
 
     // The pane shows the interpreter's whole history (on opening, and after
-    // a failure or a result).
+    // every entry).
     void showHistory();
     // Enter anywhere: runs the trimmed input. The pane first gets the echoed
     // line, so that the input shows while it runs; a failure re-shows the
     // history and keeps the input for correcting; a success empties the
-    // input and re-shows the history only when there is a result to show.
+    // input; either way the history is shown again, with what the input
+    // printed.
     // Ignored (false) without an interpreter or while it is busy. echoed
     // runs once the echo is in the pane, before the input runs.
     bool enter(const std::function<void()>& echoed = {});

@@ -345,32 +345,26 @@ TEST(Console, InputsAndPane) {
     console.showHistory();
     EXPECT_EQ(console.pane(), in.history());
 
-    enum class Pane { Echoed, History };
+    // Every entry leaves the pane showing the whole history, so what a
+    // statement prints appears with the statement itself.
     struct Row {
         std::u16string input;
-        Pane pane;
         std::u16string tail;   // the pane's end
         std::u16string after;  // the input line afterwards
     };
     const std::vector<Row> rows = {
-        {u"1+1", Pane::History, u">>> 1+1\n2\n", u""},
-        {u"  x = 3\t", Pane::Echoed, u">>> x = 3\n", u""},
-        {u"x", Pane::History, u">>> x = 3\n>>> x\n3\n", u""},
-        // Printed text waits for the next showing of the history.
-        {u"print('hi')", Pane::Echoed, u">>> print('hi')\n", u""},
-        {u"1/0", Pane::History, u"ZeroDivisionError: division by zero\r\n\n", u"1/0"},
-        {u"   ", Pane::Echoed, u">>> \n", u""},
+        {u"1+1", u">>> 1+1\n2\n", u""},
+        {u"  x = 3\t", u">>> x = 3\n", u""},
+        {u"x", u">>> x = 3\n>>> x\n3\n", u""},
+        {u"print('hi')", u">>> print('hi')\nhi\n\n", u""},
+        {u"1/0", u"ZeroDivisionError: division by zero\r\n\n", u"1/0"},
+        {u"   ", u">>> \n", u""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(lumivex::FromU16(row.input).cast<std::string>());
-        const std::u16string before = console.pane();
         console.setInput(row.input);
         EXPECT_TRUE(console.enter());
-        if (row.pane == Pane::History) {
-            EXPECT_EQ(console.pane(), in.history());
-        } else {
-            EXPECT_EQ(console.pane(), before + row.tail);
-        }
+        EXPECT_EQ(console.pane(), in.history());
         EXPECT_TRUE(console.pane().ends_with(row.tail));
         EXPECT_EQ(console.input(), row.after);
     }
