@@ -361,6 +361,27 @@ bool PictureFromImage(const CZylImage& image, CPhotoPicture* out) {
     return true;
 }
 
+// A picture far smaller than its file is read from every r-th pixel of
+// every r-th row where the format's reduced read allows it (FITS, TIFF), so
+// the memory it takes follows the box rather than the file: a 16000 x 12000
+// float frame would otherwise be held whole, and once more as the copy the
+// resampling reads. Twice the box's resolution is kept for the resampling
+// that follows; a picture that needs less than four times fewer pixels per
+// side is read whole.
+void ReadReduced(const std::string& name, int boxWidth, int boxHeight, bool thumbnail, CReadParam* param) {
+    const int type = param->GetFileType();
+    if (type != ImageFileType::kFits && type != ImageFileType::kTiff) return;
+    std::string camera;
+    int width = 0, height = 0;
+    if (!CZylImageIO::ReadHeaderData(name, camera, &width, &height, nullptr, nullptr, nullptr)) return;
+    if (width <= 0 || height <= 0) return;
+    const int margin = thumbnail ? 2 : 0;
+    const double s = std::min(double(boxWidth - margin) / width, double(boxHeight - margin) / height);
+    if (!(s > 0.0) || s >= 0.25) return;
+    param->SetCullRatio(1);  // a scale factor below 1
+    param->SetCullStdWidth(2.0 * s);
+}
+
 }  // namespace
 
 int CPhotoInfo::MakePicture(const ManagerPtr& manager, const std::string& path, const CFileFilter& filter, int boxWidth,
@@ -370,6 +391,7 @@ int CPhotoInfo::MakePicture(const ManagerPtr& manager, const std::string& path, 
     param.SetFileTypeDefaulted(path);
     std::string name = CQorDoc::MakeFileNameAndPrm(path, &param);
     CQorDoc::GetFileNameAndPrm(name, &param);
+    ReadReduced(name, boxWidth, boxHeight, thumbnail, &param);
     try {
         CImgResolution image;
         int autoLevel = 0;

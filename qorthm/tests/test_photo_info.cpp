@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <random>
@@ -493,3 +494,97 @@ TEST(PhotoInfo, ThumbnailsAndPreviewsFitTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A float FITS file of w x h pixels holding x + y, written byte by byte.
+void WriteFloatFits(const fs::path& path, int w, int h) {
+    std::string header;
+    auto card = [&](const std::string& text) {
+        std::string c = text;
+        c.resize(80, ' ');
+        header += c;
+    };
+    card("SIMPLE  =                    T");
+    card("BITPIX  =                  -32");
+    card("NAXIS   =                    2");
+    card("NAXIS1  = " + std::string(20 - std::to_string(w).size(), ' ') + std::to_string(w));
+    card("NAXIS2  = " + std::string(20 - std::to_string(h).size(), ' ') + std::to_string(h));
+    card("END");
+    header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+    std::ofstream out(path, std::ios::binary);
+    out << header;
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float v = static_cast<float>(x + y);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, 4);
+            for (int b = 0; b < 4; ++b) row[std::size_t(x) * 4 + std::size_t(b)] = (bits >> (24 - 8 * b)) & 0xFF;
+        }
+        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+    }
+    const std::streamoff data = static_cast<std::streamoff>(w) * h * 4;
+    out << std::string(static_cast<std::size_t>((2880 - data % 2880) % 2880), '\0');
+}
+
+}  // namespace
+
+// The peak resident memory of this process since the last reset, and the
+// reset (the kernel's high-water mark set back to the memory now in use).
+std::int64_t PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+std::int64_t ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+// The memory a thumbnail takes follows its box, not its file: a 64 MB float
+// frame gives its 100 x 80 thumbnail and its 200 x 150 preview with the
+// process's peak resident memory growing by far less than the frame (read
+// whole, the frame and the copy the resampling reads took twice its size),
+// at the file's size in the columns and with the frame's gradient.
+TEST(PhotoInfo, ThumbnailsOfLargeFramesStayWithinTheBoxMemory) {
+    const fs::path dir = lumivex::test::MakeTempDir("photoinfo-large");
+    WriteFloatFits(dir / "large.fts", 4096, 4096);
+    CPhotoInfo info(lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize, 256 * 1024));
+    info.m_FileFilter.Init(1, 0);
+    info.m_FileFilter.SetSelected(0);
+    info.m_strFolder = dir.string();
+    info.m_nThumbWidth = 100;
+    info.m_nThumbHeight = 80;
+    info.EnumFiles();
+    ASSERT_EQ(info.m_nCount, 1);
+    info.AllocSortOrder();
+    info.m_nSortColumn = PhotoInfoColumn::kName;
+    (void)info.Sort();  // one entry: its order is made, nothing moves
+    ASSERT_EQ(info.EntryAt(0), 0);
+    const std::int64_t frameKb = 4096 * 4096 * 4 / 1024;
+    ASSERT_TRUE(ResetPeakResident());
+    const std::int64_t before = ResidentKb();
+    ASSERT_EQ(info.MakeThumbnail(0), 1);
+    CPhotoPicture preview;
+    ASSERT_EQ(info.MakePreviewBitmap(0, 200, 150, &preview), 1);
+    const std::int64_t grown = PeakResidentKb() - before;
+    RecordProperty("peak_growth_kb", std::to_string(grown));
+    EXPECT_LT(grown, frameKb / 4) << "peak grew by " << grown << " KB for a " << frameKb << " KB frame";
+    const CPhotoInfoData& d = info.m_aData[0];
+    ASSERT_TRUE(d.thumbnail);
+    EXPECT_EQ(d.thumbnail->width, 78);
+    EXPECT_EQ(d.thumbnail->height, 78);
+    EXPECT_EQ(preview.width, 150);
+    EXPECT_EQ(preview.height, 150);
+    EXPECT_EQ(info.GetInfoText(0, PhotoInfoColumn::kWidth, 0, 0, 0, 0), "4096");
+    // Dark top left, bright bottom right.
+    const auto& t = *d.thumbnail;
+    EXPECT_LT(t.bits[0], t.bits[std::size_t(t.stride) * 77 + 77 * 3]);
+}
