@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -91,17 +92,21 @@ CBarWorkFlow::CBarWorkFlow(CPrcWorkFlow& flow, QWidget* parent) : QWidget(parent
             [this, &m] { Do([&m] { (void)m.DoBtnSave(); }); });
     connect(buttons_[int(BarControl::Up)], &QPushButton::clicked, this, [this, &m] { Do([&m] { m.OnBtnUp(); }); });
     connect(buttons_[int(BarControl::Down)], &QPushButton::clicked, this, [this, &m] { Do([&m] { m.OnBtnDown(); }); });
-    connect(buttons_[int(BarControl::Edit)], &QPushButton::clicked, this, [this, &m] { Do([&m] { m.OnBtnEdit(); }); });
+    connect(buttons_[int(BarControl::Edit)], &QPushButton::clicked, this,
+            [this, &m] { DoOnImage([&m] { m.OnBtnEdit(); }); });
     connect(buttons_[int(BarControl::Delete)], &QPushButton::clicked, this,
             [this, &m] { Do([&m] { m.OnBtnDelete(); }); });
-    connect(buttons_[int(BarControl::Record)], &QPushButton::clicked, this, [this, &m] { Do([&m] { m.OnBtnRec(); }); });
-    connect(buttons_[int(BarControl::Run)], &QPushButton::clicked, this, [this, &m] { Do([&m] { m.OnBtnOk(); }); });
+    connect(buttons_[int(BarControl::Record)], &QPushButton::clicked, this,
+            [this, &m] { DoOnImage([&m] { m.OnBtnRec(); }); });
+    connect(buttons_[int(BarControl::Run)], &QPushButton::clicked, this,
+            [this, &m] { DoOnImage([&m] { m.OnBtnOk(); }); });
     connect(buttons_[int(BarControl::BatchRun)], &QPushButton::clicked, this, [this] {
         if (batch_) batch_();
     });
-    connect(preview_, &QCheckBox::clicked, this, [this, &m](bool on) { Do([&m, on] { m.OnChkPreview(on ? 1 : 0); }); });
-    connect(all_, &QRadioButton::clicked, this, [this, &m] { Do([&m] { m.OnRdPreviewAll(); }); });
-    connect(upToSel_, &QRadioButton::clicked, this, [this, &m] { Do([&m] { m.OnRdPreviewSel(); }); });
+    connect(preview_, &QCheckBox::clicked, this,
+            [this, &m](bool on) { DoOnImage([&m, on] { m.OnChkPreview(on ? 1 : 0); }); });
+    connect(all_, &QRadioButton::clicked, this, [this, &m] { DoOnImage([&m] { m.OnRdPreviewAll(); }); });
+    connect(upToSel_, &QRadioButton::clicked, this, [this, &m] { DoOnImage([&m] { m.OnRdPreviewSel(); }); });
     connect(steps_, &QListWidget::itemChanged, this, &CBarWorkFlow::OnItemChanged);
     connect(steps_, &QListWidget::currentRowChanged, this, &CBarWorkFlow::OnCurrentRowChanged);
     connect(steps_, &QListWidget::itemDoubleClicked, this, [this, &m] {
@@ -133,6 +138,17 @@ QPushButton* CBarWorkFlow::Button(BarControl control) const {
 void CBarWorkFlow::Do(const std::function<void()>& action) {
     action();
     Refresh();
+}
+
+void CBarWorkFlow::DoOnImage(const std::function<void()>& action) {
+    Do(action);
+    // The bar floats in a window of its own: the main window it belongs to
+    // is made active again, so the keys reach the image, not the bar.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            main->activateWindow();
+            return;
+        }
 }
 
 void CBarWorkFlow::Refresh() {

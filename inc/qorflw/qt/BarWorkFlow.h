@@ -57,6 +57,9 @@ public:
 
 private:
     void Do(const std::function<void()>& action);
+    // The commands that act on the active image (edit, record, run and the
+    // preview controls): done, the keyboard goes back to the main window.
+    void DoOnImage(const std::function<void()>& action);
     void OnItemChanged(QListWidgetItem* item);
     void OnCurrentRowChanged(int row);
 

@@ -12,8 +12,10 @@
 #include "qorimg/ZylImage.h"
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -112,6 +114,38 @@ private slots:
         QCOMPARE(pumps, 1);
         QCOMPARE(bar.Button(wf::BarControl::Run)->text(), QString::fromUtf8("実行"));
         QCOMPARE(prompter.texts.size(), std::size_t(1));
+    }
+
+    // The bar floats in a window of its own; its commands on the image give
+    // the keyboard back to the main window.
+    void imageCommandsGiveTheKeyboardBackToTheMainWindow() {
+        wftest::FakeDialogs fakes;
+        CPrcWorkFlow flow(nullptr);
+        QMainWindow main;
+        main.resize(400, 300);
+        auto* dock = new QDockWidget(QString::fromUtf8("ワークフロー"), &main);
+        auto* bar = new CBarWorkFlow(flow, dock);
+        dock->setWidget(bar);
+        main.addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->setFloating(true);
+        bar->Init(Folder("focus").string() + "/");
+        Doc doc;
+        flow.SetActiveDoc(&doc);
+        bar->Model().OnActiveDocChanged(&doc);
+        bar->Model().AddCmd("s", "Sharp Value=1", nullptr, 1);
+        bar->Refresh();
+        main.show();
+        dock->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dock));
+        // Run, and recording switched on and off again.
+        for (const wf::BarControl control : {wf::BarControl::Run, wf::BarControl::Record, wf::BarControl::Record}) {
+            dock->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dock));
+            QPushButton* b = bar->Button(control);
+            QVERIFY(b && b->isEnabled());
+            b->click();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&main));
+        }
     }
 
     void openDialogDeleteRenameAndDescription() {
