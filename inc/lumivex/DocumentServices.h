@@ -266,6 +266,9 @@ public:
     virtual void ActivateFrameOf(CLumivexDoc& /*doc*/) {}
     // The title of the active child frame (after Revert).
     virtual void UpdateActiveFrameTitle() = 0;
+    // A document took a new path name: the frames that show it take its
+    // title (a scan or a paste renamed from its pseudo file).
+    virtual void OnTitleChanged(CLumivexDoc& /*doc*/) {}
 
     // The drawing tools' colour and settings. The drawing colour is the edit
     // toolbar's foreground (0x00BBGGRR). The pen settings and the shape tool

@@ -95,7 +95,9 @@ void CLumivexDoc::UpdateAllViews(lumivex::msg::LPARAM hint) {
 void CLumivexDoc::SetPathName(const std::string& path, bool addToRecent) {
     path_ = path;
     title_ = LastElement(path);
-    if (addToRecent && services_.frame) services_.frame->AddToRecentFileList(path);
+    if (!services_.frame) return;
+    if (addToRecent) services_.frame->AddToRecentFileList(path);
+    services_.frame->OnTitleChanged(*this);
 }
 
 void CLumivexDoc::AddView(lumivex::CDocView* view) {

@@ -228,6 +228,7 @@ public:
     void InitialUpdateFrame(CLumivexDoc& doc) override;
     void DestroyFrames(CLumivexDoc& doc) override;
     void UpdateActiveFrameTitle() override;
+    void OnTitleChanged(CLumivexDoc&) override { RefreshTitles(true); }
 
     // The drawing tools: the edit toolbar's colour, and the program's one
     // pen settings (kept in the settings store by the pen itself) and shape

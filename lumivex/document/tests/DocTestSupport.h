@@ -176,6 +176,7 @@ public:
     void ActivateNextFrame() override { activations.push_back(nullptr); }
     void ActivateFrameOf(CLumivexDoc& doc) override { activations.push_back(&doc); }
     void UpdateActiveFrameTitle() override { ++titleUpdates; }
+    void OnTitleChanged(CLumivexDoc& doc) override { titleChanges.push_back(doc.GetTitle()); }
     void OnHistoryChanged(CLumivexDoc& doc) override { historyChanges.push_back(&doc); }
 
     FakeView* ViewOf(const CLumivexDoc* doc) {
@@ -198,6 +199,7 @@ public:
     bool previewOpen = false;
     bool failFrames = false;
     int titleUpdates = 0;
+    std::vector<std::string> titleChanges;
     // The frames activated in order; null for "the next one".
     std::vector<const CLumivexDoc*> activations;
 

@@ -125,6 +125,14 @@ TEST_F(DocumentLife, OnlyAnExactLastElementNamesAPseudoSource) {
     EXPECT_FALSE(spyList.OpenDocumentFile((folder / "missing.fits").string()));
     EXPECT_EQ(spyList.GetDocumentCount(), 4);
     EXPECT_FALSE(prompter.fileio.empty());
+    // A scan takes the next new-document name: its frames show that title,
+    // not the pseudo file's, and the name stays out of the recent files.
+    CLumivexDoc& scan = *spyList.Documents()[2];
+    EXPECT_EQ(scan.GetTitle(), "_TWAIN_");
+    frame.titleChanges.clear();
+    scan.SetPathName("New1.fts", false);
+    EXPECT_EQ(scan.GetTitle(), "New1.fts");
+    EXPECT_EQ(frame.titleChanges, (std::vector<std::string>{"New1.fts"}));
     frame.list = &list;
 }
 
