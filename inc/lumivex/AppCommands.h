@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CImage;
+
 namespace lumivex {
 
 // What the enabling rules look at.
@@ -97,6 +99,10 @@ struct LUMIVEX_APP_CORE_EXPORT AboutFacts {
 };
 // One image's share: bytes per pixel x pixel count plus its 24-bit display.
 LUMIVEX_APP_CORE_EXPORT std::uint64_t DocumentMemory(std::uint64_t imageBytes, int width, int height);
+// What one open document holds: its image with its display, and the images
+// kept beside it, the base its history replays from and its mask (a window,
+// file or selection mask). A null or empty image adds nothing.
+LUMIVEX_APP_CORE_EXPORT std::uint64_t DocumentMemory(const CImage* image, const CImage* base, const CImage* mask);
 // What one more image like the active one needs.
 LUMIVEX_APP_CORE_EXPORT std::uint64_t ActiveImageNeed(std::uint64_t imageBytes, int width, int height);
 // The lines of the about box; the in-memory count reads "-" without

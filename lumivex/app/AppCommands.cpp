@@ -1,5 +1,6 @@
 #include "lumivex/AppCommands.h"
 
+#include "qorcim/Image.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -177,6 +178,14 @@ std::uint64_t ImagesThatFit(std::uint64_t available, std::uint64_t used, std::ui
 
 std::uint64_t DocumentMemory(std::uint64_t imageBytes, int width, int height) {
     return imageBytes + static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
+}
+
+std::uint64_t DocumentMemory(const CImage* image, const CImage* base, const CImage* mask) {
+    const auto bytes = [](const CImage* i) {
+        return i && !i->IsEmpty() ? static_cast<std::uint64_t>(std::max<std::int64_t>(i->GetImageSize(), 0)) : 0;
+    };
+    if (!image || image->IsEmpty() || image->GetWidth() <= 0) return 0;
+    return DocumentMemory(bytes(image), image->GetWidth(), image->GetHeight()) + bytes(base) + bytes(mask);
 }
 
 std::uint64_t ActiveImageNeed(std::uint64_t imageBytes, int width, int height) {

@@ -4,11 +4,14 @@
 #include "qord01/qt/DlgAutoStretchFilter.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/ResScale.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qordcm/DialogMessages.h"
 #include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
+#include "qorimg/ImageMask.h"
 #include "qorimg/ImgSkySelect.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -17,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 using lumivex::dlg::AutoStretchModel;
@@ -37,6 +41,28 @@ QSlider* Slider(QWidget* parent, int id, int max) {
     s->setMinimumWidth(160);
     return s;
 }
+
+// The background tool's picture: a patch of dark sky with a star, under the
+// dashed rectangle the tool draws on the image.
+QIcon BackgroundToolIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.fillRect(QRect(2, 4, 28, 24), QColor(0x20, 0x28, 0x40));
+    p.fillRect(QRect(21, 9, 3, 3), Qt::white);
+    p.fillRect(QRect(7, 18, 2, 2), QColor(0xC0, 0xC0, 0xC0));
+    p.setPen(QPen(QColor(0xFF, 0xD0, 0x40), 2, Qt::DashLine));
+    p.drawRect(QRect(6, 8, 20, 16));
+    return QIcon(pixmap);
+}
+
+// The wait cursor while the search runs, taken back before any message.
+struct WaitCursor {
+    WaitCursor() { lumivex::UiNotifier::BeginWaitCursor(); }
+    ~WaitCursor() { lumivex::UiNotifier::EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 }  // namespace
 
@@ -77,6 +103,9 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
     auto* bkgBox = new QGroupBox(Q("バッググラウンド(&K)："), this);
     auto* bg = new QGridLayout(bkgBox);
     auto* tool = WithControlId(new lumivex::CQorButton(QString(), this), kBgTool);
+    tool->setIcon(BackgroundToolIcon());
+    const int side = static_cast<int>(16 * lumivex::CResScale().GetRatio(lumivex::LogicalDpiOf(this)));
+    tool->setIconSize(QSize(side, side));
     tool->setToolTip(Q("バックグラウンド指定ツール"));
     connect(tool, &QPushButton::clicked, this, [this] { (void)SendMessageToView(kMsgBkgTool, 0, 0); });
     bg->addWidget(tool, 0, 0);
@@ -261,10 +290,14 @@ void CDlgAutoStretch::onClearBkg() {
 void CDlgAutoStretch::onAutoBkg() {
     CZylImage* image = Source() ? Source() : GetImage().get();
     if (!image) return;
-    setEnabled(false);
     CRect sky{};
-    const int found = CImgSkySelect::AutoSelect(*image, &sky, 0);
-    setEnabled(true);
+    int found = 0;
+    {
+        WaitCursor wait;
+        setEnabled(false);
+        found = CImgSkySelect::AutoSelect(*image, &sky, 0);
+        setEnabled(true);
+    }
     if (!found) {
         (void)lumivex::ShowMessage(AutoStretchModel::kNoAutoBackground, lumivex::MB_OK);
         return;

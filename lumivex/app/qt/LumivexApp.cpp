@@ -60,6 +60,7 @@
 #include "qorcst/Services.h"
 #include "qorcst/qt/SettingsHooks.h"
 #include "qorgif/Gif.h"
+#include "qorimg/ImageMask.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
@@ -155,6 +156,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QLibraryInfo>
@@ -698,6 +700,16 @@ CLumivexApp::~CLumivexApp() {
 void CLumivexApp::InstallHooks() {
     InstallMessageService();
     InstallSettingsHooks();
+    // The libraries' wait cursor (a search, a long step) shows as the
+    // pointer's busy shape; a worker thread's request is left alone, as
+    // only this thread may change the cursor.
+    UiNotifier::SetCursorHook([](bool waiting) {
+        if (!qApp || QThread::currentThread() != qApp->thread()) return;
+        if (waiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    });
     // The file front asks its load and save options and writes to the
     // clipboard through these.
     InstallFileIoDialogs();
@@ -1482,10 +1494,10 @@ AboutFacts CLumivexApp::CollectAboutFacts() const {
     const std::vector<std::shared_ptr<CLumivexDoc>> none;
     const auto& documents = docs_ ? docs_->Documents().Documents() : none;
     for (const auto& d : documents) {
-        if (const auto image = d->GetImage(); image && image->GetWidth() > 0) {
-            f.used += DocumentMemory(static_cast<std::uint64_t>(image->GetImageSize()), image->GetWidth(),
-                                     image->GetHeight());
-        }
+        const CImageMask& mask = d->m_Mask;
+        const bool masked = mask.HaveWindowMask() || mask.HaveFileMask() || mask.HaveSelectionMask();
+        f.used +=
+            DocumentMemory(d->GetImage().get(), d->m_pBaseImage.get(), masked ? mask.GetZylImage().get() : nullptr);
     }
     f.documents = static_cast<int>(documents.size());
     if (const std::shared_ptr<CLumivexDoc> active = ActiveDocument(); active && active->GetImage()) {

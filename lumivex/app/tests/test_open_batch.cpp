@@ -5,7 +5,9 @@
 #include "lumivex/FrameRules.h"
 #include "lumivex/OpenBatch.h"
 
+#include "qorcim/Image.h"
 #include "qorcim/Progress.h"
+#include "qorcim/VmManager.h"
 #include "qorcim/ProgressReceiver.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"
@@ -325,6 +327,28 @@ TEST(AppCommands, RecentEntriesTitlesAndFigures) {
     EXPECT_NE(text.find("メモリ上に開ける画像: 389枚"), std::string::npos) << text;
     EXPECT_TRUE(SameTitle("New1.FTS", "new1.fts"));
     EXPECT_FALSE(SameTitle("New1.fts", "New1.fts "));
+}
+
+// A document's share of the image memory counts every image it holds: its
+// image and display, the base its history replays from and its mask.
+TEST(AppCommands, DocumentMemoryCountsBaseAndMaskImages) {
+    const auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+    const CImage image(manager, DataTypeReal32, 100, 50, 3, 1.0, 0.0, true);  // 60,000 bytes
+    const CImage base(manager, DataTypeReal32, 100, 50, 3, 1.0, 0.0, true);   // 60,000
+    const CImage mask(manager, DataTypeInt8, 100, 50, 1, 1.0, 0.0, false);    // 5,000
+    const CImage empty;
+    struct Case {
+        const CImage *image, *base, *mask;
+        std::uint64_t used;
+    } cases[] = {
+        {&image, nullptr, nullptr, 60000 + 15000},
+        {&image, &base, nullptr, 60000 + 15000 + 60000},
+        {&image, &base, &mask, 60000 + 15000 + 60000 + 5000},
+        {&image, &empty, &empty, 60000 + 15000},
+        {&empty, &base, &mask, 0},
+        {nullptr, &base, nullptr, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DocumentMemory(c.image, c.base, c.mask), c.used);
 }
 
 // Paste as new over the frame's title rule: a cancelled name question

@@ -13,6 +13,7 @@
 #include "qord01/qt/DlgColorLevelBalance.h"
 #include "qord01/qt/DlgColorMatrix.h"
 #include "qord01/qt/DlgAutoStretch.h"
+#include "qorimg/ImageMask.h"
 #include "qord01/qt/DlgAutoStretchFilter.h"
 #include "qorcst/Services.h"
 #include <QListWidget>
@@ -141,6 +142,38 @@ private slots:
         QCOMPARE(Steps(*image, "auto_stretch"), before + 1);
         QCOMPARE(QString::fromStdString(dlg.GetScript()),
                  QStringLiteral("AutoStretch Filter=1.1,2.8,0.5 Background=1,1,9,7 Crop=0 Offset=0"));
+    }
+
+    // The background tool's button shows its picture, and the automatic
+    // search runs under the wait cursor, which is gone before its message.
+    void autoStretchToolIconAndSearchCursor() {
+        std::vector<int> cursor;  // +1 begin, -1 end, 0 a message box
+        lumivex::SetMessageHandler([&](const std::string&, unsigned) {
+            cursor.push_back(0);
+            return lumivex::IDOK;
+        });
+        lumivex::UiNotifier::SetCursorHook([&](bool waiting) { cursor.push_back(waiting ? 1 : -1); });
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        CDlgAutoStretch dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool iconShown = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* tool = Item<QPushButton>(dlg, CDlgAutoStretch::kBgTool);
+            iconShown = tool && !tool->icon().isNull() && tool->iconSize().width() >= 16;
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretch::kAutoBkg), Qt::LeftButton);
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        lumivex::SetMessageHandler({});
+        lumivex::UiNotifier::SetCursorHook({});
+        QVERIFY(iconShown);
+        // A frame this small holds no background block: not found.
+        QCOMPARE(cursor, (std::vector<int>{1, -1, 0}));
     }
 
     void filterLibraryListButtonsAndSelection() {
