@@ -13,6 +13,7 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -114,6 +115,13 @@ CQorTreeCtrlEx::CQorTreeCtrlEx(QWidget* parent) : QTreeView(parent), tree_(std::
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setExpandsOnDoubleClick(true);
+    // The one column is as wide as its widest shown name, and a pane
+    // narrower than that scrolls sideways: a deep folder indented past the
+    // pane's width keeps its name in reach instead of an icon and nothing.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ApplyScheme();
 }
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -137,6 +139,32 @@ private slots:
             QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), base);
         }
         (void)CRegistry::DeleteValue("General", "ColorScheme");
+    }
+
+    // A folder indented past a narrow pane keeps its whole name: the column
+    // grows to the name and the pane scrolls sideways to it.
+    void deepFoldersKeepTheirNamesInANarrowPane() {
+        const QString top = dir_.path() + "/deep";
+        const QString deep = top + "/a1/a2/a3/a4/a5/a6/a7/a8/a9/the_deepest_folder_name";
+        QVERIFY(QDir().mkpath(deep));
+        CQorTreeCtrlEx tree;
+        tree.Init();
+        tree.SetRoot(top.toStdString());
+        tree.resize(140, 200);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        tree.PathSelectedItem(deep.toStdString());
+        QCOMPARE(QString::fromStdString(tree.SelectedItemPath()), deep);
+        const QModelIndex index = tree.currentIndex();
+        QVERIFY(index.isValid());
+        tree.scrollTo(index);
+        QApplication::processEvents();
+        const QRect item = tree.visualRect(index);
+        const int name = tree.fontMetrics().horizontalAdvance(QStringLiteral("the_deepest_folder_name"));
+        QVERIFY2(item.width() >= name + tree.iconSize().width(),
+                 qPrintable(QString("item %1 wide, name %2").arg(item.width()).arg(name)));
+        QVERIFY(tree.horizontalScrollBar()->maximum() > 0);
+        QVERIFY(tree.horizontalScrollBar()->isVisible());
     }
 
     void menusFollowTheItem() {
