@@ -508,6 +508,19 @@ void CQorStyle::drawItemText(QPainter* p, const QRect& rect, int flags, const QP
 
 void CQorStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const {
     switch (ce) {
+        case CE_PushButtonLabel:
+            if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(opt)) {
+                // The face this style draws is dark in every scheme: the label
+                // takes the dark scheme's text, not the palette's, which in a
+                // light window is black on that face.
+                QStyleOptionButton label(*b);
+                for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+                    label.palette.setColor(g, QPalette::ButtonText, ToQColor(theme::kText));
+                label.palette.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(theme::kDisabledText));
+                QProxyStyle::drawControl(ce, &label, p, w);
+                return;
+            }
+            break;
         case CE_ProgressBarGroove:
             p->fillRect(opt->rect, ToQColor(theme::kBackground));
             PaintFrame(*p, ToRect(opt->rect), theme::kFrameThin);
@@ -726,7 +739,10 @@ void CQorStyle::DrawGroupBox(const QStyleOptionGroupBox* so, QPainter* p, const 
         const unsigned bits = w ? w->property("qorAlignBits").toUInt() : 0;
         const int x = c.left() + GroupBoxCaptionX(c.width(), cx, bits);
         const QRect caption(x, c.top() + 1, cx, cy);
-        p->setPen(ToQColor((so->state & State_Enabled) ? theme::kText : theme::kDisabledText));
+        // The caption lies on the window's own background: its colour is the
+        // palette's text on that background, whichever scheme the palette is.
+        p->setPen(so->palette.color((so->state & State_Enabled) ? QPalette::Active : QPalette::Disabled,
+                                    QPalette::WindowText));
         p->drawText(caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
         p->setClipRegion(QRegion(c).subtracted(QRegion(caption)));
     }

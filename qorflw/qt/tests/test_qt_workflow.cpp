@@ -7,12 +7,14 @@
 
 #include "WorkflowFakes.h"
 #include "qorcst/MessageBoxModel.h"
+#include "qorcst/qt/QorStyle.h"
 #include "qorflw/qt/BarWorkFlow.h"
 #include "qorflw/qt/WorkflowDialogs.h"
 #include "qorimg/ZylImage.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -80,6 +83,64 @@ private slots:
         bar.Button(wf::BarControl::Record)->click();
         bar.Steps()->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(flow.GetAt(0).bCheck, 0);
+    }
+
+    // In the program the bar has the dark style under the light palette of
+    // its window, and in the dark scheme the dark palette: under both, every
+    // enabled button's label and the file group's caption stand out from
+    // what they are drawn on (a contrast ratio of 4.5 at least).
+    void textIsReadableUnderBothPalettes() {
+        wftest::FakeDialogs fakes;
+        CPrcWorkFlow flow(nullptr);
+        CBarWorkFlow bar(flow);
+        bar.Init(Folder("contrast").string() + "/");
+        bar.Model().AddCmd("a", "Sharp Value=1", nullptr, 1);
+        bar.Model().AddCmd("b", "Sharp Value=2", nullptr, 1);
+        bar.Refresh();
+        bar.resize(360, 660);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        // Relative luminance (sRGB) and the contrast of the extremes in a rect.
+        const auto luminance = [](QRgb c) {
+            const auto lin = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+        };
+        const auto contrast = [&](const QImage& image, const QRect& r) {
+            double lo = 1.0, hi = 0.0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double l = luminance(image.pixel(x, y));
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, l);
+                }
+            return (hi + 0.05) / (lo + 0.05);
+        };
+        const QPalette light = QApplication::style()->standardPalette();
+        for (const QPalette& palette : {light, lumivex::DarkPalette()}) {
+            bar.setPalette(palette);
+            QApplication::processEvents();
+            int checked = 0;
+            for (QPushButton* b : bar.findChildren<QPushButton*>()) {
+                if (!b->isVisible() || !b->isEnabled() || b->text().isEmpty()) continue;
+                const QImage shot = b->grab().toImage();
+                const QRect label = shot.rect().adjusted(6, 6, -6, -6);
+                QVERIFY2(contrast(shot, label) >= 4.5,
+                         qPrintable(QString("%1: %2").arg(b->text()).arg(contrast(shot, label))));
+                ++checked;
+            }
+            QVERIFY(checked >= 3);
+            // The caption "ファイル(F)：" inside its group's frame, clear of the
+            // frame's lines.
+            auto* files = qobject_cast<QGroupBox*>(bar.Button(wf::BarControl::New)->parentWidget());
+            QVERIFY(files);
+            const QImage group = files->grab().toImage();
+            const int cx = files->fontMetrics().horizontalAdvance(QString::fromUtf8("ファイル(F)："));
+            const QRect caption(8, 2, cx - 4, files->fontMetrics().height() - 4);
+            QVERIFY2(contrast(group, caption) >= 4.5, qPrintable(QString::number(contrast(group, caption))));
+        }
     }
 
     void runButtonCaptionsDuringARunAndAnAbort() {
