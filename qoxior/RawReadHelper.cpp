@@ -6,9 +6,9 @@
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 #include "qorcim/SharedMem.h"
+#include "qorcim/VmAllocationPolicy.h"
 #include "qorcim/VmManager.h"
 #include "qorimg/ZylImage.h"
-#include "qorreg/Registry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,11 +93,8 @@ struct MappingsOpen {
 };
 
 std::shared_ptr<CVmManager> MakeManager() {
-    int policy = 1;
-    (void)CRegistry::Read("VMManager", "AllocationPolicy", 1, &policy, CRegistry::TYPE_INT);
     auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
-    if (manager)
-        manager->SetAllocationPolicy(policy != 0 ? CVmManager::AllocationPolicy(1) : CVmManager::AllocationPolicy(0));
+    if (manager) manager->SetAllocationPolicy(lumivex::StoredAllocationPolicy());
     return manager;
 }
 

@@ -3,8 +3,8 @@
 #include "lumivex/CleanReset.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorcim/VmAllocationPolicy.h"
 #include "qorios/ZylImageIO.h"
-#include "qorreg/Registry.h"
 
 #include <glob.h>
 #include <sys/stat.h>
@@ -119,9 +119,9 @@ StartupResult RunStartup(StartupHost& host, const std::vector<std::string>& args
     if (!result.switches.quiet) host.ShowSplash();
     host.PrepareSettings();
     host.RegisterDocumentTemplate();
-    int onePerPlane = 1;
-    CRegistry::Read("VMManager", "AllocationPolicy", 1, &onePerPlane, CRegistry::TYPE_BOOL);
-    host.CreateMemoryManager(onePerPlane != 0);
+    // The settings page and the users' own files store the value as a
+    // number; the text reads take such a value for none at all.
+    host.CreateMemoryManager(lumivex::StoredAllocationPolicy() == CVmManager::AllocationPolicy::PerPlane);
     host.FillOperationCatalogue();
     if (!host.CreateMainFrame()) {
         host.CloseSplash();

@@ -2,6 +2,8 @@
 // the machine facts, the memory limit and the clean-up of leftover swap files.
 #include "VmManagerImpl.h"
 
+#include "qorcim/VmAllocationPolicy.h"
+
 #include "qorcim/UnclearedImageScope.h"
 #include "qorcim/WorkPages.h"
 
@@ -138,6 +140,18 @@ void CVmManager::WriteVmStatus(const VMSTATUS& status) {
     store->set(kSection, "MemoryRatio", status.memory_ratio);
     store->set(kSection, "MaxDiskSize", status.disk_limit);
     store->remove(kSection, "AcquiredMemory");
+}
+
+CVmManager::AllocationPolicy lumivex::StoredAllocationPolicy() {
+    const auto store = lumivex::Config::DefaultConfig();
+    // A text number is read as a number (any but 0 asks for planes, as a
+    // DWORD of that value does); the boolean read takes the words and, where
+    // no text is stored, a DWORD or QWORD.
+    const std::string text = store->get(kSection, "AllocationPolicy", std::string());
+    const bool number = !text.empty() && (text.front() == '-' || (text.front() >= '0' && text.front() <= '9'));
+    const bool perPlane = number ? store->get(kSection, "AllocationPolicy", std::int32_t{1}) != 0
+                                 : store->get(kSection, "AllocationPolicy", true);
+    return perPlane ? CVmManager::AllocationPolicy::PerPlane : CVmManager::AllocationPolicy::FixedSize;
 }
 
 // ---- memory objects ----

@@ -5,6 +5,7 @@
 #include "lumivex/StartupSequence.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorreg/Config.h"
 
 #include "SettingsFixture.h"
 #include "TestSupport.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,36 @@ TEST_F(StartupTest, RawQueueStopsAtTheFirstFailureAndAllocationPolicyIsRead) {
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "memory:fixed"), host.log.end());
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "raw:a.nef/2"), host.log.end());
     EXPECT_EQ(std::find(host.log.begin(), host.log.end(), "raw:b.dng/2"), host.log.end());
+}
+
+// The block shape follows the stored value in each form a settings file
+// holds it: a number (as the settings page and hand-edited files store it)
+// or a word; 0 alone asks for fixed-size blocks.
+TEST_F(StartupTest, TheAllocationPolicyIsReadInEveryStoredForm) {
+    const auto store = lumivex::Config::DefaultConfig();
+    struct Row {
+        std::function<bool()> store;
+        const char* expected;
+        const char* what;
+    };
+    const Row rows[] = {
+        {[&] { return store->set("VMManager", "AllocationPolicy", std::int32_t{0}); }, "memory:fixed", "DWORD 0"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", std::int32_t{1}); }, "memory:plane", "DWORD 1"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", std::int32_t{2}); }, "memory:plane", "DWORD 2"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", std::int64_t{0}); }, "memory:fixed", "QWORD 0"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", "0"); }, "memory:fixed", "text 0"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", "1"); }, "memory:plane", "text 1"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", "no"); }, "memory:fixed", "text no"},
+        {[&] { return store->set("VMManager", "AllocationPolicy", "yes"); }, "memory:plane", "text yes"},
+        {[&] { return store->remove("VMManager", "AllocationPolicy"); }, "memory:plane", "nothing stored"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(row.store()) << row.what;
+        RecordingHost host;
+        (void)RunStartup(host, {});
+        EXPECT_NE(std::find(host.log.begin(), host.log.end(), row.expected), host.log.end())
+            << row.what << ": " << ::testing::PrintToString(host.log);
+    }
 }
 
 TEST_F(StartupTest, ArgumentsAreFilesSwitchesOrMissingByTheFileSystem) {
