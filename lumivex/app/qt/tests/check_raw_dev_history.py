@@ -110,20 +110,21 @@ def levels(p):
 
 
 def count_rows(p, window):
-    """The rows of the history list, walked with the keyboard from the
-    last one; the window's screenshot at the last row."""
+    """The rows of the history list, walked up with the keyboard from the
+    last one (a row that cannot be run again shows its selection in grey,
+    so each step counts by the change it makes); the window's screenshot
+    back at the last row."""
     shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened file")
     top, bottom, left, right = selected_row(shot)
     click(p, window, ((left + right) // 2, (top + bottom) // 2))
-    p.xdotool("key", "Home")
-    shot = p.settled_screenshot(window, accept=has_selected_row, what="the first row")
+    shot = p.settled_screenshot(window, accept=has_selected_row, what="the last row")
     rows = 1
     while rows < 20:
-        p.xdotool("key", "Down")
+        p.xdotool("key", "Up")
         if not p.poll(lambda: not np.array_equal(p.screenshot(window), shot), patience=15):
             break
         rows += 1
-        shot = p.settled_screenshot(window, what="the next row")
+        shot = p.settled_screenshot(window, what="the row above")
     p.xdotool("key", "End")
     at_end = p.settled_screenshot(
         window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - top) <= 1, what="the last row")
