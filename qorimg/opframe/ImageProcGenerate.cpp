@@ -190,9 +190,10 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             // The file stands for the step: the image is the step's result,
             // known by the step's id, so that the steps after it find their
             // source (and the shape of their results) among the replay's
-            // images. Known only by the file's id, which no step of the
-            // history reads, a stacking step's result was lost to the step
-            // after it whenever the replay started from the end.
+            // images. Known only by the file's id, which no step reads, it
+            // would be missing to the step after it (a replay from the end
+            // to a step after a stacking step, which only its file stands
+            // for, could not start).
             if (result->History()) {
                 result->History()->reset(node);
                 context->registry_push(result);
