@@ -2,12 +2,12 @@
 // previews, the levels they carry and the history stored with them.
 #include "qorfts/Fits.h"
 
-#include "qorcim/FITSHistoryParser.h"
 #include "FitsInternal.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
 #include "qorcim/StoredExtremes.h"
+#include "qorcim/StoredHistory.h"
 #include "qorcim/UnclearedImageScope.h"
 #include "qorreg/Registry.h"
 #include "qorsys/QorSys.h"
@@ -177,65 +177,11 @@ void CheckStoredLevels(CImage* image, const std::vector<StoredExtremes>* extreme
     }
 }
 
-// A statement as the history panel names it: its first characters.
-std::string Abridged(const std::string& statement) {
-    constexpr std::size_t kShown = 80;
-    if (statement.size() <= kShown) return statement;
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-    return statement.substr(0, cut) + "…";
-}
-
 void RestoreHistory(CImage* image, const std::filesystem::path& path, int verifyPayload) {
-    auto& history = image->History();
-    if (!history) return;
-    lumivex::FITSHistoryParser parser(lumivex::FITSHistoryParser::FITS_CARD);
-    if (!parser.parse(image->GetHeader()->Records())) return;
-    const auto current = image->HistoryNode();
-    std::vector<lumivex::ImageHistoryScriptParser::Skipped> skipped;
-    auto restored = parser.node(std::string(), skipped);
-    // Nothing a stored history holds is dropped without a word: the panel
-    // names every statement left out and every step that cannot run again.
-    std::vector<std::string> notes;
-    for (const auto& s : skipped)
-        notes.push_back("読み込めない履歴の文：" + Abridged(s.statement) + "（" + s.reason + "）");
-    if (!restored) {
-        if (!parser.latest_history_id().empty()) notes.push_back("保存された処理履歴を読み込めませんでした");
-        history->set_read_notes(std::move(notes));
-        return;
-    }
-    // Older histories name their files as they were typed: a relative path
-    // is looked for beside the saved file first, where the files of a
-    // night's work travel with it.
-    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::error_code ec;
-    const std::filesystem::path absoluteFolder = std::filesystem::absolute(folder, ec);
-    lumivex::visit_history_nodes(restored, [&](const lumivex::ImageHistoryNode::Ptr& node) {
-        if (const auto open = node->asOpenImageNode()) (void)open->resolve_relative_to(ec ? folder : absoluteFolder);
-    });
-    const bool reproducible = restored->is_reproductable(false);
-    if (verifyPayload && current) {
-        const std::string recorded = restored->payload_digest();
-        if (!recorded.empty() && recorded != image->ComputePayloadDigest())
-            restored = restored->content_changed(nullptr);
-    }
-    // The file holds the result of the history's last step, so the steps
-    // are listed even when some cannot be run again (a stacking step, a
-    // source that is gone): the saved file stands for their result.
-    const bool attach = !(verifyPayload && !current) && current && current->isOpenImageNode() &&
-                        (restored->depend_count() > 0 || restored->isStackProcessingNode());
-    if (!reproducible) {
-        std::vector<std::string> causes = lumivex::history_unreproducible_steps(restored);
-        if (causes.empty()) causes.push_back("保存された処理履歴は再処理できません");
-        notes.insert(notes.end(), causes.begin(), causes.end());
-        if (!attach) {
-            history->set_read_notes(std::move(notes));
-            return;
-        }
-    }
-    if (attach) restored->set_snapshot(current);
-    history->reset(restored);
-    history->set_read_notes(std::move(notes));
+    lumivex::StoredHistoryRestore how;
+    how.folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    how.verify_payload = verifyPayload != 0;
+    (void)lumivex::RestoreStoredHistory(*image, how);  // without a stored history the open step stays
 }
 
 }  // namespace

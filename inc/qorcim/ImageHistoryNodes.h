@@ -328,6 +328,13 @@ QORCIM_EXPORT void visit_history_nodes(const ImageHistoryNode::Ptr& head,
 // order they are met; empty when every step can be re-run.
 QORCIM_EXPORT std::vector<std::string> history_unreproducible_steps(const ImageHistoryNode::Ptr& head);
 
+// What keeps a replay from making the result of `step`, one line per cause
+// for the user: a step whose saved file can be read again needs nothing
+// before it; otherwise its saved file that is gone or has changed, and the
+// causes of the step itself and of what it is made from (as
+// history_unreproducible_steps names them). Empty when nothing stops it.
+QORCIM_EXPORT std::vector<std::string> history_replay_stops(const ImageHistoryNode::Ptr& step);
+
 // Path equality of recorded files: a leading drive ("C:") compared exactly,
 // '\' and '/' alike, a run of separators as one, all other characters
 // compared exactly (case-sensitive).

@@ -18,6 +18,8 @@
 #include "qorimg/ImageProcFlowEditor.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 using lumivex::ImageProcFlowEditor;
 
@@ -37,6 +39,17 @@ namespace {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// A replay that cannot reach a step says what stops it: the files that are
+// gone or changed and the steps that cannot run again, else the step itself
+// (its run failed).
+std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step) {
+    std::string text = lumivex::doc::kSeekFailed;
+    std::vector<std::string> causes = lumivex::history_replay_stops(step);
+    if (causes.empty() && step) causes.push_back("「" + step->name() + "」を実行できませんでした");
+    for (const std::string& cause : causes) text += "\n" + cause;
+    return text;
 }
 
 }  // namespace
@@ -216,7 +229,7 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!m_pFlowEditor->seek(step, after)) {
-        ShowMessage(lumivex::doc::kSeekFailed);
+        ShowMessage(SeekFailedText(flow->get_node_at(step)));
         return false;
     }
     ImagePtr image = m_pFlowEditor->current_image();

@@ -1,5 +1,7 @@
 #include "qorcim/ImageHistoryNodes.h"
 
+#include <algorithm>
+
 #include "qorcim/HashGenerator.h"
 
 #include "qorcim/ImageProcessingContext.h"
@@ -410,6 +412,35 @@ std::string OwnCause(const ImageHistoryNode::Ptr& node) {
 }
 
 }  // namespace
+
+std::vector<std::string> history_replay_stops(const ImageHistoryNode::Ptr& step) {
+    std::vector<std::string> causes;
+    std::unordered_set<const ImageHistoryNode*> seen;
+    std::vector<ImageHistoryNode::Ptr> pending{step};
+    std::vector<ImageHistoryNode::Ptr> order;
+    while (!pending.empty()) {
+        ImageHistoryNode::Ptr node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || !seen.insert(node.get()).second) continue;
+        const auto saved = node->snapshot();
+        if (saved && saved->is_reproductable(false)) continue;  // its file stands for it
+        if (saved) order.push_back(saved);
+        order.push_back(node);
+        if (const auto stack = node->asStackProcessingNode())
+            for (auto it = stack->entries().rbegin(); it != stack->entries().rend(); ++it)
+                pending.push_back(it->source);
+        for (auto it = node->depends().rbegin(); it != node->depends().rend(); ++it) pending.push_back(*it);
+        if (node->context() && node->context()->mask()) pending.push_back(node->context()->mask());
+        for (const auto& n : node->params().nodes()) pending.push_back(n);
+    }
+    // Roots first: the cause before the steps it stops.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        std::string cause = OwnCause(*it);
+        if (!cause.empty() && std::find(causes.begin(), causes.end(), cause) == causes.end())
+            causes.push_back(std::move(cause));
+    }
+    return causes;
+}
 
 std::vector<std::string> history_unreproducible_steps(const ImageHistoryNode::Ptr& head) {
     std::vector<std::string> causes;

@@ -40,6 +40,7 @@ target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ImageHistoryScriptParser.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ImageHistoryScriptMigrationRule.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/history/FITSHistoryParser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/history/StoredHistory.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/history/ImageHistoryNodeInterpreter.cpp)
 target_link_libraries(qorcim PRIVATE Boost::regex)
 

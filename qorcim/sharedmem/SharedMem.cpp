@@ -4,10 +4,11 @@
 #include "qorcim/PasteKernels.h"
 #include "qorcim/TypedKernels.h"
 #include "qorcim/FITSHistoryGenerator.h"
-#include "qorcim/FITSHistoryParser.h"
 #include "qorcim/Header.h"
 #include "qorcim/Image.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/StoredHistory.h"
+#include "qorcim/ZylImageProcHistory.h"
 #include "SharedMemObjects.h"
 #include "platform/ImageBytes.h"
 #include "platform/Utf16Text.h"
@@ -267,19 +268,18 @@ void ApplyHeader(const HeaderFacts& h, CHeader& header) {
     header.SetWBShootingGainHoneyComb(h.gainHoneyComb);
 }
 
-// The latest history block of the cards becomes the image's history and
-// leaves the cards.
+// The latest history block of the cards becomes the image's history by the
+// rule of every stored history, the image in hand standing for its result,
+// and leaves the cards, which only carried it across.
 void RestoreHistory(CImage& image) {
-    CHeader& header = *image.GetHeader();
-    lumivex::FITSHistoryParser parser(lumivex::FITSHistoryParser::FITS_CARD);
-    if (!parser.parse(header.Records())) return;
-    const std::shared_ptr<lumivex::ImageHistoryNode> node = parser.node();
-    if (!node) return;
-    if (image.History())
-        image.History()->reset(node);
-    else
-        image.History() = lumivex::ZylImageProcHistory::create(node);
-    header.CleanupHistoryForLumivex({node->uuid()});
+    // An image made without a history gets one only for a history it is given.
+    const bool made = !image.History();
+    if (made) image.History() = lumivex::ZylImageProcHistory::create(nullptr);
+    if (!lumivex::RestoreStoredHistory(image, {lumivex::StoredHistoryRestore::Result::ImageInHand, {}, false})) {
+        if (made) image.History().reset();
+        return;
+    }
+    if (const auto node = image.HistoryNode()) image.GetHeader()->CleanupHistoryForLumivex({node->uuid()});
 }
 
 bool WritePixelsToMapping(CImage& image, float* out) {

@@ -6,6 +6,8 @@
 #include "qorcim/Image.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ZylImageProcHistory.h"
 #include "ImageTestSupport.h"
 #include "qorcim/SharedMem.h"
 
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -283,6 +286,36 @@ TEST_F(HandOver, PeerOpensOnlyAnExistingRequest) {
         EXPECT_EQ(lumivex::test::RunChild({LUMIVEX_SHAREDMEM_PEER, r.id, std::to_string(r.withPixels), "1"}).exit_code,
                   r.exit);
     }
+}
+
+// The history comes back by the rule of every stored history: a stacking
+// step, which cannot run again, is the image's history with the image in hand
+// standing for it, and the history panel is told why its steps cannot run
+// again; the block only carried the history across and leaves the cards.
+TEST_F(HandOver, AStackedHistoryComesBackWithItsNotes) {
+    auto image = MakeImage(DataTypeReal32, true, 8, 6, 1, Policy::PerPlane);
+    {
+        lumivex::StackHistoryCommitter stack(image.get(), "easy_stacking", {}, nullptr);
+        for (int i = 0; i < 3; ++i)
+            stack.add(fs::path("/data/light" + std::to_string(i) + ".fits"),
+                      lumivex::ImageParameters().set("x", 1.0 * i));
+        stack.commit();
+    }
+    image->InplaceProcessingScope("set_level", lumivex::ImageParameters().set("min", 1.0)).commit();
+    const auto cards = image->GetHeader()->Records();
+    ASSERT_EQ(CSharedMem::CreateFileMappings(0), 1);
+    ASSERT_EQ(CSharedMem::WriteSharedMemory(image.get(), 0), 1);
+    CImage back;
+    ASSERT_EQ(CSharedMem::ReadSharedMemory(manager, &back, 0), 1);
+    ASSERT_TRUE(back.HistoryNode());
+    EXPECT_EQ(back.HistoryNode()->uuid(), image->HistoryNode()->uuid());
+    const auto source = back.HistoryNode()->get_depend(0);
+    ASSERT_TRUE(source && source->isStackProcessingNode());
+    EXPECT_FALSE(back.HistoryNode()->lookup_snapshot(true));
+    const auto& notes = back.History()->read_notes();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "「easy_stacking」（多数枚コンポジット）は再処理できません"),
+              notes.end());
+    EXPECT_EQ(back.GetHeader()->Records(), cards);
 }
 
 TEST_F(HandOver, HeaderThatDoesNotFitIsRefusedUncut) {

@@ -10,6 +10,7 @@
 #include "qorcim/HashGenerator.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageProcFlow.h"
+#include "qorcim/StoredHistory.h"
 #include "qorcim/ZylImageProcHistory.h"
 
 #include <functional>
@@ -540,6 +541,79 @@ TEST_F(FitsHistory, ContinuedHistoryReplacesTheBlockItWasRestoredFrom) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].first, reopened->HistoryNode()->uuid());
     EXPECT_NE(blocks[0].first, id);
+}
+
+// A stacking result handed over through a file of a working folder (the
+// composite panel's result, read with one "open" step around the FITS read):
+// the stored history becomes the image's by the rule of every stored
+// history, with the image in hand standing for the result. The stacking step
+// and its frames are the history, no step names the working file, a save
+// writes one block, and so does a save of the reopened file.
+TEST_F(FitsHistory, AStackHandedOverThroughAWorkingFileKeepsItsHistory) {
+    const fs::path frame = dir / "frame.fits";
+    WriteBytes(frame, HeaderBytes(Mandatory(1)) + Data16(1, 7));
+    const fs::path work = dir / "composit";
+    fs::create_directories(work);
+    const fs::path result = work / "001-C003-sigma.fits";
+    {
+        auto stacked = MakeImage(manager, DataTypeReal32, 4, 3, 1, 5);
+        lumivex::StackHistoryCommitter stack(stacked.get(), "easy_stacking", lumivex::ImageParameters().set("hot", 0.0),
+                                             nullptr);
+        for (int i = 0; i < 3; ++i) stack.add(frame, lumivex::ImageParameters().set("x", 0.5 * i).set("y", 0.0));
+        stack.commit();
+        ASSERT_EQ(CFits::Write(stacked.get(), result, 0), FitsResult::kOk);
+    }
+    auto image = std::make_unique<CImage>();
+    {
+        lumivex::ImageHistoryCommitter open = image->OpenImageScope("open", result, {});
+        ASSERT_EQ(CFits::Read(manager, image.get(), result, 1, 0, nullptr, CFits::Method::AUTO, 0), FitsResult::kOk);
+        open.commit();
+    }
+    ASSERT_EQ(image->HistoryNode()->name(), "open") << "the read alone keeps the opening of the working file";
+
+    lumivex::StoredHistoryRestore how;
+    how.result = lumivex::StoredHistoryRestore::Result::ImageInHand;
+    ASSERT_TRUE(lumivex::RestoreStoredHistory(*image, how));
+    const auto head = image->HistoryNode();
+    ASSERT_TRUE(head && head->isStackProcessingNode());
+    EXPECT_EQ(head->name(), "easy_stacking");
+    EXPECT_EQ(head->asStackProcessingNode()->entries().size(), 3u);
+    const auto namesWork = [&](const lumivex::ImageHistoryNode::Ptr& from) {
+        bool names = false;
+        lumivex::visit_history_nodes(from, [&](const lumivex::ImageHistoryNode::Ptr& node) {
+            if (const auto open = node->asOpenImageNode())
+                names = names || lumivex::history_paths_equal(open->input_file(), result);
+        });
+        return names;
+    };
+    EXPECT_FALSE(namesWork(head));
+    const auto& notes = image->History()->read_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "「easy_stacking」（多数枚コンポジット）は再処理できません");
+
+    image->InplaceProcessingScope("set_level", lumivex::ImageParameters().set("min", 1.0).set("max", 9.0)).commit();
+    fs::remove_all(work);  // the working folder goes at the end of the run
+    const fs::path saved = dir / "edited.fits";
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save == 0 ? "saved" : "saved again");
+        ASSERT_EQ(CFits::Write(image.get(), saved, 0), FitsResult::kOk);
+        const Blocks blocks = BlocksOf(saved);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].first, image->HistoryNode()->uuid());
+        for (const std::string& card : HeaderCards(saved))
+            EXPECT_EQ(card.find(work.filename().string()), std::string::npos) << card;
+    }
+
+    auto reopened = Open(saved, 1);
+    const auto again = reopened->HistoryNode();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Chain(again), Chain(image->HistoryNode()));
+    ASSERT_TRUE(again->snapshot());
+    EXPECT_TRUE(lumivex::history_paths_equal(again->snapshot()->input_file(), fs::absolute(saved)));
+    EXPECT_FALSE(namesWork(again));
+    const fs::path resaved = dir / "resaved.fits";
+    ASSERT_EQ(CFits::Write(reopened.get(), resaved, 0), FitsResult::kOk);
+    EXPECT_EQ(BlocksOf(resaved).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

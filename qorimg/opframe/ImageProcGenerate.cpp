@@ -186,8 +186,20 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
 
     if (const auto snapshot = node->snapshot()) {
         if (!context->is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false) &&
-            generate_internal(flow, snapshot, result, context))
+            generate_internal(flow, snapshot, result, context)) {
+            // The file stands for the step: the image is the step's result,
+            // known by the step's id, so that the steps after it find their
+            // source (and the shape of their results) among the replay's
+            // images. Known only by the file's id, which no step reads, it
+            // would be missing to the step after it (a replay from the end
+            // to a step after a stacking step, which only its file stands
+            // for, could not start).
+            if (result->History()) {
+                result->History()->reset(node);
+                context->registry_push(result);
+            }
             return true;
+        }
     }
 
     const std::string name = node->name();

@@ -381,3 +381,72 @@ TEST_F(HistoryReplay, FlowEditorSeeksCommitsRestoresAndConfirms) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stack saved, reopened, given two steps and saved under a new name, then
+// reopened: the flow lists the stacking step, the stack's file, the two steps
+// and the last file. Each step is reached straight from the end, as the
+// history panel's "指定行まで" does with a new editor, and gives the pixels it
+// gave when it ran; the stacking step itself stands as its saved file.
+TEST_F(HistoryReplay, StepsAfterASavedStackAreReachedStraightFromTheEnd) {
+    Manager& r = Manager::Instance();
+    // The FITS reader's own open step, as the files record it.
+    ImageProcParameterSet read;
+    read.def("signed", Type::Bool)
+        .def("bottom_up", Type::Bool)
+        .def("plane_method", Type::Enum, typeid(FITS_ONEPLANEIMAGETYPE_METHOD));
+    r.add_open_image(
+        "open_fits", read,
+        [this](CZylImage* d, const std::filesystem::path& path, const ImageParameters&, ImageProcExecuteContext*) {
+            ++calls["open_fits"];
+            return CFits::Read(m, d, path, 0, 0, nullptr, CFits::Method::AUTO, 0) == 0 ? R::Success
+                                                                                       : R::UnexpectedImage;
+        });
+    const auto frame = WriteRoot();
+    auto stacked = MakeImage(m, 24, 16, 3, 11);
+    {
+        StackHistoryCommitter stack(stacked.get(), "sigma_clipping", ImageParameters().set("sigma", 2.0), nullptr);
+        for (int i = 0; i < 3; ++i) stack.add(frame, ImageParameters().set("x", 0.5 * i).set("y", 0.0));
+        stack.commit();
+    }
+    const auto stackFile = folder / "stacked.fits";
+    ASSERT_EQ(CFits::Write(stacked.get(), stackFile, 0), 0);
+
+    auto opened = std::make_shared<CZylImage>();
+    ASSERT_EQ(CFits::Read(m, opened.get(), stackFile, 0, 0, nullptr, CFits::Method::AUTO, 1), 0);
+    ASSERT_TRUE(opened->HistoryNode() && opened->HistoryNode()->isStackProcessingNode());
+    std::vector<std::shared_ptr<CZylImage>> results{opened};
+    for (const double k : {3.0, 5.0}) {
+        auto d = std::shared_ptr<CZylImage>(results.back()->CloneWithoutImage());
+        ASSERT_EQ(r.execute_unary("plus", d.get(), results.back().get(), ImageParameters().set("k", k), nullptr),
+                  R::Success);
+        results.push_back(d);
+    }
+    const auto last = folder / "adjusted.fits";
+    ASSERT_EQ(CFits::Write(results.back().get(), last, 0), 0);
+
+    auto reopened = std::make_shared<CZylImage>();
+    ASSERT_EQ(CFits::Read(m, reopened.get(), last, 0, 0, nullptr, CFits::Method::AUTO, 1), 0);
+    const auto flow = reopened->History()->flow();
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->size(), 5u);  // the stacking, its file, plus 3, plus 5, the last file
+    ASSERT_TRUE(flow->is_snapshot(1));
+    ASSERT_TRUE(flow->is_snapshot(4));
+    // The steps as the first run made them: the stack's file, plus 3, plus 5.
+    const std::pair<std::uint64_t, std::shared_ptr<CZylImage>> steps[] = {
+        {1, opened}, {2, results[1]}, {3, results[2]}};
+    for (const auto& [index, made] : steps) {
+        SCOPED_TRACE(index);
+        ImageProcFlowEditor editor(flow, reopened, reopened, {});
+        calls.clear();
+        ASSERT_TRUE(editor.seek(index, true));
+        const auto image = editor.current_image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Bits(Read(*image)), Bits(Read(*made)));
+        EXPECT_EQ(calls["open_fits"], 1) << "the stack's file, once";
+        EXPECT_EQ(calls["open"], 0) << "the frames are not read: the stacking step is not run again";
+    }
+}
+
+}  // namespace

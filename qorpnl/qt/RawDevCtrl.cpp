@@ -17,6 +17,7 @@
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qordcm/qt/DdxLineEdit.h"
+#include "qorcim/StoredHistory.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/RawDevFrameCommands.h"
@@ -593,6 +594,16 @@ std::shared_ptr<CZylImage> CDlgPanelRawDevCtrl::LoadSelectedResult() {
         const std::shared_ptr<CZylImage> read =
             CZylImageIO::ReadFile(frame_->Manager(), paths_[std::size_t(row)], DataTypeReal32, &autoLevel, 0);
         if (!read || read->IsEmpty()) return nullptr;
+        // The result's file lies in the panel's working folder, which goes
+        // at the end of the run: the stacking history the file carries is
+        // the image's, and the image in hand, not the file, stands for it.
+        lumivex::StoredHistoryRestore how;
+        how.result = lumivex::StoredHistoryRestore::Result::ImageInHand;
+        try {
+            (void)lumivex::RestoreStoredHistory(*read, how);  // without a stored history the open step stays
+        } catch (const std::exception&) {
+            // Memory ran out rebuilding the history: the pixels still go.
+        }
         return read;
     } catch (const std::bad_alloc&) {
         return nullptr;

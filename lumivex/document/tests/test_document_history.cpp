@@ -3,6 +3,7 @@
 // (x, y) is x + 100 y, + 3, + 5.
 #include "DocTestSupport.h"
 
+#include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
 
@@ -364,6 +365,62 @@ TEST_F(DocumentHistory, DependImagesAreNeverReplaced) {
     doc->RegisterDependImages(history);
     EXPECT_EQ(doc->m_mapDependImages.at(a->uuid()), zyl);
     EXPECT_TRUE(doc->MakeExecuteContext());
+}
+
+}  // namespace
+
+namespace {
+
+// A stack saved, opened, given two steps and saved under a new name, then
+// opened again: its flow is the stacking step, the stack's file, the two
+// steps and the last file. "指定行まで" goes straight from the end to each
+// step with its pixels; with the stack's file gone, the step cannot start
+// and the message names the file and the stacking step.
+TEST_F(DocumentHistory, StepsAfterASavedStackStartStraightFromTheEnd) {
+    const fs::path stacked = folder / "stacked.fits";
+    {
+        CZylImage image(manager, DataTypeReal32, 16, 12, 1, 1.0, 0.0, 0);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) image.SetPixelGrayRaw(x, y, float(x + 100 * y), 0);
+        image.SetDefaultLevel();
+        lumivex::StackHistoryCommitter stack(&image, "sigma_clipping", {}, nullptr);
+        for (int i = 0; i < 3; ++i) stack.add(Root("frame" + std::to_string(i) + ".fits"), {});
+        stack.commit();
+        ASSERT_EQ(CFits::Write(&image, stacked, 0), FitsResult::kOk);
+    }
+    const fs::path adjusted = folder / "adjusted.fits";
+    {
+        auto first = list.OpenDocumentFile(stacked.string());
+        ASSERT_TRUE(first);
+        Plus(*first, 3.0);
+        Plus(*first, 5.0);
+        ASSERT_EQ(CFits::Write(first->m_pImage.get(), adjusted, 0), FitsResult::kOk);
+        first->OnCloseDocument();
+    }
+    struct Row {
+        std::size_t step;
+        float value;  // of pixel (2, 1): 102 and the steps' sum
+    };
+    for (const Row& row : {Row{3, 110.f}, Row{2, 105.f}}) {
+        SCOPED_TRACE(row.step);
+        auto doc = list.OpenDocumentFile(adjusted.string());
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->GetFlow()->size(), 5u);
+        ASSERT_TRUE(doc->SeekHistory(row.step, true));
+        EXPECT_EQ(At(*doc->m_pImage, 2, 1), row.value);
+        EXPECT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+        doc->OnCloseDocument();
+    }
+
+    fs::remove(stacked);
+    auto doc = list.OpenDocumentFile(adjusted.string());
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->SeekHistory(2, true));
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    const std::string& box = prompter.boxes[0];
+    EXPECT_EQ(box.rfind("履歴編集の開始に失敗しました。", 0), 0u) << box;
+    EXPECT_NE(box.find("の画像ファイルが見つかりません：" + stacked.string()), std::string::npos) << box;
+    EXPECT_NE(box.find("「sigma_clipping」（多数枚コンポジット）は再処理できません"), std::string::npos) << box;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "CaptionFit.h"
 #include "QtTestMain.h"
+#include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/VmManager.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
@@ -370,14 +371,39 @@ private slots:
         Panel p(dir);
         std::vector<const CZylImage*> saved, edited;
         std::vector<std::pair<int, PanelChangeProc>> changes;
+        // What each handed-over image's history holds: its newest step, the
+        // frames that step names, and whether any step names the result's
+        // file (the panel's working folder goes at the end of the run).
+        struct Handed {
+            std::string head;
+            std::size_t frames = 0;
+            bool namesResult = false;
+        };
+        std::vector<Handed> histories;
+        const auto handed = [&](const CZylImage& image) {
+            Handed h;
+            const auto head = image.HistoryNode();
+            h.head = head ? head->name() : std::string();
+            lumivex::visit_history_nodes(head, [&](const lumivex::ImageHistoryNode::Ptr& node) {
+                const auto open = node->asOpenImageNode();
+                if (!open) return;
+                if (lumivex::history_paths_equal(open->input_file(), p.bar->ResultPath(0)))
+                    h.namesResult = true;
+                else
+                    ++h.frames;
+            });
+            histories.push_back(h);
+        };
         int size = 0;
         p.frame.saveImage = [&](const CZylImage* image) {
             saved.push_back(image);
             size = image->GetWidth() * 100 + image->GetHeight();
+            handed(*image);
             return 0;
         };
         p.frame.editImage = [&](const CZylImage* image, const std::shared_ptr<CZylImage>* target) {
             edited.push_back(target ? nullptr : image);
+            handed(*image);
             return 0;
         };
         p.frame.panelChange = [&](int mode, const void* record) {
@@ -430,6 +456,14 @@ private slots:
         QVERIFY(edited[0] != nullptr);  // a new image window
         QCOMPARE(changes.size(), std::size_t(1));
         QCOMPARE(changes[0].first, int(kNoPanel));
+        // Both hand the stacking step with its three frames, not an opening
+        // of the result's file.
+        QCOMPARE(histories.size(), std::size_t(2));
+        for (const Handed& h : histories) {
+            QCOMPARE(h.head, std::string("easy_stacking"));
+            QCOMPARE(h.frames, std::size_t(3));
+            QVERIFY(!h.namesResult);
+        }
         QVERIFY(CRegistry::Read(RawDevCtrlModel::kRunPointSection, "RunPoint", 0, &runPoint, CRegistry::TYPE_INT));
         QCOMPARE(runPoint, -1);
         // The image-adjustment panel opens the result's file; back to it

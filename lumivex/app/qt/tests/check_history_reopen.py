@@ -50,33 +50,39 @@ def new_question(p, before, deadline):
     return None
 
 
+def stack_frames(p, replies):
+    """The open frames stacked from the batch stacking dialog (aligned by
+    their centroids, by the settings' method) into a new document."""
+    dialog, sender = p.open_by_command("menu:ID_BTC_STACK", "the batch stacking dialog", replies)
+    start = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch stacking dialog")
+    top = lambda s: s[: s.shape[0] * 2 // 5]  # the dialog's list
+    # The centroid method is two down from the reference points.
+    p.keys(dialog, "alt+m", "Down")
+    shot = p.settled_screenshot(dialog, lambda s: not np.array_equal(s, start), "the second method")
+    p.keys(dialog, "Down")
+    p.settled_screenshot(dialog, lambda s: not np.array_equal(s, shot), "the centroid method")
+    p.keys(dialog, "alt+e")
+    p.settled_screenshot(dialog, lambda s: changed(top(start), top(s), 40) >= 20, "the aligned list",
+                         patience=30)
+    screen_before = p.settled_screenshot(None, what="the screen before stacking")
+    p.keys(dialog, "alt+c")
+    p.settled_screenshot(None, lambda s: changed(screen_before, s, 40) >= 200, "the stacked document",
+                         patience=40)
+    before = set(p.all_windows())
+    p.keys(dialog, "Escape")
+    question = new_question(p, before, time.time() + 30)
+    if question is None:
+        fail("no question after Close", p)
+    p.press_until_gone(question, "Return")
+    p.wait_gone(dialog)
+    sender.join(30)
+
+
 def stack_and_adjust(program, work, names, target):
     p = Program(program, os.path.join(work, "first"), names, timeout=280, settings=SETTINGS)
     try:
         replies = []
-        dialog, sender = p.open_by_command("menu:ID_BTC_STACK", "the batch stacking dialog", replies)
-        start = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch stacking dialog")
-        top = lambda s: s[: s.shape[0] * 2 // 5]  # the dialog's list
-        # The centroid method is two down from the reference points.
-        p.keys(dialog, "alt+m", "Down")
-        shot = p.settled_screenshot(dialog, lambda s: not np.array_equal(s, start), "the second method")
-        p.keys(dialog, "Down")
-        p.settled_screenshot(dialog, lambda s: not np.array_equal(s, shot), "the centroid method")
-        p.keys(dialog, "alt+e")
-        p.settled_screenshot(dialog, lambda s: changed(top(start), top(s), 40) >= 20, "the aligned list",
-                             patience=30)
-        screen_before = p.settled_screenshot(None, what="the screen before stacking")
-        p.keys(dialog, "alt+c")
-        p.settled_screenshot(None, lambda s: changed(screen_before, s, 40) >= 200, "the stacked document",
-                             patience=40)
-        before = set(p.all_windows())
-        p.keys(dialog, "Escape")
-        question = new_question(p, before, time.time() + 30)
-        if question is None:
-            fail("no question after Close", p)
-        p.press_until_gone(question, "Return")
-        p.wait_gone(dialog)
-        sender.join(30)
+        stack_frames(p, replies)
         if p.command("proc:auto_level_adjustment") != b"1\n":
             fail("the automatic levels were refused", p)
         if run_dialog(p, "proc:unsharp_masking") != b"1\n":

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""A stack made by the composite panel keeps its history through the hand-over
+to an image window. A first run stacks three light frames from the panel's
+control bar ("実行"), hands the result to an image window ("画像ウィンドウで
+編集"), adjusts its levels in the level dialog (a minimum typed) and saves it
+as FITS. The panel's working folder, which the program removes at its end,
+is removed. The saved file holds one history block: the stacking step with
+the three lights by their absolute paths, then the levels, and no statement
+names a file of the working folder.
+
+A second run, started in another folder, opens the saved file with the side
+bar on its history page: the list holds the stacking step, the levels and
+the saved file; "最後まで" gives the saved pixels bit for bit without a
+message box, and the copy saved from there holds one block again.
+
+usage (on a virtual display): check_raw_dev_history.py LUMIVEX IMAGE WORKDIR
+"""
+import os
+import shutil
+import sys
+import threading
+import time
+
+import numpy as np
+from astropy.io import fits
+
+from check_raw_dev_run import edit_button, green_label, results, run_button, write_lights
+from history_panel import click, has_selected_row, pixels, run_buttons, saved_copy, selected_row
+from program_driver import BOX_CAPTION, DriveError, Program, fail
+from raw_dev_checks import add_button, add_frame, open_panel
+
+import check_saved_history  # noqa: E402 (found through program_driver's path)
+
+SETTINGS = {
+    ("Dialog\\Sidebar", "InitialFolder"): "ヒストリー",
+    ("General", "ThumbnailDialog_Ref"): "no",
+    # Frames that lie on each other: stacked without alignment, by average.
+    ("PanelRawDevFrame", "RawDevComposit_PosAlign"): "0",
+    ("PanelRawDevFrame", "RawDevComposit_Method"): "2",
+    ("PanelRawDevFrame", "RawDevDispose_Hot"): "0",
+    ("PanelRawDevFrame", "RawDevDispose_Cool"): "0",
+}
+MINIMUM = 300  # the level dialog's minimum: above the sky
+ROWS = 3  # the stacking, the levels and the saved file
+
+
+def blocks(path):
+    with fits.open(path) as f:
+        cards = [c.image for c in f[0].header.cards if c.keyword == "HISTORY"]
+    return check_saved_history.blocks_of(cards)
+
+
+def stack(p, lights, composit):
+    """The panel's run on the lights; the result written."""
+    window, shown = open_panel(p, 0.3)
+    x, y = add_button(shown)
+    for light in lights:
+        add_frame(p, window, x, y, light)
+    listed = p.settled_screenshot(window, what="the listed frames")
+    already = set(results(composit))
+    bx, by = run_button(listed)
+    p.xdotool("mousemove", "--window", str(window), str(bx), str(by))
+    p.xdotool("click", "1")
+    written = []
+    deadline = time.time() + 90
+    while time.time() < deadline:
+        for box in p.windows(BOX_CAPTION):
+            p.keys(box, "Return")
+        written = [f for f in results(composit) if f not in already]
+        if written and not p.windows(BOX_CAPTION):
+            break
+        if not p.alive():
+            fail("the program ended during the run", p)
+        time.sleep(0.3)
+    if not written:
+        fail("the run wrote no stacked result under %s" % composit, p)
+    p.wait_file(written[0])
+    p.settled_screenshot(window, what="the window after the run")
+    for box in p.windows(BOX_CAPTION):
+        p.press_until_gone(box, "Return")
+    done = p.settled_screenshot(window, what="the listed result")
+
+    ex, ey = edit_button(done)
+    p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
+    p.xdotool("click", "1")
+
+    def run_label(s):
+        return green_label(s)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
+
+    shot = p.settled_screenshot(window, accept=lambda s: run_label(s) < 10, what="the image window", patience=20)
+    if run_label(shot) >= 10:
+        fail("the panel still shows after the edit in an image window", p)
+    return window
+
+
+def levels(p):
+    """The level dialog on the active image: a minimum typed, Return."""
+    before, replies = set(p.all_windows()), []
+    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+    sender.start()
+    dialog = p.wait_new_window(before, "the level dialog")
+    p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
+    p.focus(dialog)
+    p.keys(dialog, "alt+i", "End", "shift+Home")
+    p.type(dialog, str(MINIMUM))
+    p.press_until_gone(dialog, "Return")
+    sender.join(30)
+    if replies != [b"1\n"]:
+        fail("menu:ID_IMG_LVL was answered %r" % replies, p)
+
+
+def count_rows(p, window):
+    """The rows of the history list, walked up with the keyboard from the
+    last one (a row that cannot be run again shows its selection in grey,
+    so each step counts by the change it makes); the window's screenshot
+    back at the last row."""
+    shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened file")
+    top, bottom, left, right = selected_row(shot)
+    click(p, window, ((left + right) // 2, (top + bottom) // 2))
+    shot = p.settled_screenshot(window, accept=has_selected_row, what="the last row")
+    rows = 1
+    while rows < 20:
+        p.xdotool("key", "Up")
+        if not p.poll(lambda: not np.array_equal(p.screenshot(window), shot), patience=15):
+            break
+        rows += 1
+        shot = p.settled_screenshot(window, what="the row above")
+    p.xdotool("key", "End")
+    at_end = p.settled_screenshot(
+        window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - top) <= 1, what="the last row")
+    return rows, at_end
+
+
+def main():
+    lumivex, image, work = sys.argv[1:4]
+    image = os.path.abspath(image)
+    work = os.path.abspath(work)
+    shutil.rmtree(work, ignore_errors=True)
+    frames = os.path.join(work, "frames")
+    files = os.path.join(work, "files")
+    elsewhere = os.path.join(work, "elsewhere")
+    for folder in (frames, files, elsewhere):
+        os.makedirs(folder)
+    lights, _ = write_lights(frames, 3)
+    composit = os.path.join(work, "composit")
+    target = os.path.join(files, "stacked-levels.fits")
+    settings = dict(SETTINGS)
+    settings[("General", "CompositBaseDir")] = composit
+    p = None
+    try:
+        p = Program(lumivex, os.path.join(work, "first"), [image], timeout=200, settings=settings)
+        stack(p, lights, composit)
+        levels(p)
+        replies = []
+        p.save_as(target, replies)
+        if not os.path.exists(target):
+            fail("Save As wrote no %s" % target, p)
+        # The program would ask at its end whether to keep the working folder,
+        # and then remove it.
+        p.kill()
+        shutil.rmtree(composit)
+        saved = pixels(target)
+        found = blocks(target)
+        if len(found) != 1:
+            fail("the saved file holds %d history blocks: %r" % (len(found), [b[1][:2] for b in found]))
+        text = "\n".join(found[0][1])
+        if "easy_stacking" not in text or "set_level" not in text:
+            fail("the saved block lacks the stacking or the levels: %r" % found[0][1])
+        for light in lights:
+            if '"%s"' % light not in text:
+                fail("the saved block does not name %s: %r" % (light, found[0][1]))
+        if composit in text:
+            fail("the saved block names a file of the panel's working folder: %r" % found[0][1])
+
+        started = os.getcwd()
+        os.chdir(elsewhere)
+        try:
+            p = Program(lumivex, os.path.join(work, "second"), [target], timeout=200, settings=SETTINGS)
+        finally:
+            os.chdir(started)
+        window = p.main_window()
+        rows, at_end = count_rows(p, window)
+        if rows != ROWS:
+            fail("the history panel lists %d rows, not the stacking, the levels and the saved file" % rows, p)
+        _, to_end = run_buttons(at_end, selected_row(at_end))
+        before = set(p.all_windows())
+        click(p, window, to_end)
+        p.settled_screenshot(window, what="the panel after the run to the end")
+        if [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION]:
+            fail("the run to the end showed a message box", p)
+        copy = os.path.join(elsewhere, "replayed.fits")
+        replayed = saved_copy(p, copy)
+        p.kill()
+    except DriveError as e:
+        fail(str(e), p)
+    if replayed.shape != saved.shape or replayed.dtype != saved.dtype or \
+            not np.array_equal(replayed, saved, equal_nan=True):
+        fail("the run to the end does not give the saved pixels (%s %s, saved %s %s)" %
+             (replayed.dtype, replayed.shape, saved.dtype, saved.shape))
+    again = blocks(copy)
+    if len(again) != 1 or composit in "\n".join(again[0][1]):
+        fail("the copy saved after the replay holds %d blocks: %r" % (len(again), [b[1][:2] for b in again]))
+    print("ok: one block with the stacking of %d lights and the levels; %d rows listed; the run to the end gave "
+          "the saved %s pixels" % (len(lights), rows, saved.shape))
+
+
+if __name__ == "__main__":
+    main()
