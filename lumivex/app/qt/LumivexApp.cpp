@@ -60,6 +60,7 @@
 #include "qorcst/Services.h"
 #include "qorcst/qt/SettingsHooks.h"
 #include "qorgif/Gif.h"
+#include "qorimg/ImageMask.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qordcm/qt/DlgHelperSettings.h"
@@ -679,6 +680,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     lumivex::SetHelpHandler({});
+    lumivex::UiNotifier::SetMessageHook({});
     guideHelp_.reset();
     StopInterpreter();
     dio::SetDarkFrameDocuments(nullptr);
@@ -697,6 +699,12 @@ CLumivexApp::~CLumivexApp() {
 
 void CLumivexApp::InstallHooks() {
     InstallMessageService();
+    // The processing library's own messages (the restorations' memory and
+    // cancel messages, the mask checks) are boxes like every other, and are
+    // counted as shown, so that the dialog that ran the operation adds none.
+    lumivex::UiNotifier::SetMessageHook([](const std::string& text, int icon) {
+        (void)lumivex::ShowMessage(text, lumivex::MB_OK | (icon == 64 ? lumivex::MB_ICONINFORMATION : 0u));
+    });
     InstallSettingsHooks();
     // The file front asks its load and save options and writes to the
     // clipboard through these.
