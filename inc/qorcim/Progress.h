@@ -79,10 +79,26 @@ public:
     static void clear() noexcept;
     // Takes the pending request: true once per request.
     static bool consume() noexcept;
+    // How many requests have been taken since the start: a run that failed
+    // after the count moved ended on the user's cancel (CancelWatch), not
+    // for want of memory.
+    static std::uint64_t taken() noexcept;
     // Installs (empty: removes) the calling thread's event pump.
     static void set_event_pump(std::function<void()> pump);
     // Runs the calling thread's event pump, when it has one.
     static void pump_events();
+};
+
+// Whether one run took the user's cancel request: made before the run,
+// asked after it. Operations answer a cancel as they answer a failure (0);
+// only this tells the two apart.
+class CancelWatch {
+public:
+    CancelWatch() noexcept : start_(EscapeMonitor::taken()) {}
+    bool cancelled() const noexcept { return EscapeMonitor::taken() != start_; }
+
+private:
+    std::uint64_t start_;
 };
 
 // The sink that reports through WM_PROGRESS. With post false the messages are

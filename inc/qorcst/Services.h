@@ -27,5 +27,9 @@ QORCST_CORE_EXPORT void SetMessageHandler(MessageHandler handler);
 // message-box type (MessageBoxModel.h); the result IDOK, IDCANCEL, IDYES or
 // IDNO.
 QORCST_CORE_EXPORT int ShowMessage(const std::string& text, unsigned type);
+// How many message boxes ShowMessage has shown since the start: a caller
+// that reports a failed run adds a message only when the run showed none of
+// its own (one message per failure).
+QORCST_CORE_EXPORT std::uint64_t ShownMessageCount();
 
 }  // namespace lumivex

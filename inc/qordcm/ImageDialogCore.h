@@ -17,7 +17,10 @@
 // copy at OK shows message 7106 and leaves the dialog open with nothing
 // processed; a failed PreImageProc, ImageProc or blend sets the error flag
 // (GetError) that the caller reads after IDOK; a replay whose undo copy or
-// restore failed processes nothing and ReplayImageProc answers FALSE.
+// restore failed processes nothing and ReplayImageProc answers FALSE. A
+// failed run at OK ends with one message (RunWatch.h): none when the
+// operation told the user itself, the cancel message after ESC, 7106
+// otherwise.
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -103,7 +106,7 @@ public:
     // their picks (0 none, 1 level, 2 background smoothing, 3 tone curve,
     // 4 pinpoint tone curve, 5 hue adjustment, 6 self flat). A dialog of
     // kind 0 hears of no pick: the views' menu then sets the image's own
-    // levels.
+    // levels. A modeless dialog's kind is its type (CQorModelessDialog).
     virtual int SpuitMenuType() const { return 0; }
     virtual void SetScriptParam(std::string& param);
     // Stores the text as the edited parameters; FALSE refuses the edit.

@@ -47,11 +47,15 @@ inline constexpr const char* kNewImageFormat = "(新規画像)";
 inline constexpr const char* kNewImageCaption = "新規画像作成中...";
 inline constexpr const char* kBackColourCaption = "背景色設定中...";
 
+// The processing library's string of a cancelled operation.
+inline constexpr int kCancelledText = 6149;
+
 // Message-box button sets and icons (the system's bits).
 inline constexpr unsigned kOk = 0x0;
 inline constexpr unsigned kOkCancel = 0x1;
 inline constexpr unsigned kYesNoCancel = 0x3;
 inline constexpr unsigned kYesNo = 0x4;
 inline constexpr unsigned kIconWarning = 0x30;
+inline constexpr unsigned kIconInformation = 0x40;
 
 }  // namespace lumivex::doc

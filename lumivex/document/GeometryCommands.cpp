@@ -10,6 +10,9 @@
 
 #include "DocText.h"
 
+#include "qorcim/Progress.h"
+#include "qorimg/ImgSupport.h"
+
 #include <algorithm>
 
 namespace lumivex {
@@ -115,9 +118,15 @@ int RunGeometry(CLumivexDoc& doc, const Geometry& g, const ImageParameters* para
         // 5. The dialog-less runner.
         dialog->Set(&doc, doc.m_pImage, doc.m_pUndoImage, params, recording ? 1 : 0, 1);
         dialog->SetMode(g.mode);
+        // The turn answers ESC as it answers a lack of memory.
+        const CancelWatch cancel;
         if (dialog->DoModal() <= 0) {
             if (g.failure == RunnerFailure::NoMemoryUndo) {
-                NoMemory(doc);
+                if (cancel.cancelled())
+                    (void)doc.Services().prompter->MessageBox(img::LoadString(doc::kCancelledText),
+                                                              doc::kOk | doc::kIconInformation, 0);
+                else
+                    NoMemory(doc);
                 (void)doc.Undo(0);  // the turned half-result goes
                 doc.UpdateAllViews(0);
             } else {

@@ -7,6 +7,7 @@ namespace lumivex {
 namespace {
 
 std::atomic<bool> g_escape_requested{false};
+std::atomic<std::uint64_t> g_escape_taken{0};
 
 std::function<void()>& thread_event_pump() {
     thread_local std::function<void()> pump;
@@ -19,7 +20,13 @@ void EscapeMonitor::request() noexcept { g_escape_requested.store(true, std::mem
 
 void EscapeMonitor::clear() noexcept { g_escape_requested.store(false, std::memory_order_release); }
 
-bool EscapeMonitor::consume() noexcept { return g_escape_requested.exchange(false, std::memory_order_acq_rel); }
+bool EscapeMonitor::consume() noexcept {
+    if (!g_escape_requested.exchange(false, std::memory_order_acq_rel)) return false;
+    g_escape_taken.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+std::uint64_t EscapeMonitor::taken() noexcept { return g_escape_taken.load(std::memory_order_acquire); }
 
 void EscapeMonitor::set_event_pump(std::function<void()> pump) { thread_event_pump() = std::move(pump); }
 

@@ -2,6 +2,7 @@
 
 #include "qorcst/MessageBoxModel.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace lumivex {
@@ -11,6 +12,7 @@ namespace {
 std::mutex g_mutex;
 HelpHandler g_help;
 MessageHandler g_message;
+std::atomic<std::uint64_t> g_shown{0};
 
 }  // namespace
 
@@ -34,6 +36,9 @@ void SetMessageHandler(MessageHandler handler) {
 }
 
 int ShowMessage(const std::string& text, unsigned type) {
+    // Counted before it shows: a failure reported while the box is open
+    // (from a nested event loop) already knows it was told.
+    g_shown.fetch_add(1, std::memory_order_acq_rel);
     MessageHandler h;
     {
         std::lock_guard lock(g_mutex);
@@ -44,5 +49,7 @@ int ShowMessage(const std::string& text, unsigned type) {
     return model.Result(model.FocusButton() == MessageBoxModel::kButton2 ? MessageBoxModel::Action::Button2
                                                                          : MessageBoxModel::Action::Button1);
 }
+
+std::uint64_t ShownMessageCount() { return g_shown.load(std::memory_order_acquire); }
 
 }  // namespace lumivex

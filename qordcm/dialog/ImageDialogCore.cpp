@@ -1,4 +1,5 @@
 #include "qordcm/ImageDialogCore.h"
+#include "qordcm/RunWatch.h"
 
 #include "DialogSupport.h"
 
@@ -282,8 +283,11 @@ void ImageDialogCore::OnOK() {
         OnCancel();
         return;
     }
+    // One message for the whole run: a cancel is no lack of memory, and an
+    // operation that told the user itself gets no second box.
+    const dcm::RunWatch watch;
     if (!PreImageProc(&context, 1)) {
-        ShowOutOfMemory();
+        (void)watch.ReportFailure();
         error_ = 1;
     }
 
@@ -295,7 +299,7 @@ void ImageDialogCore::OnOK() {
     (void)dcm::SendToMain(WM_PROGRESS, PROGRESS_PUMP_OFF, 0);
     EnableWindow(enabled);
     if (!ok) {
-        if (!errorReported_) ShowOutOfMemory();
+        (void)watch.ReportFailure(errorReported_ != 0);
         error_ = 1;
     }
     if (applyMask_ && !ImageMask(&context, 1)) error_ = 1;

@@ -3,6 +3,7 @@
 #include "qordcm/DialogMessages.h"
 #include "qordcm/DialogText.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/RunWatch.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -288,8 +289,11 @@ void PreviewDialogCore::OnOK() {
         return;
     }
     d.ClearFilterProcs();
+    // One message for the whole run, of the kind that happened (see
+    // ImageDialogCore::OnOK).
+    const dcm::RunWatch watch;
     if (!d.PreImageProc(&context, 1)) {
-        ImageDialogCore::ShowOutOfMemory();
+        (void)watch.ReportFailure();
         d.error_ = 1;
     }
     const bool enabled = d.IsWindowEnabled();
@@ -300,7 +304,7 @@ void PreviewDialogCore::OnOK() {
     (void)dcm::SendToMain(WM_PROGRESS, PROGRESS_PUMP_OFF, 0);
     d.EnableWindow(enabled);
     if (!ok) {
-        if (!d.errorReported_) ImageDialogCore::ShowOutOfMemory();
+        (void)watch.ReportFailure(d.errorReported_ != 0);
         d.error_ = 1;
     }
     if (d.applyMask_ && !d.ImageMask(&context, 1)) d.error_ = 1;

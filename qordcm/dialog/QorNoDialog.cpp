@@ -5,6 +5,7 @@
 #include "qordcm/DialogMessages.h"
 #include "qordcm/DialogText.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/RunWatch.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -64,13 +65,16 @@ int CQorNoDialog::Do() {
     }
     if (m_bRecording) SetCmd();
     Context context = Context::make_partial_context(haveRect ? &rect : nullptr);
+    // A cancel is no lack of memory, and an operation that told the user
+    // itself gets no second box.
+    const dcm::RunWatch watch;
     int ok = 0;
     try {
         ok = ImageProc(&context, 1);
     } catch (const std::bad_alloc&) {
         ok = 0;
     }
-    if (!ok) dcm::ShowOutOfMemory();
+    if (!ok) (void)watch.ReportFailure();
     if (m_pImage) m_pImage->ClearFilterProc();
     if (m_pUndoImage) m_pUndoImage->ClearFilterProc();
     return ok ? 1 : 0;

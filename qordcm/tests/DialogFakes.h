@@ -171,8 +171,9 @@ class Prompter {
 public:
     explicit Prompter(std::deque<int> answers = {}, int fallback = lumivex::IDOK)
         : answers_(std::move(answers)), fallback_(fallback) {
-        lumivex::SetMessageHandler([this](const std::string& text, unsigned) {
+        lumivex::SetMessageHandler([this](const std::string& text, unsigned type) {
             texts.push_back(text);
+            types.push_back(type);
             if (answers_.empty()) return fallback_;
             const int a = answers_.front();
             answers_.pop_front();
@@ -181,6 +182,7 @@ public:
     }
     ~Prompter() { lumivex::SetMessageHandler({}); }
     std::vector<std::string> texts;
+    std::vector<unsigned> types;  // the message-box type of each text
 
 private:
     std::deque<int> answers_;

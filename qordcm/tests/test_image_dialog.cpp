@@ -9,17 +9,21 @@
 
 #include "qordcm/DialogText.h"
 #include "qordcm/ImageDialogCore.h"
+#include "qordcm/PreviewDialogCore.h"
 #include "qordcm/QorNoDialog.h"
 
 #include "qorcim/LumivexException.h"
+#include "qorcim/Progress.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorimg/ImageMask.h"
+#include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <optional>
 #include <random>
@@ -319,6 +323,104 @@ TEST(ImageDialog, FailuresAreNeverSuccess) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), lumivex::PROGRESS_PUMP_ON), codes.end());
         EXPECT_EQ(codes.back(), lumivex::PROGRESS_PUMP_OFF);
     }
+}
+
+// How a failed run ends, through each of the three ways a dialog runs its
+// operation (a modal dialog's OK, a preview dialog's OK, a dialog-less
+// runner): a run that took the user's ESC is told once as cancelled
+// (string 6149 with the information icon), never as a lack of memory, and
+// an operation that told the user itself (the restorations do, through the
+// processing library's notifier, which the program shows as a box) gets no
+// second box.
+TEST(ImageDialog, AFailedRunEndsWithOneMessageOfItsKind) {
+    const std::string cancelled = lumivex::img::LoadString(6149);
+    const std::string ownMemory = lumivex::img::LoadString(6148);
+    ASSERT_FALSE(cancelled.empty());
+    enum Op { kCancelSilent, kCancelTold, kMemorySilent, kMemoryTold, kEscNotTaken };
+    struct Row {
+        const char* name;
+        Op op;
+        std::string text;
+        unsigned type;
+    } rows[] = {
+        {"ESC taken, the operation silent", kCancelSilent, cancelled, lumivex::MB_OK | lumivex::MB_ICONINFORMATION},
+        {"ESC taken, the operation told it", kCancelTold, cancelled, lumivex::MB_OK | lumivex::MB_ICONINFORMATION},
+        {"lack of memory, the operation silent", kMemorySilent, Oom(), lumivex::MB_OK | lumivex::MB_ICONWARNING},
+        {"lack of memory, the operation told it", kMemoryTold, ownMemory, lumivex::MB_OK},
+        // A request the run never took is no cancel of this run.
+        {"ESC pending but not taken", kEscNotTaken, Oom(), lumivex::MB_OK | lumivex::MB_ICONWARNING},
+    };
+    // What the operation does before it answers 0.
+    const auto operate = [](Op op) {
+        switch (op) {
+            case kCancelSilent:
+                lumivex::EscapeMonitor::request();
+                (void)lumivex::EscapeMonitor::consume();
+                break;
+            case kCancelTold:
+                lumivex::EscapeMonitor::request();
+                (void)lumivex::EscapeMonitor::consume();
+                lumivex::UiNotifier::Message(lumivex::img::LoadString(6149), 64);
+                break;
+            case kMemorySilent: break;
+            case kMemoryTold: lumivex::UiNotifier::Message(lumivex::img::LoadString(6148), 0); break;
+            case kEscNotTaken: lumivex::EscapeMonitor::request(); break;
+        }
+        return 0;
+    };
+    struct Modal : AddOneDialog {
+        std::function<int()> run;
+        int ImageProc(Context*, int) override { return run(); }
+    };
+    struct Preview : AddOneDialog, lumivex::PreviewHooks {
+        lumivex::PreviewDialogCore preview{*this, *this};
+        std::function<int()> run;
+        int ImageProc(Context*, int) override { return run(); }
+        void OnOK() override { preview.OnOK(); }
+        void PostUpdatePreview() override {}
+        void PumpMessages() override {}
+        void SetPreviewCheck(bool) override {}
+    };
+    struct Runner : CQorNoDialog {
+        std::function<int()> run;
+        int ImageProc(Context*, int) override { return run(); }
+    };
+    // The program shows the notifier's texts as boxes.
+    lumivex::UiNotifier::SetMessageHook([](const std::string& text, int icon) {
+        (void)lumivex::ShowMessage(text, lumivex::MB_OK | (icon == 64 ? lumivex::MB_ICONINFORMATION : 0u));
+    });
+    for (const char* flow : {"modal OK", "preview OK", "runner"}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(flow) + ": " + r.name);
+            Fixture f(8, 6, 1, true);
+            Prompter prompter;
+            const auto run = [&] { return operate(r.op); };
+            int error = 0;
+            if (flow[0] == 'm') {
+                Modal dlg;
+                dlg.run = run;
+                dlg.Set(&f.doc, f.image, f.undo, nullptr, 0, 1);
+                dlg.OnOK();
+                error = dlg.GetError();
+            } else if (flow[0] == 'p') {
+                Preview dlg;
+                dlg.run = run;
+                dlg.Set(&f.doc, f.image, f.undo, nullptr, 0, 1);
+                dlg.OnOK();
+                error = dlg.GetError();
+            } else {
+                Runner runner;
+                runner.run = run;
+                runner.Set(&f.doc, f.image, f.undo, nullptr, 0);
+                error = runner.Do() == 0;
+            }
+            lumivex::EscapeMonitor::clear();
+            EXPECT_EQ(error, 1);
+            EXPECT_EQ(prompter.texts, std::vector<std::string>{r.text});
+            EXPECT_EQ(prompter.types, std::vector<unsigned>{r.type});
+        }
+    }
+    lumivex::UiNotifier::SetMessageHook({});
 }
 
 TEST(ImageDialog, RecordingAndInitialisation) {

@@ -61,8 +61,6 @@ public:
     void UpdateRegistry(int bSave, const char* section) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void AfterSet(CPrcSpuit* spuit) override;
-    // The views' menu of the background maximum (slot 8).
-    int SpuitMenuType() const override { return 2; }
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

@@ -50,8 +50,6 @@ public:
     void UpdateRegistry(int bSave, const char* section) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void AfterSet(CPrcSpuit* spuit) override { m_pSpuit = spuit; }
-    // The views' menu "色相補正" (its "色相に設定" fills slot 10).
-    int SpuitMenuType() const override { return 5; }
     void SetScriptParam(std::string& param) override { model_.SetScriptParam(param); }
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

@@ -62,8 +62,6 @@ public:
     lumivex::dlg::LevelModel& Model() noexcept { return model_; }
 
     void AfterSet(CPrcSpuit* spuit) override { m_pSpuit = spuit; }
-    // The views' menu of the level minimum and maximum.
-    int SpuitMenuType() const override { return 1; }
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;

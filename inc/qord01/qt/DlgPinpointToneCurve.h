@@ -61,8 +61,6 @@ public:
     void SetImageParameters(const lumivex::ImageParameters& params);
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void AfterSet(CPrcSpuit* spuit) override;
-    // The views' menu of the stretch point, shadow and highlight.
-    int SpuitMenuType() const override { return 4; }
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

@@ -58,9 +58,6 @@ public:
     [[nodiscard]] int PreImageProc(Context* context, int final) override;
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void AfterSet(CPrcSpuit* spuit) override;
-    // The views' histogram menu, whose level maximum (slot 8) is the
-    // flat's clipping level.
-    int SpuitMenuType() const override { return 6; }
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;
     void ScriptToCmd(std::string& script, std::string& display) override;

@@ -56,8 +56,6 @@ public:
     QButtonGroup* Channels() const noexcept { return channels_; }
 
     void AfterSet(CPrcSpuit* spuit) override { m_pSpuit = spuit; }
-    // The views' menu of the curve's handle.
-    int SpuitMenuType() const override { return 3; }
     [[nodiscard]] int ImageProc(Context* context, int final) override;
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string& param) override;

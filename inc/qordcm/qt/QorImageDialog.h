@@ -118,20 +118,26 @@ private:
 class QORDCM_EXPORT CQorModelessDialog : public CQorPreviewDialog {
     Q_OBJECT
 public:
+    // The kind of a dialog is also the eyedropper menu of the image views
+    // while it runs (the slots its entries fill).
     enum Type : int {
         TYPE_NONE = 0,
-        TYPE_LEVEL = 1,  // levels, digital development, false colour
-        TYPE_BACKGROUND = 2,
-        TYPE_TONE_CURVE = 3,
-        TYPE_PINPOINT_TONE_CURVE = 4,
-        TYPE_HUE = 5,
-        TYPE_SELF_FLAT = 6,
+        TYPE_LEVEL = 1,                // levels, digital development, false colour: level minimum and maximum
+        TYPE_BACKGROUND = 2,           // the background maximum (slot 8)
+        TYPE_TONE_CURVE = 3,           // the curve's handle
+        TYPE_PINPOINT_TONE_CURVE = 4,  // the stretch point, shadow and highlight
+        TYPE_HUE = 5,                  // "色相に設定" (slot 10)
+        TYPE_SELF_FLAT = 6,            // the level maximum (slot 8), the flat's clipping level
     };
 
     CQorModelessDialog(Type type, unsigned templateId = 0, QWidget* parent = nullptr);
     ~CQorModelessDialog() override;
 
     Type GetType() const noexcept { return type_; }
+    // The views' menu follows the kind: a dialog that takes picks cannot
+    // leave the views on the general menu, whose level entries would change
+    // the display behind it.
+    int SpuitMenuType() const final { return type_; }
     // The document's first view while the window is shown.
     lumivex::msg::WindowHandle GetView() const noexcept { return view_; }
 

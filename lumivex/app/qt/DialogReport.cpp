@@ -1,5 +1,8 @@
 #include "DialogReport.h"
 
+#include "qorcst/qt/QorMessageBox.h"
+#include "qorcst/qt/ZylCtrlInfo.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -83,7 +86,7 @@ QJsonArray ShortCaptions(QWidget* dialog) {
     return found;
 }
 
-QJsonArray Rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QJsonArray RectArray(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 }  // namespace
 
@@ -123,9 +126,15 @@ void CDialogReport::Report(QWidget* dialog) {
     QJsonObject line;
     line["title"] = dialog->windowTitle();
     line["class"] = QString::fromLatin1(dialog->metaObject()->className());
-    line["frame"] = Rect(dialog->frameGeometry());
-    line["available"] = Rect(dialog->screen() ? dialog->screen()->availableGeometry() : QRect());
+    line["frame"] = RectArray(dialog->frameGeometry());
+    line["available"] = RectArray(dialog->screen() ? dialog->screen()->availableGeometry() : QRect());
     line["short"] = ShortCaptions(dialog);
+    // A message box says what it tells and with which buttons and icon.
+    if (const auto* box = qobject_cast<CQorMessageBox*>(dialog)) {
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->property(kControlIdProperty).toInt() == CQorMessageBox::kTextId) line["text"] = label->text();
+        line["type"] = static_cast<int>(box->Model().Type());
+    }
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");

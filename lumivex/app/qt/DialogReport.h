@@ -1,8 +1,8 @@
 #pragma once
 // A record of every dialog the program shows, for the checks that drive the
 // real program on a virtual display: the X server tells where a window is,
-// but not whether its captions fit their controls, which only the toolkit
-// knows.
+// but not whether its captions fit their controls, nor what a message box
+// says (its text and its message-box type), which only the toolkit knows.
 #include <QObject>
 #include <QString>
 

@@ -681,6 +681,7 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CLumivexApp::~CLumivexApp() {
     lumivex::SetHelpHandler({});
+    lumivex::UiNotifier::SetMessageHook({});
     guideHelp_.reset();
     StopInterpreter();
     dio::SetDarkFrameDocuments(nullptr);
@@ -699,6 +700,12 @@ CLumivexApp::~CLumivexApp() {
 
 void CLumivexApp::InstallHooks() {
     InstallMessageService();
+    // The processing library's own messages (the restorations' memory and
+    // cancel messages, the mask checks) are boxes like every other, and are
+    // counted as shown, so that the dialog that ran the operation adds none.
+    lumivex::UiNotifier::SetMessageHook([](const std::string& text, int icon) {
+        (void)lumivex::ShowMessage(text, lumivex::MB_OK | (icon == 64 ? lumivex::MB_ICONINFORMATION : 0u));
+    });
     InstallSettingsHooks();
     // The libraries' wait cursor (a search, a long step) shows as the
     // pointer's busy shape; a worker thread's request is left alone, as

@@ -5,6 +5,7 @@
 // selection, checked against numpy on an astropy-written image.
 #include "CommandTestSupport.h"
 
+#include "qorcim/Progress.h"
 #include "qorfts/Fits.h"
 
 namespace {
@@ -212,9 +213,22 @@ TEST_F(Geometry, FailuresLeaveTheImageAsItWas) {
         const char* dialogClass;
         Script script;
         bool noMemoryMessage;
+        bool cancelMessage = false;
+    };
+    // The runner's turn took the user's ESC: it fails as it fails for want
+    // of memory.
+    const auto takesEsc = [](CLumivexDoc&) {
+        lumivex::EscapeMonitor::request();
+        (void)lumivex::EscapeMonitor::consume();
     };
     const Row rows[] = {
         {"turn fails", [](CLumivexDoc& d) { return d.OnRotate90C(); }, "CQorProc", {0}, true},
+        {"turn cancelled",
+         [](CLumivexDoc& d) { return d.OnRotate90R(); },
+         "CQorProc",
+         {0, false, false, takesEsc},
+         false,
+         true},
         {"half turn fails", [](CLumivexDoc& d) { return d.OnRotate180(); }, "CQorProc", {0}, true},
         {"flip fails", [](CLumivexDoc& d) { return d.OnMirror(); }, "CQorProc", {0}, false},
         {"crop fails", [](CLumivexDoc& d) { return d.OnEditCrop(); }, "CQorProc", {0}, false},
@@ -232,6 +246,7 @@ TEST_F(Geometry, FailuresLeaveTheImageAsItWas) {
         cmdTools.bar.recording = true;
         cmdTools.bar.cmds.clear();
         prompter.boxes.clear();
+        prompter.boxTypes.clear();
         dialogs.scripts[r.dialogClass] = r.script;
         const float before = doc->m_pImage->GetPixelGrayRaw(3, 4, 0);
         EXPECT_EQ(r.run(*doc), 0);
@@ -240,9 +255,14 @@ TEST_F(Geometry, FailuresLeaveTheImageAsItWas) {
         EXPECT_EQ(doc->m_pImage->GetPixelGrayRaw(3, 4, 0), before);
         EXPECT_FALSE(doc->IsModified());
         EXPECT_TRUE(cmdTools.bar.cmds.empty());
-        EXPECT_EQ(prompter.boxes.size(), r.noMemoryMessage ? 1u : 0u);
+        EXPECT_EQ(prompter.boxes.size(), r.noMemoryMessage || r.cancelMessage ? 1u : 0u);
         if (r.noMemoryMessage && !prompter.boxes.empty()) {
             EXPECT_EQ(prompter.boxes[0], "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。");
+        }
+        // A cancel is said to be one, with the information icon.
+        if (r.cancelMessage && !prompter.boxes.empty()) {
+            EXPECT_EQ(prompter.boxes[0], "処理がキャンセルされました。");
+            EXPECT_EQ(prompter.boxTypes[0], 0x40u);
         }
         dialogs.scripts[r.dialogClass] = Script{1, false, std::string(r.dialogClass) != "CQorProc"};
         cmdTools.bar.recording = false;

@@ -2,8 +2,10 @@
 """The view's eyedropper into a running processing dialog, on the real
 program, for the dialogs whose pick is one value: the pinpoint tone curve
 ("ストレッチポイントに設定"), the hue adjustment ("色相に設定"), the background
-smoothing ("バックグラウンド最大値に設定") and the self flat ("レベル最大値に
-設定"). The image is one value (one colour) with a large patch of another
+smoothing ("バックグラウンド最大値に設定"), the self flat ("レベル最大値に
+設定"), and the level menu ("レベル最小値に設定") of the digital development
+and the pseudo colour, whose level entries set the dialog's minimum, not
+the display levels behind it. The image is one value (one colour) with a large patch of another
 in its middle, its display levels fixed by the file's own level cards. At
 100 % with the pixel-information tool chosen from the hand's menu, the
 dialog is opened by its menu command; a right click on the patch opens the
@@ -11,11 +13,11 @@ view's menu of that dialog, whose first entry takes the pixel. OK records
 it: the saved file's step holds the patch's value (for the hue dialog the
 patch colour's hue, by the Lab formula of the processing image's colour
 class, worked out here from its constants), not the dialog's starting value.
-The self flat runs without its preview, which changes the patch's pixels
-as the view shows them.
+The self flat and the digital development run without their previews,
+which change the patch's pixels as the view shows them.
 
 usage (on a virtual display): check_dialog_pick.py LUMIVEX KIND WORKDIR
-with KIND one of pinpoint, hue, bkg_smooth, self_flat
+with KIND one of pinpoint, hue, bkg_smooth, self_flat, ddp, false_color
 """
 import ast
 import math
@@ -44,7 +46,12 @@ KINDS = {
     "hue": ("menu:ID_HUE_ADJUST", "色相補正", "hue_adjustment", "hue"),
     "bkg_smooth": ("menu:ID_BKGSMOOTH", "バックグラウンドスムース", "background_smoothing", "max"),
     "self_flat": ("menu:ID_SELF_FLAT", "セルフフラット補正", "self_flat", "level_max"),
+    "ddp": ("menu:ID_DIGITALDVLP", "デジタル現像", "digital_development_misc", "level_min"),
+    "false_color": ("menu:ID_FALSE_COLOR", "疑似カラー", "pseudo_color", "min"),
 }
+# The dialogs whose preview would change the picked pixel: their settings
+# section.
+NO_PREVIEW = {"self_flat": "Dialog\\SelfFlat", "ddp": "Dialog\\DigitalDvlp"}
 
 
 def make_image(path, colour):
@@ -128,12 +135,21 @@ def patch_point(area, hide):
     return int(xs[i]), int(ys[i])
 
 
+def value_of(node):
+    """A keyword's literal value, or its text (an enumeration member such as
+    the pseudo colour's palette)."""
+    try:
+        return ast.literal_eval(node)
+    except ValueError:
+        return ast.unparse(node)
+
+
 def steps_of(path, operation):
     found = []
     for text in saved_statements(path, verify=False):
         if operation + "(" in text:
             call = ast.parse(text).body[0].value
-            found.append({k.arg: ast.literal_eval(k.value) for k in call.keywords})
+            found.append({k.arg: value_of(k.value) for k in call.keywords})
     return found
 
 
@@ -149,7 +165,7 @@ def main():
         # The self flat's preview divides the view by its flat, and the pick
         # takes the pixel as the view shows it: without the preview it is
         # the file's own.
-        settings = {("Dialog\\SelfFlat", "Preview"): "0"} if kind == "self_flat" else None
+        settings = {(NO_PREVIEW[kind], "Preview"): "0"} if kind in NO_PREVIEW else None
         p = Program(lumivex, os.path.join(work, "run"), [image], timeout=120, settings=settings)
     except DriveError as e:
         fail(str(e))

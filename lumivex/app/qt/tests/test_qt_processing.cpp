@@ -13,6 +13,7 @@
 #include "lumivex/qt/QorDialogAdaptor.h"
 #include "qord01/qt/DlgLevel.h"
 #include "qord01/qt/DlgToneCurve.h"
+#include "qord01/qt/Dialogs.h"
 
 #include "qorcim/VmManager.h"
 #include "qorimg/ImgSupport.h"
@@ -36,6 +37,7 @@
 #include "QtTestMain.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,6 +379,38 @@ private slots:
         CQorDialogAdaptor plain(std::make_unique<PlusOneDialog<CQorPreviewDialog>>());
         QCOMPARE(plain.SpuitMenuType(), 0);
         QVERIFY(!plain.SpuitWindow());
+    }
+
+    // The views' eyedropper menu of a running dialog is its kind, for every
+    // kind and for every dialog of the library: a dialog that takes picks
+    // never leaves the views on the general menu, whose level entries would
+    // change the display behind it.
+    void everyModelessDialogShowsTheMenuOfItsKind() {
+        for (int type = CQorModelessDialog::TYPE_NONE; type <= CQorModelessDialog::TYPE_SELF_FLAT; ++type) {
+            CQorModelessDialog bare(static_cast<CQorModelessDialog::Type>(type));
+            QCOMPARE(bare.SpuitMenuType(), type);
+        }
+        const std::map<std::string, int> kinds = {
+            {"CDlgLevel", 1},     {"CDlgDigitalDvlp", 1},       {"CDlgFalseColor", 1},    {"CDlgBkgSmooth", 2},
+            {"CDlgToneCurve", 3}, {"CDlgPinpointToneCurve", 4}, {"CDlgHueAdjustment", 5}, {"CDlgSelfFlat", 6},
+        };
+        std::map<std::string, int> found;
+        for (const dlg::DialogRow& row : dlg::Dialogs()) {
+            std::unique_ptr<CQorImageDialog> dialog = row.make();
+            const auto* modeless = dynamic_cast<const CQorModelessDialog*>(dialog.get());
+            if (!modeless) continue;
+            QVERIFY2(dialog->SpuitMenuType() == int(modeless->GetType()), row.dialogClass);
+            found[row.dialogClass] = dialog->SpuitMenuType();
+            // The adaptor hands such a dialog the views' picks.
+            CQorDialogAdaptor adaptor(std::move(dialog));
+            QVERIFY2(adaptor.SpuitMenuType() == found[row.dialogClass], row.dialogClass);
+            QVERIFY2(bool(adaptor.SpuitWindow()) == (found[row.dialogClass] != 0), row.dialogClass);
+        }
+        QCOMPARE(found, kinds);
+        // Every command that gives its dialog the views' picks names one of
+        // them.
+        for (const ProcCommand& row : ProcessingCommands())
+            if (row.eyedropper) QVERIFY2(kinds.count(row.dialogClass) == 1, row.dialogClass);
     }
 
     void modalRowRunsItsOwnExec() {
