@@ -77,9 +77,11 @@ CALLS = [
     ("Image width beyond 64 bits", lambda: Image(1 << 70, 4, 1), OverflowError),
     ("Image bscale nan", lambda: Image(4, 4, 1, float("nan")), ValueError),
     ("Image width a float", lambda: Image(4.5, 4, 1), TypeError),
-    ("Histogram bins beyond the bound", lambda: img.Histogram(0, 2**31 - 1), ValueError, "nBins"),
+    # (the bound plus one: a regression asks for 200 MB, not the 20 GB of
+    # 2**31 - 1 bins)
+    ("Histogram bins beyond the bound", lambda: img.Histogram(0, (1 << 24) + 1), ValueError, "nBins"),
     ("Histogram negative bins", lambda: img.Histogram(0, -1), ValueError),
-    ("HistogramRaw bins beyond the bound", lambda: img.HistogramRaw(0, 1 << 25), ValueError),
+    ("HistogramRaw bins beyond the bound", lambda: img.HistogramRaw(0, (1 << 24) + 1), ValueError),
     ("Histogram bins beyond int32", lambda: img.Histogram(0, 1 << 40), ValueError),
     ("Histogram bins beyond 64 bits", lambda: img.Histogram(0, 1 << 70), OverflowError),
     ("GetMinMaxMode bins beyond the bound", lambda: img.GetMinMaxMode(0, 1 << 13, 1 << 12), ValueError),
