@@ -59,7 +59,8 @@ public:
         : file_(file), size_(std::min(size, file.Size())), renamed_(renamed) {}
 
     // The tag an entry is renamed to: one no directory defines, which exiv2
-    // keeps as plain bytes.
+    // keeps as plain bytes (both its bytes alike, so either byte order
+    // reads it).
     static constexpr std::uint16_t kRenamedTag = 0xFFFF;
     ~FileSourceIo() override { (void)munmap(); }
     FileSourceIo(const FileSourceIo&) = delete;
@@ -171,7 +172,7 @@ private:
     void Rename(Exiv2::byte* bytes, std::uint64_t at, std::size_t n) const {
         if (renamed_ == 0) return;
         for (std::uint64_t i = renamed_; i < renamed_ + 2; ++i)
-            if (i >= at && i - at < n) bytes[i - at] = 0xFF;
+            if (i >= at && i - at < n) bytes[i - at] = static_cast<Exiv2::byte>(kRenamedTag >> 8);
     }
 
     const lumivex::RandomAccessFile& file_;
