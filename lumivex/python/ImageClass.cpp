@@ -6,6 +6,7 @@
 // (all planes); elsewhere it is refused like any index outside the image.
 #include "lumivex/python/ScriptingImage.h"
 
+#include "ArgumentCasters.h"
 #include "ModuleParts.h"
 
 #include "qorcim/Header.h"
@@ -321,7 +322,9 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
     for (const char* key : {"version", "typestr", "shape", "data"})
         if (!iface.contains(key)) return nullptr;
     const py::object version = iface["version"];
-    if (py::int_(version).cast<long long>() != 3)
+    // Numbers beyond 64 bits are an OverflowError here as in Python, not
+    // pybind11's RuntimeError.
+    if (python::CheckedInteger(py::int_(version), LLONG_MIN, LLONG_MAX, "version") != 3)
         throw py::value_error("Unsupported version: " + py::repr(version).cast<std::string>());
 
     const py::tuple shape(iface["shape"]);
@@ -333,9 +336,12 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         if (!PyIndex_Check(item.ptr()))
             throw py::type_error(std::string(what) + " must be int, not " +
                                  py::str(py::type::handle_of(item).attr("__name__")).cast<std::string>());
-        return item;
+        const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
+        if (!index) throw py::error_already_set();
+        return index;
     };
-    for (const auto& item : shape) dims.push_back(requireInt(item, "shape items").cast<long long>());
+    for (const auto& item : shape)
+        dims.push_back(python::CheckedInteger(requireInt(item, "shape items"), LLONG_MIN, LLONG_MAX, "shape items"));
     long long height = 0, width = 0, planes = 1;
     if (dims.size() == 2) {
         height = dims[0], width = dims[1];
@@ -371,7 +377,9 @@ ImagePtr ImageFromArray(const py::object& array, bool interleaved) {
         if (got != expected) throw py::value_error(SizeError(got, expected));
     } else if (py::isinstance<py::tuple>(data)) {
         const py::tuple t(data);
-        if (t.empty() || requireInt(t[0], "the data address").cast<std::uintptr_t>() == 0) return nullptr;
+        if (t.empty() ||
+            python::CheckedInteger(requireInt(t[0], "the data address"), 0, LLONG_MAX, "the data address") == 0)
+            return nullptr;
     } else {
         throw py::type_error("data is not bytes");
     }
@@ -438,6 +446,32 @@ namespace python {
 namespace {
 
 [[noreturn]] void OutOfImage() { throw py::index_error("index outside the image"); }
+
+// No histogram of a script has more bins: 2^24 counts are 64 MB, and the
+// list Python makes of them several times that.
+constexpr long long kMaxHistogramBins = 1ll << 24;
+
+// The bytes the image memory can place at most: its memory and its swap
+// files together (0 when the manager gives no figure).
+long long MachineBytes() {
+    const auto manager = Manager();
+    const long long blocks = manager->GetTotalBlockLimit(), block = manager->GetBlockSize();
+    return blocks > 0 && block > 0 && blocks <= LLONG_MAX / block ? blocks * block : 0;
+}
+
+// The sides and planes of a new image: none negative, and no more pixel
+// bytes than the image memory can place.
+void CheckedImageSize(int w, int h, int planes) {
+    (void)CheckedCount(w, INT_MAX, "nWidth");
+    (void)CheckedCount(h, INT_MAX, "nHeight");
+    (void)CheckedCount(planes, INT_MAX, "nPlanes");
+    const long long most = MachineBytes();
+    // Below 2^64 as it stands: two sides below 2^31 and 4 bytes a pixel.
+    const unsigned long long bytes = 4ull * unsigned(w) * unsigned(h);
+    if (most > 0 && planes != 0 && bytes > static_cast<unsigned long long>(most) / unsigned(planes))
+        throw py::value_error("the image is larger than the machine can hold: " + std::to_string(w) + " x " +
+                              std::to_string(h) + " x " + std::to_string(planes));
+}
 
 // A plane of the image's statistics: negative for all planes.
 int StatPlane(const CZylImage& image, int plane) {
@@ -537,7 +571,10 @@ void build_image_class(py::module_& m) {
                               "画素値は32ビット実数です。numpy の __array_interface__ に従うので、\n"
                               "numpy.asarray で numpy.array に変換できます。");
     c.def(py::init([] { return std::make_shared<I>(); }));
-    c.def(py::init([](int w, int h, int planes, double bscale, double bzero) {
+    c.def(py::init([](Int32 w, Int32 h, Int32 planes, double bscale, double bzero) {
+              CheckedImageSize(w, h, planes);
+              (void)CheckedReal(bscale, "fBscale");
+              (void)CheckedReal(bzero, "fBzero");
               return std::make_shared<I>(Manager(), DataTypeReal32, w, h, planes, bscale, bzero, 1);
           }),
           py::arg("nWidth"), py::arg("nHeight"), py::arg("nPlanes"), py::arg("fBscale") = 1.0, py::arg("fBzero") = 0.0);
@@ -555,44 +592,53 @@ void build_image_class(py::module_& m) {
         "画像のデータサイズ\n\n画素は32ビット実数なので、サイズは 4 * nPlanes * nWidth * nHeight です。\n"
         "画像オブジェクトはこのほかにメタデータのためのメモリを使います。");
     c.def(
-        "GetMinMax", [](const I& self, int p) { return self.GetMinMax(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetMinMax", [](const I& self, Int32 p) { return self.GetMinMax(StatPlane(self, p)); }, py::arg("nPlane"),
         "最小・最大値取得\n\nnPlane のチャンネルの値に Bzero, Bscale を適用します"
         " (fValue = fRawValue * fBscale + fBzero)。");
     c.def(
-        "GetMinMaxRaw", [](const I& self, int p) { return self.GetMinMaxRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetMinMaxRaw", [](const I& self, Int32 p) { return self.GetMinMaxRaw(StatPlane(self, p)); }, py::arg("nPlane"),
         "最小・最大値取得\n\nBzero, Bscale を適用しない生の値です。");
     c.def(
-        "GetMinMaxAvr", [](const I& self, int p) { return self.GetMinMaxAvr(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetMinMaxAvr", [](const I& self, Int32 p) { return self.GetMinMaxAvr(StatPlane(self, p)); }, py::arg("nPlane"),
         "最小・最大・平均値取得");
     c.def(
         "GetMinMaxMode",
-        [](const I& self, int p, int bins, int subBins) {
+        [](const I& self, Int32 p, Int32 bins, Int32 subBins) {
+            (void)CheckedCount(bins, kMaxHistogramBins, "nBins");
+            (void)CheckedCount(subBins, kMaxHistogramBins, "nSubBins");
+            (void)CheckedCount(std::int64_t(bins) * subBins, kMaxHistogramBins, "nBins * nSubBins");
             return self.GetMinMaxMode(StatPlane(self, p), bins, subBins);
         },
         py::arg("nPlane"), py::arg("nBins"), py::arg("nSubBins"),
         "最小・最大・最頻値取得\n\n一次分解能 nBins のヒストグラムでピークを絞り込み、二次分解能 nSubBins で\n"
         "実数値の近似最頻値を求めます。分解能は両者の積になるので、大きな値はメモリと時間を要します。");
     c.def(
-        "GetAverage", [](const I& self, int p) { return self.GetAverage(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetAverage", [](const I& self, Int32 p) { return self.GetAverage(StatPlane(self, p)); }, py::arg("nPlane"),
         "平均値取得");
     c.def(
-        "GetAverageRaw", [](const I& self, int p) { return self.GetAverageRaw(StatPlane(self, p)); }, py::arg("nPlane"),
-        "平均値取得");
+        "GetAverageRaw", [](const I& self, Int32 p) { return self.GetAverageRaw(StatPlane(self, p)); },
+        py::arg("nPlane"), "平均値取得");
     c.def(
-        "GetStdDev", [](const I& self, int p) { return self.GetStdDev(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetStdDev", [](const I& self, Int32 p) { return self.GetStdDev(StatPlane(self, p)); }, py::arg("nPlane"),
         "標準偏差取得");
     c.def(
-        "GetStdDevRaw", [](const I& self, int p) { return self.GetStdDevRaw(StatPlane(self, p)); }, py::arg("nPlane"),
+        "GetStdDevRaw", [](const I& self, Int32 p) { return self.GetStdDevRaw(StatPlane(self, p)); }, py::arg("nPlane"),
         "標準偏差取得");
     c.def(
-        "Histogram", [](const I& self, int p, int bins) { return self.Histogram(StatPlane(self, p), bins); },
+        "Histogram",
+        [](const I& self, Int32 p, Int32 bins) {
+            return self.Histogram(StatPlane(self, p), int(CheckedCount(bins, kMaxHistogramBins, "nBins")));
+        },
         py::arg("nPlane"), py::arg("nBins"), "ヒストグラム算出");
     c.def(
-        "HistogramRaw", [](const I& self, int p, int bins) { return self.HistogramRaw(StatPlane(self, p), bins); },
+        "HistogramRaw",
+        [](const I& self, Int32 p, Int32 bins) {
+            return self.HistogramRaw(StatPlane(self, p), int(CheckedCount(bins, kMaxHistogramBins, "nBins")));
+        },
         py::arg("nPlane"), py::arg("nBins"), "ヒストグラム算出");
     c.def(
         "GetPixel",
-        [](const I& self, int x, int y, int p) {
+        [](const I& self, Int32 x, Int32 y, Int32 p) {
             if (!StoreMatches(self) || x < 0 || y < 0 || p < 0 || x >= self.GetWidth() || y >= self.GetHeight() ||
                 p >= self.GetPlanes())
                 OutOfImage();
@@ -640,28 +686,28 @@ void build_image_class(py::module_& m) {
         "GetLevelRange", [](const I& self) { return Levels(self.GetLevelRange(), self.GetPlanes()); },
         "レベル幅の取得");
     c.def(
-        "GetLevelMin", [](const I& self, int p) { return self.GetLevelMin(LevelPlane(self, p)); }, py::arg("nPlane"),
+        "GetLevelMin", [](const I& self, Int32 p) { return self.GetLevelMin(LevelPlane(self, p)); }, py::arg("nPlane"),
         "レベル最小値の取得");
     c.def(
-        "GetLevelMax", [](const I& self, int p) { return self.GetLevelMax(LevelPlane(self, p)); }, py::arg("nPlane"),
+        "GetLevelMax", [](const I& self, Int32 p) { return self.GetLevelMax(LevelPlane(self, p)); }, py::arg("nPlane"),
         "レベル最大値の取得");
     c.def(
-        "GetLevelRange", [](const I& self, int p) { return self.GetLevelRange(LevelPlane(self, p)); },
+        "GetLevelRange", [](const I& self, Int32 p) { return self.GetLevelRange(LevelPlane(self, p)); },
         py::arg("nPlane"), "レベル幅の取得");
     c.def(
-        "SetLevel", [](I& self, int p, double lo, double hi) { self.SetLevel(SetLevelPlane(self, p), lo, hi); },
+        "SetLevel", [](I& self, Int32 p, double lo, double hi) { self.SetLevel(SetLevelPlane(self, p), lo, hi); },
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), "レベル値の設定");
     c.def(
         "SetLevel",
-        [](I& self, int p, double lo, double hi, double gamma) {
+        [](I& self, Int32 p, double lo, double hi, double gamma) {
             self.SetLevel(SetLevelPlane(self, p), lo, hi, gamma);
         },
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), py::arg("fGamma"), "レベル値の設定");
     c.def(
-        "SetLevelMin", [](I& self, int p, double v) { return self.SetLevelMin(LevelPlane(self, p), v); },
+        "SetLevelMin", [](I& self, Int32 p, double v) { return self.SetLevelMin(LevelPlane(self, p), v); },
         py::arg("nPlane"), py::arg("fMin"), "レベル最小値の設定");
     c.def(
-        "SetLevelMax", [](I& self, int p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
+        "SetLevelMax", [](I& self, Int32 p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
         py::arg("nPlane"), py::arg("fMax"), "レベル最大値の設定");
     c.def(
         "GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");

@@ -6,7 +6,9 @@
 
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstdint>
+#include <exception>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -43,6 +45,53 @@ std::vector<bool> BoolItems(py::handle value) {
     return out;
 }
 
+// A NaN where the operation needs a number is a wrong value: it would run
+// and give an image of NaN. The error names no keyword here; the caller's
+// message adds it.
+class NotANumber : public std::exception {};
+
+double Number(double v) {
+    if (std::isnan(v)) throw NotANumber();
+    return v;
+}
+
+template <class T>
+std::vector<T> Numbers(std::vector<T> v) {
+    for (T x : v) (void)Number(double(x));
+    return v;
+}
+
+// A text with an embedded NUL: most texts of the operations are paths, and
+// such a path would name another file than the text, so none is taken, as
+// Python's open() takes none.
+class EmbeddedNul : public std::exception {};
+
+const std::u16string& Text(const std::u16string& v) {
+    if (v.find(u'\0') != std::u16string::npos) throw EmbeddedNul();
+    return v;
+}
+
+// An int (or a sequence holding one) that no 64-bit integer holds: Python's
+// own conversions call that an OverflowError.
+bool Beyond64Bits(py::handle value) {
+    const auto beyond = [](py::handle v) {
+        if (PyLong_Check(v.ptr()) == 0) return false;
+        int overflow = 0;
+        (void)PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow == 0) return false;
+        // Within the unsigned range is still 64 bits.
+        (void)PyLong_AsUnsignedLongLong(v.ptr());
+        const bool fits = !PyErr_Occurred();
+        PyErr_Clear();
+        return !fits;
+    };
+    if (beyond(value)) return true;
+    if (!py::isinstance<py::sequence>(value) || py::isinstance<py::str>(value)) return false;
+    for (const auto item : py::reinterpret_borrow<py::sequence>(value))
+        if (beyond(item)) return true;
+    return false;
+}
+
 // False: the argument is dropped.
 bool Convert(Type type, py::handle value, ImageParameterValue& out) {
     switch (type) {
@@ -51,9 +100,9 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
         case Type::Int64: out = ImageParameterValue(value.cast<std::int64_t>()); return true;
         case Type::UInt32: out = ImageParameterValue(value.cast<std::uint32_t>()); return true;
         case Type::UInt64: out = ImageParameterValue(value.cast<std::uint64_t>()); return true;
-        case Type::Float32: out = ImageParameterValue(value.cast<float>()); return true;
-        case Type::Float64: out = ImageParameterValue(value.cast<double>()); return true;
-        case Type::String: out = ImageParameterValue(value.cast<std::u16string>()); return true;
+        case Type::Float32: out = ImageParameterValue(float(Number(value.cast<double>()))); return true;
+        case Type::Float64: out = ImageParameterValue(Number(value.cast<double>())); return true;
+        case Type::String: out = ImageParameterValue(Text(value.cast<std::u16string>())); return true;
         case Type::Enum:
             if (!IsEnumMember(value)) return false;
             out = ImageParameterValue::from_enum_name(EnumText(value));
@@ -63,9 +112,14 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
         case Type::Int64Array: out = ImageParameterValue(Items<std::int64_t>(value)); return true;
         case Type::UInt32Array: out = ImageParameterValue(Items<std::uint32_t>(value)); return true;
         case Type::UInt64Array: out = ImageParameterValue(Items<std::uint64_t>(value)); return true;
-        case Type::Float32Array: out = ImageParameterValue(Items<float>(value)); return true;
-        case Type::Float64Array: out = ImageParameterValue(Items<double>(value)); return true;
-        case Type::StringArray: out = ImageParameterValue(Items<std::u16string>(value)); return true;
+        case Type::Float32Array: out = ImageParameterValue(Numbers(Items<float>(value))); return true;
+        case Type::Float64Array: out = ImageParameterValue(Numbers(Items<double>(value))); return true;
+        case Type::StringArray: {
+            auto items = Items<std::u16string>(value);
+            for (const auto& item : items) (void)Text(item);
+            out = ImageParameterValue(std::move(items));
+            return true;
+        }
         case Type::EnumArray: {
             std::string text = "[";
             for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) {
@@ -145,11 +199,15 @@ bool OutOfRange(Type type, py::handle value) {
 // the kind its cause is.
 class ArgumentError : public py::cast_error {
 public:
-    ArgumentError(const std::string& text, bool value) : py::cast_error(text), value_(value) {}
-    void set_error() const override { PyErr_SetString(value_ ? PyExc_ValueError : PyExc_TypeError, what()); }
+    ArgumentError(const std::string& text, bool value, bool beyond64 = false)
+        : py::cast_error(text), value_(value), beyond64_(beyond64) {}
+    void set_error() const override {
+        PyErr_SetString(beyond64_ ? PyExc_OverflowError : value_ ? PyExc_ValueError : PyExc_TypeError, what());
+    }
 
 private:
     bool value_;
+    bool beyond64_;
 };
 
 std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
@@ -213,10 +271,14 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         bool kept = false;
         try {
             kept = Convert(type, value, converted);
+        } catch (const NotANumber&) {
+            throw py::value_error("argument '" + name + "' must be a number, not nan");
+        } catch (const EmbeddedNul&) {
+            throw py::value_error("argument '" + name + "': embedded null byte");
         } catch (const py::cast_error&) {
             // pybind11's own text names neither the keyword nor the type.
             throw ArgumentError("argument '" + name + "' must be " + Expected(type) + ", not " + Given(value),
-                                OutOfRange(type, value));
+                                OutOfRange(type, value), Beyond64Bits(value));
         }
         if (kept) params.set(name, converted);
     }
@@ -236,7 +298,8 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
         } catch (const py::cast_error&) {
             if constexpr (std::is_same_v<T, std::int32_t>)
                 if (OutOfRange(Type::Int32, value))
-                    throw py::value_error(std::string("argument '") + name + "' is out of range: " + Given(value));
+                    throw ArgumentError(std::string("argument '") + name + "' is out of range: " + Given(value), true,
+                                        Beyond64Bits(value));
             throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
         } catch (const py::reference_cast_error&) {
             throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));

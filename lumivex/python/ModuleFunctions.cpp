@@ -1,5 +1,6 @@
 // lumivex.module (packages), lumivex.utils (scripts) and the decorators that
 // register user extensions into the interpreter's current loader context.
+#include "ArgumentCasters.h"
 #include "ModuleParts.h"
 
 #include "lumivex/python/LumivexException.h"
@@ -101,7 +102,7 @@ void build_module_functions(py::module_& module, py::module_& utils) {
                "インストールされている Python パッケージの (パッケージ名, バージョン) の一覧を返します。");
     utils.def(
         "run_path",
-        [](const std::u16string& filepath) { return RunningInterpreter().run(std::filesystem::path(filepath)); },
+        [](const FilePath& filepath) { return RunningInterpreter().run(std::filesystem::path(filepath.text)); },
         py::arg("filepath"),
         "指定したスクリプトの実行\n\n"
         "Python のコマンドラインがスクリプトファイルを実行するように、指定したスクリプトを実行します。\n"
@@ -121,8 +122,8 @@ void build_application_class(py::module_& m) {
             "戻り値: 画像を保存したかどうか")
         .def(
             "SaveAs",
-            [](IDocument& d, const std::string& filePath, bool overWrite) {
-                return Open(d).SaveAs(filePath, overWrite);
+            [](IDocument& d, const FilePath& filePath, bool overWrite) {
+                return Open(d).SaveAs(filePath.text, overWrite);
             },
             py::arg("filePath"), py::arg("overWrite") = false,
             "ドキュメントを別名保存する\n\n"
@@ -138,7 +139,7 @@ void build_application_class(py::module_& m) {
             "GetPathName", [](IDocument& d) { return Open(d).GetPathName(); },
             "ドキュメントファイルパスの取得\n\nSave が保存するファイルのパスです。")
         .def(
-            "SetPathName", [](IDocument& d, const std::string& pathName) { Open(d).SetPathName(pathName); },
+            "SetPathName", [](IDocument& d, const FilePath& pathName) { Open(d).SetPathName(pathName.text); },
             py::arg("pathName"), "ドキュメントファイルパスの設定\n\nSave が保存するファイルのパスです。")
         .def(
             "GetImage", [](IDocument& d) { return Copy(Open(d).GetImageRef().get()); },
@@ -181,7 +182,7 @@ void build_application_class(py::module_& m) {
             "Documents", [](IApplication& a) { return a.Documents(); },
             "現在開いているドキュメントの取得\n\n" DOCUMENT_LIFETIME_NOTE)
         .def(
-            "Open", [](IApplication& a, const std::string& path) { return a.Open(path); },
+            "Open", [](IApplication& a, const FilePath& path) { return a.Open(path.text); },
             "ファイルを開く\n\n"
             "開いているファイルならそのウィンドウを前面にします。\n" DOCUMENT_LIFETIME_NOTE)
         .def(

@@ -5,6 +5,7 @@
 // it, or None when the registry reports a failure; the sources never change.
 // None for a source is refused by the binding (TypeError): no operation runs
 // without its images.
+#include "ArgumentCasters.h"
 #include "ModuleParts.h"
 
 #include "lumivex/python/KeywordArguments.h"
@@ -43,8 +44,8 @@ void DefineOpen(py::module_& io, const std::string& name, const ImageProcParamet
                 const Registry::OpenImageRun& run) {
     Define(
         io, name,
-        [set, run](const std::string& path, const py::kwargs& kwargs) -> ImagePtr {
-            return run(std::filesystem::path(path), parameters_from_kwargs(set, kwargs));
+        [set, run](const FilePath& path, const py::kwargs& kwargs) -> ImagePtr {
+            return run(std::filesystem::path(path.text), parameters_from_kwargs(set, kwargs));
         },
         py::arg());
 }
@@ -84,7 +85,8 @@ void DefineTernary(py::module_& processing, const std::string& name, const Image
 
 // The writer by the exact, case-sensitive extension; the writers use their
 // saved options and report their failures themselves.
-bool WriteImageFile(CZylImage& image, const std::string& path) {
+bool WriteImageFile(CZylImage& image, const FilePath& filepath) {
+    const std::string& path = filepath.text;
     const std::string ext = std::filesystem::path(path).extension().string();
     // An int, not a literal 0, so that the plain writers are chosen over the
     // option-set ones.

@@ -3,6 +3,7 @@
 // lumivex.processing (a new image; the source unchanged) and in
 // lumivex.processing.inplace (the image itself changed; None returned).
 // Each is a thin binding over its processing-library operation.
+#include "ArgumentCasters.h"
 #include "ModuleParts.h"
 
 #include "qorimg/ImgFilterBlur.h"
@@ -175,6 +176,7 @@ void build_scalar_functions(py::module_& scope, bool inplace) {
     scope.def(
         "gaussian_blur",
         [inplace](const ImagePtr& img, double radius) -> py::object {
+            CheckedReal(radius, "fRadius");
             if (inplace) {
                 std::unique_ptr<CZylImage> copy = Checked(img->Clone());
                 Blur(*img, *copy, radius);

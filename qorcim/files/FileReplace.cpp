@@ -105,6 +105,9 @@ private:
 }  // namespace
 
 FileReplace::FileReplace(const fs::path& target) : destination_(target) {
+    // A name with an embedded NUL would write the file its first part names
+    // (the type having come from the whole name): no such target is made.
+    if (target.native().find('\0') != std::string::npos) return;
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         const fs::path resolved = fs::weakly_canonical(target, ec);

@@ -356,10 +356,13 @@ int CCR3CTBOBox::Read(RandomAccessFile& f) {
     return 1;
 }
 
-int CCR3CMTxBox::Read(RandomAccessFile&) {
+int CCR3CMTxBox::Read(RandomAccessFile& f) {
     if (size < 8) return 0;
     payloadPosition = start + 8;
-    payloadLength = size - 8;
+    // The payload is what the file holds of it: a box that claims more
+    // would size what its directory declares from bytes that are not there.
+    const std::uint64_t held = f.Size() > payloadPosition ? f.Size() - payloadPosition : 0;
+    payloadLength = std::min(size - 8, held);
     return 1;
 }
 

@@ -134,6 +134,16 @@ int CCR3Container::ReadBoxes(CCR3Box* parent, int depth) {
         // A size that wraps around the offsets would move back into the
         // file: the level ends there.
         if (header.size > std::numeric_limits<std::uint64_t>::max() - header.start) return 0;
+        // A child ends with its parent at the latest: a box that claims to
+        // run past it would read its parent's later siblings again, and K
+        // such boxes would read the same bytes K times. So the boxes' own
+        // bytes never overlap, and all their tables together hold no more
+        // than the file.
+        if (parent) {
+            const std::uint64_t limit = parent->End();
+            if (header.start + header.headerLength > limit) return 1;
+            header.size = std::min(header.size, limit - header.start);
+        }
         const std::uint64_t end = header.start + header.size;
         if (auto box = CreateBox(header)) {
             auto* sizes = header.IsType("stsz") ? static_cast<CCR3stszBox*>(box.get()) : nullptr;

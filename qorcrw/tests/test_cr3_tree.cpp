@@ -328,6 +328,65 @@ TEST(Cr3Hostile, BoundedTreesFromBrokenFiles) {
     }
 }
 
+// The entries every table of the tree holds, as bytes of the file they
+// stand for.
+std::uint64_t TableBytes(const CCR3Container& c) {
+    std::uint64_t bytes = 0;
+    std::vector<const CCR3Box*> stack;
+    for (const auto& b : c.Boxes()) stack.push_back(b.get());
+    while (!stack.empty()) {
+        const CCR3Box* b = stack.back();
+        stack.pop_back();
+        for (const auto& child : b->children) stack.push_back(child.get());
+        if (b->IsType("stco")) bytes += 4 * static_cast<const CCR3co64Box*>(b)->table.size();
+        if (b->IsType("co64")) bytes += 8 * static_cast<const CCR3co64Box*>(b)->table.size();
+        if (b->IsType("stsz")) bytes += 4 * static_cast<const CCR3stszBox*>(b)->table.size();
+        if (b->IsType("stts")) bytes += 8 * static_cast<const CCR3sttsBox*>(b)->table.size();
+        if (b->IsType("stsc")) bytes += 12 * static_cast<const CCR3stscBox*>(b)->table.size();
+        if (b->IsType("CTBO")) bytes += 20 * static_cast<const CCR3CTBOBox*>(b)->table.size();
+        if (b->IsType("CTMD")) bytes += 8 * static_cast<const CCR3CTMDBox*>(b)->table.size();
+    }
+    return bytes;
+}
+
+// What the reader keeps of a file is bounded by the file: every table of
+// the tree together holds no more entries than the file has bytes for, and
+// a comment box holds no more than the file after its header.
+TEST(Cr3Hostile, TablesAndCommentsHoldNoMoreThanTheFile) {
+    for (const char* name : {"normal.cr3", "stco_track.cr3", "counts_beyond_box.cr3", "overlapping_tables.cr3",
+                             "stsz_shared.cr3", "cut_in_table.cr3", "cmt1_beyond_file.cr3"}) {
+        SCOPED_TRACE(name);
+        const auto size = std::filesystem::file_size(cr3test::File(name));
+        Opened o(name);
+        EXPECT_LE(TableBytes(o.image), size);
+        std::vector<CCR3Box*> cmt;
+        (void)o.image.FindBoxes("CMT1", cmt);
+        for (CCR3Box* b : cmt) {
+            const auto& c = static_cast<const CCR3CMTxBox&>(*b);
+            EXPECT_LE(c.payloadPosition + c.payloadLength, size);
+        }
+    }
+    {
+        SCOPED_TRACE("each container keeps its table inside it");
+        Opened o("overlapping_tables.cr3");
+        std::vector<CCR3Box*> trak, stco;
+        ASSERT_TRUE(o.image.FindBoxes("trak", trak));
+        EXPECT_EQ(trak.size(), 2000u) << "the walk goes on after each container";
+        for (CCR3Box* t : trak)
+            for (const auto& c : t->children) EXPECT_LE(c->End(), t->End());
+    }
+    {
+        SCOPED_TRACE("a model text longer than the file is no model");
+        Opened o("cmt1_beyond_file.cr3");
+        std::vector<CCR3Box*> cmt;
+        ASSERT_TRUE(o.image.FindBoxes("CMT1", cmt));
+        ASSERT_EQ(cmt.size(), 1u);
+        EXPECT_EQ(static_cast<const CCR3CMTxBox&>(*cmt[0]).payloadLength, 58u - 32u);
+        EXPECT_EQ(o.image.GetModel(), "");
+        EXPECT_EQ(o.analyzed, 0);
+    }
+}
+
 TEST(Cr3Hostile, WithoutAFileNothingIsRead) {
     CCR3Container c;
     EXPECT_EQ(c.Analyze(), 0);

@@ -123,6 +123,8 @@ TEST(DoCmd, BadCommandsSendNothingAndAMissingProgramMakesNoFile) {
         {"ok;\xed\xa0\x80", DoCmdResult::BadCommand},  // a surrogate
         {"ok;a\nmenu:ID_APP_EXIT", DoCmdResult::BadCommand},
         {"ok;\xe6\x97", DoCmdResult::BadCommand},  // cut short
+        // A NUL ends the text where the program keeps it: another command.
+        {std::string("ok;menu:ID_APP_EXIT\0proc:invert", 31), DoCmdResult::BadCommand},
     };
     for (const Row& row : rows) {
         Endpoint e(path);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -52,8 +53,15 @@ void InitialiseExiv2() {
 class FileSourceIo final : public Exiv2::BasicIo {
 public:
     // `size` may stop short of the file's end: exiv2 then never reads past it.
-    FileSourceIo(const lumivex::RandomAccessFile& file, std::uint64_t size)
-        : file_(file), size_(std::min(size, file.Size())) {}
+    // A nonzero `renamed` is the file offset of a directory entry whose tag
+    // exiv2 is shown as kRenamedTag (see below).
+    FileSourceIo(const lumivex::RandomAccessFile& file, std::uint64_t size, std::uint64_t renamed = 0)
+        : file_(file), size_(std::min(size, file.Size())), renamed_(renamed) {}
+
+    // The tag an entry is renamed to: one no directory defines, which exiv2
+    // keeps as plain bytes (both its bytes alike, so either byte order
+    // reads it).
+    static constexpr std::uint16_t kRenamedTag = 0xFFFF;
     ~FileSourceIo() override { (void)munmap(); }
     FileSourceIo(const FileSourceIo&) = delete;
     FileSourceIo& operator=(const FileSourceIo&) = delete;
@@ -106,6 +114,7 @@ public:
             got = position_ < end ? static_cast<std::size_t>(std::min<std::uint64_t>(wanted, end - position_)) : 0;
             if (got) std::memcpy(buffer, window_.get() + (position_ - windowStart_), got);
         }
+        Rename(buffer, position_, got);
         position_ += got;
         if (got < static_cast<std::size_t>(count)) eof_ = true;
         return static_cast<long>(got);
@@ -134,9 +143,12 @@ public:
         if (map_ != nullptr) return map_;
         if (size_ == 0) return &empty_;
         if (size_ > std::numeric_limits<std::size_t>::max()) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
-        void* at = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, file_.Descriptor(), 0);
+        // A renamed entry changes the process's own copy of its page only.
+        const int access = renamed_ ? PROT_READ | PROT_WRITE : PROT_READ;
+        void* at = ::mmap(nullptr, static_cast<std::size_t>(size_), access, MAP_PRIVATE, file_.Descriptor(), 0);
         if (at == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
         map_ = static_cast<Exiv2::byte*>(at);
+        Rename(map_, 0, static_cast<std::size_t>(size_));
         return map_;
     }
     int munmap() override {
@@ -155,8 +167,17 @@ public:
 private:
     static constexpr std::size_t kWindow = 16 * 1024;
 
+    // Bytes [at, at + n) of the file as exiv2 sees them: the renamed
+    // entry's two tag bytes (the same in either byte order) replaced.
+    void Rename(Exiv2::byte* bytes, std::uint64_t at, std::size_t n) const {
+        if (renamed_ == 0) return;
+        for (std::uint64_t i = renamed_; i < renamed_ + 2; ++i)
+            if (i >= at && i - at < n) bytes[i - at] = static_cast<Exiv2::byte>(kRenamedTag >> 8);
+    }
+
     const lumivex::RandomAccessFile& file_;
     const std::uint64_t size_;
+    const std::uint64_t renamed_;
     std::unique_ptr<Exiv2::byte[]> window_;
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
@@ -188,6 +209,43 @@ std::uint64_t Cr3MetadataEnd(const lumivex::RandomAccessFile& file) {
         at += length;
     }
     return size;
+}
+
+// Where the maker-note entry (tag 37500) of the Exif directory of a TIFF-
+// structured file stands, or 0 without one. exiv2 reads the maker note as
+// a directory of its own and gives up on the whole file (kerCorruptedMetadata)
+// at one of its entries whose value lies beyond the file, where exiftool
+// warns about that entry and reads the rest: the note holds nothing the
+// table keeps, so the file is read again with that entry renamed.
+std::uint64_t MakerNoteEntry(const lumivex::RandomAccessFile& file) {
+    unsigned char h[8];
+    if (file.ReadAt(0, h, 8) != 8) return 0;
+    const bool big = h[0] == 'M' && h[1] == 'M';
+    if (!big && !(h[0] == 'I' && h[1] == 'I')) return 0;
+    const auto u16 = [&](const unsigned char* p) {
+        return static_cast<std::uint16_t>(big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
+    };
+    const auto u32 = [&](const unsigned char* p) {
+        return big ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
+                   : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    };
+    if (u16(h + 2) != 42) return 0;
+    // The entry of `tag` in the directory at `ifd`, as its file offset.
+    const auto find = [&](std::uint64_t ifd, std::uint16_t tag) -> std::uint64_t {
+        unsigned char n[2];
+        if (ifd == 0 || file.ReadAt(ifd, n, 2) != 2) return 0;
+        const std::uint64_t count = u16(n);
+        if (count * 12 > file.Size() - std::min(file.Size(), ifd + 2)) return 0;
+        std::vector<unsigned char> entries(static_cast<std::size_t>(count * 12));
+        if (file.ReadAt(ifd + 2, entries.data(), entries.size()) != entries.size()) return 0;
+        for (std::uint64_t i = 0; i < count; ++i)
+            if (u16(&entries[12 * i]) == tag) return ifd + 2 + 12 * i;
+        return 0;
+    };
+    const std::uint64_t exifEntry = find(u32(h + 4), 34665);
+    unsigned char at[4];
+    if (exifEntry == 0 || file.ReadAt(exifEntry + 8, at, 4) != 4) return 0;
+    return find(u32(at), 37500);
 }
 
 std::unique_ptr<Exiv2::Image> MakeReader(Container kind, Exiv2::BasicIo::AutoPtr io) {
@@ -228,10 +286,21 @@ extern "C" __attribute__((visibility("default"))) bool qorexf_read_table(const l
         if (!file.IsOpen() || kind == Container::kNone) return false;
         InitialiseExiv2();
         const std::uint64_t end = kind == Container::kCr3 ? Cr3MetadataEnd(file) : file.Size();
-        Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file, end));
-        const std::unique_ptr<Exiv2::Image> reader = MakeReader(kind, io);
-        if (!reader) return false;
-        reader->readMetadata();
+        std::unique_ptr<Exiv2::Image> reader;
+        try {
+            Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file, end));
+            reader = MakeReader(kind, io);
+            if (!reader) return false;
+            reader->readMetadata();
+        } catch (const Exiv2::AnyError&) {
+            // One bad entry of the maker note costs that entry, not the file.
+            const std::uint64_t note = kind == Container::kTiff || kind == Container::kCr2 ? MakerNoteEntry(file) : 0;
+            if (note == 0) throw;
+            Exiv2::BasicIo::AutoPtr io(new FileSourceIo(file, end, note));
+            reader = MakeReader(kind, io);
+            if (!reader) return false;
+            reader->readMetadata();
+        }
         bool ifd0 = false;
         std::vector<Exiv2::byte> bytes;
         for (const Exiv2::Exifdatum& datum : reader->exifData()) {

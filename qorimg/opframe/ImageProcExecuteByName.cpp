@@ -4,6 +4,8 @@
 // of the result with the unprocessed image through the context's mask or
 // selection. In-place runs that blend keep a copy of the image from before
 // the run as that unprocessed image.
+#include "platform/FileNameCheck.h"
+
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
@@ -130,6 +132,12 @@ ImageProcExecResult ImageProcSpecificationManager::execute_open_image(const std:
     const auto executor = find(name, ImageProcExecutor::Kind::OpenImage);
     const auto typed = executor ? executor->as_open_image() : nullptr;
     if (!typed) return R::NotImplemented;
+    // Every open by name (a script's, a replayed history's, a command's)
+    // passes here, and not every one through the file front: a name with a
+    // NUL or of no regular file is refused before any reader opens it. The
+    // scanner and the clipboard open no name.
+    if (!path.empty() && lumivex::platform::RefusedFileName(path.native()) != lumivex::platform::FileNameRefusal::None)
+        return R::Failed;
     ImageHistoryCommitter record(destination, CommitType::OpenImage, name, path, params, ProcessingContextOf(context));
     const R result = typed->execute(destination, path, params, context);
     CommitOnSuccess(*this, name, record, result);

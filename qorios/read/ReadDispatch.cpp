@@ -5,6 +5,7 @@
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ReadParam.h"
+#include "read/PathCheck.h"
 #include "read/ReadStrings.h"
 
 #include "qorcim/ImageHistoryCommitter.h"
@@ -64,6 +65,13 @@ void ShowReadError(int code, const std::string& path, const std::string& detail)
                           lumivex::MB_ICONWARNING);
 }
 
+// Why a read of the type does not open the name (null when it does): the
+// scanner and the clipboard name no file.
+const char* FileRefusal(int type, const std::string& path) {
+    if (type == T::kTwain || type == T::kClipboard) return nullptr;
+    return lumivex::qorios::PathRefusal(path);
+}
+
 bool IsHintedCameraRaw(int type) {
     return type == T::kNef || type == T::kCrw || type == T::kOrf || type == T::kPef || type == T::kArw ||
            type == T::kDng;
@@ -118,9 +126,15 @@ void FoldScaleOffset(CImage* image, Real scale, Real offset) {
 
 }  // namespace
 
-int CZylImageIO::CheckFitsRaw(const std::string& path) { return CFits::CheckFitsRaw(path); }
-int CZylImageIO::CheckFitsMakerRaw(const std::string& path) { return CFits::CheckFitsMakerRaw(path); }
-int CZylImageIO::CheckTiffRaw(const std::string& path) { return ImageReaders::CheckTiffRaw(path); }
+int CZylImageIO::CheckFitsRaw(const std::string& path) {
+    return lumivex::qorios::PathRefusal(path) ? 0 : CFits::CheckFitsRaw(path);
+}
+int CZylImageIO::CheckFitsMakerRaw(const std::string& path) {
+    return lumivex::qorios::PathRefusal(path) ? 0 : CFits::CheckFitsMakerRaw(path);
+}
+int CZylImageIO::CheckTiffRaw(const std::string& path) {
+    return lumivex::qorios::PathRefusal(path) ? 0 : ImageReaders::CheckTiffRaw(path);
+}
 
 int CZylImageIO::ReadImageFile(const ManagerPtr& manager, CImage* image, const std::string& path, CReadParam* param,
                                int showErrors, int quiet, int loadRawOptions, int withHistory) {
@@ -131,7 +145,10 @@ int CZylImageIO::ReadImageFile(const ManagerPtr& manager, CImage* image, const s
     ImageReadRequest request{manager, image, path, param, type, window, Strings::kReading, withHistory, 0};
     std::string detail;
     int code = R::kTypeNotHandled;
-    if (type >= 1 && type <= 24) {
+    if (const char* refusal = FileRefusal(type, path)) {
+        code = R::kCannotOpen;
+        detail = refusal;
+    } else if (type >= 1 && type <= 24) {
         if (type == T::kTiff && CheckTiffRaw(path)) type = T::kCrw;
         request.type = type;
         if (type >= T::kNef && type <= T::kDng && loadRawOptions && (!param->IsRawDark() || param->GetRawDarkImage())) {
@@ -191,7 +208,10 @@ int CZylImageIO::ReadHeaderFile(CImage* image, const std::string& path, CReadPar
     ImageReadRequest request{{}, image, path, param, type, window, Strings::kReading, 0, 0};
     std::string detail;
     int code = R::kTypeNotHandled;
-    if (type >= 1 && type <= 24) {
+    if (const char* refusal = FileRefusal(type, path)) {
+        code = R::kCannotOpen;
+        detail = refusal;
+    } else if (type >= 1 && type <= 24) {
         if (type == T::kTiff && CheckTiffRaw(path)) type = T::kCrw;
         request.type = type;
         switch (type) {
@@ -226,7 +246,10 @@ int CZylImageIO::ReadViewImageFile(const ManagerPtr& manager, CImage* image, con
     ImageReadRequest request{manager, image, path, param, type, window, Strings::kReading, 0, previewOption};
     std::string detail;
     int code = R::kTypeNotHandled;
-    if (type >= 1 && type <= 24) {
+    if (const char* refusal = FileRefusal(type, path)) {
+        code = R::kCannotOpen;
+        detail = refusal;
+    } else if (type >= 1 && type <= 24) {
         switch (type) {
             case T::kTwain:
             case T::kClipboard: return 0;
@@ -437,6 +460,7 @@ int CZylImageIO::ReadHeaderData(const std::string& path, std::string& cameraName
 }
 
 int CZylImageIO::IsReadViewImage(const std::string& path, int previewOption) {
+    if (lumivex::qorios::PathRefusal(path)) return 0;
     const int type = GetFileType(path);
     if (type < T::kNef || type > T::kDng) return 0;
     if (type == T::kCrw) return ImageReaders::CrwIsReadViewImage(path, previewOption) == 0 ? 1 : 0;

@@ -17,7 +17,12 @@
 #include "qorreg/Registry.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qoriostest;
 namespace T = ImageFileType;
@@ -162,6 +167,83 @@ TEST_F(FitsCases, SelfContainedOpenRecordsOneOpenStep) {
     ASSERT_TRUE(image->HistoryNode());
     EXPECT_EQ(image->HistoryNode()->name(), "open");
     EXPECT_FALSE(CZylImageIO::ReadFile(manager, Path("missing.fits").string(), DataTypeReal32, &autoLevel, 0));
+}
+
+// A name that is no regular file (a named pipe or a folder called .fits)
+// is refused with its message before any reader opens it: a pipe would
+// block the read until some writer came. The read runs in a child first, so
+// that a read that blocks fails the test rather than hanging it.
+TEST_F(FitsCases, NamesOfNoRegularFileAreRefusedWithAMessage) {
+    const auto dir = lumivex::test::MakeTempDir("no-regular");
+    const std::string pipe = (dir / "pipe.fits").string(), folder = (dir / "folder.fits").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    const auto manager = MakeManager(Policy::FixedSize);
+    const auto reads = [&](const std::string& path, int shown) {
+        CZylImage image, header, preview;
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int read = CZylImageIO::ReadImageFile(manager, &image, path, &param, shown, 1, 0, 0);
+        read += CZylImageIO::ReadHeaderFile(&header, path, &param, shown);
+        read += CZylImageIO::ReadViewImageFile(manager, &preview, path, &param, shown, 1, 0);
+        read += CZylImageIO::CheckFitsRaw(path) + CZylImageIO::IsRawFile(path) + CZylImageIO::IsMakerRawFile(path);
+        return read;
+    };
+    for (const std::string& path : {pipe, folder}) {
+        SCOPED_TRACE(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(reads(path, 0) == 0 ? 0 : 1);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended) ::usleep(50000);
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            (void)::waitpid(child, &status, 0);
+            FAIL() << "the read of " << path << " blocked";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "nothing is read";
+        CapturedMessages ui;
+        EXPECT_EQ(reads(path, 1), 0);
+        ASSERT_EQ(ui.messages.size(), 3u);
+        for (const auto& m : ui.messages) {
+            EXPECT_NE(m.text.find(lumivex::FileioMessageText(3)), std::string::npos) << m.text;
+            EXPECT_NE(m.text.find("通常のファイルではありません"), std::string::npos) << m.text;
+        }
+    }
+}
+
+// A name with an embedded NUL names another file: the system would open
+// the part before it, while the type comes from the whole name. Every read
+// refuses it, and the file front's saves make no file of it.
+TEST_F(FitsCases, NamesWithANulAreRefused) {
+    const auto manager = MakeManager(Policy::FixedSize);
+    const std::string real = Path("b8.fits").string();
+    for (const std::string& path : {real + std::string(1, '\0') + "x.fits", real + std::string(1, '\0')}) {
+        CapturedMessages ui;
+        CZylImage image, header, preview;
+        CReadParam param;
+        param.SetFileType(T::kFits);
+        EXPECT_EQ(CZylImageIO::ReadImageFile(manager, &image, path, &param, 1, 1, 0, 0), 0);
+        EXPECT_EQ(CZylImageIO::ReadHeaderFile(&header, path, &param, 1), 0);
+        EXPECT_EQ(CZylImageIO::ReadViewImageFile(manager, &preview, path, &param, 1, 1, 0), 0);
+        EXPECT_EQ(CZylImageIO::CheckFitsRaw(path), 0);
+        ASSERT_EQ(ui.messages.size(), 3u);
+        for (const auto& m : ui.messages) EXPECT_NE(m.text.find("NUL"), std::string::npos) << m.text;
+    }
+    CZylImage image;
+    CReadParam param;
+    param.SetFileType(T::kFits);
+    ASSERT_EQ(CZylImageIO::ReadImageFile(manager, &image, real, &param, 0, 1, 0, 0), 1) << "the plain name reads";
+    const auto dir = lumivex::test::MakeTempDir("nul-save");
+    const std::string target = (dir / "s").string() + std::string(1, '\0') + "x.fits";
+    CapturedMessages ui;
+    EXPECT_NE(CZylImageIO::WriteFitsFile(static_cast<CImage*>(&image), target, 0), 1);
+    EXPECT_TRUE(fs::is_empty(dir)) << "no file is made";
 }
 
 TEST(ReadDispatch, UnhandledTypesShowOneMessageAndCancelShowsNone) {

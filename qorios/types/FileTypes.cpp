@@ -3,6 +3,7 @@
 
 #include "qorios/ImageReaders.h"
 #include "helper/RawHelper.h"
+#include "read/PathCheck.h"
 
 #include "qorcim/LumivexException.h"
 #include "qorfts/Fits.h"
@@ -124,6 +125,7 @@ int CZylImageIO::IsMovie(std::string_view name) {
 }
 
 int CZylImageIO::IsRawFile(std::string_view name) {
+    if (lumivex::qorios::PathRefusal(name)) return 0;
     const int type = GetFileType(name);
     const std::filesystem::path path{std::string(name)};
     if (type == ImageFileType::kFits) return CFits::CheckFitsRaw(path) ? 1 : 0;
@@ -132,6 +134,7 @@ int CZylImageIO::IsRawFile(std::string_view name) {
 }
 
 int CZylImageIO::IsMakerRawFile(std::string_view name) {
+    if (lumivex::qorios::PathRefusal(name)) return 0;
     const int type = GetFileType(name);
     const std::filesystem::path path{std::string(name)};
     if (type == ImageFileType::kFits) return CFits::CheckFitsRaw(path) && CFits::CheckFitsMakerRaw(path) ? 1 : 0;
@@ -153,6 +156,7 @@ int CZylImageIO::IsQOSupportedImage(std::string_view name) {
 }
 
 int CZylImageIO::IsReadable(std::string_view name) {
+    if (lumivex::qorios::PathRefusal(name)) return 0;
     const int type = GetFileType(name);
     const std::filesystem::path path{std::string(name)};
     if (type == ImageFileType::kRaf) return lumivex::qorios::CheckRawHelperFormat(path);

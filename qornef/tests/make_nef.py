@@ -93,7 +93,11 @@ def maker_note(levels, iso, order="MM", settings=()):
     packer = Tiff(order)
     data_at = 8 + 2 + 12 * len(entries) + 4
     fields, data = [], b""
-    for tag, type_, values in entries:
+    for tag, type_, values, *offset in entries:
+        if offset:
+            # An entry that points where it is told: values gives its count.
+            fields.append(struct.pack(e + "HHII", tag, type_, values, offset[0]))
+            continue
         raw = packer.pack_values(type_, values)
         count = len(raw) // TYPE_SIZE[type_]
         if len(raw) <= 4:
@@ -230,6 +234,11 @@ def main(out, bench=None):
         write("settings_b.nef", make_nef(order="II", note_order="II", settings=SETTINGS["b"]))
         write("settings_c.nef", make_nef(settings=SETTINGS["c"]))
         write("settings_c_ii.nef", make_nef(order="II", note_order="II", settings=SETTINGS["c"]))
+        # One maker-note entry each whose value lies where its offset and
+        # the note's base pass 2^32: the lens, the quality, the focus.
+        for name, entry in (("far_lens", (0x0084, 5, 4, 0xFFFFFF00)), ("far_quality", (0x0004, 2, 200, 0xFFFFFFF0)),
+                            ("far_afinfo", (0x0088, 7, 8, 0xFFFFFFFE))):
+            write("note_%s.nef" % name, make_nef(settings=[entry]))
         # Not a NEF, under the name of one.
         (out / "jpeg.nef").write_bytes(cjpeg(16, 16, lambda x, y: (x, y, 0)))
         half = (out / "plain.nef").read_bytes()

@@ -419,6 +419,35 @@ TEST(NefHeader, CardsAgreeWithExiftool) {
     }
 }
 
+// One maker-note entry whose value would lie where its offset and the
+// note's base pass 2^32 (the lens, the quality, the focus information)
+// costs that entry alone: the date, the camera and every other card are
+// the plain file's, as exiftool reads them with a warning about the entry.
+TEST(NefHeader, AMakerNoteEntryBeyondTheFileCostsThatEntryAlone) {
+    ZoneScope zone("UTC0");
+    const auto cards = [](const char* file, bool headerOnly) {
+        CZylImage image;
+        const int rc = headerOnly ? CNef::ReadHeader(&image, Files() / file)
+                                  : CNef::Read(Manager(), &image, Files() / file, 0, RawReadType::RAW, nullptr);
+        EXPECT_EQ(rc, 0) << file;
+        return image.GetHeader() ? image.GetHeader()->Records() : decltype(image.GetHeader()->Records()){};
+    };
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly ? "header" : "image");
+        const auto plain = cards("plain.nef", headerOnly);
+        for (const char* key : {"DATE-OBS", "UT      ", "TIMESYS ", "INSTRUME"})
+            EXPECT_EQ(
+                std::count_if(plain.begin(), plain.end(), [&](const std::string& c) { return c.rfind(key, 0) == 0; }),
+                1)
+                << key;
+        for (const char* file : {"note_far_lens.nef", "note_far_quality.nef", "note_far_afinfo.nef"}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(Exiftool(Files() / file, "Model"), "NIKON D750");
+            EXPECT_EQ(cards(file, headerOnly), plain);
+        }
+    }
+}
+
 // The camera settings of the maker note: exiftool reads each setting from
 // the file as the row says (so the note is where a Nikon reader finds it,
 // in either byte order), and the reader writes the row's card for it.

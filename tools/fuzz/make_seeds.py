@@ -143,6 +143,12 @@ def main(src, out):
             ext = {"jpeg": "jpg", "tiff": "tif"}.get(ext, ext)
             if ext in exif_extensions:
                 c.add(bytes([exif_extensions.index(ext)]) + f.read_bytes())
+        # NEF files whose maker note holds one entry beyond the file, which
+        # the reader reads again without the note, and the plain one.
+        (made / "exif_nef").mkdir()
+        run_script(src / "qornef/tests/make_nef.py", made / "exif_nef")
+        for f in files(made / "exif_nef", "plain.nef", "note_far_*.nef"):
+            c.add(bytes([exif_extensions.index("nef")]) + f.read_bytes())
         report.append(c)
         # Each generated camera file behind a picker byte per reader kind
         # (the low two bits) and delivery (the next ones).

@@ -678,9 +678,13 @@ void CMainFrame::ServeEndpointClient(QLocalSocket* socket) {
     while (guard && guard->canReadLine()) {
         QByteArray line = guard->readLine();
         line.chop(line.endsWith('\n') ? 1 : 0);
-        if (exchangeHandler_) exchangeHandler_(line);
+        // A line with a NUL is no command: the command travels through the
+        // settings, whose texts end at a NUL, so it would run the part before
+        // it (another command, or another file's name) and not the line sent.
+        const bool nul = line.contains('\0');
+        if (exchangeHandler_ && !nul) exchangeHandler_(line);
         if (!commandHandler_) continue;
-        const int result = commandHandler_(line);
+        const int result = nul ? 0 : commandHandler_(line);
         // The result goes back as one line, to a client that is still there:
         // one that left while the command ran changes nothing.
         if (guard && guard->state() == QLocalSocket::ConnectedState) {

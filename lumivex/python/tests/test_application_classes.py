@@ -115,6 +115,13 @@ check(made.SaveAs("/data/copy.fts") and made.GetPathName() == "/data/renamed.fts
 check(made.SaveAs(filePath="/data/over.fts", overWrite=True) and made.GetPathName() == "/data/over.fts",
       "SaveAs with overWrite takes the path")
 check(made.Save() is True, "Save")
+# A path with an embedded NUL would name another file: refused as open()
+# refuses it, and the document keeps its path.
+check(raises(ValueError, lambda: made.SaveAs("/data/over.fts\0x", True)), "SaveAs refuses a NUL")
+check(raises(ValueError, lambda: made.SetPathName("/data/s\0x.fts")), "SetPathName refuses a NUL")
+check(made.GetPathName() == "/data/over.fts", "a refused path changes nothing")
+check(raises(ValueError, lambda: app.Open("/data/m31.fts\0x")), "Open refuses a NUL")
+check(raises(ValueError, lambda: lumivex.utils.run_path("/data/run.py\0x")), "run_path refuses a NUL")
 made.ZoomUp()
 made.ZoomUp()
 made.ZoomDown()

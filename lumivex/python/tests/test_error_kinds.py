@@ -3,7 +3,11 @@ Python's own functions and numpy raise them, so that a script can catch
 them by kind: an argument of another type is a TypeError, one of the right
 type with a wrong size or value a ValueError. None of them is a
 RuntimeError, which is left to failures inside the program."""
+import os
+import signal
 import sys
+import tempfile
+import time
 
 import numpy as np
 
@@ -64,6 +68,44 @@ CALLS = [
      lambda: P.fftshift(Image.fromarray(np.zeros((6, 6), dtype=np.float32))), ValueError),
     # Arguments that fit no signature, as before.
     ("fromarray interleaved a str", lambda: Image.fromarray(np.zeros((2, 2)), interleaved="yes"), TypeError),
+    # Sizes and counts a script gives: refused before anything is made. A
+    # number beyond 64 bits is an OverflowError, as Python's own.
+    ("Image negative width", lambda: Image(-1, 4, 1), ValueError),
+    ("Image negative planes", lambda: Image(4, 4, -3), ValueError),
+    ("Image beyond the machine", lambda: Image(2**31 - 1, 2**31 - 1, 3), ValueError, "larger than the machine"),
+    ("Image width beyond int32", lambda: Image(1 << 40, 4, 1), ValueError),
+    ("Image width beyond 64 bits", lambda: Image(1 << 70, 4, 1), OverflowError),
+    ("Image bscale nan", lambda: Image(4, 4, 1, float("nan")), ValueError),
+    ("Image width a float", lambda: Image(4.5, 4, 1), TypeError),
+    # (the bound plus one: a regression asks for 200 MB, not the 20 GB of
+    # 2**31 - 1 bins)
+    ("Histogram bins beyond the bound", lambda: img.Histogram(0, (1 << 24) + 1), ValueError, "nBins"),
+    ("Histogram negative bins", lambda: img.Histogram(0, -1), ValueError),
+    ("HistogramRaw bins beyond the bound", lambda: img.HistogramRaw(0, (1 << 24) + 1), ValueError),
+    ("Histogram bins beyond int32", lambda: img.Histogram(0, 1 << 40), ValueError),
+    ("Histogram bins beyond 64 bits", lambda: img.Histogram(0, 1 << 70), OverflowError),
+    ("GetMinMaxMode bins beyond the bound", lambda: img.GetMinMaxMode(0, 1 << 13, 1 << 12), ValueError),
+    ("GetMinMaxMode negative bins", lambda: img.GetMinMaxMode(0, -5, 4), ValueError),
+    ("GetMinMax plane beyond int32", lambda: img.GetMinMax(1 << 40), ValueError),
+    ("GetPixel x beyond 64 bits", lambda: img.GetPixel(1 << 70, 0, 0), OverflowError),
+    ("GetPixel x beyond int32", lambda: img.GetPixel(-(1 << 33), 0, 0), ValueError),
+    ("GetPixel x a float", lambda: img.GetPixel(1.5, 0, 0), TypeError),
+    ("SetLevelMin plane beyond int32", lambda: img.SetLevelMin(1 << 35, 0.0), ValueError),
+    ("fromarray shape beyond 64 bits",
+     lambda: Image.fromarray(Interface(shape=(1 << 70, 2), typestr="|u1", version=3, data=b"\0" * 2)), OverflowError),
+    ("fromarray version beyond 64 bits",
+     lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=1 << 70, data=b"\0")), OverflowError),
+    ("fromarray address beyond 64 bits",
+     lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=(1 << 70, False))), OverflowError),
+    ("fromarray negative address",
+     lambda: Image.fromarray(Interface(shape=(1, 1), typestr="|u1", version=3, data=(-8, False))), ValueError),
+    ("crop left beyond 64 bits", lambda: P.crop(img, left=1 << 70, top=0, right=4, bottom=4), OverflowError),
+    ("selection rectangle beyond 64 bits",
+     lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 1 << 70)), OverflowError),
+    # A NaN where a number is needed would give an image of NaN.
+    ("gaussian_filter radius nan", lambda: P.gaussian_filter(img, radius=float("nan")), ValueError, "radius"),
+    ("gaussian_blur radius nan", lambda: P.gaussian_blur(img, float("nan")), ValueError),
+    ("inplace gaussian_blur radius nan", lambda: P.inplace.gaussian_blur(img, float("nan")), ValueError),
 ]
 
 for label, call, kind, *text in CALLS:
@@ -75,6 +117,58 @@ for label, call, kind, *text in CALLS:
             failures.append("%s: %r does not say %r" % (label, str(e), text[0]))
     except BaseException as e:  # noqa: B036 - the wrong kind is the finding
         failures.append("%s: %s (%s), not %s" % (label, type(e).__name__, e, kind.__name__))
+
+# Every path the module takes: one with an embedded NUL would name another
+# file (the system ends the name at the NUL), so it is refused before
+# anything is opened or written, as Python's open() refuses it.
+folder = tempfile.mkdtemp()
+plain = os.path.join(folder, "plain.fits")
+assert lumivex.io.save(img, plain)
+PATHS = [("save", lambda p: lumivex.io.save(img, p))]
+PATHS += [(name, (lambda f: lambda p: f(p))(getattr(lumivex.io, name)))
+          for name in sorted(dir(lumivex.io)) if name.startswith("open_")]
+for name, call in PATHS:
+    for path in (os.path.join(folder, "s\0x.fits"), plain + "\0x", "\0"):
+        try:
+            call(path)
+            failures.append("%s(%r): nothing raised" % (name, path))
+        except ValueError as e:
+            if "null" not in str(e):
+                failures.append("%s(%r): %r says nothing of the NUL" % (name, path, str(e)))
+        except BaseException as e:  # noqa: B036 - the wrong kind is the finding
+            failures.append("%s(%r): %s (%s), not ValueError" % (name, path, type(e).__name__, e))
+if sorted(os.listdir(folder)) != ["plain.fits"]:
+    failures.append("a refused path left files: %r" % sorted(os.listdir(folder)))
+if len(PATHS) < 10:
+    failures.append("only %d path-taking functions found" % len(PATHS))
+if lumivex.io.open_fits(plain) is None:
+    failures.append("the plain file does not open")
+
+# A named pipe under a FITS or CR3 name would block the read until some
+# writer came: it is refused as no regular file. Each read runs in a child,
+# so that one that blocks fails here rather than hanging the test.
+for name, opener in (("pipe.fits", lumivex.io.open_fits), ("pipe.cr3", lumivex.io.open_canon),
+                     ("pipe.fts", lumivex.io.open)):
+    pipe = os.path.join(folder, name)
+    os.mkfifo(pipe)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os._exit(0 if opener(pipe) is None else 1)
+        except BaseException:  # noqa: B036 - any failure is the child's answer
+            os._exit(2)
+    for _ in range(600):
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        failures.append("%s: the read blocked" % name)
+        continue
+    if os.waitstatus_to_exitcode(status) != 0:
+        failures.append("%s: the read answered %d, not None" % (name, os.waitstatus_to_exitcode(status)))
 
 for f in failures:
     print("FAIL:", f)

@@ -879,6 +879,29 @@ private slots:
         QVERIFY(!CRegistry::Read("Exchange", "hWnd", std::string(), stored));
     }
 
+    // A line with a NUL would run the part before it (the settings it
+    // travels through end their texts there): it is answered 0 and runs
+    // nothing, and the next line is served.
+    void endpointRefusesALineWithANul() {
+        auto f = MakeFrame();
+        QVERIFY(f);
+        QList<QByteArray> run;
+        f->SetExchangeCommandHandler([&](const QByteArray& line) {
+            run << line;
+            return 7;
+        });
+        QLocalSocket client;
+        client.connectToServer(f->ExchangeEndpoint());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(QByteArray("menu:ID_APP_EXIT\0proc:invert\nproc:invert\n", 41));
+        QVERIFY(client.waitForBytesWritten(5000));
+        QByteArray reply;
+        QTRY_VERIFY((reply += client.readAll()).count('\n') == 2);
+        QCOMPARE(reply, QByteArray("0\n7\n"));
+        QCOMPARE(run, (QList<QByteArray>{"proc:invert"}));
+        QVERIFY(f->close());
+    }
+
     void endpointClientLeavesWhileItsCommandRuns() {
         auto f = MakeFrame();
         QVERIFY(f);
