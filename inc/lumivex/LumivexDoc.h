@@ -120,8 +120,15 @@ public:
     void UpdateAllViews(lumivex::msg::LPARAM hint = 0) override;
     std::string GetTitle() const override { return title_; }
     void SetTitle(const std::string& title) override { title_ = title; }
-    bool IsModified() const override { return modified_; }
-    void SetModifiedFlag(bool modified = true) override { modified_ = modified; }
+    // Whether the image shown differs from the file: the state marked at the
+    // last save (or open) is the only unmodified one, as an undo stack's
+    // clean index; an undo or redo brings the mark of the state it returns
+    // to, and a replay that stands before the history's last step shows
+    // another image than the saved one.
+    bool IsModified() const override;
+    // False marks the current state as the file's, so the other state the
+    // undo data hold differs from it.
+    void SetModifiedFlag(bool modified = true) override;
     std::string GetPathName() const override { return path_; }
     void SetPathName(const std::string& path, bool addToRecent = true) override;
     void OnCloseDocument() override;
@@ -534,6 +541,8 @@ private:
     void InitLineTools();
     void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
+    // The uuid of the image's newest history step; empty without one.
+    std::string NewestStepId() const;
     void InitSelectionTools();
     void ForgetViewInSelections(const lumivex::CDocView* view);
 
@@ -544,6 +553,13 @@ private:
     std::string title_;
     std::string path_;
     bool modified_ = false;
+    // The mark of the state the undo data hold: it is exchanged with
+    // modified_ wherever the undo exchanges the images.
+    bool undoModified_ = true;
+    // The uuid of the image's newest step when it was last marked as the
+    // file's. Undo data that an operation filled by itself carry no mark of
+    // their own, so an undo to another step never counts as the file's.
+    std::string savedStep_;
     bool alignmentPreview_ = false;
     bool closed_ = false;
     int busy_ = 0;

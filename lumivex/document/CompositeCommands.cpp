@@ -180,7 +180,10 @@ int RunSeparation(CLumivexDoc& doc, int mode) {
     const auto busy = HoldBusy(doc);
     auto dialog = ProcessingDialogs::Make("CDlgSeparation", {doc.m_pVmManager});
     if (!dialog) return 0;
-    dialog->Set(&doc, doc.m_pImage, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    // No undo image: the dialog's OK would otherwise swap the document's
+    // pixels into it (leaving the image blank) and the separation would
+    // read, and leave behind, the blank.
+    dialog->Set(&doc, doc.m_pImage, nullptr, nullptr, 0, 1);
     // The dialog's own default is the RGB separation.
     if (mode == 0) dialog->SetMode(0);
     // The plane images are new windows of the dialog's; this document

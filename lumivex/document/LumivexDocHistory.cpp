@@ -252,7 +252,10 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
 
 void CLumivexDoc::CommitHistoryEdit() {
     if (!IsFlowEditing()) return;
-    if (!m_pFlowEditor->commit_edit(m_pImage)) ShowMessage(lumivex::doc::kCommitFailed);
+    if (!m_pFlowEditor->commit_edit(m_pImage))
+        ShowMessage(lumivex::doc::kCommitFailed);
+    else
+        SetModifiedFlag(true);  // a step of the saved history now gives other pixels
     UpdateAllViews();
     RedrawViews(1);
 }

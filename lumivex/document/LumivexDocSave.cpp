@@ -23,6 +23,20 @@
 
 namespace doc = lumivex::doc;
 
+bool CLumivexDoc::IsModified() const { return modified_ || (m_pFlowEditor && m_pFlowEditor->is_editing()); }
+
+void CLumivexDoc::SetModifiedFlag(bool modified) {
+    modified_ = modified;
+    if (modified) return;
+    undoModified_ = true;
+    savedStep_ = NewestStepId();
+}
+
+std::string CLumivexDoc::NewestStepId() const {
+    const auto node = m_pImage ? m_pImage->HistoryNode() : nullptr;
+    return node ? node->uuid() : std::string();
+}
+
 bool CLumivexDoc::OnSaveDocument(const std::string& path) {
     if (!services_.files->WriteImageFile(m_pImage.get(), path, 1)) return false;
     SetModifiedFlag(false);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,9 @@ int CLumivexDoc::PrepareUndo(int kind) {
         }
     }
 
+    // The state before the operation becomes the one an undo returns to;
+    // further pen strokes keep the state before the first of them.
+    if (resolved != kKindPen || !m_bPenUndo || m_bPenUndoUsed) undoModified_ = modified_;
     m_nUndoKind = resolved;
     m_bLevelsSaved = 0;
     m_bUndone = 0;
@@ -141,6 +145,7 @@ void CLumivexDoc::ReplaceImageWithUndo(const ImagePtr& image) {
     if (!previous || previous->IsEmpty() || previous == m_pImage) return;
     // The replaced object itself: whoever still holds it keeps its pixels.
     m_pUndoImage = std::move(previous);
+    undoModified_ = modified_;
     m_nUndoKind = kKindByDialog;
     m_bLevelsSaved = 0;
     m_bPenUndo = 0;
@@ -152,6 +157,7 @@ int CLumivexDoc::Undo(int keepForRedo) {
         m_PenView.Undo(m_pImage.get());
         m_bPenUndoUsed = 1;
         m_bUndone ^= 1;
+        std::swap(modified_, undoModified_);
         return 0;
     }
 
@@ -194,6 +200,9 @@ int CLumivexDoc::Undo(int keepForRedo) {
             RefreshFlowEditor();
         }
         m_bUndone ^= 1;
+        // A change thrown away returns to the state before it, whose mark
+        // the document still has.
+        if (keepForRedo) std::swap(modified_, undoModified_);
         if (!keepForRedo) {
             // A failed or cancelled level change is thrown away, not kept
             // for a redo; an image undo left below becomes the undo data.
@@ -225,6 +234,10 @@ int CLumivexDoc::Undo(int keepForRedo) {
         }
     }
     m_bUndone ^= 1;
+    if (keepForRedo) {
+        std::swap(modified_, undoModified_);
+        if (!modified_ && savedStep_ != NewestStepId()) modified_ = true;
+    }
     if (wasColour != (m_pImage->GetPlanes() > 1)) RebuildFirstViewDib();
     if (keepForRedo) FitViewFrames();
     InvalidateLevelBase();

@@ -22,6 +22,10 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 CDlgSeparation::CDlgSeparation(const std::shared_ptr<CVmManager>& manager, QWidget* parent)
     : CQorImageDialog(kTemplate, parent), manager_(manager) {
+    // The separation only reads its target: an undo copy made at OK would
+    // exchange the target's pixels for a blank that the separation then
+    // reads, and that stays in the document.
+    EnableUndo(0);
     setWindowTitle(Q("RGB3色分解"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new lumivex::CQorStatic(Q("タイトル"), this));

@@ -265,7 +265,9 @@ TEST_F(Composite, SeparationsAskInHistoryEditingAndNeverMarkTheDocument) {
     EXPECT_EQ(dialogs.Last()->run, "modal");
     ASSERT_EQ(doc->OnSepCmy(), 1);
     EXPECT_EQ(dialogs.Last()->mode, 0);
-    EXPECT_TRUE(dialogs.Last()->undo->IsEmpty());
+    // No undo image: an undo copy made at OK would take the document's
+    // pixels and leave a blank in the document.
+    EXPECT_EQ(dialogs.Last()->undo, nullptr);
     EXPECT_FALSE(doc->IsModified());
     // In history editing the user is asked first; Cancel shows no dialog.
     const fs::path root = folder / "sep.fits";

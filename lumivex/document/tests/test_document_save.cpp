@@ -92,6 +92,69 @@ TEST_F(DocumentSave, SaveConfirmsHistoryEditsAndWritesAValidFile) {
     EXPECT_EQ(back.GetPixelGrayRaw(2, 1, 0), 115.f);
 }
 
+// The document counts as modified exactly while it stands elsewhere than at
+// the state last saved: an undo after the save, a redo of a step made after
+// it, a replay to an earlier step; the close then asks, and Cancel keeps it.
+TEST_F(DocumentSave, TheModifiedStateFollowsTheSavedStep) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const fs::path path = folder / "saved.fits";
+    const auto saveAs = [&] {
+        prompter.saveNames.push_back(path.string());
+        doc->OnFileSaveAs();
+    };
+    // A step as the commands add one: the undo data first, then the step.
+    const auto step = [&](double k) {
+        ASSERT_EQ(doc->PrepareUndo(1), 1);
+        Plus(*doc, k);
+    };
+    const auto closeAsks = [&] {
+        prompter.boxes.clear();
+        prompter.boxAnswers = {kAnswerCancel};
+        const bool closed = doc->CanCloseFrame();
+        EXPECT_FALSE(closed);
+        return prompter.boxes.size() == 1 && prompter.boxes[0] == path.string() + " への変更を保存しますか?";
+    };
+
+    step(1.0);
+    saveAs();
+    ASSERT_FALSE(doc->IsModified());
+    doc->OnEditUndo();  // before the save's step
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(closeAsks());
+    doc->OnEditUndo();  // the saved step again
+    EXPECT_FALSE(doc->IsModified());
+    prompter.boxes.clear();
+    EXPECT_TRUE(doc->CanCloseFrame());
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    // A step after the save: undone it is the file's state, redone not.
+    step(2.0);
+    EXPECT_TRUE(doc->IsModified());
+    doc->OnEditUndo();
+    EXPECT_FALSE(doc->IsModified());
+    doc->OnEditUndo();
+    EXPECT_TRUE(doc->IsModified());
+    saveAs();
+    ASSERT_FALSE(doc->IsModified());
+    // A step cancelled leaves the state as it was.
+    ASSERT_EQ(doc->PrepareUndo(1), 1);
+    EXPECT_EQ(doc->Undo(0), 1);
+    EXPECT_FALSE(doc->IsModified());
+
+    // A replay to an earlier step differs from the file until the end is
+    // replayed again.
+    ASSERT_TRUE(doc->SeekHistory(1, true));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(closeAsks());
+    EXPECT_TRUE(doc->IsFlowEditing());
+    doc->EndHistoryEdit();
+    EXPECT_FALSE(doc->IsModified());
+    prompter.boxes.clear();
+    EXPECT_TRUE(doc->CanCloseFrame());
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
 TEST_F(DocumentSave, AFailedWriteLeavesTheTargetAndTheDocument) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);

@@ -333,10 +333,19 @@ private slots:
             boxes.push_back(text);
             return lumivex::IDOK;
         });
+        // The view answers the whole image as its selection, as the
+        // program's does without one: nothing is copied back at OK.
         FakeDoc source;
+        FakeView view(16, 16, 1);
+        source.views.push_back(&view);
         source.title = "M42.fts";
         auto image = MakeRamp();
         auto colour = std::make_shared<CZylImage>(image->VmManager(), DataTypeReal32, 16, 16, 3, 1.0, 0.0, 1);
+        const auto value = [](int x, int y, int p) { return float(10 * x + y + 97 * p); };
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) colour->SetPixelGrayRaw(x, y, value(x, y, p), p);
+        const CZylImage* const colourObject = colour.get();
         CDlgSeparation dlg(image->VmManager());
         dlg.SetRgb(0);
         dlg.Set(&source, colour, std::make_shared<CZylImage>(), nullptr, 0, 1);
@@ -369,6 +378,21 @@ private slots:
         QCOMPARE(factory.docs.size(), std::size_t(3));
         QCOMPARE(QString::fromStdString(factory.docs[1]->title), QStringLiteral("magenta.fts"));
         QCOMPARE(factory.docs[2]->image->GetPlanes(), 1);
+        // The target keeps its pixels; each new image holds its component,
+        // the mean of the two other colours.
+        QCOMPARE(colour.get(), colourObject);
+        QCOMPARE(colour->GetPlanes(), 3);
+        const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        int wrong = 0, lost = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int i = 0; i < 3; ++i) {
+                    lost += colour->GetPixelGrayRaw(x, y, i) != value(x, y, i);
+                    const float want = (value(x, y, others[i][0]) + value(x, y, others[i][1])) / 2.0f;
+                    wrong += factory.docs[std::size_t(i)]->image->GetPixelGrayRaw(x, y, 0) != want;
+                }
+        QCOMPARE(lost, 0);
+        QCOMPARE(wrong, 0);
     }
 };
 
