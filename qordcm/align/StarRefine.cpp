@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -35,8 +36,9 @@ void ReadPlaneRow(const CZylImage& image, int y, std::vector<float>& row) {
 // a tenth of a degree on such frames). Under these weights each of the four
 // sites of every cell weighs a quarter, symmetrically about the pixel, so
 // the smoothed plane shows the stars without the pattern where they are; on
-// a plain frame it is a slight blur.
-void ReadRow(const CZylImage& image, int y, std::vector<float>& row) {
+// a plain frame it is a slight blur. Only the columns from `from` up to
+// `to` (the whole row by default) are smoothed; the others are left as read.
+void ReadRow(const CZylImage& image, int y, std::vector<float>& row, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     thread_local std::vector<float> up, down;
     const int h = image.GetHeight();
     up.resize(row.size());
@@ -45,8 +47,11 @@ void ReadRow(const CZylImage& image, int y, std::vector<float>& row) {
     ReadPlaneRow(image, y, row);
     ReadPlaneRow(image, std::min(y + 1, h - 1), down);
     const std::size_t w = row.size();
-    for (std::size_t x = 0; x < w; ++x) up[x] = 0.25f * ((up[x] + down[x]) + 2.0f * row[x]);
-    for (std::size_t x = 0; x < w; ++x) {
+    to = std::min(to, w);
+    if (from >= to) return;
+    const std::size_t a = from == 0 ? 0 : from - 1, b = std::min(to + 1, w);
+    for (std::size_t x = a; x < b; ++x) up[x] = 0.25f * ((up[x] + down[x]) + 2.0f * row[x]);
+    for (std::size_t x = from; x < to; ++x) {
         const float left = up[x == 0 ? 0 : x - 1], right = up[std::min(x + 1, w - 1)];
         row[x] = 0.25f * ((left + right) + 2.0f * up[x]);
     }
@@ -166,7 +171,7 @@ std::vector<Star> FindStars(const CZylImage& gray, std::size_t limit) {
     for (const Candidate& c : candidates) {
         if (found.size() >= limit) break;
         for (int j = -kRing; j <= kRing; ++j) {
-            ReadRow(gray, c.y + j, line);
+            ReadRow(gray, c.y + j, line, std::size_t(c.x - kRing), std::size_t(c.x + kRing + 1));
             std::copy(line.begin() + (c.x - kRing), line.begin() + (c.x + kRing + 1),
                       patch.begin() + std::ptrdiff_t(j + kRing) * side);
             ReadPlaneRow(gray, c.y + j, line);
