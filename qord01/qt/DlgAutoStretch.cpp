@@ -178,8 +178,13 @@ CDlgAutoStretch::CDlgAutoStretch(QWidget* parent) : CQorPreviewDialog(kTemplate,
 
 CDlgAutoStretch::~CDlgAutoStretch() = default;
 
+// The undo copy once it holds pixels. A document made by a composite keeps
+// an undo image that has the composite's size and planes but no pixels until
+// the first processing fills it: measured, it is no image at all, and the
+// automatic background found nothing on it.
 CZylImage* CDlgAutoStretch::Source() const {
-    return GetUndoImage() && GetUndoImage()->GetPlanes() > 0 ? GetUndoImage().get() : nullptr;
+    const auto& undo = GetUndoImage();
+    return undo && !undo->IsEmpty() && undo->GetPlanes() > 0 ? undo.get() : nullptr;
 }
 
 bool CDlgAutoStretch::OnInitDialog() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -18,12 +19,42 @@ constexpr double kPi = 3.14159265358979323846;
 
 // One row of plane 0 copied out: the block store may move a row once
 // another is asked for.
-void ReadRow(const CZylImage& image, int y, std::vector<float>& row) {
+void ReadPlaneRow(const CZylImage& image, int y, std::vector<float>& row) {
     const float* p = image.GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr);
     if (p)
         std::memcpy(row.data(), p, row.size() * sizeof(float));
     else
         std::fill(row.begin(), row.end(), 0.0f);
+}
+
+// Row y of the plane smoothed by the binomial weights 1 2 1 on each axis
+// (the image's edge rows and columns taken again beyond it). An undeveloped
+// frame of a colour sensor scales every pixel by the colour of its site in
+// a 2 x 2 cell that stays with the sensor: read as they are, the stars'
+// peaks lean towards the brightest sites, by the same grid in every frame,
+// and the fit of the shift and angle leans with them (a third of a pixel and
+// a tenth of a degree on such frames). Under these weights each of the four
+// sites of every cell weighs a quarter, symmetrically about the pixel, so
+// the smoothed plane shows the stars without the pattern where they are; on
+// a plain frame it is a slight blur. Only the columns from `from` up to
+// `to` (the whole row by default) are smoothed; the others are left as read.
+void ReadRow(const CZylImage& image, int y, std::vector<float>& row, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    thread_local std::vector<float> up, down;
+    const int h = image.GetHeight();
+    up.resize(row.size());
+    down.resize(row.size());
+    ReadPlaneRow(image, std::max(y - 1, 0), up);
+    ReadPlaneRow(image, y, row);
+    ReadPlaneRow(image, std::min(y + 1, h - 1), down);
+    const std::size_t w = row.size();
+    to = std::min(to, w);
+    if (from >= to) return;
+    const std::size_t a = from == 0 ? 0 : from - 1, b = std::min(to + 1, w);
+    for (std::size_t x = a; x < b; ++x) up[x] = 0.25f * ((up[x] + down[x]) + 2.0f * row[x]);
+    for (std::size_t x = from; x < to; ++x) {
+        const float left = up[x == 0 ? 0 : x - 1], right = up[std::min(x + 1, w - 1)];
+        row[x] = 0.25f * ((left + right) + 2.0f * up[x]);
+    }
 }
 
 // The median and the spread (1.4826 x the median absolute deviation) of
@@ -123,32 +154,44 @@ std::vector<Star> FindStars(const CZylImage& gray, std::size_t limit) {
     });
 
     constexpr int side = 2 * kRing + 1;
-    std::vector<float> patch(std::size_t(side) * side);
+    std::vector<float> patch(std::size_t(side) * side), plain(std::size_t(side) * side);
     std::vector<float> line(static_cast<std::size_t>(w));
     std::vector<float> ring;
-    for (const Candidate& c : candidates) {
-        if (found.size() >= limit) break;
-        for (int j = -kRing; j <= kRing; ++j) {
-            ReadRow(gray, c.y + j, line);
-            std::copy(line.begin() + (c.x - kRing), line.begin() + (c.x + kRing + 1),
-                      patch.begin() + std::ptrdiff_t(j + kRing) * side);
-        }
-        auto at = [&](int dx, int dy) {
-            return double(patch[std::size_t(dy + kRing) * side + std::size_t(dx + kRing)]);
-        };
+    // The sky on the patch's outer ring.
+    auto skyOf = [&](const std::vector<float>& values) {
         ring.clear();
         for (int j = -kRing; j <= kRing; ++j)
             for (int i = -kRing; i <= kRing; ++i)
-                if (std::max(std::abs(i), std::abs(j)) == kRing) ring.push_back(float(at(i, j)));
+                if (std::max(std::abs(i), std::abs(j)) == kRing)
+                    ring.push_back(values[std::size_t(j + kRing) * side + std::size_t(i + kRing)]);
         auto mid = ring.begin() + std::ptrdiff_t(ring.size() / 2);
         std::nth_element(ring.begin(), mid, ring.end());
-        const double sky = *mid;
-        const double top = at(0, 0) - sky;
+        return double(*mid);
+    };
+    for (const Candidate& c : candidates) {
+        if (found.size() >= limit) break;
+        for (int j = -kRing; j <= kRing; ++j) {
+            ReadRow(gray, c.y + j, line, std::size_t(c.x - kRing), std::size_t(c.x + kRing + 1));
+            std::copy(line.begin() + (c.x - kRing), line.begin() + (c.x + kRing + 1),
+                      patch.begin() + std::ptrdiff_t(j + kRing) * side);
+            ReadPlaneRow(gray, c.y + j, line);
+            std::copy(line.begin() + (c.x - kRing), line.begin() + (c.x + kRing + 1),
+                      plain.begin() + std::ptrdiff_t(j + kRing) * side);
+        }
+        auto at = [&](const std::vector<float>& values, int dx, int dy) {
+            return double(values[std::size_t(dy + kRing) * side + std::size_t(dx + kRing)]);
+        };
+        const double sky = skyOf(patch);
+        const double top = at(patch, 0, 0) - sky;
         if (!(top > 8.0 * floor)) continue;
-        const double l = at(-1, 0) - sky, r = at(1, 0) - sky, u = at(0, -1) - sky, d = at(0, 1) - sky;
         // A star spreads over its neighbours; a hot pixel or a cosmic-ray
-        // hit stands alone.
-        if (std::min({l, r, u, d}) < 0.2 * top) continue;
+        // hit stands alone, in the pixels as they are (smoothed, it spreads).
+        const double plainSky = skyOf(plain), plainTop = at(plain, 0, 0) - plainSky;
+        if (std::min({at(plain, -1, 0), at(plain, 1, 0), at(plain, 0, -1), at(plain, 0, 1)}) - plainSky <
+            0.2 * plainTop)
+            continue;
+        const double l = at(patch, -1, 0) - sky, r = at(patch, 1, 0) - sky, u = at(patch, 0, -1) - sky,
+                     d = at(patch, 0, 1) - sky;
         double ox = 0.0, oy = 0.0;
         if (!GaussianOffset(l, top, r, ox) || !GaussianOffset(u, top, d, oy)) continue;
         found.push_back({c.x + ox, c.y + oy, top});

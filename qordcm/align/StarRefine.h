@@ -32,9 +32,11 @@ struct StarList {
 };
 
 // Up to `limit` of the highest stars of plane 0, brightest first: local
-// maxima well above the noise of the plane whose four neighbours carry the
-// star too (a hot pixel's do not), placed by the Gaussian through the peak
-// and its neighbours on each axis above the sky around the star.
+// maxima, well above the noise, of the plane smoothed by the weights 1 2 1 on
+// each axis (which take out the 2 x 2 colour pattern of an undeveloped colour
+// frame), whose four neighbours carry the star too in the plane as it is (a
+// hot pixel's do not), placed by the Gaussian through the smoothed peak and
+// its neighbours on each axis above the sky around the star.
 QORDCM_CORE_EXPORT std::vector<Star> FindStars(const CZylImage& gray, std::size_t limit = 400);
 
 // The rigid motion of the stars: an image star lies at

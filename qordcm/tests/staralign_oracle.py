@@ -17,6 +17,16 @@ render CASES OUTDIR
     displacement of the image against the reference ("nan" where the two
     do not apply: different sizes or a rotation).
 
+mosaic OUTDIR W H FRAMES SEED
+    Undeveloped frames of a colour sensor, FRAMES of them, of one field:
+    Gaussian stars of signal-to-noise ratio 100 to 1000 (pixel-integrated,
+    sigma 1.1 to 1.8 px) on a sky with a mild gradient, each pixel scaled by
+    the gain of its site in the sensor's 2 x 2 cell (1, 0.6 / 0.6, 0.35),
+    then photon noise and read noise. Frame 0 is the reference; frame k
+    shows a star of the reference at C + Rot(angle) (p + (x, y) - C), C the
+    centre (W / 2, H / 2), y down. Writes mosaicK.raw (float32) and prints
+    one line per frame: k x y angle.
+
 roundness IN W H INNER OUTER
     The stars of a stacked field (float32, row-major): isolated bright
     stars found by scipy, each measured by the second moments of its pixels
@@ -108,6 +118,45 @@ def do_render(cases_path, outdir):
         print(f"{name} {tx!r} {ty!r} {cvx!r} {cvy!r} {skx!r} {sky_!r}")
 
 
+def do_mosaic(outdir, w, h, frames, seed):
+    from scipy.special import erf
+
+    rng = np.random.default_rng(seed)
+    n = int(400 * w * h / (2000.0 * 1500.0)) + 40
+    sx, sy = rng.uniform(-60, w + 60, n), rng.uniform(-60, h + 60, n)
+    snr = 10.0 ** rng.uniform(2.0, 3.0, n)
+    sig = rng.uniform(1.1, 1.8, n)
+    sky, read = 600.0, 8.0
+    # The flux whose ratio to its noise (its own photons and the sky's over
+    # the star's 4 pi sigma^2 pixels) is the star's.
+    area = 4 * math.pi * sig ** 2
+    flux = 0.5 * (snr ** 2 + np.sqrt(snr ** 4 + 4 * snr ** 2 * area * (sky + read * read)))
+    yy, xx = np.mgrid[0:h, 0:w]
+    gain = np.ones((h, w))
+    gain[0::2, 1::2] = 0.6
+    gain[1::2, 0::2] = 0.6
+    gain[1::2, 1::2] = 0.35
+    cx, cy = w * 0.5, h * 0.5
+    for k in range(frames):
+        a, tx, ty = (0.0, 0.0, 0.0) if k == 0 else (rng.uniform(-1.0, 1.0), *rng.uniform(-20.0, 20.0, 2))
+        c, s = math.cos(math.radians(a)), math.sin(math.radians(a))
+        px = cx + c * (sx + tx - cx) - s * (sy + ty - cy)
+        py = cy + s * (sx + tx - cx) + c * (sy + ty - cy)
+        img = sky + 60.0 * xx / w + 30.0 * yy / h
+        for x, y, f, g in zip(px, py, flux, sig):
+            r = int(math.ceil(6 * g)) + 2
+            ix, iy = int(math.floor(x)), int(math.floor(y))
+            x0, x1, y0, y1 = max(ix - r, 0), min(ix + r + 1, w), max(iy - r, 0), min(iy + r + 1, h)
+            if x0 >= x1 or y0 >= y1:
+                continue
+            ex = np.diff(erf((np.arange(x0, x1 + 1) - 0.5 - x) / (math.sqrt(2) * g))) * 0.5
+            ey = np.diff(erf((np.arange(y0, y1 + 1) - 0.5 - y) / (math.sqrt(2) * g))) * 0.5
+            img[y0:y1, x0:x1] += f * ey[:, None] * ex[None, :]
+        img = rng.poisson(img * gain).astype(np.float64) + rng.normal(0.0, read, img.shape)
+        img.astype(np.float32).tofile(f"{outdir}/mosaic{k}.raw")
+        print(f"{k} {tx!r} {ty!r} {a!r}")
+
+
 def histogram_mode(v, coarse, fine):
     lo, hi = float(v.min()), float(v.max())
     span = hi - lo
@@ -180,6 +229,8 @@ def do_roundness(path, w, h, inner_radius, outer_radius):
 if __name__ == "__main__":
     if sys.argv[1] == "render":
         do_render(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "mosaic":
+        do_mosaic(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
     elif sys.argv[1] == "roundness":
         do_roundness(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]))
     elif sys.argv[1] == "sky":

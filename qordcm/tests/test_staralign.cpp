@@ -587,6 +587,68 @@ TEST(StarAlign, StarFitRecoversTheMotionOrLeavesTheEstimate) {
     EXPECT_NEAR(stars[0].y, 30.6, 1e-3);
 }
 
+// Undeveloped frames of a colour sensor (each pixel scaled by its site's
+// gain in the 2 x 2 cell), 2000 x 1500 with stars of signal-to-noise ratio
+// 100 to 1000, moved by up to 20 px and turned by up to a degree, aligned
+// against the first through its prepared context as the composite panel
+// aligns the frames it reads undeveloped: each frame's shift within 0.05 px
+// and its angle within 0.01 degrees. Read as they were, the stars' peaks
+// leant towards the brightest sites of the pattern that stays with the
+// sensor, and the fit with them: a third of a pixel and a tenth of a degree.
+class MosaicFrames : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int kW = 2000, kH = 1500, kFrames = 6;
+    struct Motion {
+        double x, y, angle;
+    };
+    static const std::filesystem::path& Dir() {
+        static const std::filesystem::path dir = lumivex::test::MakeTempDir("staralign-mosaic");
+        return dir;
+    }
+    // Rendered once per program, on the first frame asked for.
+    static const std::vector<Motion>& Truth() {
+        static const std::vector<Motion> truth = [] {
+            std::vector<Motion> t;
+            const auto r =
+                lumivex::test::RunChild({LUMIVEX_PYTHON, Oracle(), "mosaic", Dir().string(), std::to_string(kW),
+                                         std::to_string(kH), std::to_string(kFrames), "164"});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            std::istringstream in(r.out);
+            in.imbue(std::locale::classic());
+            std::string k, x, y, a;
+            while (in >> k >> x >> y >> a) t.push_back({OracleNumber(x), OracleNumber(y), OracleNumber(a)});
+            return t;
+        }();
+        return truth;
+    }
+    static std::unique_ptr<CZylImage> Frame(int k) {
+        const std::string name = "mosaic" + std::to_string(k) + ".raw";
+        return FromPixels(ReadRaw(Dir() / name, kW, kH), kW, kH, 1, name);
+    }
+};
+
+TEST_P(MosaicFrames, ShiftAndAngleOfEachFrameMeetTheGoal) {
+    ClearSettings();
+    const auto& truth = Truth();
+    ASSERT_EQ(int(truth.size()), kFrames);
+    const int k = GetParam();
+    auto reference = Frame(0);
+    auto image = Frame(k);
+    CPrcStarAlignContext context(reference.get());
+    CPrcStarAlign align;
+    MessageLog messages;
+    double x = 0, y = 0, angle = 0;
+    ASSERT_EQ(align.CalcBySinglePOC(image.get(), context, &x, &y, &angle), 1);
+    EXPECT_NEAR(x, truth[std::size_t(k)].x, 0.05);
+    EXPECT_NEAR(y, truth[std::size_t(k)].y, 0.05);
+    EXPECT_LE(AngleDistance(angle, truth[std::size_t(k)].angle), 0.01) << angle;
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, MosaicFrames, ::testing::Range(1, 6), [](const ::testing::TestParamInfo<int>& info) {
+    return "frame" + std::to_string(info.param);
+});
+
 // Four frames 2000 x 1000 of one sky turned by up to 0.35 degrees and moved,
 // aligned against the first through its prepared context as the batch
 // composite aligns them and added as it stacks them (each frame moved by the

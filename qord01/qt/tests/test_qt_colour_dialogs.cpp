@@ -1,6 +1,7 @@
 // The brightness and contrast and the colour balance windows on the
 // offscreen platform: typed, spun and slid values drive the models and the
 // preview, OK leaves one step and the line, Cancel restores the pixels.
+#include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "QtFieldInput.h"
 #include "QtTestMain.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylImage.h"
+#include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/LentImage.h"
 
 #include <QAbstractButton>
@@ -33,6 +35,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
+
+#include <fstream>
+#include <sstream>
 
 using namespace dcmtest;
 using Field = lumivex::dlg::BrightContModel::Field;
@@ -174,6 +179,71 @@ private slots:
         QVERIFY(iconShown);
         // A frame this small holds no background block: not found.
         QCOMPARE(cursor, (std::vector<int>{1, -1, 0}));
+    }
+
+    // A document made by the RGB composite of three star-field planes keeps
+    // an undo image of its size and planes that holds no pixels yet: the
+    // automatic background is chosen on the composite itself, where the
+    // numpy model of the rule finds it, and no message says it found none.
+    void autoStretchChoosesTheSkyOfAComposite() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\AutoStretch");
+        const auto dir = std::filesystem::temp_directory_path() / ("qord01-sky-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        const auto run = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qord01/tests/sky_field_oracle.py", dir.string()});
+        QVERIFY2(run.exit_code == 0, run.out.c_str());
+        std::istringstream want(run.out);
+        CRect expected{};
+        QVERIFY2(want >> expected.left >> expected.top >> expected.right >> expected.bottom, run.out.c_str());
+        const int w = 1600, h = 1200;
+        std::vector<std::shared_ptr<CZylImage>> planes;
+        for (const char* name : {"red", "green", "blue"}) {
+            auto plane = std::make_shared<CZylImage>(MakeImage(1)->VmManager(), DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+            std::vector<float> row(std::size_t(w) * h);
+            std::ifstream in(dir / (std::string(name) + ".raw"), std::ios::binary);
+            in.read(reinterpret_cast<char*>(row.data()), std::streamsize(row.size() * sizeof(float)));
+            QVERIFY(in.good());
+            for (int y = 0; y < h; ++y)
+                std::copy_n(row.data() + std::size_t(y) * w, w,
+                            plane->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr));
+            (void)plane->SetLevel(0, 0.0, 20000.0, 1.0);  // a float image of this size always takes its levels
+            planes.push_back(std::move(plane));
+        }
+        std::filesystem::remove_all(dir);
+        auto image = std::make_shared<CZylImage>(planes[0]->VmManager(), DataTypeReal32, w, h, 3, 1.0, 0.0, 1);
+        lumivex::LentImage<CImgRgbCmpst>(*image)->Do(planes[0].get(), 0, 0, 0, planes[1].get(), 0, 0, 0,
+                                                     planes[2].get(), 0, 0, 0, 0, CInterp::BILINEAR, nullptr, nullptr,
+                                                     0, std::string());
+        QCOMPARE(image->GetPixelGrayRaw(5, 7, 2), planes[2]->GetPixelGrayRaw(5, 7, 0));
+        auto undo = std::make_shared<CZylImage>(*image);
+        undo->EmptyImage();
+        QVERIFY(undo->IsEmpty() && undo->GetPlanes() == 3 && undo->GetWidth() == w);
+
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(w, h, 5);
+        doc.views.push_back(&view);
+        CDlgAutoStretch dlg;
+        dlg.Set(&doc, image, undo, nullptr, 1, 1);
+        QString left, bottom;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretch::kAutoBkg), Qt::LeftButton);
+            left = Item<QLabel>(dlg, CDlgAutoStretch::kBkgStatic[0])->text();
+            bottom = Item<QLabel>(dlg, CDlgAutoStretch::kBkgStatic[3])->text();
+        });
+        (void)dlg.DoModeless();
+        lumivex::SetMessageHandler({});
+        QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.front().c_str());
+        QVERIFY(image->IsValidBkgRect(0));
+        QCOMPARE(image->GetBkgRect(0), expected);
+        QCOMPARE(left, QString::number(expected.left));
+        QCOMPARE(bottom, QString::number(expected.bottom));
     }
 
     void filterLibraryListButtonsAndSelection() {

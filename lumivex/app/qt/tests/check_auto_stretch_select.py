@@ -8,6 +8,14 @@ shown, and the main window centres the view on it: the square's outline
 (the background marker's orange) is then on the screen, twice as large as
 the rectangle OK records in the saved file's "auto_stretch" step.
 
+composite: three float planes of a star field (a sky with a mild gradient,
+333 stars, read and shot noise) opened as three images and composed by the
+RGB composite dialog ("menu:ID_RGB", the green and blue planes chosen in
+their lists); on the new colour window the selection finds a sky square,
+its outline shows, and the message that nothing was found does not come
+(the new document's undo image has its size but no pixels yet, and the
+selection measured that).
+
 none: a colour image too small to search; the message "バックグラウンドを自動
 選択できませんでした。" comes, takes the keyboard by itself and closes on
 Return (sent to whatever window has the keyboard, as a person presses it).
@@ -41,6 +49,27 @@ def make_field(path):
             plane[box] += a * np.exp(-((xx[box] - x) ** 2 + (yy[box] - y) ** 2) / (2 * s * s))
         planes.append(plane)
     fits.PrimaryHDU(np.array(planes, np.float32)).writeto(path, overwrite=True)
+
+
+def make_planes(work):
+    """Three mono FITS files, red, green and blue, of one star field: the
+    stars photon-counted over the sky, then the read noise."""
+    rng = np.random.default_rng(164)
+    w, h = 1600, 1200
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    xs, ys = rng.uniform(0, w, 333), rng.uniform(0, h, 333)
+    amps, sig = 10 ** rng.uniform(2, 4, 333), rng.uniform(1.2, 2.5, 333)
+    paths = []
+    for p, name in enumerate("rgb"):
+        plane = 1000.0 + 100 * p + 150.0 * (xx / w + 0.5 * yy / h)
+        for x, y, a, s in zip(xs, ys, amps, sig):
+            box = (slice(max(0, int(y) - 15), min(h, int(y) + 16)), slice(max(0, int(x) - 15), min(w, int(x) + 16)))
+            plane[box] += a * np.exp(-((xx[box] - x) ** 2 + (yy[box] - y) ** 2) / (2 * s * s))
+        plane = rng.poisson(plane).astype(np.float64) + rng.normal(0, 10, plane.shape)
+        path = os.path.join(os.path.abspath(work), "..", os.path.basename(work) + "-%s.fits" % name)
+        fits.PrimaryHDU(plane.astype(np.float32)).writeto(path, overwrite=True)
+        paths.append(os.path.abspath(path))
+    return paths
 
 
 def orange(shot):
@@ -126,6 +155,56 @@ def centre(lumivex, work):
     print("ok: the view shows the selected %r as the outline %r" % (steps[-1]["background"], found[:4]))
 
 
+def composite(lumivex, work):
+    from check_rgb_composite_dialog import choose
+    from composite_check import coloured
+
+    planes = make_planes(work)
+    try:
+        p = Program(lumivex, os.path.join(work, "run"), planes, timeout=120)
+    except DriveError as e:
+        fail(str(e))
+    replies = []
+    try:
+        main_window = p.main_window()
+        p.focus(main_window)
+        grey = p.settled_screenshot(main_window, what="the views")
+        before = set(p.all_windows())
+        composer = threading.Thread(target=lambda: replies.append(p.command("menu:ID_RGB")))
+        composer.start()
+        rgb = p.wait_new_window(before, "the RGB composite dialog")
+        if not p.name(rgb).startswith("RGB合成"):
+            fail("the new window is %r" % p.name(rgb), p)
+        p.settled_screenshot(rgb, lambda s: s.std() >= 10, "the RGB composite dialog")
+        p.focus(rgb)
+        choose(p, rgb)
+        p.press_until_gone(rgb, "Return")
+        composer.join(60)
+        # The composite's window, active, shows the coloured stars.
+        p.settled_screenshot(main_window, lambda s: coloured(grey, s) >= 50, "the composite's colour view")
+        sender, dialog, box = open_dialog(p, replies)
+        p.xdotool("windowmove", str(dialog), str(1280 - box[2]), str(1024 - box[3]))
+        p.poll(lambda: p.geometry(dialog)[0] == 1280 - box[2], patience=20)
+        box = p.geometry(dialog)
+        before = set(p.all_windows())
+        p.keys(dialog, "alt+a")
+
+        def outcome():
+            if any(w not in before and p.name(w) == BOX_CAPTION for w in p.all_windows()):
+                return "the message that nothing was found"
+            return "found" if outline(p.screenshot(), box) else None
+
+        seen = p.poll(outcome)
+        if seen != "found":
+            fail("the selection on the composite found no background: %s" % seen, p)
+        p.press_until_gone(dialog, "Escape")
+        sender.join(60)
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    print("ok: the selection on the composite of three planes found a sky square")
+
+
 def none(lumivex, work):
     image = os.path.join(os.path.abspath(work), "..", os.path.basename(work) + "-image.fits")
     rng = np.random.default_rng(3)
@@ -176,7 +255,7 @@ def _steps(path):
 def main():
     lumivex, mode, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
-    {"centre": centre, "none": none}[mode](lumivex, work)
+    {"centre": centre, "none": none, "composite": composite}[mode](lumivex, work)
 
 
 if __name__ == "__main__":
