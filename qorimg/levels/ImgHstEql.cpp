@@ -76,7 +76,9 @@ private:
     std::unique_ptr<lumivex::WorkPages> memory_;
 };
 
-// Row bands: several per thread, so uneven rows still spread.
+// Row bands: several per thread, so uneven rows still spread, taken as
+// threads come free (each band has its own places), so that on a busy
+// machine a thread the system holds back does not hold up the others.
 struct Bands {
     int count, height;
     Bands(int h, int threads) : count(std::max(1, std::min(h, threads * 4))), height(h) {}
@@ -320,7 +322,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
         const lv::PlaneRows srows(*source, p);
         // The plane's extremes (NaN passed over), as the statistics keep
         // them: in float, the first of equal extremes kept.
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic) if (parallel)
         for (int b = 0; b < nb; ++b) {
             float lo = std::numeric_limits<float>::infinity(), hi = -lo;
             for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
@@ -347,7 +349,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
             continue;
         }
         // Bins and their counts per band.
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic) if (parallel)
         for (int b = 0; b < nb; ++b) {
             std::int64_t* count = &cursor[std::size_t(b) * kBins];
             std::fill(count, count + kBins, 0);
@@ -390,7 +392,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
             room = std::size_t(total);
         }
         std::vector<std::int64_t> fill(cursor);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic) if (parallel)
         for (int b = 0; b < nb; ++b) {
             std::int64_t* at = &fill[std::size_t(b) * kBins];
             for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
@@ -438,7 +440,7 @@ int CImgHstEql::Do(CZylImage* source, bool debug) {
         // The listed pixels of each band take their values in the order they
         // were filled in.
         const lv::PlaneRows drows(*this, p, true);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic) if (parallel)
         for (int b = 0; b < nb; ++b) {
             std::int64_t* at = &cursor[std::size_t(b) * kBins];
             for (int y = bands.Top(b); y < bands.Top(b + 1); ++y) {
