@@ -95,7 +95,8 @@ public:
     void WriteParams(const std::function<void(CImgProcAdjustInfo&)>& write);
     // Frame codes 21 to 35 and 38: the change already written (21 to 34,
     // 38) or the values to copy (35, `values`); starts a pass unless the
-    // parameters equal those the engine holds or there is no image.
+    // parameters equal those the last change handed on or there is no
+    // image.
     ChangeResult Change(int code, const CImgProcAdjustInfo* values = nullptr);
     // All parameters to their defaults, handed to the engine (worker stopped).
     void ResetParameters();
@@ -154,8 +155,13 @@ private:
     CPreviewArea area_;
     bool modified_ = false;
 
-    mutable std::mutex lock_;        // guards what follows up to the thread
-    CImgProcAdjustInfo params_;      // the current parameters
+    mutable std::mutex lock_;    // guards what follows up to the thread
+    CImgProcAdjustInfo params_;  // the current parameters
+    // The parameters as the last change left them (its coupling applied):
+    // the worker takes these, never params_ between a write and its
+    // change, so that every change is compared and coupled before the
+    // engine sees it.
+    CImgProcAdjustInfo requested_;
     CImgProcAdjustInfo engineInfo_;  // what the engine was last given
     std::int64_t count_ = 0;         // preview requests not finished
     int action_ = -1;                // waiting save (0) or edit (1)

@@ -2,7 +2,8 @@
 // brightness, inversion, colour balance and the colour matrix (kernel form
 // on one-block planes, row form on block-wise ones), posterisation, the
 // equalisation of one plane (floats, and 16-bit counts with random and with
-// raster-order ties), false colour and the hue adjustment, against
+// raster-order ties, and a star field against a plain one-thread sort of
+// its ranks), false colour and the hue adjustment, against
 // OpenCV in the same process (convertTo with scale and offset, transform,
 // equalizeHist and applyColorMap on 8-bit data for scale) and the numpy
 // peers bench_color_tone_peers.py times in the same run; the ratios are
@@ -12,6 +13,7 @@
 #include "platform/CLocaleText.h"
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/LentImage.h"
+#include "qorsys/QorSys.h"
 
 #include "BenchSupport.h"
 #include "ImageTestSupport.h"
@@ -20,8 +22,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -124,14 +129,80 @@ std::unique_ptr<CZylImage> Counts16(const std::shared_ptr<CVmManager>& m, unsign
     return image;
 }
 
+// A star field as a camera sees it: the sky N(1000, 30) on a gradient of
+// 150 across the frame, and 6,000 Gaussian stars of peaks from 300 to
+// 59,000 (the brightest saturate there). Almost every pixel falls in the
+// few bins of the sky.
+std::vector<float> StarValues(unsigned seed) {
+    std::vector<float> v(std::size_t(kWidth) * kHeight);
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> sky(1000.f, 30.f);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            v[std::size_t(y) * kWidth + std::size_t(x)] =
+                sky(rng) + 150.f * (float(x) / kWidth + float(y) / kHeight) * 0.5f;
+    std::uniform_real_distribution<float> at(0.f, 1.f), logPeak(std::log(300.f), std::log(80000.f)), width(1.0f, 2.5f);
+    for (int k = 0; k < 6000; ++k) {
+        const float cx = at(rng) * kWidth, cy = at(rng) * kHeight, peak = std::exp(logPeak(rng)), sigma = width(rng);
+        const int r = int(std::ceil(4.f * sigma));
+        for (int y = std::max(0, int(cy) - r); y <= std::min(kHeight - 1, int(cy) + r); ++y)
+            for (int x = std::max(0, int(cx) - r); x <= std::min(kWidth - 1, int(cx) + r); ++x) {
+                const float dx = float(x) - cx, dy = float(y) - cy;
+                float& p = v[std::size_t(y) * kWidth + std::size_t(x)];
+                p = std::min(59000.f, p + peak * std::exp(-(dx * dx + dy * dy) / (2.f * sigma * sigma)));
+            }
+    }
+    return v;
+}
+
+std::unique_ptr<CZylImage> StarField(const std::shared_ptr<CVmManager>& m, const std::vector<float>& v) {
+    auto image = std::make_unique<CZylImage>(m, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < kHeight; ++y)
+        std::copy_n(v.data() + std::size_t(y) * kWidth, kWidth,
+                    image->GetImageAdr(0, y, 0, CZylImage::ModeWrite, nullptr));
+    (void)image->SetLevel(0, 0.0, 59000.0);
+    return image;
+}
+
+const std::vector<float>& Stars() {
+    static const std::vector<float> v = StarValues(7);
+    return v;
+}
+
 void BM_HstEql(benchmark::State& state) {
     static const std::unique_ptr<CZylImage> src = Filled(ImagesFor(1).manager, 1, 5);
     static const std::unique_ptr<CZylImage> counts = Counts16(ImagesFor(1).manager, 5);
     static const std::unique_ptr<CZylImage> dst = Filled(ImagesFor(1).manager, 1, 6);
-    const bool tied = state.range(0) != 0, raster = state.range(1) != 0;
-    const std::string name = std::string("CImgHstEql one plane") + (tied ? " 16-bit" : "") + (raster ? " raster" : "");
-    CZylImage* from = tied ? counts.get() : src.get();
+    const int kind = int(state.range(0));
+    const bool raster = state.range(1) != 0;
+    const std::string name = std::string("CImgHstEql one plane") +
+                             (kind == 1   ? " 16-bit"
+                              : kind == 2 ? " star field"
+                                          : "") +
+                             (raster ? " raster" : "");
+    CZylImage* from = src.get();
+    if (kind == 1) from = counts.get();
+    if (kind == 2) {
+        static const std::unique_ptr<CZylImage> stars = StarField(ImagesFor(1).manager, Stars());
+        from = stars.get();
+    }
     TimeMean(state, name, [&] { benchmark::DoNotOptimize(lumivex::LentImage<CImgHstEql>(*dst)->Do(from, raster)); });
+}
+
+// The same ranks by a plain one-thread sort of the star field: every value
+// with its position, sorted, each position then given its rank's value.
+void BM_PlainSortStarField(benchmark::State& state) {
+    const std::vector<float>& v = Stars();
+    static std::vector<std::pair<float, std::uint32_t>> order(v.size());
+    static std::vector<float> out(v.size());
+    const float lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+    TimeMean(state, "plain sort star field", [&] {
+        for (std::size_t i = 0; i < v.size(); ++i) order[i] = {v[i], std::uint32_t(i)};
+        std::sort(order.begin(), order.end());
+        const double scale = double(hi - lo) / double(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) out[order[i].second] = float(double(lo) + double(i) * scale);
+        benchmark::DoNotOptimize(out.data());
+    });
 }
 
 void BM_FalseColor(benchmark::State& state) {
@@ -195,13 +266,16 @@ BENCHMARK(BM_ColorBalance)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_ColorCorrect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReduceTone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // Random ties (the default) and ties in raster order (debug mode).
+// Uniform values, 16-bit counts and a star field.
 BENCHMARK(BM_HstEql)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({2, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK(BM_PlainSortStarField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FalseColor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_HueAdjust)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CvConvertTo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -212,6 +286,12 @@ BENCHMARK(BM_CvApplyColorMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* t = std::getenv("LUMIVEX_BENCH_THREADS")) {
+        const int n = std::max(1, std::atoi(t));
+        cv::setNumThreads(n);
+        CParallel::SetMaxThreads(n);
+        std::printf("threads %d\n", n);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const auto peers = lumivex::bench::PeerTimes(LUMIVEX_PYTHON, LUMIVEX_COLORTONE_PEERS);
@@ -246,6 +326,7 @@ int main(int argc, char** argv) {
     ratio("CImgHstEql one plane 16-bit", "numpy_equalize_argsort_16bit");
     ratio("CImgHstEql one plane 16-bit raster", "numpy_equalize_argsort_16bit");
     ratio("CImgHstEql one plane", "cv equalizeHist 8-bit");
+    ratio("CImgHstEql one plane star field", "plain sort star field");
     ratio("CImgFalseColor", "cv applyColorMap 8-bit");
     ratio("CImgHueAdjust", "numpy_hue_model");
     benchmark::Shutdown();

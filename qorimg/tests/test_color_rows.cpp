@@ -524,6 +524,49 @@ TEST(ColorRows, EqualisationKeepsTheSerialRanks) {
             }
 }
 
+// A sky fills a few bins, which the team ranks together, split by value:
+// the ranks and the order of equal values are those of one thread, which
+// ranks each bin alone, whatever the thread count, for a sky of floats, of
+// whole counts (long runs of ties across the pieces) and of one value with
+// a few stars, in both modes.
+TEST(ColorRows, EqualisationOfASkyRanksAsOneThreadDoes) {
+    const int w = 330, h = 220;  // enough pixels for the team
+    const std::size_t n = std::size_t(w) * h;
+    std::mt19937 rng(165);
+    std::normal_distribution<float> sky(1000.f, 30.f);
+    std::uniform_int_distribution<int> star(0, int(n) - 1);
+    std::vector<float> pixels(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = sky(rng) + 0.002f * float(i % std::size_t(w));
+        pixels[i] = v;
+        pixels[n + i] = std::round(v);
+        pixels[2 * n + i] = 1000.f;
+    }
+    for (int k = 0; k < 300; ++k) {
+        const std::size_t i = std::size_t(star(rng));
+        const float v = std::uniform_real_distribution<float>(1500.f, 59000.f)(rng);
+        for (int p = 0; p < 3; ++p) pixels[std::size_t(p) * n + i] = v;
+    }
+    const auto init = RandomPlane(3 * n, 166);
+    const int savedThreads = CParallel::GetMaxThreads();
+    for (Policy policy : kLayouts)
+        for (const bool debug : {false, true}) {
+            auto src = MakeImage(policy, w, h, 3, pixels);
+            std::vector<float> runs[2];
+            const int threads[] = {1, 15};
+            for (int t = 0; t < 2; ++t) {
+                CParallel::SetMaxThreads(threads[t]);
+                auto dst = MakeImage<CImgHstEql>(policy, w, h, 3, init);
+                CPixelSort::SeedThread(9);
+                ASSERT_EQ(dst->Do(src.get(), debug), 1);
+                runs[t] = Read(*dst);
+            }
+            CParallel::SetMaxThreads(savedThreads);
+            EXPECT_EQ(FirstDifference(runs[1], runs[0]), "")
+                << PolicyName(policy) << (debug ? " debug" : " random") << ", " << threads[1] << " threads";
+        }
+}
+
 // Equal values take their consecutive ranks in an order drawn from the
 // calling thread's generator: another seed, another order.
 TEST(ColorRows, EqualisationTieOrderFollowsTheThreadsGenerator) {

@@ -26,7 +26,7 @@ void ProcFrameModel::Init() {
     {
         std::lock_guard<std::mutex> l(lock_);
         params_ = engine_.GetImgProcAdjustInfo();
-        engineInfo_ = params_;
+        requested_ = engineInfo_ = params_;
     }
     area_.InitParam();
     area_.ReadRegistryPreviewType(section_);
@@ -61,7 +61,7 @@ ProcFrameModel::ChangeResult ProcFrameModel::Change(int code, const CImgProcAdju
     {
         std::lock_guard<std::mutex> l(lock_);
         if (code == kCopyParamsCode && values) (void)params_.SetCurrentAll(values);
-        if (params_.IsEqualCurrentAll(&engineInfo_)) return result;
+        if (params_.IsEqualCurrentAll(&requested_)) return result;
         modified_ = !params_.IsEqualDefault();
         // Keep the engine's lower display level below its upper one.
         auto* lo = params_.GetParamInfoPtr(kShadowIndex);
@@ -78,6 +78,7 @@ ProcFrameModel::ChangeResult ProcFrameModel::Change(int code, const CImgProcAdju
                 result.coupled = true;
             }
         }
+        requested_ = params_;
     }
     // Without a worker the change is kept and computes nothing.
     result.started = StartPreview();
@@ -87,6 +88,7 @@ ProcFrameModel::ChangeResult ProcFrameModel::Change(int code, const CImgProcAdju
 void ProcFrameModel::ResetParameters() {
     std::lock_guard<std::mutex> l(lock_);
     params_.SetDefaultAll();
+    requested_ = params_;
     if (!IsRunning()) {
         engine_.SetImgProcAdjustInfo(params_);
         engineInfo_ = params_;
@@ -217,9 +219,9 @@ bool ProcFrameModel::PreImageProc() {
     if (!src_ || !dst_) return false;
     {
         std::lock_guard<std::mutex> l(lock_);
-        if (!params_.IsEqualCurrentAll(&engineInfo_)) {
-            engine_.SetImgProcAdjustInfo(params_);
-            engineInfo_ = params_;
+        if (!requested_.IsEqualCurrentAll(&engineInfo_)) {
+            engine_.SetImgProcAdjustInfo(requested_);
+            engineInfo_ = requested_;
         }
     }
     const auto r = engine_.PreDo(0);

@@ -295,6 +295,39 @@ TEST(ProcFrameModel, ShadowAndHighlightAreKeptApart) {
     model.EndThread();
 }
 
+// The worker takes the values a change handed on, not a write that its
+// change has yet to compare and couple: here it goes on to its next block
+// between the write of crossed levels and their change.
+TEST(ProcFrameModel, TheCouplingIsNotLostToAWorkerBetweenTheWriteAndTheChange) {
+    const std::string section = "ProcFrameCoupledRace";
+    ASSERT_EQ(lumivex::CRegistry::Write(section, "PreviewType", std::string("Block")), 1);
+    ASSERT_EQ(lumivex::CRegistry::Write(section, "LevelAdjust_Min_RangeRatio", 2.0), 1);
+    ASSERT_EQ(lumivex::CRegistry::Write(section, "LevelAdjust_Max_RangeRatio", 1.0), 1);
+    ProcFrameModel model(section);
+    model.Init();
+    Sink sink;
+    sink.holdFirst = true;
+    model.SetSink(&sink);
+    auto images = Load(model, 1100, 700, 3, 12);  // 3 x 2 blocks
+    SetValue(model, 9, 0.5);
+    ASSERT_TRUE(model.Change(21 + 9).started);
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.blockCount >= 1; }));
+    model.WriteParams([&](CImgProcAdjustInfo& info) {
+        info.GetParamInfoPtr(4)->dCurrent = 1.0;
+        info.GetParamInfoPtr(5)->dCurrent = 0.5;
+    });
+    // The pass goes on from its held block and ends with the save asked
+    // for meanwhile: the worker has read the parameters for every block.
+    EXPECT_FALSE(model.RequestImageAction(0));
+    sink.Release();
+    ASSERT_TRUE(sink.WaitFor([&] { return !sink.actions.empty(); }));
+    const auto r = model.Change(21 + 4);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.coupled);
+    EXPECT_DOUBLE_EQ(model.Params().GetParamInfoPtr(5)->dCurrent, 1.0);
+    model.EndThread();
+}
+
 TEST(ProcFrameModel, PresetsInTheSettingsStore) {
     const std::string section = "ProcFramePresets";
     ProcFrameModel model(section);

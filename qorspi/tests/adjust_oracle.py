@@ -60,6 +60,71 @@ def line(a):
     return table
 
 
+def tone_table(a):
+    """The tone-curve table of N entries built by the rule of the program's
+    table maker, every step in float32 scalars: s = trunc(N x0) and
+    e = trunc((N - 1) xm); two points give y0 + j (y1 - y0) / K over the
+    K = e - s + 1 entries of the span; more points a natural cubic spline
+    (Thomas algorithm, knot slopes D, segment coefficients M / 2 and
+    (M' - M) / 6h), sampled at x0 + j (xm - x0) / (e - s), the segment moved
+    on by at most one a sample, y + D t + c2 t^2 + c3 t^3 clamped to 0..1;
+    the entries outside the span repeat its ends. Written as the N entries
+    and then, for each, the rounding the order of the cubic's terms may
+    leave (0 for a line)."""
+    n = int(a["N"])
+    x, y = [f32(v) for v in floats(a["x"])], [f32(v) for v in floats(a["y"])]
+    m = len(x)
+    table = np.zeros(n, dtype=f32)
+    slack = np.zeros(n, dtype=f32)
+    s = int(f32(n) * x[0])
+    e = int(f32(n - 1) * x[-1])
+    k_count = e - s + 1
+    j = np.arange(k_count, dtype=f32)
+    if m == 2:
+        step = (y[1] - y[0]) / f32(k_count)
+        table[s:e + 1] = y[0] + j * step
+    else:
+        h = [x[k + 1] - x[k] for k in range(m - 1)]
+        mu, lam, diag, d = [f32(0)] * m, [f32(0)] * m, [f32(2)] * m, [f32(0)] * m
+        for k in range(1, m - 1):
+            mu[k] = h[k - 1] / (h[k - 1] + h[k])
+            lam[k] = f32(1) - mu[k]
+            d[k] = f32(6) * ((y[k + 1] - y[k]) / h[k] - (y[k] - y[k - 1]) / h[k - 1]) / (h[k - 1] + h[k])
+        for k in range(2, m - 1):
+            lam[k - 1] = lam[k - 1] / diag[k - 1]
+            d[k - 1] = d[k - 1] / diag[k - 1]
+            diag[k] = diag[k] - mu[k] * lam[k - 1]
+            d[k] = d[k] - mu[k] * d[k - 1]
+        M = [f32(0)] * m
+        M[m - 2] = d[m - 2] / diag[m - 2]
+        for k in range(m - 3, 0, -1):
+            M[k] = d[k] - lam[k] * M[k + 1]
+        D = [f32(0)] * m
+        D[0] = (y[1] - y[0]) / h[0] - h[0] * M[1] / f32(6)
+        for k in range(m - 1):
+            D[k + 1] = D[k] + h[k] * (M[k] + M[k + 1]) / f32(2)
+        c2 = [M[k] / f32(2) for k in range(m - 1)] + [f32(0)]
+        c3 = [(M[k + 1] - M[k]) / (f32(6) * h[k]) for k in range(m - 1)] + [f32(0)]
+        step = (x[-1] - x[0]) / f32(e - s) if e > s else f32(0)
+        X = x[0] + j * step
+        # The segment moves on by at most one a sample.
+        seg, k = np.zeros(k_count, dtype=np.int64), 0
+        for i, v in enumerate(X.tolist()):
+            if k + 1 < m and v >= x[k + 1]:
+                k += 1
+            seg[i] = k
+        arr = lambda v: np.asarray(v, dtype=f32)[seg]
+        t = X - arr(x)
+        terms = (arr(y), arr(D) * t, arr(c2) * t * t, arr(c3) * t * t * t)
+        table[s:e + 1] = np.clip(((terms[0] + terms[1]) + terms[2]) + terms[3], f32(0), f32(1))
+        slack[s:e + 1] = (1e-6 * sum(np.abs(v.astype(np.float64)) for v in terms)).astype(f32)
+    table[:s] = table[s]
+    table[e + 1:] = table[e]
+    slack[:s] = slack[s]
+    slack[e + 1:] = slack[e]
+    return np.concatenate([table, slack])
+
+
 # --- geometry: row 0 of a plane is the top line on screen ---
 
 
@@ -134,6 +199,7 @@ def plane(a):
 COMMANDS = {
     "spline": spline,
     "line": line,
+    "tone_table": tone_table,
     "rot90": rot90,
     "flip": flip,
     "roll": roll,

@@ -88,10 +88,12 @@ TEST(SpiToneCurveTable, SplinesMatchScipyNaturalSplinesAndLinesTheirFloatModel) 
 }
 
 // The replay builds the tone-curve control's own table from the recorded
-// points, bit for bit, so that a replayed step gives the pixels the
-// dialog's OK gave: at the control's length and at others, for the curves a
-// mouse makes (points anywhere, ends inside or on the corners) and for the
-// five-point curve of a saved history.
+// points, so that a replayed step gives the pixels the dialog's OK gave:
+// both against a float32 model of the table rule (the span's indices, the
+// line's steps bit for bit, the spline within the rounding its terms' order
+// leaves, the repeated ends), at the control's length and at others, for
+// the curves a mouse makes (points anywhere, ends inside or on the corners)
+// and for the five-point curve of a saved history.
 TEST(SpiToneCurveTable, IsTheControlsTable) {
     constexpr int kControl = lumivex::dlg::ToneCurveModel::kNumberOfData;
     std::mt19937 rng(160);
@@ -100,6 +102,7 @@ TEST(SpiToneCurveTable, IsTheControlsTable) {
         {"five points on the corners", kControl, {0.f, 0.25f, 0.5f, 0.75f, 1.f}, {0.f, 0.35f, 0.45f, 0.8f, 1.f}},
         {"three points inside", kControl, {0.1f, 0.5f, 0.9f}, {0.2f, 0.7f, 0.3f}},
         {"a line inside", kControl, {0.25f, 0.75f}, {0.2f, 0.8f}},
+        {"a falling line on the corners", 4096, {0.f, 1.f}, {0.9f, 0.1f}},
     };
     for (int i = 0; i < 60; ++i) {
         const std::size_t m = 2 + std::size_t(i % 8);
@@ -110,16 +113,37 @@ TEST(SpiToneCurveTable, IsTheControlsTable) {
         if (i % 3 == 0) x.front() = 0.0f, x.back() = 1.0f;
         curves.push_back({"random", i % 4 == 0 ? 4096u : std::size_t(kControl), x, y});
     }
-    int compared = 0;
+    Oracle oracle;
+    struct Built {
+        const Curve* curve;
+        int id;
+        std::vector<float> replayed, control;
+    };
+    std::vector<Built> built;
     for (const Curve& c : curves) {
         std::vector<double> points;
         for (std::size_t k = 0; k < c.x.size(); ++k) points.insert(points.end(), {double(c.x[k]), double(c.y[k])});
-        const auto replayed = build_curve_table(c.N, points);
+        auto replayed = build_curve_table(c.N, points);
         if (replayed.empty()) continue;  // points closer than one table step
-        ++compared;
-        ASSERT_EQ(replayed, lumivex::dlg::InterpolateCurve(int(c.N), c.x, c.y)) << c.name << " " << c.x.size();
+        const int id =
+            oracle.Add("tone_table", {{"N", std::to_string(c.N)}, {"x", oracle.File(c.x)}, {"y", oracle.File(c.y)}});
+        built.push_back({&c, id, std::move(replayed), lumivex::dlg::InterpolateCurve(int(c.N), c.x, c.y)});
     }
-    EXPECT_GT(compared, 50);
+    EXPECT_GT(built.size(), 50u);
+    ASSERT_TRUE(oracle.Run());
+    for (const Built& b : built) {
+        const auto model = oracle.Floats(b.id);
+        const std::size_t n = b.curve->N;
+        ASSERT_EQ(model.size(), 2 * n);
+        for (const auto* table : {&b.replayed, &b.control}) {
+            const char* which = table == &b.replayed ? "replayed" : "control";
+            ASSERT_EQ(table->size(), n) << which;
+            for (std::size_t j = 0; j < n; ++j)
+                ASSERT_LE(std::fabs((*table)[j] - model[j]), model[n + j])
+                    << which << " " << b.curve->name << " of " << b.curve->x.size() << " points, entry " << j << " of "
+                    << n << ": " << (*table)[j] << " against " << model[j];
+        }
+    }
 }
 
 TEST(SpiToneCurveTable, RefusesPointListsWhoseIndicesWouldLeaveTheTable) {

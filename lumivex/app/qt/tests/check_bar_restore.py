@@ -50,16 +50,21 @@ def main():
         x0, y0, _, _ = p.geometry(main_window)
         y = y0 + shot.shape[0] * 3 // 4
         # The strip lies just left of the area; the pointer drags it in steps
-        # as a hand does.
+        # as a hand does, each step once the strip has followed the one
+        # before: the window moves its strip a moment after the pointer, and
+        # a release taken before that moment ends the drag where the strip
+        # stood.
         p.xdotool("mousemove", str(x0 + before - 3), str(y))
         p.xdotool("mousedown", "1")
         for step in range(1, 8):
             p.xdotool("mousemove", str(x0 + before - 3 + step * DRAG // 7), str(y))
+            if not p.poll(lambda: area_edge(p.screenshot(main_window)) == before + step * DRAG // 7, patience=60):
+                fail("the strip drag's step %d left the image area at column %r (from %d)" %
+                     (step, area_edge(p.screenshot(main_window)), before), p)
         p.xdotool("mouseup", "1")
-        dragged = p.poll(lambda: area_edge(p.screenshot(main_window)) == before + DRAG, patience=60)
-        if not dragged:
-            fail("the strip drag left the image area at column %r (from %d)" %
-                 (area_edge(p.screenshot(main_window)), before), p)
+        shot = p.settled_screenshot(main_window, what="the folder bar after the drag")
+        if area_edge(shot) != before + DRAG:
+            fail("the strip drag left the image area at column %r (from %d)" % (area_edge(shot), before), p)
         reply, status = p.exit()
         if reply != b"1\n" or status != 0:
             fail("the exit was answered %r with status %d" % (reply, status), p)
