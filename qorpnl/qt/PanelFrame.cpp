@@ -10,7 +10,10 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <algorithm>
+#include <exception>
 
+#include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/StoredHistory.h"
 #include "qorcst/CommonFile.h"
 #include "qordcm/qt/DlgProgress.h"
 #include "qordcm/qt/QorImageView.h"
@@ -357,6 +360,18 @@ bool CPanelFrameBase::SetInImage(const std::string& file, bool showReference, bo
             srcDib_.reset();
             return false;
         }
+        if (isWorkingFile && isWorkingFile(file)) {
+            // The reader makes the file stand for the stored history's
+            // result, but this file goes at the end of the run: the image in
+            // hand stands for it, as for the composite panel's own hand-over.
+            lumivex::StoredHistoryRestore how;
+            how.result = lumivex::StoredHistoryRestore::Result::ImageInHand;
+            try {
+                (void)lumivex::RestoreStoredHistory(*image, how);  // without a stored history the open step stays
+            } catch (const std::exception&) {
+                // Memory ran out rebuilding the history: the pixels still show.
+            }
+        }
         srcImage_ = std::move(image);
     } catch (const std::bad_alloc&) {
         srcImage_.reset();
@@ -539,6 +554,16 @@ bool CPanelWnd::Create(const std::shared_ptr<CVmManager>& manager, const std::st
             auto* proc = new CPanelProcFrame(manager, this);
             (void)proc->Create();
             proc->panelChange = [this](int mode) { host_.OnPanelChange(mode, nullptr); };
+            // The composite bar's results lie in its working folder.
+            proc->isWorkingFile = [this](const std::string& file) {
+                const auto* raw = qobject_cast<const CPanelRawDevFrame*>(raw_);
+                const CDlgPanelRawDevCtrl* bar = raw ? raw->RawDevCtrl() : nullptr;
+                if (!bar) return false;
+                for (int i = 0; i < bar->ResultCount(); ++i)
+                    if (!bar->ResultPath(i).empty() && lumivex::history_paths_equal(bar->ResultPath(i), file))
+                        return true;
+                return false;
+            };
             proc->openFile = [this](const std::string& path) {
                 PanelChangeProc record;
                 record.bShowRawDevButton = 0;

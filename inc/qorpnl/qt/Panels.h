@@ -331,6 +331,11 @@ public:
     // to colour; a file that cannot be read empties the source bitmap and
     // gives false.
     virtual bool SetInImage(const std::string& file, bool showReference, bool showProcessed);
+    // Whether a file is one of the panels' own working files (a composite
+    // result, gone at the end of the run). The history such a file carries is
+    // taken as the read image's with the image standing for its result, so
+    // that no step of what the panel hands over names the file. Unset: none.
+    std::function<bool(const std::string& file)> isWorkingFile;
     // The source image last read from a file, and the two bitmaps.
     const std::shared_ptr<CZylImage>& SourceImage() const noexcept { return srcImage_; }
     const CPanelMemoryDIB* SourceBitmap() const noexcept { return srcDib_.get(); }

@@ -21,12 +21,14 @@
 
 #include "CaptionFit.h"
 #include "QtTestMain.h"
+#include "qorcim/FITSHistoryParser.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/VmManager.h"
 #include "qordcm/qt/QorImageView.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/qt/PanelRawDevFile.h"
+#include "qorpnl/qt/ProcPanel.h"
 #include "qorpnl/qt/RawDevCtrl.h"
 #include "qorreg/Registry.h"
 
@@ -298,6 +300,9 @@ private slots:
 
     void HostMakesTheBarAndItsHandOver() {
         QTemporaryDir tmp;
+        const std::filesystem::path dir = tmp.path().toStdString();
+        QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_PosAlign", 0, CRegistry::TYPE_INT));
+        QVERIFY(CRegistry::Write(RawDevSettings::kSection, "RawDevComposit_Method", 2, CRegistry::TYPE_INT));
         QMainWindow window;
         auto* central = new QWidget;
         window.setCentralWidget(central);
@@ -315,6 +320,102 @@ private slots:
         QVERIFY(frame->RawDevCtrl()->Control(2152)->isEnabled());
         qobject_cast<QPushButton*>(frame->RawDevCtrl()->Control(2152))->click();
         QCOMPARE(host.GetVisiblePanel(), int(kProcPanel));
+
+        // A stack sent to the image-adjustment panel, adjusted there, then
+        // saved and edited in an image window: what either hands over lists
+        // the adjustment on the stacking step with its three frames, and no
+        // step, nor a step's stand-in file, names the result's file, which
+        // goes with the working folder; a save writes one history block and
+        // no card of it names that file.
+        std::filesystem::create_directories(dir / "out");
+        frame->compositFolder = [dir] { return (dir / "out").string() + "/"; };
+        frame->inform = [](const std::string&) {};
+        frame->askYesNo = [](const std::string&) { return true; };
+        host.OnPanelChange(kRawDevPanel, nullptr);
+        std::vector<std::string> lights;
+        for (int i = 0; i < 3; ++i) {
+            lights.push_back((dir / ("L" + std::to_string(i) + ".fits")).string());
+            WriteFits(lights.back(), 0);
+        }
+        frame->AddFile(lights);
+        CDlgPanelRawDevCtrl* bar = frame->RawDevCtrl();
+        qobject_cast<QPushButton*>(bar->Control(2145))->click();
+        QCOMPARE(bar->ResultCount(), 1);
+        const std::string result = bar->ResultPath(0);
+        const std::string resultName = std::filesystem::path(result).filename().string();
+        auto* proc = qobject_cast<CPanelProcFrame*>(host.ProcFrame());
+        QVERIFY(proc);
+        struct Handed {
+            std::string head;
+            bool stacked = false;  // a stacking step under the head
+            std::size_t frames = 0;
+            bool namesResult = false;
+            std::size_t blocks = 0;
+            bool cardNamesResult = false;
+        };
+        std::vector<Handed> handed;
+        const auto take = [&](const CZylImage& image) {
+            Handed h;
+            const auto names = [&](const std::filesystem::path& file) {
+                return lumivex::history_paths_equal(file, result);
+            };
+            const auto head = image.HistoryNode();
+            h.head = head ? head->name() : std::string();
+            lumivex::visit_history_nodes(head, [&](const lumivex::ImageHistoryNode::Ptr& node) {
+                h.stacked = h.stacked || (node != head && node->name() == "easy_stacking");
+                if (const auto open = node->asOpenImageNode()) {
+                    if (names(open->input_file()))
+                        h.namesResult = true;
+                    else
+                        ++h.frames;
+                }
+            });
+            return h;
+        };
+        int saves = 0, edits = 0;
+        proc->saveImage = [&](const CZylImage* image) {
+            Handed h = take(*image);
+            // Saved as the document saves it, then its header's blocks.
+            const std::unique_ptr<CZylImage> copy = image->Clone();
+            const std::string saved = (dir / "saved.fits").string();
+            if (copy && CZylImageIO::WriteImageFile(copy.get(), saved, 0) == 1) {
+                std::ifstream in(saved, std::ios::binary);
+                std::vector<std::string> cards;
+                for (std::string card(80, ' '); in.read(card.data(), 80);) {
+                    cards.push_back(card);
+                    if (card.compare(0, 8, "END     ") == 0) break;
+                    h.cardNamesResult = h.cardNamesResult || card.find(resultName) != std::string::npos;
+                }
+                lumivex::FITSHistoryParser parser(lumivex::FITSHistoryParser::FITS_CARD);
+                if (parser.parse(cards)) h.blocks = parser.history_ids().size();
+            }
+            handed.push_back(h);
+            return ++saves, 0;
+        };
+        proc->editImage = [&](const CZylImage* image, const std::shared_ptr<CZylImage>*) {
+            handed.push_back(take(*image));
+            return ++edits, 0;
+        };
+        qobject_cast<QPushButton*>(bar->Control(2151))->click();
+        QCOMPARE(host.GetVisiblePanel(), int(kProcPanel));
+        QVERIFY(proc->SourceImage() && proc->SourceImage()->GetWidth() == 8);
+        auto* highlights = qobject_cast<QLineEdit*>(proc->ProcCtrl()->Control(2236));
+        highlights->selectAll();
+        QTest::keyClicks(highlights, "0.8");
+        QTRY_COMPARE_WITH_TIMEOUT(proc->Model().ProcessingCount(), std::int64_t(0), 60000);
+        QVERIFY(proc->Proc(41, nullptr, nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(saves, 1, 60000);
+        QVERIFY(proc->Proc(42, nullptr, nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(edits, 1, 60000);
+        QCOMPARE(handed.size(), std::size_t(2));
+        for (const Handed& h : handed) {
+            QCOMPARE(h.head, std::string("easy_adjustment"));
+            QVERIFY(h.stacked);
+            QCOMPARE(h.frames, std::size_t(3));
+            QVERIFY(!h.namesResult);
+        }
+        QCOMPARE(handed[0].blocks, std::size_t(1));
+        QVERIFY(!handed[0].cardNamesResult);
     }
 
     void HostBarOpensTheFourSettingsDialogs() {

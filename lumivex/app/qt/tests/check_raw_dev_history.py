@@ -13,7 +13,11 @@ bar on its history page: the list holds the stacking step, the levels and
 the saved file; "最後まで" gives the saved pixels bit for bit without a
 message box, and the copy saved from there holds one block again.
 
-usage (on a virtual display): check_raw_dev_history.py LUMIVEX IMAGE WORKDIR
+With "adjust" after the folder, the result goes to the image-adjustment
+panel first ("画像調整パネル", which reads the result's file) and from there
+to an image window; the rest is the same.
+
+usage (on a virtual display): check_raw_dev_history.py LUMIVEX IMAGE WORKDIR [adjust]
 """
 import os
 import shutil
@@ -27,7 +31,7 @@ from astropy.io import fits
 from check_raw_dev_run import edit_button, green_label, results, run_button, write_lights
 from history_panel import click, has_selected_row, pixels, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
-from raw_dev_checks import add_button, add_frame, open_panel
+from raw_dev_checks import add_button, add_frame, last_band, open_panel
 
 import check_saved_history  # noqa: E402 (found through program_driver's path)
 
@@ -50,8 +54,17 @@ def blocks(path):
     return check_saved_history.blocks_of(cards)
 
 
-def stack(p, lights, composit):
-    """The panel's run on the lights; the result written."""
+def has_bands(shown):
+    try:
+        last_band(shown)
+    except DriveError:
+        return False
+    return True
+
+
+def stack(p, lights, composit, adjust=False):
+    """The panel's run on the lights; the result written and handed to an
+    image window, through the image-adjustment panel with `adjust`."""
     window, shown = open_panel(p, 0.3)
     x, y = add_button(shown)
     for light in lights:
@@ -80,15 +93,27 @@ def stack(p, lights, composit):
         p.press_until_gone(box, "Return")
     done = p.settled_screenshot(window, what="the listed result")
 
-    ex, ey = edit_button(done)
-    p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
-    p.xdotool("click", "1")
-
     def run_label(s):
         return green_label(s)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
 
-    shot = p.settled_screenshot(window, accept=lambda s: run_label(s) < 10, what="the image window", patience=20)
-    if run_label(shot) >= 10:
+    ex, ey = edit_button(done)
+    if adjust:
+        # "画像調整パネル", the next button, then that panel's "画像ウィンドウ
+        # で編集": the second button below its last band ("保存/編集").
+        p.xdotool("mousemove", "--window", str(window), str(ex + 54), str(ey))
+        p.xdotool("click", "1")
+        panel = p.settled_screenshot(
+            window, accept=lambda s: run_label(s) < 10 and has_bands(s), what="the image-adjustment panel", patience=20)
+        left, top = last_band(panel)
+        ex, ey = left + 107, top + 39
+    p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
+    p.xdotool("click", "1")
+
+    def gone(s):
+        return run_label(s) < 10 and not (adjust and has_bands(s))
+
+    shot = p.settled_screenshot(window, accept=gone, what="the image window", patience=20)
+    if not gone(shot):
         fail("the panel still shows after the edit in an image window", p)
     return window
 
@@ -133,6 +158,7 @@ def count_rows(p, window):
 
 def main():
     lumivex, image, work = sys.argv[1:4]
+    adjust = sys.argv[4:5] == ["adjust"]
     image = os.path.abspath(image)
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
@@ -149,7 +175,7 @@ def main():
     p = None
     try:
         p = Program(lumivex, os.path.join(work, "first"), [image], timeout=200, settings=settings)
-        stack(p, lights, composit)
+        stack(p, lights, composit, adjust)
         levels(p)
         replies = []
         p.save_as(target, replies)
