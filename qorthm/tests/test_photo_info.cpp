@@ -576,7 +576,10 @@ TEST(PhotoInfo, ThumbnailsOfLargeFramesStayWithinTheBoxMemory) {
     ASSERT_EQ(info.MakePreviewBitmap(0, 200, 150, &preview), 1);
     const std::int64_t grown = PeakResidentKb() - before;
     RecordProperty("peak_growth_kb", std::to_string(grown));
-    EXPECT_LT(grown, frameKb / 4) << "peak grew by " << grown << " KB for a " << frameKb << " KB frame";
+    // Half the frame: about 7 MB is seen in a plain build and 17 MB under
+    // AddressSanitizer (its red zones and quarantine), against 133 MB when
+    // the frame is read whole.
+    EXPECT_LT(grown, frameKb / 2) << "peak grew by " << grown << " KB for a " << frameKb << " KB frame";
     const CPhotoInfoData& d = info.m_aData[0];
     ASSERT_TRUE(d.thumbnail);
     EXPECT_EQ(d.thumbnail->width, 78);
