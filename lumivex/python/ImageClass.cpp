@@ -695,19 +695,25 @@ void build_image_class(py::module_& m) {
         "GetLevelRange", [](const I& self, Int32 p) { return self.GetLevelRange(LevelPlane(self, p)); },
         py::arg("nPlane"), "レベル幅の取得");
     c.def(
-        "SetLevel", [](I& self, Int32 p, double lo, double hi) { self.SetLevel(SetLevelPlane(self, p), lo, hi); },
+        "SetLevel",
+        [](I& self, Int32 p, double lo, double hi) {
+            self.SetLevel(SetLevelPlane(self, p), CheckedReal(lo, "fMin"), CheckedReal(hi, "fMax"));
+        },
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), "レベル値の設定");
     c.def(
         "SetLevel",
         [](I& self, Int32 p, double lo, double hi, double gamma) {
-            self.SetLevel(SetLevelPlane(self, p), lo, hi, gamma);
+            self.SetLevel(SetLevelPlane(self, p), CheckedReal(lo, "fMin"), CheckedReal(hi, "fMax"),
+                          CheckedReal(gamma, "fGamma"));
         },
         py::arg("nPlane"), py::arg("fMin"), py::arg("fMax"), py::arg("fGamma"), "レベル値の設定");
     c.def(
-        "SetLevelMin", [](I& self, Int32 p, double v) { return self.SetLevelMin(LevelPlane(self, p), v); },
+        "SetLevelMin",
+        [](I& self, Int32 p, double v) { return self.SetLevelMin(LevelPlane(self, p), CheckedReal(v, "fMin")); },
         py::arg("nPlane"), py::arg("fMin"), "レベル最小値の設定");
     c.def(
-        "SetLevelMax", [](I& self, Int32 p, double v) { return self.SetLevelMax(LevelPlane(self, p), v); },
+        "SetLevelMax",
+        [](I& self, Int32 p, double v) { return self.SetLevelMax(LevelPlane(self, p), CheckedReal(v, "fMax")); },
         py::arg("nPlane"), py::arg("fMax"), "レベル最大値の設定");
     c.def(
         "GetOrgFileName", [](const I& self) { return self.GetOrgFileName(); }, "オリジナルファイル名");

@@ -77,6 +77,11 @@ CALLS = [
     ("Image width beyond 64 bits", lambda: Image(1 << 70, 4, 1), OverflowError),
     ("Image bscale nan", lambda: Image(4, 4, 1, float("nan")), ValueError),
     ("Image width a float", lambda: Image(4.5, 4, 1), TypeError),
+    # Levels are stored in the file's cards, where NaN is no value.
+    ("SetLevel min nan", lambda: img.SetLevel(0, float("nan"), 1.0), ValueError, "fMin"),
+    ("SetLevel gamma nan", lambda: img.SetLevel(0, 0.0, 1.0, float("nan")), ValueError, "fGamma"),
+    ("SetLevelMin nan", lambda: img.SetLevelMin(0, float("nan")), ValueError, "fMin"),
+    ("SetLevelMax nan", lambda: img.SetLevelMax(0, float("nan")), ValueError, "fMax"),
     # (the bound plus one: a regression asks for 200 MB, not the 20 GB of
     # 2**31 - 1 bins)
     ("Histogram bins beyond the bound", lambda: img.Histogram(0, (1 << 24) + 1), ValueError, "nBins"),
