@@ -411,20 +411,23 @@ std::string OwnCause(const ImageHistoryNode::Ptr& node) {
     return {};
 }
 
-}  // namespace
-
-std::vector<std::string> history_replay_stops(const ImageHistoryNode::Ptr& step) {
-    std::vector<std::string> causes;
+// The steps behind `head`, each once, every step after the steps it reads
+// (the walk's reverse is roots first). With `savedStandIn`, a step whose
+// saved file can be read in its place ends the walk there, and a saved file
+// that cannot is walked before its step.
+std::vector<ImageHistoryNode::Ptr> StepsBehind(const ImageHistoryNode::Ptr& head, bool savedStandIn) {
     std::unordered_set<const ImageHistoryNode*> seen;
-    std::vector<ImageHistoryNode::Ptr> pending{step};
+    std::vector<ImageHistoryNode::Ptr> pending{head};
     std::vector<ImageHistoryNode::Ptr> order;
     while (!pending.empty()) {
         ImageHistoryNode::Ptr node = std::move(pending.back());
         pending.pop_back();
         if (!node || !seen.insert(node.get()).second) continue;
-        const auto saved = node->snapshot();
-        if (saved && saved->is_reproductable(false)) continue;  // its file stands for it
-        if (saved) order.push_back(saved);
+        if (savedStandIn) {
+            const auto saved = node->snapshot();
+            if (saved && saved->is_reproductable(false)) continue;  // its file stands for it
+            if (saved) order.push_back(saved);
+        }
         order.push_back(node);
         if (const auto stack = node->asStackProcessingNode())
             for (auto it = stack->entries().rbegin(); it != stack->entries().rend(); ++it)
@@ -433,6 +436,14 @@ std::vector<std::string> history_replay_stops(const ImageHistoryNode::Ptr& step)
         if (node->context() && node->context()->mask()) pending.push_back(node->context()->mask());
         for (const auto& n : node->params().nodes()) pending.push_back(n);
     }
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::string> history_replay_stops(const ImageHistoryNode::Ptr& step) {
+    std::vector<std::string> causes;
+    const auto order = StepsBehind(step, true);
     // Roots first: the cause before the steps it stops.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         std::string cause = OwnCause(*it);
@@ -447,22 +458,7 @@ std::vector<std::string> history_unreproducible_steps(const ImageHistoryNode::Pt
     if (!head) return causes;
     // Snapshots are what makes a step reproducible, not a cause: only the
     // files a step reads are checked.
-    std::unordered_set<const ImageHistoryNode*> seen;
-    std::vector<ImageHistoryNode::Ptr> pending{head};
-    std::vector<ImageHistoryNode::Ptr> order;
-    while (!pending.empty()) {
-        ImageHistoryNode::Ptr node = std::move(pending.back());
-        pending.pop_back();
-        if (!node || !seen.insert(node.get()).second) continue;
-        order.push_back(node);
-        if (const auto stack = node->asStackProcessingNode())
-            for (auto it = stack->entries().rbegin(); it != stack->entries().rend(); ++it)
-                pending.push_back(it->source);
-        for (auto it = node->depends().rbegin(); it != node->depends().rend(); ++it) pending.push_back(*it);
-        if (node->context() && node->context()->mask()) pending.push_back(node->context()->mask());
-        for (const auto& n : node->params().nodes()) pending.push_back(n);
-    }
-    // Roots first: the cause before the steps it stops.
+    const auto order = StepsBehind(head, false);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         std::string cause = OwnCause(*it);
         if (!cause.empty()) causes.push_back(std::move(cause));
