@@ -17,14 +17,13 @@ usage (on a virtual display): check_history_step_after_stack.py LUMIVEX SAMPLE W
 import os
 import shutil
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
 
 from check_history_reopen import MOVES, SIZE, stack_frames
 from check_tone_curve_replay import curve_square, drag
-from history_panel import click, has_selected_row, pixels, run_buttons, saved_copy, selected_row
+from history_panel import click, has_selected_row, levels, pixels, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 SETTINGS = {
@@ -47,20 +46,6 @@ def stack(program, work, names, target):
         p.kill()
 
 
-def levels(p):
-    before, replies = set(p.all_windows()), []
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
-    sender.start()
-    dialog = p.wait_new_window(before, "the level dialog")
-    p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
-    p.focus(dialog)
-    p.keys(dialog, "alt+i", "End", "shift+Home")
-    p.type(dialog, str(MINIMUM))
-    p.press_until_gone(dialog, "Return")
-    sender.join(30)
-    if replies != [b"1\n"]:
-        fail("menu:ID_IMG_LVL was answered %r" % replies, p)
-
 
 def tone_curve(p):
     replies = []
@@ -77,7 +62,7 @@ def tone_curve(p):
 def adjust(program, work, source, at_levels, target):
     p = Program(program, os.path.join(work, "second"), [source], timeout=240, settings=SETTINGS)
     try:
-        levels(p)
+        levels(p, MINIMUM)
         kept = saved_copy(p, at_levels)
         tone_curve(p)
         replies = []

@@ -22,14 +22,13 @@ usage (on a virtual display): check_raw_dev_history.py LUMIVEX IMAGE WORKDIR [ad
 import os
 import shutil
 import sys
-import threading
 import time
 
 import numpy as np
 from astropy.io import fits
 
 from check_raw_dev_run import edit_button, green_label, results, run_button, write_lights
-from history_panel import click, has_selected_row, pixels, run_buttons, saved_copy, selected_row
+from history_panel import click, has_selected_row, levels, pixels, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 from raw_dev_checks import add_button, add_frame, last_band, open_panel
 
@@ -118,21 +117,6 @@ def stack(p, lights, composit, adjust=False):
     return window
 
 
-def levels(p):
-    """The level dialog on the active image: a minimum typed, Return."""
-    before, replies = set(p.all_windows()), []
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
-    sender.start()
-    dialog = p.wait_new_window(before, "the level dialog")
-    p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
-    p.focus(dialog)
-    p.keys(dialog, "alt+i", "End", "shift+Home")
-    p.type(dialog, str(MINIMUM))
-    p.press_until_gone(dialog, "Return")
-    sender.join(30)
-    if replies != [b"1\n"]:
-        fail("menu:ID_IMG_LVL was answered %r" % replies, p)
-
 
 def count_rows(p, window):
     """The rows of the history list, walked up with the keyboard from the
@@ -176,7 +160,7 @@ def main():
     try:
         p = Program(lumivex, os.path.join(work, "first"), [image], timeout=200, settings=settings)
         stack(p, lights, composit, adjust)
-        levels(p)
+        levels(p, MINIMUM)
         replies = []
         p.save_as(target, replies)
         if not os.path.exists(target):

@@ -86,6 +86,22 @@ def run_dialog(p, command, key="Return"):
     return replies[0] if replies else b""
 
 
+def levels(p, minimum):
+    """The level dialog on the active image: the minimum typed, Return."""
+    before, replies = set(p.all_windows()), []
+    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+    sender.start()
+    dialog = p.wait_new_window(before, "the level dialog")
+    p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
+    p.focus(dialog)
+    p.keys(dialog, "alt+i", "End", "shift+Home")
+    p.type(dialog, str(minimum))
+    p.press_until_gone(dialog, "Return")
+    sender.join(30)
+    if replies != [b"1\n"]:
+        fail("menu:ID_IMG_LVL was answered %r" % replies, p)
+
+
 def saved_copy(p, target, close=True):
     """The active image duplicated and the duplicate saved as FITS (then
     closed, unless close is False); the saved pixels."""
