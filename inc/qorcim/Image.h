@@ -179,6 +179,10 @@ public:
     std::unique_ptr<CImage> CloneWithoutImage(ImageDataType type, ProgressTarget target, const char* caption) const;
     // Exchanges everything, histories included.
     void Swap(CImage& other) noexcept;
+    // Exchanges the pixel stores alone of two images of the same data type,
+    // signedness and shape; false, with nothing exchanged, when they differ
+    // or either holds no pixels.
+    bool SwapPixels(CImage& other) noexcept;
 
     // --- Plane-count and size changes ---
     // New pixel memory of the new shape under the current store's manager;

@@ -171,6 +171,14 @@ void CImage::Swap(CImage& other) noexcept {
     other = std::move(temporary);
 }
 
+bool CImage::SwapPixels(CImage& other) noexcept {
+    if (!m_pVmImage || !other.m_pVmImage || m_BitsPixel != other.m_BitsPixel || m_bSigned != other.m_bSigned ||
+        m_nDimension != other.m_nDimension || m_Axes != other.m_Axes)
+        return false;
+    std::swap(m_pVmImage, other.m_pVmImage);
+    return true;
+}
+
 // --- Copies ---
 
 void CImage::CopyDetails(const CImage& src) {

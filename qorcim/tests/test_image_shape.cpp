@@ -146,6 +146,53 @@ TEST_F(ImageShape, FailedSizeChangeKeepsSizeAndPixels) {
     }
 }
 
+// The pixel stores alone change hands, and only between images of one data
+// type, signedness and shape; a refused exchange changes neither image.
+TEST_F(ImageShape, SwapPixelsExchangesTheStoresAlone) {
+    auto a = Make(1), b = Make(1);
+    imagetest::FillPattern(*b, 9);
+    b->LevelMinRef()[0] = 99.0;
+    b->GetHeader()->Add("OBJECT  = 'M31'");
+    const Kept ka = Keep(*a), kb = Keep(*b);
+    ASSERT_NE(ka.pixels, kb.pixels);
+    const auto cardsA = a->GetHeader()->Records(), cardsB = b->GetHeader()->Records();
+    const auto headA = a->History()->node(), headB = b->History()->node();
+    ASSERT_TRUE(a->SwapPixels(*b));
+    EXPECT_EQ(a->GetVmImage(), kb.store);
+    EXPECT_EQ(b->GetVmImage(), ka.store);
+    EXPECT_EQ(imagetest::PixelDigest(*a), kb.pixels);
+    EXPECT_EQ(imagetest::PixelDigest(*b), ka.pixels);
+    EXPECT_EQ(a->GetLevelMin(), ka.min);
+    EXPECT_EQ(b->GetLevelMin(), kb.min);
+    EXPECT_EQ(a->GetHeader()->Records(), cardsA);
+    EXPECT_EQ(b->GetHeader()->Records(), cardsB);
+    EXPECT_EQ(a->History()->node(), headA);
+    EXPECT_EQ(b->History()->node(), headB);
+
+    CImage empty;
+    empty.SetBitsPixel(DataTypeInt16);
+    empty.SetWidth(64);
+    empty.SetHeight(48);
+    empty.SetPlanes(1);
+    struct Refusal {
+        const char* why;
+        CImage* other;
+    };
+    auto wider = Make(1, 66, 48), taller = Make(1, 64, 50), planes = Make(3);
+    auto real = std::make_unique<CImage>(manager, DataTypeReal32, 64, 48, 1, 1.0, 0.0, false);
+    auto signedInts = std::make_unique<CImage>(manager, DataTypeInt16, 64, 48, 1, 1.0, 0.0, true);
+    for (const Refusal& r :
+         {Refusal{"width", wider.get()}, Refusal{"height", taller.get()}, Refusal{"planes", planes.get()},
+          Refusal{"type", real.get()}, Refusal{"signedness", signedInts.get()}, Refusal{"no pixels", &empty}}) {
+        const CVmImage* theirs = r.other->GetVmImage();
+        const Kept mine = Keep(*a);
+        EXPECT_FALSE(a->SwapPixels(*r.other)) << r.why;
+        EXPECT_FALSE(r.other->SwapPixels(*a)) << r.why;
+        ExpectUnchanged(*a, mine, r.why);
+        EXPECT_EQ(r.other->GetVmImage(), theirs) << r.why;
+    }
+}
+
 TEST_F(ImageShape, ShapeChangesNeedPixels) {
     CImage empty;
     empty.SetBitsPixel(DataTypeInt8);

@@ -39,8 +39,8 @@ constexpr int kBandRows = 64;
 // where they fit: chunks of 1024 or 2048 columns ran 2.5 times slower on
 // 6000 columns at 15 threads, their rows read in pieces of a page or two.
 constexpr int kChunkColumns = 6144;
-// Pieces of the frame the kernel develops: columns of the bands above and
-// below, rows of the bands left and right.
+// Pieces of the frame: columns of the bands above and below, rows of the
+// bands left and right.
 constexpr int kFrameColumns = 512;
 constexpr int kFrameRows = 256;
 const float kThird = float(1.0 / 3.0);
@@ -136,11 +136,12 @@ void BrightnessRow(const Rows& m, int y, int a, int b, const float* const diagon
 
 // One output row of one colour over [a, b): the brightness plus a ninth of
 // the 3 x 3 sum of the differences, taken row by row, left to right. The
-// outputs are written once and not read again here: stored past the cache
-// where they are aligned, so that no line of them is read in first.
+// outputs are written once and not read again here: with `stream` they are
+// stored past the cache where they are aligned, so that no line of them is
+// read in first.
 template <bool kCut>
 void OutputRow(int org, int a, int b, const float* const difference[3], const float* brightness, float* out, float fMin,
-               float fMax) {
+               float fMax, bool stream) {
     const __m256 ninth = _mm256_set1_ps(kNinth), lo = _mm256_set1_ps(fMin), hi = _mm256_set1_ps(fMax);
     auto value = [&](int x) {
         const int i = x - org;
@@ -158,7 +159,7 @@ void OutputRow(int org, int a, int b, const float* const difference[3], const fl
         if constexpr (kCut) o = _mm256_max_ps(_mm256_min_ps(o, hi), lo);
         return o;
     };
-    if (b - a < 16) {
+    if (!stream || b - a < 16) {
         Vectors(a, b, [&](int x) { _mm256_storeu_ps(out + x, value(x)); });
         return;
     }
@@ -168,28 +169,13 @@ void OutputRow(int org, int a, int b, const float* const difference[3], const fl
     if (x < b) _mm256_storeu_ps(out + b - 8, value(b - 8));
 }
 
-struct Job {
-    const BayerRgbPlanes* p;
-    BayerRect rect;
-    int redColumn, redRow;  // parities of the red sites
-    int bands, chunks;
-    std::vector<int> chunkStart;  // chunks + 1 even columns
-    // Pieces of the frame, developed by `frame` as the loop's first tasks.
-    std::vector<BayerRect> pieces;
-    const std::function<int(const BayerRect&)>* frame;
-};
-
 using BrightnessFn = void (*)(const Rows&, int, int, int, const float* const[3], float*, float* const[3]);
 
-int DevelopTask(void*, int task, std::uint8_t* closure) {
-    const Job& job = *reinterpret_cast<const Job*>(closure);
-    if (task < int(job.pieces.size())) return (*job.frame)(job.pieces[std::size_t(task)]);
-    task -= int(job.pieces.size());
-    const BayerRgbPlanes& p = *job.p;
-    const int band = task / job.chunks, chunk = task % job.chunks;
-    const int y0 = job.rect.y0 + int(std::int64_t(job.rect.y1 - job.rect.y0) * band / job.bands);
-    const int y1 = job.rect.y0 + int(std::int64_t(job.rect.y1 - job.rect.y0) * (band + 1) / job.bands);
-    const int x0 = job.chunkStart[std::size_t(chunk)], x1 = job.chunkStart[std::size_t(chunk) + 1];
+// Develops output rows [y0, y1) over columns [x0, x1) of `p` (a rectangle
+// that BayerRgbRowsInterior gives, at most kChunkColumns wide) on this
+// thread. redColumn, redRow: the parities of the red sites.
+void DevelopBand(const BayerRgbPlanes& p, int redColumn, int redRowParity, int x0, int x1, int y0, int y1,
+                 bool stream) {
     const Rows m{p.mosaic, p.stride, x0 - 4};
     const std::size_t n = std::size_t(x1 - x0) + 8;
 
@@ -203,8 +189,8 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
     // The lanes of a row's red or blue sites, from the row's parity.
     const bool cut = p.levelCut;
     auto brightnessRow = [&](int y) {
-        const bool redRow = (y & 1) == job.redRow;
-        const int siteColumn = redRow ? job.redColumn : 1 - job.redColumn;
+        const bool redRow = (y & 1) == redRowParity;
+        const int siteColumn = redRow ? redColumn : 1 - redColumn;
         static constexpr BrightnessFn kRows[2][2] = {{BrightnessRow<false, 0x55>, BrightnessRow<false, 0xAA>},
                                                      {BrightnessRow<true, 0x55>, BrightnessRow<true, 0xAA>}};
         const float* const diagonal[3] = {slot(0, y - 1), slot(0, y), slot(0, y + 1)};
@@ -216,7 +202,7 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
             const float* const difference[3] = {slot(2 + c, y - 1), slot(2 + c, y), slot(2 + c, y + 1)};
             float* row = p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outWidth;
             (cut ? OutputRow<true> : OutputRow<false>)(m.org, x0, x1, difference, slot(1, y), row - p.outLeft, p.fMin,
-                                                       p.fMax);
+                                                       p.fMax, stream);
         }
     };
     DiagonalRow(m, y0 - 2, x0 - 3, x1 + 3, slot(0, y0 - 2));
@@ -227,7 +213,97 @@ int DevelopTask(void*, int task, std::uint8_t* closure) {
         if (y - 1 >= y0) outputRow(y - 1);
     }
     // The streamed stores reach memory before the task counts as done.
-    _mm_sfence();
+    if (stream) _mm_sfence();
+}
+
+// The kernel's mirror rule: coordinate c reflected into 0 .. extent - 1
+// without repeating the edge pixel (so keeping its parity).
+int MirrorRead(int c, int extent) {
+    if (extent <= 1) return 0;
+    const int period = 2 * (extent - 1);
+    int m = c % period;
+    if (m < 0) m += period;
+    return m >= extent ? period - m : m;
+}
+
+// A piece of the frame, where the development's reads leave the mosaic.
+// The rows develop it from a copy of the mosaic around it in which those
+// reads are mirrored as the kernel mirrors them: the copy starts on an even
+// column and row, so every site keeps its colour, and the values are the
+// kernel's. They are formed in scratch planes at least 16 columns wide,
+// from which the piece is copied out. The kernel leaves the stages beyond
+// the second column past the last even one raw: a piece that reads there
+// (the last column of an odd width) is not given to this.
+void DevelopFramePiece(const BayerRgbPlanes& p, int redColumn, int redRow, const BayerRect& r) {
+    const int sx0 = r.x0 - (r.x0 & 1);
+    int sx1 = std::max(r.x1, sx0 + 16);
+    sx1 += (sx1 - sx0) & 1;
+    const int ox = sx0 - 4;
+    int oy = r.y0 - 3;
+    oy -= oy & 1;
+    const int pw = sx1 + 4 - ox, ph = r.y1 + 3 - oy;
+    const int sw = sx1 - sx0, sh = r.y1 - r.y0;
+    thread_local std::vector<int> columns;
+    thread_local std::vector<float> copy, scratch;
+    columns.resize(std::size_t(pw));
+    for (int c = 0; c < pw; ++c) columns[std::size_t(c)] = MirrorRead(ox + c, p.width);
+    copy.resize(std::size_t(pw) * std::size_t(ph));
+    for (int y = 0; y < ph; ++y) {
+        const float* from = p.mosaic + std::ptrdiff_t(MirrorRead(oy + y, p.height)) * p.stride;
+        float* to = copy.data() + std::size_t(y) * std::size_t(pw);
+        for (int c = 0; c < pw; ++c) to[c] = from[columns[std::size_t(c)]];
+    }
+    const std::size_t area = std::size_t(sw) * std::size_t(sh);
+    scratch.resize(3 * area);
+    BayerRgbPlanes q = p;
+    q.mosaic = copy.data();
+    q.stride = pw;
+    q.width = pw;
+    q.height = ph;
+    for (int c = 0; c < 3; ++c) q.out[c] = scratch.data() + std::size_t(c) * area;
+    q.outWidth = sw;
+    q.outHeight = sh;
+    q.outLeft = sx0 - ox;
+    q.outTop = r.y0 - oy;
+    DevelopBand(q, redColumn, redRow, q.outLeft, q.outLeft + sw, q.outTop, q.outTop + sh, false);
+    for (int c = 0; c < 3; ++c)
+        for (int y = r.y0; y < r.y1; ++y)
+            std::memcpy(p.out[c] + std::ptrdiff_t(y - p.outTop) * p.outWidth + (r.x0 - p.outLeft),
+                        q.out[c] + std::size_t(y - r.y0) * std::size_t(sw) + std::size_t(r.x0 - sx0),
+                        sizeof(float) * std::size_t(r.x1 - r.x0));
+}
+
+// A piece of the frame and who develops it.
+struct Piece {
+    BayerRect rect;
+    bool kernel = false;  // the compiled kernel, else DevelopFramePiece
+};
+
+struct Job {
+    const BayerRgbPlanes* p;
+    BayerRect rect;
+    int redColumn, redRow;  // parities of the red sites
+    int bands, chunks;
+    std::vector<int> chunkStart;  // chunks + 1 even columns
+    // Pieces of the frame, developed as the loop's first tasks.
+    std::vector<Piece> pieces;
+    const std::function<int(const BayerRect&)>* kernel;
+};
+
+int DevelopTask(void*, int task, std::uint8_t* closure) {
+    const Job& job = *reinterpret_cast<const Job*>(closure);
+    if (task < int(job.pieces.size())) {
+        const Piece& piece = job.pieces[std::size_t(task)];
+        if (piece.kernel) return (*job.kernel)(piece.rect);
+        DevelopFramePiece(*job.p, job.redColumn, job.redRow, piece.rect);
+        return 0;
+    }
+    task -= int(job.pieces.size());
+    const int band = task / job.chunks, chunk = task % job.chunks;
+    const int y0 = job.rect.y0 + int(std::int64_t(job.rect.y1 - job.rect.y0) * band / job.bands);
+    const int y1 = job.rect.y0 + int(std::int64_t(job.rect.y1 - job.rect.y0) * (band + 1) / job.bands);
+    const int x0 = job.chunkStart[std::size_t(chunk)], x1 = job.chunkStart[std::size_t(chunk) + 1];
+    DevelopBand(*job.p, job.redColumn, job.redRow, x0, x1, y0, y1, true);
     return 0;
 }
 
@@ -261,14 +337,14 @@ BayerRect BayerRgbRowsInterior(const BayerRgbPlanes& p, const BayerRect& want) {
 
 namespace {
 
-int RunRows(const BayerRgbPlanes& p, const BayerRect& rect, std::vector<BayerRect> pieces,
-            const std::function<int(const BayerRect&)>* frame) {
+int RunRows(const BayerRgbPlanes& p, const BayerRect& rect, std::vector<Piece> pieces,
+            const std::function<int(const BayerRect&)>* kernel) {
     if (rect.Empty()) return 0;
     if (p.cfa < 1 || p.cfa > 4) return -1;
     // Red at (even, even) for RGGB, (odd, even) GRBG, (odd, odd) BGGR,
     // (even, odd) GBRG.
     const int redColumn = p.cfa == 2 || p.cfa == 3 ? 1 : 0, redRow = p.cfa == 3 || p.cfa == 4 ? 1 : 0;
-    Job job{&p, rect, redColumn, redRow, 0, 0, {}, std::move(pieces), frame};
+    Job job{&p, rect, redColumn, redRow, 0, 0, {}, std::move(pieces), kernel};
     const int pairs = (rect.x1 - rect.x0) / 2;
     job.chunks = std::max(1, (rect.x1 - rect.x0 + kChunkColumns - 1) / kChunkColumns);
     job.bands = std::max(1, (rect.y1 - rect.y0 + kBandRows / 2) / kBandRows);
@@ -327,11 +403,25 @@ int DevelopBayerRgb(const BayerRgbPlanes& p, bool rows) {
     const BayerRect whole{p.outLeft, p.outTop, p.outLeft + p.outWidth, p.outTop + p.outHeight};
     const BayerRect inner = rows && BayerRgbRowsUsable() ? BayerRgbRowsInterior(p, whole) : BayerRect{};
     if (inner.Empty()) return kernel(whole);
-    // The frame's bands above and below, a few rows high, are one strip of
-    // the kernel's tiles each and so run on one thread: cut into pieces of
-    // columns, and the bands left and right into pieces of rows, they run
-    // as tasks of the rows' own loop, beside the rows.
-    std::vector<BayerRect> pieces;
+    // The frame around the interior, cut into pieces of columns (the bands
+    // above and below) and of rows (the bands left and right), runs as
+    // tasks of the rows' own loop, beside the rows. The pieces are
+    // developed by the rows too, from mirrored copies of the mosaic around
+    // them: the kernel works whole tiles of 64 x 64 even for a piece a few
+    // pixels across, which made this frame of 0.3 % of a 6000 x 4000 mosaic
+    // take a tenth of the development's time. Only the last column of an
+    // odd width, whose reads the kernel leaves raw, goes to the kernel.
+    std::vector<Piece> pieces;
+    const int rawColumn = p.width % 2 == 1 ? p.width - 1 : -1;
+    auto add = [&](const BayerRect& piece) {
+        if (!(piece.x0 <= rawColumn && rawColumn < piece.x1)) {
+            pieces.push_back({piece, false});
+            return;
+        }
+        const BayerRect left{piece.x0, piece.y0, rawColumn, piece.y1};
+        if (!left.Empty()) pieces.push_back({left, false});
+        pieces.push_back({{rawColumn, piece.y0, rawColumn + 1, piece.y1}, true});
+    };
     auto cut = [&](const BayerRect& f, bool across, int step) {
         if (f.Empty()) return;
         const int a = across ? f.x0 : f.y0, b = across ? f.x1 : f.y1;
@@ -339,15 +429,15 @@ int DevelopBayerRgb(const BayerRgbPlanes& p, bool rows) {
             BayerRect piece = f;
             (across ? piece.x0 : piece.y0) = s;
             (across ? piece.x1 : piece.y1) = std::min(b, s + step);
-            pieces.push_back(piece);
+            add(piece);
         }
     };
     cut({whole.x0, whole.y0, whole.x1, inner.y0}, true, kFrameColumns);
     cut({whole.x0, inner.y1, whole.x1, whole.y1}, true, kFrameColumns);
     cut({whole.x0, inner.y0, inner.x0, inner.y1}, false, kFrameRows);
     cut({inner.x1, inner.y0, whole.x1, inner.y1}, false, kFrameRows);
-    const std::function<int(const BayerRect&)> frame = kernel;
-    return RunRows(p, inner, std::move(pieces), &frame);
+    const std::function<int(const BayerRect&)> developByKernel = kernel;
+    return RunRows(p, inner, std::move(pieces), &developByKernel);
 }
 
 int BayerRgbRows(const BayerRgbPlanes& p, const BayerRect& rect) { return RunRows(p, rect, {}, nullptr); }

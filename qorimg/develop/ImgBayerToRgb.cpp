@@ -627,6 +627,13 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     // With the gains the development reads plane 1; plane 0's pixels are
     // read only for the dynamic range or a change of bits.
     const bool plainCopyRead = planes == 1 || a.dynamic_range || a.bits != a.color_bits;
+    // Where the copy would be the mosaic as it stands and the colour
+    // development gives the object new planes of its size anyway, the
+    // working image takes the mosaic's store and the object the working
+    // image's new one, in place of a copy: a pass over the whole mosaic less.
+    // The store goes back to the object if the new planes cannot be had.
+    const bool takeMosaic = !a.brightness && planes == 1 && GetPlanes() == 1 && !a.subtract_min &&
+                            a.bits == a.color_bits && left + right == 0 && top + bottom == 0;
     std::unique_ptr<CZylImage> work;
     try {
         // Where the copy below writes every plane, the memory need not be
@@ -646,7 +653,8 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     // Minima, subtracted while copying: the mosaic itself is read only.
     const float mins[4] = {a.subtract_min ? a.cfa_min[0] : 0.f, a.subtract_min ? a.cfa_min[1] : 0.f,
                            a.subtract_min ? a.cfa_min[2] : 0.f, a.subtract_min ? a.cfa_min[3] : 0.f};
-    {
+    const bool taken = takeMosaic && SwapPixels(*work);
+    if (!taken) {
         const lv::PlaneRows from(*this, 0);
         bool copied = true;
         std::atomic<bool> unread{false};
@@ -685,7 +693,10 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     if ((left + right > 0 || top + bottom > 0) && !ChangeSize(W - left - right, H - top - bottom)) return fail();
     (void)ShowProgress(s);  // the development always runs to its end
     if (!a.brightness) {
-        if (!ChangePlanes(3)) return fail();
+        if (!ChangePlanes(3)) {
+            if (taken) (void)SwapPixels(*work);  // the same shapes as they were swapped
+            return fail();
+        }
         for (int p = 0; p < 3; ++p) (void)SetLevel(p, level0, level1);  // the three planes exist now
         SetOrgPlanes(3);
     }

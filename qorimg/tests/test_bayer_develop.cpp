@@ -7,6 +7,7 @@
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/BayerKernels.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorreg/Config.h"
 
 #include <HalideRuntime.h>
 
@@ -260,6 +261,51 @@ TEST(BayerDevelop, WholeBlockColourEqualsTheKernelBitForBit) {
                 EXPECT_EQ(differ, 0u) << what << ": first at plane " << first / (std::size_t(wd) * hd) << " x "
                                       << first % wd << " y " << first / wd % hd;
             }
+    }
+}
+
+// When the colour planes cannot be had, the mosaic keeps its pixels, its one
+// plane, its levels and its history, whether the development works on a
+// copy of it (minima subtracted) or takes its store for the working image
+// (nothing to subtract).
+TEST(BayerDevelop, NoMemoryForTheColourPlanesKeepsTheMosaic) {
+    // 4 MB of 256 KB blocks and no swap space: a plane of 448 x 448 floats
+    // takes four blocks, and each allocation must leave room for two more of
+    // its blocks, so the mosaic and its working image are admitted and three
+    // planes more are not.
+    const auto store = lumivex::Config::DefaultConfig();
+    store->set("VMManager", "MaxDiskSize", std::int32_t{0});
+    struct Restore {
+        std::shared_ptr<lumivex::Config> store;
+        ~Restore() { store->remove("VMManager", "MaxDiskSize"); }
+    } restore{store};
+    auto c = CVmManagerConfiguration::DefaultConfiguration();
+    c->memory_ratio = 0;
+    c->min_memory_size = 4;
+    c->block_size = 256 * 1024;
+    c->avail_phys_memory = false;
+    c->vm_drive = lumivex::test::MakeTempDir("bayer-no-memory").string();
+    auto manager = CVmManager::Create(std::move(c));
+    manager->SetAllocationPolicy(Policy::PerPlane);
+    ASSERT_EQ(manager->GetDiskBlockLimit(), 0);
+    const int w = 448, h = 448;
+    const auto pixels = zyltest::RandomPlane(std::size_t(w) * h, 21, 0, 1000);
+    for (int subtract = 0; subtract < 2; ++subtract) {
+        SCOPED_TRACE(subtract ? "minima subtracted" : "nothing subtracted");
+        CImgBayerToRgb img;
+        static_cast<CZylImage&>(img) = CZylImage(manager, DataTypeReal32, w, h, 1, 1.0, 0.0, 1);
+        zyltest::Write(img, pixels);
+        ASSERT_TRUE(img.SetLevel(0, 10.0, 900.0));
+        const auto head = img.HistoryNode();
+        tagBayerStruct a;
+        a.subtract_min = subtract;
+        std::fill(a.cfa_min, a.cfa_min + 4, 5.f);
+        EXPECT_EQ(img.Do(a, 0), 0);
+        EXPECT_EQ(img.GetPlanes(), 1);
+        EXPECT_EQ(img.GetLevelMin(0), 10.0);
+        EXPECT_EQ(img.GetLevelMax(0), 900.0);
+        EXPECT_EQ(img.HistoryNode(), head);
+        EXPECT_EQ(zyltest::Bits(Read(img)), zyltest::Bits(pixels));
     }
 }
 

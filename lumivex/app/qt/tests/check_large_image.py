@@ -83,6 +83,9 @@ def main():
     data = (np.random.default_rng(1645).standard_normal((H, W)) * 500.0 + 2000.0).astype(np.float32)
     fits.PrimaryHDU(data).writeto(image, overwrite=True)
     saved = os.path.join(work, "saved.fits")
+    # A file left by an earlier run would make the save ask to replace it.
+    if os.path.exists(saved):
+        os.remove(saved)
     try:
         p = Program(lumivex, os.path.join(work, "run"), [image], settings=SETTINGS, wait_image=False)
     except DriveError as e:
