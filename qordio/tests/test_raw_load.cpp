@@ -42,19 +42,9 @@ std::shared_ptr<CVmManager> Manager() {
 
 // A 16-bit FITS frame of w x h.
 void WriteFits(const fs::path& path, int w, int h) {
-    std::string header;
-    auto card = [&](const std::string& text) {
-        std::string c = text;
-        c.resize(80, ' ');
-        header += c;
-    };
-    card("SIMPLE  =                    T");
-    card("BITPIX  =                   16");
-    card("NAXIS   =                    2");
-    card("NAXIS1  = " + std::string(20 - std::to_string(w).size(), ' ') + std::to_string(w));
-    card("NAXIS2  = " + std::string(20 - std::to_string(h).size(), ' ') + std::to_string(h));
-    card("END");
-    header.resize(2880, ' ');
+    const std::string header = lumivex::test::FitsHeader(
+        {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+         lumivex::test::FitsIntCard("NAXIS1", w), lumivex::test::FitsIntCard("NAXIS2", h)});
     std::string data(static_cast<std::size_t>(w * h * 2), '\0');
     for (std::size_t i = 1; i < data.size(); i += 2) data[i] = static_cast<char>(i % 97);
     data.resize((data.size() + 2879) / 2880 * 2880, '\0');

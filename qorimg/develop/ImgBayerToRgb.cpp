@@ -631,9 +631,10 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     // development gives the object new planes of its size anyway, the
     // working image takes the mosaic's store and the object the working
     // image's new one, in place of a copy: a pass over the whole mosaic less.
-    // The store goes back to the object if the new planes cannot be had.
-    const bool takeMosaic = !a.brightness && planes == 1 && GetPlanes() == 1 && !a.subtract_min &&
-                            a.bits == a.color_bits && left + right == 0 && top + bottom == 0;
+    // The store goes back to the object if the new planes cannot be had. A
+    // mosaic of more planes keeps the copy (SwapPixels refuses it).
+    const bool takeMosaic = !a.brightness && planes == 1 && !a.subtract_min && a.bits == a.color_bits &&
+                            left + right == 0 && top + bottom == 0;
     std::unique_ptr<CZylImage> work;
     try {
         // Where the copy below writes every plane, the memory need not be

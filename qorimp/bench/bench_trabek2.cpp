@@ -7,6 +7,7 @@
 // ships, so it is not timed.
 #include "BenchSupport.h"
 #include "ChildProcess.h"
+#include "TestSupport.h"
 #include "qorimg/ZylImage.h"
 #include "qorimp/Trabek2ImageLocator.h"
 #include "qorimp/Trabek2Matching.h"
@@ -44,24 +45,10 @@ const fs::path& Folder() {
 // A plain 16-bit FITS file of the field for the peers (BZERO 32768 makes
 // the values unsigned; rows as stored, the first row first).
 void WriteFits(const Field& f, const fs::path& path) {
-    std::string header;
-    auto card = [&](const std::string& text) {
-        std::string c = text;
-        c.resize(80, ' ');
-        header += c;
-    };
-    card("SIMPLE  =                    T");
-    card("BITPIX  =                   16");
-    card("NAXIS   =                    2");
-    char line[81];
-    std::snprintf(line, sizeof line, "NAXIS1  = %20d", f.width);
-    card(line);
-    std::snprintf(line, sizeof line, "NAXIS2  = %20d", f.height);
-    card(line);
-    card("BZERO   =                32768");
-    card("BSCALE  =                    1");
-    card("END");
-    header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+    const std::string header = lumivex::test::FitsHeader(
+        {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+         lumivex::test::FitsIntCard("NAXIS1", f.width), lumivex::test::FitsIntCard("NAXIS2", f.height),
+         "BZERO   =                32768", "BSCALE  =                    1"});
     std::ofstream out(path, std::ios::binary);
     out << header;
     std::string data(f.pixels.size() * 2, '\0');

@@ -499,19 +499,9 @@ namespace {
 
 // A float FITS file of w x h pixels holding x + y, written byte by byte.
 void WriteFloatFits(const fs::path& path, int w, int h) {
-    std::string header;
-    auto card = [&](const std::string& text) {
-        std::string c = text;
-        c.resize(80, ' ');
-        header += c;
-    };
-    card("SIMPLE  =                    T");
-    card("BITPIX  =                  -32");
-    card("NAXIS   =                    2");
-    card("NAXIS1  = " + std::string(20 - std::to_string(w).size(), ' ') + std::to_string(w));
-    card("NAXIS2  = " + std::string(20 - std::to_string(h).size(), ' ') + std::to_string(h));
-    card("END");
-    header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+    const std::string header = lumivex::test::FitsHeader(
+        {"SIMPLE  =                    T", "BITPIX  =                  -32", "NAXIS   =                    2",
+         lumivex::test::FitsIntCard("NAXIS1", w), lumivex::test::FitsIntCard("NAXIS2", h)});
     std::ofstream out(path, std::ios::binary);
     out << header;
     std::vector<unsigned char> row(static_cast<std::size_t>(w) * 4);

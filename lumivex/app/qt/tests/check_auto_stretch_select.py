@@ -157,7 +157,7 @@ def centre(lumivex, work):
 
 def composite(lumivex, work):
     from check_rgb_composite_dialog import choose
-    from composite_check import coloured
+    from composite_check import compose
 
     planes = make_planes(work)
     try:
@@ -166,22 +166,8 @@ def composite(lumivex, work):
         fail(str(e))
     replies = []
     try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        grey = p.settled_screenshot(main_window, what="the views")
-        before = set(p.all_windows())
-        composer = threading.Thread(target=lambda: replies.append(p.command("menu:ID_RGB")))
-        composer.start()
-        rgb = p.wait_new_window(before, "the RGB composite dialog")
-        if not p.name(rgb).startswith("RGB合成"):
-            fail("the new window is %r" % p.name(rgb), p)
-        p.settled_screenshot(rgb, lambda s: s.std() >= 10, "the RGB composite dialog")
-        p.focus(rgb)
-        choose(p, rgb)
-        p.press_until_gone(rgb, "Return")
-        composer.join(60)
         # The composite's window, active, shows the coloured stars.
-        p.settled_screenshot(main_window, lambda s: coloured(grey, s) >= 50, "the composite's colour view")
+        compose(p, "menu:ID_RGB", "RGB合成", "the RGB composite dialog", replies, choose)
         sender, dialog, box = open_dialog(p, replies)
         p.xdotool("windowmove", str(dialog), str(1280 - box[2]), str(1024 - box[3]))
         p.poll(lambda: p.geometry(dialog)[0] == 1280 - box[2], patience=20)

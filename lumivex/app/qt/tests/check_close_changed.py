@@ -20,7 +20,7 @@ import os
 import shutil
 import sys
 
-from history_panel import click, has_selected_row, press, run_buttons, selected_row
+from history_panel import first_row, press, run_buttons, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
@@ -78,13 +78,7 @@ def main():
 
         p = Program(program, os.path.join(work, "second"), [saved], timeout=240, settings=SETTINGS)
         window = p.main_window()
-        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened image")
-        top, bottom, left, right = selected_row(shot)
-        last = (slice(top, bottom + 1), slice(left, right + 1))
-        click(p, window, ((left + right) // 2, (top + bottom) // 2))
-        p.xdotool("key", "Home")
-        chosen = p.settled_screenshot(
-            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row")
+        last, chosen = first_row(p, window)
         to_step, _ = run_buttons(chosen, selected_row(chosen))
         press(p, window, to_step, last, p.settled_screenshot(window, what="the list before the replay"),
               "the replay to the first row")

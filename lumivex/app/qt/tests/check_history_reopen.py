@@ -95,18 +95,25 @@ def stack_and_adjust(program, work, names, target):
         p.kill()
 
 
+def write_lights(sample, folder):
+    """The sample's centre SIZE x SIZE, moved by each of MOVES, as the light
+    frames light01.fits ... in `folder`; their paths."""
+    data = fits.getdata(sample).astype(np.float32)
+    cy, cx = data.shape[0] // 2, data.shape[1] // 2
+    data = data[cy - SIZE // 2:cy + SIZE // 2, cx - SIZE // 2:cx + SIZE // 2]
+    paths = []
+    for i, (dx, dy) in enumerate(MOVES):
+        paths.append(os.path.join(folder, "light%02d.fits" % (i + 1)))
+        fits.PrimaryHDU(np.roll(data, (dy, dx), axis=(0, 1))).writeto(paths[-1])
+    return paths
+
+
 def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     shutil.rmtree(work, ignore_errors=True)
     files = os.path.join(work, "files")
     os.makedirs(files)
-    data = fits.getdata(sample).astype(np.float32)
-    cy, cx = data.shape[0] // 2, data.shape[1] // 2
-    data = data[cy - SIZE // 2:cy + SIZE // 2, cx - SIZE // 2:cx + SIZE // 2]
-    names = []
-    for i, (dx, dy) in enumerate(MOVES):
-        names.append("light%02d.fits" % (i + 1))
-        fits.PrimaryHDU(np.roll(data, (dy, dx), axis=(0, 1))).writeto(os.path.join(files, names[-1]))
+    names = [os.path.basename(path) for path in write_lights(sample, files)]
     target = os.path.join(files, "stacked.fits")
     p = None
     try:

@@ -21,7 +21,7 @@ import sys
 
 import numpy as np
 
-from history_panel import click, has_selected_row, pixels, press, run_buttons, run_dialog, saved_copy, selected_row
+from history_panel import first_row, has_selected_row, pixels, press, run_buttons, run_dialog, saved_copy, selected_row
 from program_driver import DriveError, Program, fail
 
 # The side bar opens on its history page; the sharpen dialog opens on the
@@ -69,17 +69,10 @@ def main():
 
         p = Program(program, os.path.join(work, "second"), [second], timeout=240, settings=SETTINGS)
         window = p.main_window()
-        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened image")
-        top, bottom, left, right = selected_row(shot)
-        last = (slice(top, bottom + 1), slice(left, right + 1))
-        # The list takes the keyboard with a click on its (last) row.
-        click(p, window, ((left + right) // 2, (top + bottom) // 2))
-        p.xdotool("key", "Home")
-        first = selected_row(p.settled_screenshot(
-            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row"))
+        last, chosen = first_row(p, window)
         for _ in range(AUTO_LEVEL_ROW):
             p.xdotool("key", "Down")
-        wanted = first[0] + AUTO_LEVEL_ROW * (bottom - top + 1)
+        wanted = selected_row(chosen)[0] + AUTO_LEVEL_ROW * (last[0].stop - last[0].start)
         chosen = p.settled_screenshot(
             window, accept=lambda s: has_selected_row(s) and abs(selected_row(s)[0] - wanted) <= 1,
             what="the row of the levels")

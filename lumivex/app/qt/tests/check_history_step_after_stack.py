@@ -19,9 +19,8 @@ import shutil
 import sys
 
 import numpy as np
-from astropy.io import fits
 
-from check_history_reopen import MOVES, SIZE, stack_frames
+from check_history_reopen import stack_frames, write_lights
 from check_tone_curve_replay import curve_square, drag
 from history_panel import click, has_selected_row, levels, pixels, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
@@ -92,13 +91,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     files = os.path.join(work, "files")
     os.makedirs(files)
-    data = fits.getdata(sample).astype(np.float32)
-    cy, cx = data.shape[0] // 2, data.shape[1] // 2
-    data = data[cy - SIZE // 2:cy + SIZE // 2, cx - SIZE // 2:cx + SIZE // 2]
-    names = []
-    for i, (dx, dy) in enumerate(MOVES):
-        names.append(os.path.join(files, "light%02d.fits" % (i + 1)))
-        fits.PrimaryHDU(np.roll(data, (dy, dx), axis=(0, 1))).writeto(names[-1])
+    names = write_lights(sample, files)
     stacked = os.path.join(files, "stacked.fits")
     at_levels = os.path.join(files, "at-levels.fits")
     adjusted = os.path.join(files, "adjusted.fits")

@@ -22,15 +22,14 @@ usage (on a virtual display): check_raw_dev_history.py LUMIVEX IMAGE WORKDIR [ad
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 
-from check_raw_dev_run import edit_button, green_label, results, run_button, write_lights
+from check_raw_dev_run import edit_button, run_label, run_stack, write_lights
 from history_panel import click, has_selected_row, levels, pixels, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, DriveError, Program, fail
-from raw_dev_checks import add_button, add_frame, last_band, open_panel
+from raw_dev_checks import last_band
 
 import check_saved_history  # noqa: E402 (found through program_driver's path)
 
@@ -64,37 +63,7 @@ def has_bands(shown):
 def stack(p, lights, composit, adjust=False):
     """The panel's run on the lights; the result written and handed to an
     image window, through the image-adjustment panel with `adjust`."""
-    window, shown = open_panel(p, 0.3)
-    x, y = add_button(shown)
-    for light in lights:
-        add_frame(p, window, x, y, light)
-    listed = p.settled_screenshot(window, what="the listed frames")
-    already = set(results(composit))
-    bx, by = run_button(listed)
-    p.xdotool("mousemove", "--window", str(window), str(bx), str(by))
-    p.xdotool("click", "1")
-    written = []
-    deadline = time.time() + 90
-    while time.time() < deadline:
-        for box in p.windows(BOX_CAPTION):
-            p.keys(box, "Return")
-        written = [f for f in results(composit) if f not in already]
-        if written and not p.windows(BOX_CAPTION):
-            break
-        if not p.alive():
-            fail("the program ended during the run", p)
-        time.sleep(0.3)
-    if not written:
-        fail("the run wrote no stacked result under %s" % composit, p)
-    p.wait_file(written[0])
-    p.settled_screenshot(window, what="the window after the run")
-    for box in p.windows(BOX_CAPTION):
-        p.press_until_gone(box, "Return")
-    done = p.settled_screenshot(window, what="the listed result")
-
-    def run_label(s):
-        return green_label(s)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
-
+    window, _, done, _, at = run_stack(p, lights, composit)
     ex, ey = edit_button(done)
     if adjust:
         # "画像調整パネル", the next button, then that panel's "画像ウィンドウ
@@ -102,14 +71,14 @@ def stack(p, lights, composit, adjust=False):
         p.xdotool("mousemove", "--window", str(window), str(ex + 54), str(ey))
         p.xdotool("click", "1")
         panel = p.settled_screenshot(
-            window, accept=lambda s: run_label(s) < 10 and has_bands(s), what="the image-adjustment panel", patience=20)
+            window, accept=lambda s: run_label(s, at) < 10 and has_bands(s), what="the image-adjustment panel", patience=20)
         left, top = last_band(panel)
         ex, ey = left + 107, top + 39
     p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
     p.xdotool("click", "1")
 
     def gone(s):
-        return run_label(s) < 10 and not (adjust and has_bands(s))
+        return run_label(s, at) < 10 and not (adjust and has_bands(s))
 
     shot = p.settled_screenshot(window, accept=gone, what="the image window", patience=20)
     if not gone(shot):

@@ -81,6 +81,51 @@ def results(folder):
     return found
 
 
+def run_label(shown, at):
+    """The green of the run button's place `at` (the side bar beside the
+    views has green marks of its own): near nothing once the panel is gone."""
+    bx, by = at
+    return green_label(shown)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
+
+
+def run_stack(p, lights, composit):
+    """The panel opened, the lights listed and stacked from the bar's "実行";
+    returns the panel's window, its screenshots with the frames listed and
+    with the result listed, the written results and the run button's place."""
+    window, shown = open_panel(p, 0.3)
+    x, y = add_button(shown)
+    for light in lights:
+        add_frame(p, window, x, y, light)
+    listed = p.settled_screenshot(window, what="the listed frames")
+    already = set(results(composit))
+    bx, by = run_button(listed)
+    p.xdotool("mousemove", "--window", str(window), str(bx), str(by))
+    p.xdotool("click", "1")
+    # The run's summary (and any question) in a message box: answered with
+    # Return until the result is written and no box is left.
+    written = []
+    deadline = time.time() + 90
+    while time.time() < deadline:
+        for box in p.windows(BOX_CAPTION):
+            p.keys(box, "Return")
+        written = [f for f in results(composit) if f not in already]
+        if written and not p.windows(BOX_CAPTION):
+            break
+        if not p.alive():
+            fail("the program ended during the run", p)
+        time.sleep(0.3)
+    if not written:
+        fail("the run wrote no stacked result under %s" % composit, p)
+    # A box the run shows after its last write is there once the result has
+    # stopped changing and the window has settled.
+    p.wait_file(written[0])
+    p.settled_screenshot(window, what="the window after the run")
+    for box in p.windows(BOX_CAPTION):
+        p.press_until_gone(box, "Return")
+    done = p.settled_screenshot(window, what="the listed result")
+    return window, listed, done, written, (bx, by)
+
+
 def main():
     lumivex, image, work = sys.argv[1:4]
     image = os.path.abspath(image)
@@ -104,37 +149,7 @@ def main():
     except DriveError as e:
         fail(str(e))
     try:
-        window, shown = open_panel(p, 0.3)
-        x, y = add_button(shown)
-        for light in lights:
-            add_frame(p, window, x, y, light)
-        listed = p.settled_screenshot(window, what="the listed frames")
-        already = set(results(composit))
-        bx, by = run_button(listed)
-        p.xdotool("mousemove", "--window", str(window), str(bx), str(by))
-        p.xdotool("click", "1")
-        # The run's summary (and any question) in a message box: answered
-        # with Return until the result is written and no box is left.
-        written = []
-        deadline = time.time() + 90
-        while time.time() < deadline:
-            for box in p.windows(BOX_CAPTION):
-                p.keys(box, "Return")
-            written = [f for f in results(composit) if f not in already]
-            if written and not p.windows(BOX_CAPTION):
-                break
-            if not p.alive():
-                fail("the program ended during the run", p)
-            time.sleep(0.3)
-        if not written:
-            fail("the run wrote no stacked result under %s" % composit, p)
-        # A box the run shows after its last write is there once the
-        # result has stopped changing and the window has settled.
-        p.wait_file(written[0])
-        p.settled_screenshot(window, what="the window after the run")
-        for box in p.windows(BOX_CAPTION):
-            p.press_until_gone(box, "Return")
-        done = p.settled_screenshot(window, what="the listed result")
+        window, listed, done, written, at = run_stack(p, lights, composit)
         kept = os.path.join(work, "result.fits")
         shutil.copy(written[0], kept)
         # "画像ウィンドウで編集": the result in an image window of its own, the
@@ -142,13 +157,8 @@ def main():
         ex, ey = edit_button(done)
         p.xdotool("mousemove", "--window", str(window), str(ex), str(ey))
         p.xdotool("click", "1")
-        # Where the run button was (the side bar beside the views has green
-        # marks of its own).
-        def run_label(s):
-            return green_label(s)[max(0, by - 30):by + 30, max(0, bx - 70):bx + 70].sum()
-
-        shot = p.settled_screenshot(window, accept=lambda s: run_label(s) < 10, what="the image window", patience=20)
-        if run_label(shot) >= 10:
+        shot = p.settled_screenshot(window, accept=lambda s: run_label(s, at) < 10, what="the image window", patience=20)
+        if run_label(shot, at) >= 10:
             fail("the panel still shows after the edit in an image window", p)
         edited = os.path.join(work, "edited.fits")
         replies = []

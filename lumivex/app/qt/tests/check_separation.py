@@ -24,7 +24,7 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from history_panel import click, has_selected_row, pixels, press, run_buttons, run_dialog, saved_copy, selected_row
+from history_panel import first_row, pixels, press, run_buttons, run_dialog, saved_copy, selected_row
 from program_driver import DriveError, Program, fail, saved_statements
 
 import check_saved_history  # noqa: E402 (found through the driver's path)
@@ -109,13 +109,7 @@ def replay(program, work, path, want):
     p = Program(program, work, [path], timeout=240, settings=SETTINGS)
     try:
         window = p.main_window()
-        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened image")
-        top, bottom, left, right = selected_row(shot)
-        last = (slice(top, bottom + 1), slice(left, right + 1))
-        click(p, window, ((left + right) // 2, (top + bottom) // 2))
-        p.xdotool("key", "Home")
-        chosen = p.settled_screenshot(
-            window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row")
+        last, chosen = first_row(p, window)
         row = selected_row(chosen)
         to_step, to_end = run_buttons(chosen, row)
         press(p, window, to_step, last, p.settled_screenshot(window, what="the list before the replay to the open"),

@@ -28,6 +28,34 @@ def coloured(before_shot, after_shot):
     return int(np.count_nonzero(warm(after_shot) & ~warm(before_shot)))
 
 
+def compose(p, command, title, what, replies, choose=None):
+    """The composite dialog opened with `command` in the running program,
+    set up by `choose(p, dialog)` when given, and OK pressed, until the main
+    window shows the coloured result; its screenshots by name ("before",
+    "dialog", "after" and those `choose` answers). The command's answer goes
+    to `replies`."""
+    shots = {}
+    main_window = p.main_window()
+    p.focus(main_window)
+    shots["before"] = p.settled_screenshot(main_window, what="the views")
+    before = set(p.all_windows())
+    sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+    sender.start()
+    dialog = p.wait_new_window(before, what)
+    if not p.name(dialog).startswith(title):
+        fail("the new window is %r" % p.name(dialog), p)
+    shots["dialog"] = p.settled_screenshot(dialog, lambda s: s.std() >= 10, what)
+    p.focus(dialog)
+    if choose:
+        shots.update(choose(p, dialog))
+    p.press_until_gone(dialog, "Return")
+    sender.join(30)
+    shots["after"] = p.settled_screenshot(
+        main_window, lambda s: coloured(shots["before"], s) >= 50, "the colour view", 30
+    )
+    return shots
+
+
 def run(lumivex, work, images, command, title, what, step, choose=None):
     """`choose(p, dialog)`, when given, sets the dialog up before OK and
     answers further screenshots by name."""
@@ -39,26 +67,8 @@ def run(lumivex, work, images, command, title, what, step, choose=None):
     except DriveError as e:
         fail(str(e))
     replies = []
-    shots = {}
     try:
-        main_window = p.main_window()
-        p.focus(main_window)
-        shots["before"] = p.settled_screenshot(main_window, what="the views")
-        before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command(command)))
-        sender.start()
-        dialog = p.wait_new_window(before, what)
-        if not p.name(dialog).startswith(title):
-            fail("the new window is %r" % p.name(dialog), p)
-        shots["dialog"] = p.settled_screenshot(dialog, lambda s: s.std() >= 10, what)
-        p.focus(dialog)
-        if choose:
-            shots.update(choose(p, dialog))
-        p.press_until_gone(dialog, "Return")
-        sender.join(30)
-        shots["after"] = p.settled_screenshot(
-            main_window, lambda s: coloured(shots["before"], s) >= 50, "the colour view", 30
-        )
+        shots = compose(p, command, title, what, replies, choose)
         p.save_as(target, replies)
         alive = p.alive()
     except DriveError as e:

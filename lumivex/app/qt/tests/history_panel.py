@@ -102,6 +102,19 @@ def levels(p, minimum):
         fail("menu:ID_IMG_LVL was answered %r" % replies, p)
 
 
+def first_row(p, window):
+    """The history list of a reopened image, its keyboard taken with a click
+    on its last (selected) row and Home pressed: the last row's region (as
+    `press` takes it) and the screenshot with the first row selected."""
+    shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened image")
+    top, bottom, left, right = selected_row(shot)
+    click(p, window, ((left + right) // 2, (top + bottom) // 2))
+    p.xdotool("key", "Home")
+    chosen = p.settled_screenshot(
+        window, accept=lambda s: has_selected_row(s) and selected_row(s)[0] < top, what="the first row")
+    return (slice(top, bottom + 1), slice(left, right + 1)), chosen
+
+
 def saved_copy(p, target, close=True):
     """The active image duplicated and the duplicate saved as FITS (then
     closed, unless close is False); the saved pixels."""
