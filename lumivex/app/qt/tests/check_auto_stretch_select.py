@@ -25,7 +25,6 @@ usage (on a virtual display): check_auto_stretch_select.py LUMIVEX MODE WORKDIR
 import ast
 import os
 import sys
-import threading
 
 import numpy as np
 from astropy.io import fits
@@ -90,10 +89,7 @@ def outline(shot, hide):
 
 
 def open_dialog(p, replies):
-    before = set(p.all_windows())
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_AUTOSTRETCH")))
-    sender.start()
-    dialog = p.wait_new_window(before, "the auto stretch dialog")
+    dialog, sender = p.open_by_command("menu:ID_AUTOSTRETCH", "the auto stretch dialog", replies)
     if not p.name(dialog).startswith("オートストレッチ"):
         fail("the new window is %r" % p.name(dialog), p)
     box = p.geometry(dialog)

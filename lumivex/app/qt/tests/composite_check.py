@@ -7,7 +7,6 @@ the result is saved through "Save As" with the FITS options confirmed.
 path, its history statements and the one step of the composite.
 """
 import os
-import threading
 
 import numpy as np
 from PIL import Image
@@ -38,10 +37,7 @@ def compose(p, command, title, what, replies, choose=None):
     main_window = p.main_window()
     p.focus(main_window)
     shots["before"] = p.settled_screenshot(main_window, what="the views")
-    before = set(p.all_windows())
-    sender = threading.Thread(target=lambda: replies.append(p.command(command)))
-    sender.start()
-    dialog = p.wait_new_window(before, what)
+    dialog, sender = p.open_by_command(command, what, replies)
     if not p.name(dialog).startswith(title):
         fail("the new window is %r" % p.name(dialog), p)
     shots["dialog"] = p.settled_screenshot(dialog, lambda s: s.std() >= 10, what)
