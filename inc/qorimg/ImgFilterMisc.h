@@ -56,8 +56,9 @@ public:
     // when m > p (cool) or m < p (hot) and |m / p - 1| (quotient in single
     // precision) exceeds that side's threshold (a fraction). Radius 1 with
     // both sides on takes the 3 x 3 pipeline. Records "radius" when it is
-    // not exactly 1 and each enabled threshold in percent.
-    void NoiseCut(double radius, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
+    // not exactly 1 and each enabled threshold in percent. False, with
+    // nothing written or recorded, when the source does not match.
+    bool NoiseCut(double radius, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
                   lumivex::ImageProcExecuteContext* context, int showProgress);
     // One-plane mosaics only (other plane counts, NONE, GMYC and unknown
     // patterns: nothing written or recorded). Each pixel against the
@@ -65,8 +66,9 @@ public:
     // confirmed by CompareArea. Bayer patterns on whole-block planes take the
     // pipelines chosen by the settings "CheckCoolSlope" and "QO8Compatible"
     // of "Dialog\NoiseCut" (read at every call, default on); honeycomb
-    // positions with even x + y are left as they are.
-    void CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
+    // positions with even x + y are left as they are. False when nothing was
+    // written or recorded.
+    bool CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold, int bHot, double hotThreshold, CZylImage* source,
                      lumivex::ImageProcExecuteContext* context, int showProgress);
     // The area test of plane 0 at (x, y): r = |inner ring mean / outer ring
     // mean - 1|. Hot (hot != 0): 1 when r <= 1 - threshold or r is NaN; cool:

@@ -195,9 +195,9 @@ void RankRows(CZylImage& dst, CZylImage& src, int p, const lv::Rect& r, const CF
 
 // --- Hot and cool pixels ---
 
-void CImgFilterMisc::NoiseCut(double radius, int bCool, double coolThreshold, int bHot, double hotThreshold,
+bool CImgFilterMisc::NoiseCut(double radius, int bCool, double coolThreshold, int bHot, double hotThreshold,
                               CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress) {
-    if (!SameShape(*this, source)) return;
+    if (!SameShape(*this, source)) return false;
     lumivex::ImageParameters params;
     if (radius != 1.0) params.set("radius", radius);
     if (bCool) params.set("cool_threshold", coolThreshold * 100.0);
@@ -218,7 +218,7 @@ void CImgFilterMisc::NoiseCut(double radius, int bCool, double coolThreshold, in
         }
         if (general.empty()) {
             record.commit();
-            return;
+            return true;
         }
     } else {
         for (int p = 0; p < planes; ++p) general.push_back(p);
@@ -252,6 +252,7 @@ void CImgFilterMisc::NoiseCut(double radius, int bCool, double coolThreshold, in
     }
     ShowProgressEnd();
     record.commit();
+    return true;
 }
 
 int CImgFilterMisc::CompareArea(CZylImage* image, int x, int y, CFAPattern cfa, int hot, double threshold) {
@@ -293,11 +294,11 @@ int CImgFilterMisc::CompareArea(CZylImage* image, int x, int y, CFAPattern cfa, 
     return double(r) > threshold ? 1 : 0;
 }
 
-void CImgFilterMisc::CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold, int bHot, double hotThreshold,
+bool CImgFilterMisc::CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold, int bHot, double hotThreshold,
                                  CZylImage* source, lumivex::ImageProcExecuteContext* context, int showProgress) {
-    if (!SameShape(*this, source) || GetPlanes() != 1) return;
+    if (!SameShape(*this, source) || GetPlanes() != 1) return false;
     const Layout layout = LayoutOf(cfa);
-    if (layout.sites.empty()) return;
+    if (layout.sites.empty()) return false;
     lumivex::ImageParameters params;
     params.set("cfa", cfa);
     if (bCool) params.set("cool_threshold", coolThreshold * 100.0);
@@ -316,7 +317,7 @@ void CImgFilterMisc::CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold
         });
         if (ok) {
             record.commit();
-            return;
+            return true;
         }
     }
 
@@ -352,6 +353,7 @@ void CImgFilterMisc::CFANoiseCut(CFAPattern cfa, int bCool, double coolThreshold
     }
     ShowProgressEnd();
     record.commit();
+    return true;
 }
 
 // --- Rank filter ---

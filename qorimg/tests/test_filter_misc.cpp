@@ -345,17 +345,17 @@ TEST(FilterMiscNoiseCut, WhatIsNeitherWrittenNorRecorded) {
     } cases[] = {
         {"cfa noise cut on three planes",
          [](CImgFilterMisc& d, CZylImage* s, CZylImage*) {
-             d.CFANoiseCut(CFAPattern::RGGB, 1, 0.3, 1, 0.3, s, nullptr, 0);
+             EXPECT_FALSE(d.CFANoiseCut(CFAPattern::RGGB, 1, 0.3, 1, 0.3, s, nullptr, 0));
          },
          3},
         {"cfa noise cut GMYC",
          [](CImgFilterMisc& d, CZylImage* s, CZylImage*) {
-             d.CFANoiseCut(CFAPattern::GMYC, 1, 0.3, 1, 0.3, s, nullptr, 0);
+             EXPECT_FALSE(d.CFANoiseCut(CFAPattern::GMYC, 1, 0.3, 1, 0.3, s, nullptr, 0));
          },
          1},
         {"cfa noise cut NONE",
          [](CImgFilterMisc& d, CZylImage* s, CZylImage*) {
-             d.CFANoiseCut(CFAPattern::NONE, 1, 0.3, 1, 0.3, s, nullptr, 0);
+             EXPECT_FALSE(d.CFANoiseCut(CFAPattern::NONE, 1, 0.3, 1, 0.3, s, nullptr, 0));
          },
          1},
         {"cfa mapping on three planes",
@@ -363,7 +363,10 @@ TEST(FilterMiscNoiseCut, WhatIsNeitherWrittenNorRecorded) {
         {"cfa mapping GMYC",
          [](CImgFilterMisc& d, CZylImage* s, CZylImage* m) { d.PixelMapping(m, CFAPattern::GMYC, s, nullptr, 0); }, 1},
         {"null source",
-         [](CImgFilterMisc& d, CZylImage*, CZylImage*) { d.NoiseCut(1, 1, 0.3, 1, 0.3, nullptr, nullptr, 0); }, 1},
+         [](CImgFilterMisc& d, CZylImage*, CZylImage*) {
+             EXPECT_FALSE(d.NoiseCut(1, 1, 0.3, 1, 0.3, nullptr, nullptr, 0));
+         },
+         1},
         {"colour noise cut on one plane",
          [](CImgFilterMisc& d, CZylImage* s, CZylImage*) { d.ColorNoiseCut(50, 0, 1, s, nullptr, 0); }, 1},
     };
@@ -387,7 +390,7 @@ TEST(FilterMiscNoiseCut, WhatIsNeitherWrittenNorRecorded) {
     auto fine = MakeImage(Policy::FixedSize, 12, 10, 1, std::vector<float>(120, 1.0f));
     const double r3[3] = {1, 1, 1};
     const int i3[3] = {0, 0, 0};
-    dst->NoiseCut(2.0, 1, 0.1, 1, 0.1, wider.get(), nullptr, 0);
+    EXPECT_FALSE(dst->NoiseCut(2.0, 1, 0.1, 1, 0.1, wider.get(), nullptr, 0));
     dst->MinMaxFilter(r3, i3, colour.get(), nullptr, 0);
     dst->GuideErrorCanceller(2, 90, 1.5, 1, wider.get(), nullptr, 0);
     dst->NoiseCutWithBrightness(100, 1, 1, 1, colour.get(), nullptr, 0);
@@ -395,6 +398,9 @@ TEST(FilterMiscNoiseCut, WhatIsNeitherWrittenNorRecorded) {
     dst->PixelMapping(nullptr, fine.get(), nullptr, 0);
     EXPECT_EQ(Read(*dst), Init(120));
     EXPECT_EQ(dst->HistoryNode(), head);
+    // Both forms say when they ran.
+    EXPECT_TRUE(dst->NoiseCut(2.0, 1, 0.1, 1, 0.1, fine.get(), nullptr, 0));
+    EXPECT_TRUE(dst->CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.1, fine.get(), nullptr, 0));
 }
 
 TEST(FilterMiscNoiseCut, CompareAreaTable) {
