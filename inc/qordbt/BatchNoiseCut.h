@@ -17,6 +17,11 @@ class CZylImage;
 
 namespace lumivex::bt {
 
+// Said at the end of a run that left images as they were because the
+// correction could not be made on them (%s: their names, each followed by
+// a line feed).
+inline constexpr const char* kNotProcessedText = "以下の画像にはこの処理を行えないため、変更していません。\n%s";
+
 class QORDBT_CORE_EXPORT BatchNoiseCut {
 public:
     static constexpr const char* kSection = "Dialog\\NoiseCut";
@@ -62,6 +67,10 @@ public:
     // The checks of the OK press (a listed document in history editing,
     // neither side chosen); true to go on.
     bool CheckValue();
+    // Corrects every listed image; one the chosen form cannot take (a colour
+    // image under the colour-filter form) or whose correction failed is left
+    // as it was, unmarked, and named when the run ends. False when the run
+    // ended early (out of memory, abort).
     bool Run();
 
     void UpdateRegistry(int save);

@@ -119,7 +119,8 @@ bool BatchNoiseCut::CheckValue() {
 bool BatchNoiseCut::Run() {
     frame_.SetReadRaw(0);
     const bool cfa = UsesCFA();
-    return frame_.ImageProc([this, cfa](int, CZylImage& image) {
+    std::string unprocessed;
+    const bool done = frame_.ImageProc([this, cfa, &unprocessed](int row, CZylImage& image) {
         std::unique_ptr<CZylImage> copy;
         try {
             copy = std::make_unique<CZylImage>(image, CImage::ProgressPtr{});
@@ -127,16 +128,43 @@ bool BatchNoiseCut::Run() {
             ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
             return false;
         }
-        lumivex::LentImage<CImgFilterMisc> lent(image);
-        auto& target = *lent;
-        if (cfa)
-            target.CFANoiseCut(static_cast<CFAPattern>(m_nCFA), m_bCool, m_dThresholdCool / 100, m_bHot,
-                               m_dThresholdHot / 100, copy.get(), nullptr, 1);
-        else
-            target.NoiseCut(m_dRadius, m_bCool, m_dThresholdCool / 100, m_bHot, m_dThresholdHot / 100, copy.get(),
-                            nullptr, 1);
+        bool cut = false, threw = false, outOfMemory = false;
+        try {
+            lumivex::LentImage<CImgFilterMisc> lent(image);
+            auto& target = *lent;
+            if (cfa)
+                cut = target.CFANoiseCut(static_cast<CFAPattern>(m_nCFA), m_bCool, m_dThresholdCool / 100, m_bHot,
+                                         m_dThresholdHot / 100, copy.get(), nullptr, 1);
+            else
+                cut = target.NoiseCut(m_dRadius, m_bCool, m_dThresholdCool / 100, m_bHot, m_dThresholdHot / 100,
+                                      copy.get(), nullptr, 1);
+        } catch (const std::bad_alloc&) {
+            threw = outOfMemory = true;
+        } catch (...) {
+            // Whatever stopped the cut, the run must end in a state the
+            // dialog can be cancelled and closed from.
+            threw = true;
+        }
+        if (!cut) {
+            // A cut that stopped part way may have written some rows: the
+            // image goes back to what it was. The row is neither marked nor
+            // counted as done.
+            if (threw) (void)image.SwapPixels(*copy);
+            frame_.SkipResults(true);
+            if (outOfMemory) {
+                ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
+                return false;
+            }
+            unprocessed += frame_.Targets().GetText(row) + "\n";
+        }
         return true;
     });
+    if (!unprocessed.empty()) {
+        std::string text = kNotProcessedText;
+        text.replace(text.find("%s"), 2, unprocessed);
+        ShowMessage(text, MB_OK | MB_ICONWARNING);
+    }
+    return done;
 }
 
 void BatchNoiseCut::UpdateRegistry(int save) {

@@ -9,6 +9,7 @@
 #include "qordbt/BatchText.h"
 
 #include "qorcim/CFAPattern.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ZylImage.h"
 #include "qorimg/LentImage.h"
@@ -96,6 +97,44 @@ TEST(BatchNoiseCutRun, EveryImageEqualsTheSingleImageCorrection) {
         EXPECT_TRUE(a.modified && b.modified);
         EXPECT_EQ(a.updates, 1);
     }
+}
+
+// The colour-filter form, chosen by a monochrome dialog image, cannot take
+// a colour image: that row stays as it was, unmarked, without a step, and is
+// named when the run ends; the monochrome row is corrected.
+TEST(BatchNoiseCutRun, ARowTheFormCannotTakeIsLeftUnmarkedAndNamed) {
+    Doc mono, colour;
+    mono.image = Frame(1, 1);
+    colour.image = Frame(3, 2);
+    colour.title = "colour.fits";
+    BatchNoiseCut batch(Manager());
+    batch.Frame().Targets().AddImage(&mono);
+    batch.Frame().Targets().AddImage(&colour);
+    batch.SetDialogImage(mono.image.get());
+    batch.m_nCFAAuto = 1;
+    batch.m_nCFA = 1;  // RGGB
+    auto expected = std::make_shared<CZylImage>(*mono.image, CImage::ProgressPtr{});
+    {
+        CZylImage copy(*expected, CImage::ProgressPtr{});
+        lumivex::LentImage<CImgFilterMisc>(*expected)->CFANoiseCut(CFAPattern::RGGB, 1, 0.1, 1, 0.1, &copy, nullptr, 0);
+    }
+    const std::string colourStep = colour.image->HistoryNode()->name();
+    ASSERT_TRUE(batch.UsesCFA());
+    dcmtest::Prompter prompter;
+    EXPECT_TRUE(batch.Run());
+    EXPECT_TRUE(SamePixels(*mono.image, *expected));
+    EXPECT_FALSE(SamePixels(*mono.image, *Frame(1, 1)));
+    EXPECT_TRUE(mono.modified);
+    EXPECT_EQ(mono.image->HistoryNode()->name(), "defective_pixel_correction");
+    EXPECT_TRUE(SamePixels(*colour.image, *Frame(3, 2)));
+    EXPECT_EQ(colour.image->GetPixelGrayRaw(5, 6, 2), 9000.0f);
+    EXPECT_FALSE(colour.modified);
+    EXPECT_EQ(colour.updates, 0);
+    EXPECT_EQ(colour.image->HistoryNode()->name(), colourStep);
+    std::string named = kNotProcessedText;
+    named.replace(named.find("%s"), 2, batch.Frame().Targets().GetText(1) + "\n");
+    EXPECT_NE(batch.Frame().Targets().GetText(1).find("colour.fits"), std::string::npos);
+    EXPECT_EQ(prompter.texts, std::vector<std::string>{named});
 }
 
 TEST(BatchNoiseCutRun, ChecksBeforeARun) {
