@@ -37,6 +37,19 @@ enum BatchOutputMode : int { kOutputOpen = 0, kOutputOverwrite = 1, kOutputFolde
 // Sent to the main window after each file a run wrote.
 inline constexpr std::uint32_t WM_FILE_SAVED = 1047;
 
+// The refusal of a run in which two results would go to one file, the
+// later silently replacing the earlier (%s: those files, each followed by a
+// line feed).
+inline constexpr const char* kSameOutputText =
+    "以下のファイルには複数の画像の結果が保存されることになります。\n%s\n"
+    "保存先のファイルが重ならないようにしてください。";
+
+// The files that more than one of `outputs` names, each once, as the first
+// of those paths spells it, in the order their second naming comes; paths
+// are compared after resolving them (absolute, ".." and links followed as
+// far as they exist).
+QORDBT_CORE_EXPORT std::vector<std::string> RepeatedOutputs(const std::vector<std::string>& outputs);
+
 // The enabled states `UpdateStatus` gives.
 struct BatchStatus {
     bool remove = false;       // "リストから削除(&T)"
@@ -132,8 +145,17 @@ public:
     // with `intoFolder`, else beside the source; `extension` (with its full
     // stop) replaces the source's when not empty.
     std::string GetNewFileName(int index, const std::string& extension, bool intoFolder) const;
-    // Asks before existing outputs are overwritten; true to go on.
+    // The path the run writes for each file entry: a writable source keeps
+    // its extension (over itself without `intoFolder`), the others take
+    // `extension`; with `extension` empty every entry keeps its own.
+    std::vector<std::string> PlannedOutputs(const std::vector<int>& rows, const std::string& extension,
+                                            bool intoFolder) const;
+    // Refuses outputs that name one file twice (kSameOutputText); then asks
+    // before existing outputs are overwritten; true to go on.
     bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
+    // Shows kSameOutputText with the repeated outputs, if any; true when
+    // there are none.
+    bool RefuseRepeatedOutputs(const std::vector<std::string>& outputs) const;
     // Output mode 2's folder: chosen, and created when missing and the user
     // agrees; true to go on.
     bool CheckOutputFolder();
@@ -165,7 +187,8 @@ public:
     // flags and the raw-settings front reset; the loop's result.
     bool RunOwnLoop(const std::function<bool()>& loop);
     // Writes a result through the writer; after a write that succeeded the
-    // main window hears WM_FILE_SAVED. 1 written.
+    // main window hears WM_FILE_SAVED. 1 written. A path the same run has
+    // already written is refused (kSameOutputText) and not written.
     int Write(CZylImage& image, const std::string& path);
     // Lets pending events through; true (and the processing flag cleared)
     // when an abort was requested.
@@ -202,6 +225,7 @@ private:
     bool skip_ = false, skipAbort_ = false;
     CLumivexDocInterface* current_ = nullptr;
     std::vector<CLumivexDocInterface*> opened_;
+    std::vector<std::string> written_;  // resolved paths written by this run
 };
 
 }  // namespace lumivex::bt

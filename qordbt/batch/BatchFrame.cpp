@@ -37,7 +37,33 @@ std::string Format(const std::string& format, const std::string& argument) {
     return out;
 }
 
+// The file a path names, for comparing outputs.
+std::string Resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    if (ec) absolute = fs::path(path);
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal().string() : resolved.string();
+}
+
 }  // namespace
+
+std::vector<std::string> RepeatedOutputs(const std::vector<std::string>& outputs) {
+    // Each file once, with the path that named it first.
+    std::vector<std::string> seen, firstNamed, repeated, repeatedKeys;
+    for (const std::string& output : outputs) {
+        const std::string key = Resolved(output);
+        const auto first = std::find(seen.begin(), seen.end(), key);
+        if (first == seen.end()) {
+            seen.push_back(key);
+            firstNamed.push_back(output);
+        } else if (std::find(repeatedKeys.begin(), repeatedKeys.end(), key) == repeatedKeys.end()) {
+            repeatedKeys.push_back(key);
+            repeated.push_back(firstNamed[std::size_t(first - seen.begin())]);
+        }
+    }
+    return repeated;
+}
 
 std::string OutputFolders::GetDirName() const {
     if (selected_ >= 0) return dirs_[std::size_t(selected_)];
@@ -165,11 +191,39 @@ std::string BatchFrame::GetNewFileName(int index, const std::string& extension, 
     return (folder / name).string();
 }
 
+std::vector<std::string> BatchFrame::PlannedOutputs(const std::vector<int>& rows, const std::string& extension,
+                                                    bool intoFolder) const {
+    std::vector<std::string> outputs;
+    for (int i : rows) {
+        const std::string source = targets_->GetPathName(i);
+        if (!extension.empty() && !CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(source)))
+            outputs.push_back(GetNewFileName(i, extension, intoFolder));
+        else
+            outputs.push_back(intoFolder ? GetNewFileName(i, std::string(), true) : source);
+    }
+    return outputs;
+}
+
+bool BatchFrame::RefuseRepeatedOutputs(const std::vector<std::string>& outputs) const {
+    const std::vector<std::string> repeated = RepeatedOutputs(outputs);
+    if (repeated.empty()) return true;
+    std::string list;
+    for (const std::string& path : repeated) list += path + "\n";
+    AskText(Format(kSameOutputText, list), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 bool BatchFrame::CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder) {
+    std::vector<int> rows;
+    for (int i = 0; i < targets_->GetCount(); ++i)
+        if (targets_->IsFile(i)) rows.push_back(i);
+    // The names the run will write, so that two sources of one base name
+    // (or one written as FITS beside a FITS source) are seen before either
+    // result is written.
+    const std::vector<std::string> outputs = PlannedOutputs(rows, extension, intoFolder);
+    if (!RefuseRepeatedOutputs(outputs)) return false;
     std::string existing;
-    for (int i = 0; i < targets_->GetCount(); ++i) {
-        if (!targets_->IsFile(i)) continue;
-        const std::string name = GetNewFileName(i, extension, intoFolder);
+    for (const std::string& name : outputs) {
         std::error_code ec;
         if (fs::exists(fs::path(name), ec)) existing += name + "\n";
     }
@@ -258,7 +312,15 @@ std::string BatchFrame::ResultPath(int row, const CZylImage& image) const {
 }
 
 int BatchFrame::Write(CZylImage& image, const std::string& path) {
+    // The checks before a run name outputs from the sources; a result whose
+    // path only its image decides can still meet an earlier one here.
+    const std::string key = Resolved(path);
+    if (std::find(written_.begin(), written_.end(), key) != written_.end()) {
+        AskText(Format(kSameOutputText, path + "\n"), MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     if (!write_ || write_(image, path) != 1) return 0;
+    written_.push_back(key);
     if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
     return 1;
 }
@@ -266,6 +328,7 @@ int BatchFrame::Write(CZylImage& image, const std::string& path) {
 bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
     processing_ = true;
     abort_ = false;
+    written_.clear();
     dsc_->Init();
     const bool done = loop && loop();
     processing_ = false;
@@ -275,6 +338,7 @@ bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
 bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& prepare) {
     processing_ = true;
     abort_ = false;
+    written_.clear();
     dsc_->Init();
     opened_.clear();
     if (prepare && !prepare()) {

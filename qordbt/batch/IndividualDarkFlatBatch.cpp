@@ -85,6 +85,15 @@ bool IndividualDarkFlatBatch::CheckValue() {
     }
     if (m_nMethod == kOpenOnly) return true;
     if (!RenameUnsaveableFile()) return false;
+    // Two rows writing one file would leave only the later result.
+    std::vector<std::string> outputs;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        const std::string& source = table_.GetString(row, 0);
+        if (source.empty()) continue;
+        const std::string& out = table_.GetString(row, 3);
+        outputs.push_back(out.empty() ? source : out);
+    }
+    if (!frame_.RefuseRepeatedOutputs(outputs)) return false;
     for (int row = 0; row < table_.GetCount(); ++row) {
         if (table_.GetString(row, 0).empty()) continue;
         const std::string& out = table_.GetString(row, 3);

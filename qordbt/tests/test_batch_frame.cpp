@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,46 @@ TEST(BatchFrameCheck, QuestionsBeforeARun) {
          true,
          nullptr},
         {"other names in folder ask nothing", {{"a.fts", true}}, 2, "out/", {"b.fts"}, {}, {}, true, nullptr},
+        // Two results for one file: refused (our own text) before anything
+        // else is asked or written.
+        {"two sources of one base name into a folder",
+         {{"x/a.fts", true}, {"y/a.fts", true}},
+         2,
+         "out/",
+         {},
+         {},
+         {0},
+         false,
+         nullptr},
+        {"one base name, one written as FITS, into a folder",
+         {{"a.fts", true}, {"a.nef", true}},
+         2,
+         "out/",
+         {},
+         {IDYES},
+         {IDS_NOT_SAVEABLE_AS_FITS, 0},
+         false,
+         nullptr},
+        {"one base name, one written as FITS beside the other",
+         {{"a.fts", true}, {"a.nef", true}},
+         1,
+         "",
+         {},
+         {IDYES},
+         {IDS_NOT_SAVEABLE_AS_FITS, 0},
+         false,
+         nullptr},
+        // A writable source keeps its own extension in the folder: that name
+        // is the one asked about.
+        {"unwritable beside a TIFF source: the TIFF name counts",
+         {{"a.nef", true}, {"b.tif", true}},
+         2,
+         "out/",
+         {"b.tif"},
+         {IDYES, IDNO},
+         {IDS_NOT_SAVEABLE_AS_FITS, IDS_FILES_EXIST},
+         false,
+         nullptr},
     };
     for (const auto& c : cases) {
         const fs::path dir = lumivex::test::MakeTempDir("bfcheck");
@@ -215,6 +256,7 @@ TEST(BatchFrameCheck, QuestionsBeforeARun) {
         for (const char* f : c.existingInFolder) Touch(dir / "out" / f);
         BatchFrame frame(Manager());
         for (const auto& [name, exists] : c.files) {
+            fs::create_directories((dir / name).parent_path());
             if (exists) Touch(dir / name);
             frame.Targets().AddFile((dir / name).string());
         }
@@ -230,6 +272,33 @@ TEST(BatchFrameCheck, QuestionsBeforeARun) {
             EXPECT_FALSE(fs::exists(dir / "new")) << c.name;
         }
     }
+}
+
+// Outputs are compared as the files they name: through "..", a link to
+// the folder or a path relative to the working folder.
+TEST(BatchFrameCheck, RepeatedOutputsAreTheFilesNamedTwice) {
+    const fs::path dir = lumivex::test::MakeTempDir("bfsame");
+    fs::create_directories(dir / "out");
+    fs::create_directory_symlink(dir / "out", dir / "link");
+    const std::string a = (dir / "out" / "a.fts").string();
+    const fs::path relative = fs::relative(dir / "out" / "c.fts");
+    const std::vector<std::string> outputs = {a,
+                                              (dir / "out" / "b.fts").string(),
+                                              (dir / "out" / ".." / "out" / "a.fts").string(),
+                                              (dir / "link" / "a.fts").string(),
+                                              (dir / "out" / "c.fts").string(),
+                                              relative.string(),
+                                              (dir / "out" / "C.fts").string()};
+    EXPECT_EQ(RepeatedOutputs(outputs), (std::vector<std::string>{a, (dir / "out" / "c.fts").string()}));
+
+    BatchFrame frame(Manager());
+    dcmtest::Prompter prompter;
+    EXPECT_TRUE(frame.RefuseRepeatedOutputs({a, (dir / "out" / "b.fts").string()}));
+    EXPECT_TRUE(prompter.texts.empty());
+    EXPECT_FALSE(frame.RefuseRepeatedOutputs(outputs));
+    std::string text = kSameOutputText;
+    text.replace(text.find("%s"), 2, a + "\n" + (dir / "out" / "c.fts").string() + "\n");
+    EXPECT_EQ(prompter.texts, std::vector<std::string>{text});
 }
 
 TEST(BatchFrameCheck, DocumentsOnlyAndHistoryEditing) {
@@ -403,6 +472,30 @@ TEST_F(BatchRun, CancelledLoadSettingsSkipOrEndTheRun) {
         EXPECT_EQ(rows.size(), c.processed);
         EXPECT_FALSE(frame.IsProcessing());
     }
+}
+
+// Should two results still meet at one path during a run, the second is
+// not written over the first: the run ends there and says so.
+TEST_F(BatchRun, APathWrittenTwiceInOneRunIsRefused) {
+    fs::create_directories(dir / "sub");
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py",
+                                            "write", (dir / "sub").string(), "b.fts"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    frame.Targets().AddFile((dir / "sub" / "b.fts").string());
+    frame.m_nOutput = 2;
+    std::vector<std::string> written;
+    frame.SetWriter([&](CZylImage&, const std::string& path) {
+        written.push_back(path);
+        return 1;
+    });
+    dcmtest::Prompter prompter;
+    EXPECT_FALSE(frame.ImageProc(AddFive()));
+    std::string text = kSameOutputText;
+    text.replace(text.find("%s"), 2, (dir / "out" / "b.fts").string() + "\n");
+    EXPECT_EQ(prompter.texts, std::vector<std::string>{text});
+    EXPECT_EQ(std::count(written.begin(), written.end(), (dir / "out" / "b.fts").string()), 1);
+    EXPECT_EQ(main.saved, int(written.size()));
+    EXPECT_FALSE(frame.IsProcessing());
 }
 
 TEST_F(BatchRun, AFailedWriteEndsTheRunUnreported) {

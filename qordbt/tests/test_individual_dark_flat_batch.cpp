@@ -199,6 +199,40 @@ TEST_F(IndividualRun, ChecksBeforeARun) {
     EXPECT_TRUE(prompter.texts.empty());
 }
 
+// Two rows saving to one new file: the run is refused before anything is
+// written, the file named once; distinct outputs go on.
+TEST_F(IndividualRun, RowsNamingOneOutputAreRefused) {
+    CellTable& t = batch.Table();
+    t.InsertString(0, 0, P("a.fts"));
+    t.InsertString(0, 1, P("dark.fts"));
+    t.InsertString(0, 3, P("same.fits"));
+    t.InsertString(1, 0, P("b.fts"));
+    t.InsertString(1, 1, P("dark.fts"));
+    t.InsertString(1, 3, (dir / "sub" / ".." / "same.fits").string());
+    std::string refusal = kSameOutputText;
+    refusal.replace(refusal.find("%s"), 2, P("same.fits") + "\n");
+    {
+        dcmtest::Prompter prompter({lumivex::IDYES});
+        EXPECT_FALSE(batch.CheckValue());
+        EXPECT_EQ(prompter.texts, std::vector<std::string>{refusal});
+        EXPECT_FALSE(fs::exists(dir / "same.fits"));
+        EXPECT_FALSE(fs::exists(dir / "sub"));  // no folder made for a refused run
+    }
+    // A row without an output name writes over its own image.
+    t.InsertString(1, 3, "");
+    t.InsertString(0, 3, P("b.fts"));
+    {
+        dcmtest::Prompter prompter({lumivex::IDYES});
+        EXPECT_FALSE(batch.CheckValue());
+        refusal = kSameOutputText;
+        refusal.replace(refusal.find("%s"), 2, P("b.fts") + "\n");
+        EXPECT_EQ(prompter.texts, std::vector<std::string>{refusal});
+    }
+    t.InsertString(0, 3, P("same.fits"));
+    dcmtest::Prompter prompter({lumivex::IDYES});
+    EXPECT_TRUE(batch.CheckValue());
+}
+
 TEST_F(IndividualRun, CancelledFrameSettingsLeaveOutOnlyThatCorrection) {
     CellTable& t = batch.Table();
     t.InsertString(0, 0, P("a.fts"));
