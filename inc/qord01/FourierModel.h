@@ -65,11 +65,17 @@ public:
 
     // The size, then the refusals with their messages; 1 when it may run.
     [[nodiscard]] int Check(const ImageDialogCore& dlg);
-    // The new documents and the transform; the transform's result.
+    // The new documents and the transform; the transform's result. A
+    // failed run closes the documents it made: no window is left.
     [[nodiscard]] int Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
                           CLumivexDocInterface** made, int progress);
 
 private:
+    // The run's documents and the transform into them; the caller closes
+    // what was made when it fails.
+    [[nodiscard]] int Transform(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
+                                CLumivexDocInterface*& doc1, CLumivexDocInterface*& doc2, int progress);
+
     ImagePtr second_;
     ImagePtr output1_;
     ImagePtr output2_;
