@@ -7,9 +7,9 @@
 // The inverse reads its second component (another open image, or the undo
 // image when the active image itself is chosen) over the same square; it is
 // refused, with a message, unless both components are that square with the
-// second holding at least the active image's planes. Taken titles are
-// refused too. A run reports the transform's own result, and the dialog has
-// no script line.
+// second holding at least the active image's planes. A log-polar of a
+// square too small for one ring and taken titles are refused too. A run reports the transform's own result, and the
+// dialog has no script line.
 #pragma once
 
 #include "qord01_core/Export.h"
@@ -31,6 +31,12 @@ public:
     static constexpr const char* kNotPowerOf2 = "逆フーリエ変換の入力画像は実部・虚部とも2のべき乗 px でないとダメ。";
     static constexpr const char* kSecondOther =
         "第2成分画像の大きさまたはプレーン数がアクティブ画像と合わないため、逆フーリエ変換できません。";
+    // Log-polar rings run from the centre out to half the square's side
+    // less half a pixel: below a side of 4 there is no ring.
+    static constexpr int kLogPolarSideMin = 4;
+    static constexpr const char* kLogPolarTooSmall =
+        "画像（%d × %d ピクセル）が小さすぎるため、Log-Polar変換はできません。"
+        "\n変換する正方形の一辺が %d ピクセル以上になる画像が必要です。";
     static constexpr const char* kNoMemory =
         "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
     enum Method : int { Forward = 0, Inverse = 1, LogPolar = 2 };

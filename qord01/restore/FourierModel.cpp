@@ -54,6 +54,12 @@ int FourierModel::Check(const ImageDialogCore& dlg) {
     if (!image) return 0;
     side_ = TransformSide(image->GetWidth(), image->GetHeight());
     if (side_ <= 0) return 0;
+    if (method == LogPolar && side_ < kLogPolarSideMin) {
+        char text[512];
+        std::snprintf(text, sizeof text, kLogPolarTooSmall, image->GetWidth(), image->GetHeight(), kLogPolarSideMin);
+        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     if (method == Inverse) {
         if (image->GetWidth() != side_ || image->GetHeight() != side_) {
             (void)ShowMessage(kNotPowerOf2, MB_OK);

@@ -1,8 +1,8 @@
 // The Fourier transform dialog's host over a fake document list: the square
 // and the titles, the refusals, the forward amplitude and phase against
 // numpy's transform of the same crop, the inverse of a forward pair back to
-// the crop, a square of one pixel, a failed run's windows closed, and the
-// single log-polar document.
+// the crop, a square of one pixel, a failed run's windows closed, the
+// log-polar's smallest square and its single document.
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -273,6 +274,30 @@ TEST_F(Fourier, FailedRunClosesTheWindowsItMade) {
     EXPECT_EQ(factory.Open(), 1);
     EXPECT_FALSE(host->Model().FirstOutput());
     EXPECT_FALSE(host->Model().SecondOutput());
+}
+
+// A square too small for one log-polar ring is refused before any window
+// is made, with a message that names the size; the smallest that has one
+// runs.
+TEST_F(Fourier, LogPolarOfATooSmallSquareIsRefused) {
+    for (int side : {1, 2, 3, 4}) {
+        Boxes boxes;
+        factory.docs.clear();
+        Doc* active = factory.Add("lp.fts", Random(side, side + 5, 1));
+        auto host = Open(active, FourierModel::LogPolar, 0);
+        if (side >= FourierModel::kLogPolarSideMin) {
+            ASSERT_EQ(host->CheckValue(), 1) << side;
+            ASSERT_EQ(host->ImageProc(nullptr, 0), 1) << side;
+            EXPECT_TRUE(boxes.texts.empty()) << side;
+            EXPECT_EQ(factory.Open(), 2) << side;
+            continue;
+        }
+        EXPECT_EQ(host->CheckValue(), 0) << side;
+        char want[512];
+        std::snprintf(want, sizeof want, FourierModel::kLogPolarTooSmall, side, side + 5, 4);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{want}) << side;
+        EXPECT_EQ(factory.Open(), 1) << side;
+    }
 }
 
 TEST_F(Fourier, LogPolarMakesOneFloatDocument) {
