@@ -55,6 +55,11 @@ public:
     static constexpr double kRadiusMax = 100.0;
     static constexpr double kWeightMax = 5.0;
     static constexpr ProtectionNames kNames{"dark_threshold_buffer", "highlight_threshold_buffer"};
+    // The mean's window does not fit the image: its size, the radius and
+    // the side the image must exceed.
+    static constexpr const char* kTooSmall =
+        "画像（%d × %d ピクセル）が小さすぎるため、半径 %s の平均値ぼかしは"
+        "できません。\n幅と高さがともに %d ピクセルを超える画像が必要です。";
 
     ChannelRecords<BlurRecord> values;
     int kind = -1;
@@ -89,7 +94,9 @@ public:
     // The run: per channel with the R, G, B records on a colour image
     // with R, G or B selected, else the current values. The mean's result
     // for kind 0, 1 for the others, 0 for an unknown kind (nothing
-    // processed).
+    // processed). A mean whose window does not fit the target is not run:
+    // 0, and the final run says so (kTooSmall) rather than leave the
+    // failure to the memory message.
     [[nodiscard]] int Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context, int final,
                             BlurCalls& calls) const;
 

@@ -7,9 +7,9 @@
 // The inverse reads its second component (another open image, or the undo
 // image when the active image itself is chosen) over the same square; it is
 // refused, with a message, unless both components are that square with the
-// second holding at least the active image's planes. Taken titles are
-// refused too. A run reports the transform's own result, and the dialog has
-// no script line.
+// second holding at least the active image's planes. A log-polar of a
+// square too small for one ring and taken titles are refused too. A run reports the transform's own result, and the
+// dialog has no script line.
 #pragma once
 
 #include "qord01_core/Export.h"
@@ -31,6 +31,12 @@ public:
     static constexpr const char* kNotPowerOf2 = "逆フーリエ変換の入力画像は実部・虚部とも2のべき乗 px でないとダメ。";
     static constexpr const char* kSecondOther =
         "第2成分画像の大きさまたはプレーン数がアクティブ画像と合わないため、逆フーリエ変換できません。";
+    // Log-polar rings run from the centre out to half the square's side
+    // less half a pixel: below a side of 4 there is no ring.
+    static constexpr int kLogPolarSideMin = 4;
+    static constexpr const char* kLogPolarTooSmall =
+        "画像（%d × %d ピクセル）が小さすぎるため、Log-Polar変換はできません。"
+        "\n変換する正方形の一辺が %d ピクセル以上になる画像が必要です。";
     static constexpr const char* kNoMemory =
         "メモリが不足しています。「環境設定」の仮想メモリの設定を確認してください。(qord01)";
     enum Method : int { Forward = 0, Inverse = 1, LogPolar = 2 };
@@ -65,11 +71,17 @@ public:
 
     // The size, then the refusals with their messages; 1 when it may run.
     [[nodiscard]] int Check(const ImageDialogCore& dlg);
-    // The new documents and the transform; the transform's result.
+    // The new documents and the transform; the transform's result. A
+    // failed run closes the documents it made: no window is left.
     [[nodiscard]] int Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
                           CLumivexDocInterface** made, int progress);
 
 private:
+    // The run's documents and the transform into them; the caller closes
+    // what was made when it fails.
+    [[nodiscard]] int Transform(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
+                                CLumivexDocInterface*& doc1, CLumivexDocInterface*& doc2, int progress);
+
     ImagePtr second_;
     ImagePtr output1_;
     ImagePtr output2_;

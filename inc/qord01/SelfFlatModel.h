@@ -37,6 +37,9 @@ public:
     static constexpr const char* kSection = "Dialog\\SelfFlat";
     static constexpr double kRadiusDefault = 20.0;
     static constexpr double kRadiusMax = 100.0;
+    static constexpr const char* kTooSmall =
+        "画像（%d × %d ピクセル）が小さすぎるため、セルフフラット補正はできません。"
+        "\n幅と高さがともに %d ピクセル以上の画像が必要です。";
     // The marker slider's release of its second thumb.
     static constexpr int kSecondThumbReleased = 4;
     using Array4 = std::array<double, 4>;
@@ -120,7 +123,9 @@ public:
     // A preview piece: the target calibrated from the source with the flat.
     void PreviewPiece(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context);
     // The final run with its history step, committed only when the
-    // operation succeeded; its result.
+    // operation succeeded; its result. A source smaller than the binning
+    // (CImgSelfFlat::Fits) is not run: 0, and the user is told its size
+    // (kTooSmall) rather than left to the memory message.
     [[nodiscard]] int Final(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context);
 
 private:

@@ -20,6 +20,9 @@
 
 class QORIMG_EXPORT CFilterMatrix {
 public:
+    // The largest radius whose (2 nR + 1)^2 elements fit an int.
+    static constexpr int kLargestRadius = 23169;
+
     CFilterMatrix() = default;
     // MakeMtx(nR, required, 0); a failing size leaves the matrix unset.
     CFilterMatrix(int nR, int required);
@@ -58,6 +61,10 @@ public:
     // trunc(sigma x 2.8 + 1) when that is at least 2, else 1 (NaN and
     // negative sigmas give 1).
     static int GetGaussian_nR(double sigma) noexcept;
+    // Whether the Gaussian of sigma fits a matrix: false when its nR would
+    // exceed the largest radius whose element count fits an int (sigma
+    // above about 8274, or infinite), where GetGaussian_nR holds it there.
+    static bool GaussianFits(double sigma) noexcept;
 
     // The builders return 1 (MakeMask and MakeCFAMask return counts).
     // exp(d^2 / (-2 sigma^2)) normalised; sigma 0 gives the identity.

@@ -55,6 +55,9 @@ public:
                                  lumivex::ImageProcExecuteContext* context, int progress);
     [[nodiscard]] int MeanFilter(double radius, double weight, CZylImage* source,
                                  lumivex::ImageProcExecuteContext* context, int progress);
+    // Whether the threshold mean's window of `radius` fits a width x height
+    // image (2 r + 1 below both), the rule its refusal below follows.
+    static bool MeanWindowFits(double radius, int width, int height) noexcept;
     // Threshold mean ("mean_filter"): the full disc of `radius` with the
     // window block. 0 with nothing written or recorded when 2 r + 1 reaches
     // the width or the height for any plane (checked before any pixel).

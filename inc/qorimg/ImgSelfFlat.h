@@ -16,6 +16,11 @@ class ImageProcExecuteContext;
 
 class QORIMG_EXPORT CImgSelfFlat : public CZylImage {
 public:
+    // The binning factor in both directions: an image narrower or lower
+    // than it bins to nothing, and no flat is made of it.
+    static constexpr int kBinning = 10;
+    static bool Fits(int width, int height) noexcept { return width >= kBinning && height >= kBinning; }
+
     CImgSelfFlat() = default;
     CImgSelfFlat(const CImgSelfFlat& other) : CZylImage(other, ProgressPtr{}) {}
     ~CImgSelfFlat() override = default;

@@ -309,6 +309,11 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
         kwargs.contains("selection_reversed") && cast("selection_reversed", kwargs["selection_reversed"], bool{});
     const float blur =
         kwargs.contains("selection_blur") ? cast("selection_blur", kwargs["selection_blur"], 0.0f) : 0.0f;
+    // A NaN blur would be no selection at all (it compares as neither
+    // blurred nor sharp), and an infinite one blurs the mask beyond what any
+    // image holds: neither is a blur radius.
+    if (std::isnan(blur)) throw py::value_error("argument 'selection_blur' must be a number, not nan");
+    if (std::isinf(blur)) throw py::value_error("argument 'selection_blur' must be a finite number");
     const py::list items(kwargs["selection_rect"]);
     // Four numbers or more (the rest is not read); fewer is a wrong size.
     if (items.size() < 4)

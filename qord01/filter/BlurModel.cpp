@@ -3,6 +3,8 @@
 #include "qord01/ScriptText.h"
 
 #include "qorcim/ImageParameterValue.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgFilterBlur.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace lumivex::dlg {
 
@@ -252,6 +255,27 @@ void BlurModel::SetImageParameters(const char* operation, const ImageParameters&
     values.UpdateParam(0);
 }
 
+namespace {
+
+// The mean refuses a window that does not fit the image; the user is told
+// which size it is, once, on the final run.
+bool MeanFits(const double* radius, int count, const CZylImage& target, int final) {
+    for (int i = 0; i < count; ++i) {
+        if (CImgFilterBlur::MeanWindowFits(radius[i], target.GetWidth(), target.GetHeight())) continue;
+        if (final) {
+            const int r = std::max(1, int(std::min(std::trunc(radius[i]), 16384.0)));
+            char text[512];
+            std::snprintf(text, sizeof text, BlurModel::kTooSmall, target.GetWidth(), target.GetHeight(),
+                          RealText(radius[i]).c_str(), 2 * r + 1);
+            (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);  // only OK to answer
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int BlurModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context, int final,
                      BlurCalls& calls) const {
     if (kind < 0 || kind > 3) return 0;
@@ -261,13 +285,16 @@ int BlurModel::Apply(CZylImage& target, CZylImage* source, ImageProcExecuteConte
             radius[i] = ClampRadius(values.records[i + 1].radius);
             weight[i] = values.records[i + 1].weight;
         }
+        if (kind == 0 && !MeanFits(radius, 3, target, final)) return 0;
         const ProtectionArrays p = ProtectionArrays::From(values.records[1].protection, values.records[2].protection,
                                                           values.records[3].protection);
         const int r = calls.PerChannel(kind, target, radius, weight, p, source, context, final);
         return kind == 0 ? r : 1;
     }
     const BlurRecord& c = values.current;
-    const int r = calls.Single(kind, target, ClampRadius(c.radius), c.weight, c.protection, source, context, final);
+    const double radius = ClampRadius(c.radius);
+    if (kind == 0 && !MeanFits(&radius, 1, target, final)) return 0;
+    const int r = calls.Single(kind, target, radius, c.weight, c.protection, source, context, final);
     return kind == 0 ? r : 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qordcm/NumberText.h"
 #include "qordcm/Script.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace lumivex::dlg {
@@ -210,6 +213,12 @@ void SelfFlatModel::PreviewPiece(CZylImage& target, CZylImage& source, ImageProc
 }
 
 int SelfFlatModel::Final(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context) {
+    if (!source.IsEmpty() && !CImgSelfFlat::Fits(source.GetWidth(), source.GetHeight())) {
+        char text[512];
+        std::snprintf(text, sizeof text, kTooSmall, source.GetWidth(), source.GetHeight(), CImgSelfFlat::kBinning);
+        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);  // only OK to answer
+        return 0;
+    }
     double r = 0.0, l = 0.0;
     GetParamForImgSelfFlat(&r, &l);
     ImageHistoryCommitter committer =

@@ -54,6 +54,12 @@ int FourierModel::Check(const ImageDialogCore& dlg) {
     if (!image) return 0;
     side_ = TransformSide(image->GetWidth(), image->GetHeight());
     if (side_ <= 0) return 0;
+    if (method == LogPolar && side_ < kLogPolarSideMin) {
+        char text[512];
+        std::snprintf(text, sizeof text, kLogPolarTooSmall, image->GetWidth(), image->GetHeight(), kLogPolarSideMin);
+        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     if (method == Inverse) {
         if (image->GetWidth() != side_ || image->GetHeight() != side_) {
             (void)ShowMessage(kNotPowerOf2, MB_OK);
@@ -95,31 +101,59 @@ bool RestoreFromUndo(const ImageDialogCore& dlg, CZylImage* image) {
 
 }  // namespace
 
+namespace {
+
+// A window made for a run that then failed holds no result: it is closed
+// unasked (nothing in it is the user's).
+void CloseMade(CLumivexDocInterface*& doc, FourierModel::ImagePtr& image) {
+    image.reset();
+    if (!doc) return;
+    doc->SetModifiedFlag(false);
+    doc->OnCloseDocument();
+    doc = nullptr;
+}
+
+}  // namespace
+
 int FourierModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
                       CLumivexDocInterface** made, int progress) {
+    if (made) *made = nullptr;
+    CLumivexDocInterface* doc1 = nullptr;
+    CLumivexDocInterface* doc2 = nullptr;
+    const int result = Transform(dlg, manager, doc1, doc2, progress);
+    if (!result) {
+        CloseMade(doc2, output2_);
+        CloseMade(doc1, output1_);
+        return 0;
+    }
+    if (made) *made = doc1;
+    return 1;
+}
+
+int FourierModel::Transform(const ImageDialogCore& dlg, const std::shared_ptr<CVmManager>& manager,
+                            CLumivexDocInterface*& doc1, CLumivexDocInterface*& doc2, int progress) {
     CZylImage* image = dlg.GetImage().get();
     if (!image || side_ <= 0) return 0;
     const auto& vm = manager ? manager : image->VmManager();
     const int planes = image->GetPlanes();
     const int cx = image->GetWidth() / 2, cy = image->GetHeight() / 2;
-    const CRect rect{cx - side_ / 2, cy - side_ / 2, cx + side_ / 2, cy + side_ / 2};
-    CLumivexDocInterface* doc1 = nullptr;
+    // A side of 1 has no half: the square is the pixel at the centre.
+    const CRect rect{cx - side_ / 2, cy - side_ / 2, cx - side_ / 2 + side_, cy - side_ / 2 + side_};
     if (!CQorDoc::MakeNewDocument(vm, DataTypeReal32, side_, side_, planes, QORDOC_IMAGEREAD_NORMAL, title1_, &doc1,
                                   output1_, 0) ||
         !output1_)
         return 0;
-    if (made) *made = doc1;
     output1_->SetProgressHandle(dcm::MainWindow());
 
     if (method == LogPolar) {
         if (!RestoreFromUndo(dlg, image)) return 0;
         const int result = lumivex::LentImage<CImgFourier>(image)->DoLogPolar(output1_.get(), &rect, 1, progress);
-        if (result) CPrcAutoLevel::Do(output1_.get(), nullptr, nullptr);
+        if (!result) return 0;
+        CPrcAutoLevel::Do(output1_.get(), nullptr, nullptr);
         if (doc1) doc1->UpdateAllViews();
-        return result ? 1 : 0;
+        return 1;
     }
 
-    CLumivexDocInterface* doc2 = nullptr;
     if (!CQorDoc::MakeNewDocument(vm, DataTypeReal32, side_, side_, planes, QORDOC_IMAGEREAD_NORMAL, title2_, &doc2,
                                   output2_, 0) ||
         !output2_)
@@ -136,9 +170,10 @@ int FourierModel::Run(const ImageDialogCore& dlg, const std::shared_ptr<CVmManag
                              method == Inverse ? fourier.Arg(second_.get()) : nullptr, output1_.get(), output2_.get(),
                              &rect, progress);
     }
+    if (!result) return 0;
     if (doc1) doc1->UpdateAllViews();
     if (doc2) doc2->UpdateAllViews();
-    return result ? 1 : 0;
+    return 1;
 }
 
 // --- The window-less host ---

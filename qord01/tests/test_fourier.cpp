@@ -1,7 +1,8 @@
 // The Fourier transform dialog's host over a fake document list: the square
 // and the titles, the refusals, the forward amplitude and phase against
 // numpy's transform of the same crop, the inverse of a forward pair back to
-// the crop, and the single log-polar document.
+// the crop, a square of one pixel, a failed run's windows closed, the
+// log-polar's smallest square and its single document.
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -26,8 +28,10 @@ using lumivex::dlg::FourierModel;
 class Doc : public dcmtest::FakeDoc {
 public:
     ImagePtr image;
+    bool closed = false;
     ImagePtr GetImage() override { return image; }
     void SetImage(const ImagePtr& i) override { image = i; }
+    void OnCloseDocument() override { closed = true; }
 };
 
 class Factory : public IQorDocFactory {
@@ -38,7 +42,11 @@ public:
         for (const auto& d : docs) out.push_back(d.get());
         return out;
     }
+    // Documents made from now on before the factory refuses one (-1: none refused).
+    int allowed = -1;
     CLumivexDocInterface* MakeDocument() override {
+        if (allowed == 0) return nullptr;
+        if (allowed > 0) --allowed;
         docs.push_back(std::make_unique<Doc>());
         docs.back()->title.clear();
         return docs.back().get();
@@ -49,6 +57,11 @@ public:
     }
     void InitialUpdateFrame(CLumivexDocInterface*) override {}
     lumivex::msg::WindowHandle MainWindow() const override { return {}; }
+    int Open() const {
+        int n = 0;
+        for (const auto& d : docs) n += d->closed ? 0 : 1;
+        return n;
+    }
     Doc* Add(const std::string& title, std::shared_ptr<CZylImage> image = {}) {
         docs.push_back(std::make_unique<Doc>());
         docs.back()->title = title;
@@ -217,6 +230,74 @@ TEST_F(Fourier, ForwardMatchesNumpyAndInverseRestoresTheCrop) {
             EXPECT_NEAR(backIm->GetPixelGrayRaw(x, y, 0), 0.0, 1e-3 * k * 1000) << x << "," << y;
         }
     RecordProperty("inverse_scale", std::to_string(k));
+}
+
+// An image whose transform square is one pixel (1 x 1, one row or one
+// column): the transform of one sample is the sample itself, in both
+// component forms, with no message.
+TEST_F(Fourier, OnePixelSquareIsTransformed) {
+    struct Case {
+        int w, h, x, y;  // the image and its centre pixel
+    };
+    for (const Case& c : {Case{1, 1, 0, 0}, Case{64, 1, 32, 0}, Case{1, 64, 0, 32}, Case{2, 1, 1, 0}})
+        for (int components : {0, 1}) {
+            const std::string what =
+                std::to_string(c.w) + "x" + std::to_string(c.h) + " components " + std::to_string(components);
+            Boxes boxes;
+            factory.docs.clear();
+            auto image = Random(c.w, c.h, 1);
+            image->SetPixelGrayRaw(c.x, c.y, 777.0f, 0);
+            Doc* active = factory.Add("one.fts", image);
+            auto host = Open(active, FourierModel::Forward, components);
+            ASSERT_EQ(host->CheckValue(), 1) << what;
+            EXPECT_EQ(host->Model().TransformWidth(), 1) << what;
+            ASSERT_EQ(host->ImageProc(nullptr, 0), 1) << what;
+            EXPECT_TRUE(boxes.texts.empty()) << what << ": " << (boxes.texts.empty() ? "" : boxes.texts[0]);
+            ASSERT_EQ(factory.Open(), 3) << what;
+            const auto first = host->Model().FirstOutput(), second = host->Model().SecondOutput();
+            ASSERT_TRUE(first && second) << what;
+            ASSERT_EQ(first->GetWidth(), 1) << what;
+            ASSERT_EQ(first->GetHeight(), 1) << what;
+            EXPECT_EQ(first->GetPixelGrayRaw(0, 0, 0), 777.0f) << what;
+            EXPECT_EQ(second->GetPixelGrayRaw(0, 0, 0), 0.0f) << what;
+        }
+}
+
+// A run that fails after its first window was made (here the second cannot
+// be had) leaves no window behind and reports the failure.
+TEST_F(Fourier, FailedRunClosesTheWindowsItMade) {
+    Doc* active = factory.Add("rnd.fts", Random(16, 16, 1));
+    auto host = Open(active, FourierModel::Forward, 0);
+    ASSERT_EQ(host->CheckValue(), 1);
+    factory.allowed = 1;
+    EXPECT_EQ(host->ImageProc(nullptr, 0), 0);
+    EXPECT_EQ(factory.Open(), 1);
+    EXPECT_FALSE(host->Model().FirstOutput());
+    EXPECT_FALSE(host->Model().SecondOutput());
+}
+
+// A square too small for one log-polar ring is refused before any window
+// is made, with a message that names the size; the smallest that has one
+// runs.
+TEST_F(Fourier, LogPolarOfATooSmallSquareIsRefused) {
+    for (int side : {1, 2, 3, 4}) {
+        Boxes boxes;
+        factory.docs.clear();
+        Doc* active = factory.Add("lp.fts", Random(side, side + 5, 1));
+        auto host = Open(active, FourierModel::LogPolar, 0);
+        if (side >= FourierModel::kLogPolarSideMin) {
+            ASSERT_EQ(host->CheckValue(), 1) << side;
+            ASSERT_EQ(host->ImageProc(nullptr, 0), 1) << side;
+            EXPECT_TRUE(boxes.texts.empty()) << side;
+            EXPECT_EQ(factory.Open(), 2) << side;
+            continue;
+        }
+        EXPECT_EQ(host->CheckValue(), 0) << side;
+        char want[512];
+        std::snprintf(want, sizeof want, FourierModel::kLogPolarTooSmall, side, side + 5, 4);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{want}) << side;
+        EXPECT_EQ(factory.Open(), 1) << side;
+    }
 }
 
 TEST_F(Fourier, LogPolarMakesOneFloatDocument) {

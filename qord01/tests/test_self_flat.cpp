@@ -1,12 +1,14 @@
 // The self-flat dialog's model and window-less host: the range, zoom and
 // fraction rules, the script and history read-back, the eyedropper level,
 // a constant and a very large image, a replayed line against the operation
-// called directly, and the history step only on success.
+// called directly, the history step only on success, and images too small
+// to bin.
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qorcst/Services.h"
 #include "qord01/ReplayDialogs.h"
 #include "qord01/SelfFlatModel.h"
 #include "qorimg/ImgSelfFlat.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -35,6 +38,14 @@ std::shared_ptr<CZylImage> Vignetted(int w, int h, int planes, double lo, double
     auto image = helpertest::MakeImage(w, h, planes, v);
     for (int p = 0; p < planes; ++p) (void)image->SetLevel(p, lo + 10 * p, hi - 5 * p);
     return image;
+}
+
+std::vector<float> Values(const CZylImage& image) {
+    std::vector<float> v;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) v.push_back(image.GetPixelGrayRaw(x, y, p));
+    return v;
 }
 
 TEST(SelfFlatModel, OpeningRangesAndFractions) {
@@ -279,6 +290,41 @@ TEST(SelfFlatModel, ConstantAndLargeImages) {
     EXPECT_EQ(m.Final(*target, *big, nullptr), 1);
     ASSERT_TRUE(target->HistoryNode());
     EXPECT_EQ(target->HistoryNode()->name(), "self_flat");
+}
+
+// Images smaller than the binning in either direction: OK ends with one
+// message that names the size, never the memory message, and the image is
+// as it was; the smallest image that bins is flattened.
+TEST(SelfFlatHost, ImagesSmallerThanTheBinningSaySo) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : {Case{1, 1}, Case{64, 1}, Case{1, 64}, Case{9, 40}, Case{10, 10}}) {
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+        std::vector<std::string> texts;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            texts.push_back(text);
+            return 1;
+        });
+        auto image = Vignetted(c.w, c.h, 1, 0, 1500);
+        const std::vector<float> before = Values(*image);
+        const auto* row = lumivex::dlg::FindReplayDialog("selfflat");
+        ASSERT_NE(row, nullptr);
+        auto host = row->make();
+        host->Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        host->OnOK();
+        lumivex::SetMessageHandler({});
+        if (c.w >= 10 && c.h >= 10) {
+            EXPECT_TRUE(texts.empty()) << what << ": " << (texts.empty() ? "" : texts[0]);
+            EXPECT_EQ(host->GetError(), 0) << what;
+            continue;
+        }
+        char want[512];
+        std::snprintf(want, sizeof want, SelfFlatModel::kTooSmall, c.w, c.h, 10);
+        EXPECT_EQ(texts, std::vector<std::string>{want}) << what;
+        EXPECT_EQ(host->GetError(), 1) << what;
+        EXPECT_EQ(Values(*image), before) << what;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "qorcim/ImageParameterValue.h"
+#include "qorcst/Services.h"
 #include "qord01/BlurModel.h"
 #include "qord01/EdgeContourModels.h"
 #include "qord01/MinMaxModel.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <locale>
 #include <random>
@@ -775,6 +777,45 @@ TEST(EdgeContourModels, LinesHistoryAndClamps) {
     LaplacianModel d;
     d.UpdateRegistry(0);
     EXPECT_EQ(d.pattern, 2);
+}
+
+// Images too small for the mean's window (one pixel, one row, one column,
+// or as wide as the window): OK ends with one message that names the size,
+// never the memory message; the other kinds blur such images.
+TEST(BlurHost, ImagesTooSmallForTheMeanSaySo) {
+    struct Case {
+        int w, h;
+        bool meanFits;
+    };
+    const Case cases[] = {{1, 1, false}, {64, 1, false}, {1, 64, false}, {3, 3, false}, {4, 4, true}};
+    for (int kind = 0; kind < 4; ++kind)
+        for (const Case& c : cases) {
+            const std::string what =
+                "kind " + std::to_string(kind) + " " + std::to_string(c.w) + "x" + std::to_string(c.h);
+            std::vector<std::string> texts;
+            lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+                texts.push_back(text);
+                return 1;
+            });
+            auto image = helpertest::MakeImage(c.w, c.h, 1, std::vector<float>(std::size_t(c.w) * c.h, 777.f));
+            (void)image->SetLevel(0, 0.0, 1000.0);
+            BlurHost host;
+            host.Set(nullptr, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+            host.Model().kind = kind;
+            host.OnOK();
+            lumivex::SetMessageHandler({});
+            if (kind != 0 || c.meanFits) {
+                EXPECT_TRUE(texts.empty()) << what << ": " << (texts.empty() ? "" : texts[0]);
+                EXPECT_EQ(host.GetError(), 0) << what;
+                // A blur of a constant image is that constant.
+                EXPECT_EQ(image->GetPixelGrayRaw(0, 0, 0), 777.f) << what;
+                continue;
+            }
+            char want[512];
+            std::snprintf(want, sizeof want, BlurModel::kTooSmall, c.w, c.h, "0.1", 3);
+            EXPECT_EQ(texts, std::vector<std::string>{want}) << what;
+            EXPECT_EQ(host.GetError(), 1) << what;
+        }
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ bool RunCompositKernel(const std::string& name, CZylImage& dst, CZylImage* a, CZ
     bool partial = false;
     const CRect r = KernelRect(rect, w, h, &partial);
     if (r.right <= r.left || r.bottom <= r.top) return true;
+    // The rectangle asked for, clipped to the image: the part of the tile
+    // that is written back.
+    const CRect c = partial ? CRect{std::clamp(rect->left, 0, w), std::clamp(rect->top, 0, h),
+                                    std::clamp(rect->right, 0, w), std::clamp(rect->bottom, 0, h)}
+                            : r;
+    if (c.right <= c.left || c.bottom <= c.top) return true;
     const float outside = s.outside;
     std::vector<float> temp;
     if (partial) temp.assign(std::size_t(r.right - r.left) * std::size_t(r.bottom - r.top), 0.0f);
@@ -130,8 +136,12 @@ bool RunCompositKernel(const std::string& name, CZylImage& dst, CZylImage* a, CZ
         }
         FloatPlane part(temp.data(), r.right - r.left, r.bottom - r.top, r.left, r.top);
         if (member->call(s, in_a.get(), in_b.get(), part.get()) != 0) return false;
+        // The tile is computed around the rectangle, but only the rectangle
+        // is the caller's: what lies outside it was not asked for.
         part.MoveTo(0, 0);
-        if (kernels::paste_float(part.get(), r.left, r.right, r.top, r.bottom, 0, 0, out.get()) != 0) return false;
+        if (kernels::paste_float(part.get(), c.left, c.right, c.top, c.bottom, c.left - r.left, c.top - r.top,
+                                 out.get()) != 0)
+            return false;
     }
     return true;
 }

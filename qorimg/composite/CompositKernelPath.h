@@ -21,7 +21,8 @@ struct CompositScalars {
 // The member named composit_<kind>[_level|_with_scale][_<sampler>]_<mode>_float
 // run for every plane of the destination: dst plane i from a's plane
 // min(i, planes of a - 1) and b's plane min(i, planes of b - 1). `rect` (null:
-// the whole image) is clipped to a's size and widened to at least 64 x 32;
+// the whole image) is clipped to a's size; the kernel computes a tile of at
+// least 64 x 32 around it, of which only the clipped rectangle is written:
 // pixels outside it keep their values. With a level member the levels of a's
 // and b's planes are handed through, and the outside value enters as a raw
 // offset from b's level minimum (outside x 255 / range of b).

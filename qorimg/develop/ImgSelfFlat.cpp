@@ -33,7 +33,9 @@ int CImgSelfFlat::MakeFlatImage(double radius, double level, CZylImage* source, 
     if (!source || source->IsEmpty() || !flat) return 0;
     try {
         if (!flat->Create(*source)) return 0;
-        if (!Visit<CImgSoftBinning>(*flat, [&](CImgSoftBinning& b) { return b.Do(10, 10, 0, 1, source, 0); })) return 0;
+        if (!Visit<CImgSoftBinning>(*flat,
+                                    [&](CImgSoftBinning& b) { return b.Do(kBinning, kBinning, 0, 1, source, 0); }))
+            return 0;
         auto work = std::make_shared<CZylImage>();
         if (!work->Create(*flat)) return 0;
         const double r = std::clamp(radius * 10.0, 1.0, 10.0);

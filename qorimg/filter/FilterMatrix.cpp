@@ -8,8 +8,7 @@
 
 namespace {
 
-// The largest radius whose (2 nR + 1)^2 elements fit an int.
-constexpr int kMaxRadius = 23169;
+constexpr int kMaxRadius = CFilterMatrix::kLargestRadius;
 
 inline double D2(int x, int y) { return double(x) * double(x) + double(y) * double(y); }
 
@@ -108,6 +107,11 @@ void CFilterMatrix::Normalize() noexcept {
     for (int i = 0; i < m_nCount; ++i) sum += m_pValues[std::size_t(i)];
     if (sum == 0.0f) return;
     for (int i = 0; i < m_nCount; ++i) m_pValues[std::size_t(i)] /= sum;
+}
+
+bool CFilterMatrix::GaussianFits(double sigma) noexcept {
+    // NaN compares false and gives nR 1, as in GetGaussian_nR.
+    return !(std::trunc(sigma * 2.8 + 1.0) > double(kMaxRadius));
 }
 
 int CFilterMatrix::GetGaussian_nR(double sigma) noexcept {

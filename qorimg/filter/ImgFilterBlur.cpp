@@ -8,7 +8,9 @@
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace lf = lumivex::img::filter;
@@ -149,10 +151,8 @@ int ThresholdMean(CImgFilterBlur& dst, const double radius[3], const double weig
     const int planes = dst.GetPlanes();
     // Every plane's window must fit the image before any pixel is written,
     // so that a refusal leaves the image and its history as they were.
-    for (int p = 0; p < planes; ++p) {
-        const int r = lf::IntRadius(radius[p]);
-        if (2 * r + 1 >= dst.GetWidth() || 2 * r + 1 >= dst.GetHeight()) return 0;
-    }
+    for (int p = 0; p < planes; ++p)
+        if (!CImgFilterBlur::MeanWindowFits(radius[p], dst.GetWidth(), dst.GetHeight())) return 0;
     lumivex::ImageParameters params;
     params.set("radius", lf::Doubles(radius));
     params.set("weight", lf::Doubles(weight));
@@ -188,6 +188,11 @@ int ThresholdMean(CImgFilterBlur& dst, const double radius[3], const double weig
 }
 
 }  // namespace
+
+bool CImgFilterBlur::MeanWindowFits(double radius, int width, int height) noexcept {
+    const int r = lf::IntRadius(radius);
+    return 2 * r + 1 < width && 2 * r + 1 < height;
+}
 
 int CImgFilterBlur::MeanFilter(const double radius[3], const double weight[3], const int useDark[3],
                                const double darkThreshold[3], const double darkBuffer[3], const int useHighlight[3],
@@ -329,8 +334,23 @@ void CImgFilterBlur::MeanWithoutEdgeFilter(double radius, double weight, int use
 
 namespace {
 
+// A radius whose kernel no matrix holds is refused before anything is
+// recorded, allocated or written: it comes only from a script or a history
+// (the dialog holds the radius to 100), and held to the largest matrix it
+// would still ask for gigabytes and give a blur of another radius.
+void CheckGaussianRadii(const double radius[3], int planes) {
+    for (int p = 0; p < planes && p < 3; ++p) {
+        if (CFilterMatrix::GaussianFits(radius[p])) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "the Gaussian radius %g is beyond the largest the filter builds (%g)",
+                      radius[p], (CFilterMatrix::kLargestRadius - 1.0) / 2.8);
+        throw std::length_error(text);
+    }
+}
+
 void Gaussian(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdArgs* t, CZylImage* source,
               lumivex::ImageProcExecuteContext* context, int progress) {
+    CheckGaussianRadii(radius, dst.GetPlanes());
     std::optional<lumivex::ImageHistoryCommitter> record;
     if (t) {
         lumivex::ImageParameters params;
@@ -410,12 +430,13 @@ int CImgFilterBlur::GaussianFilter(double radius, int useDark, double darkThresh
                                    int useHighlight, double highlightThreshold, double highlightBuffer,
                                    CZylImage* source, lumivex::ImageProcExecuteContext* context, int progress) {
     if (!lf::Usable(*this, source)) return 0;
+    const lf::Triple r(radius);
+    CheckGaussianRadii(r.v, GetPlanes());
     const lf::SingleThreshold t(useDark, darkThreshold, darkBuffer, useHighlight, highlightThreshold, highlightBuffer);
     lumivex::ImageParameters params;
     params.set("radius", radius);
     t.Record(params, "dark_threshold_buffer", "highlight_threshold_buffer");
     auto record = lumivex::make_unary_history_committer(this, "gaussian_filter", source, params, context);
-    const lf::Triple r(radius);
     const lf::ThresholdArgs args = t.Args();
     Gaussian(*this, r.v, &args, source, context, progress);
     record.commit();

@@ -160,28 +160,59 @@ TEST(CompositeOps, KernelAndRowPathsAgreeForEveryInterpolation) {
         }
 }
 
-// A partial rectangle: the row path writes exactly it, the kernel path at
-// least 64 x 32 pixels around it, moved inside the image.
-TEST(CompositeOps, PartialRectangleCoversExactlyWhatEachPathComputes) {
+// A partial rectangle (the selection's): every method, placement and pixel
+// store writes exactly it. The whole-plane kernels compute a larger tile
+// around it, and the pixels of the tile outside the rectangle are the
+// source's still, as is every other pixel outside it; run in place, as the
+// dialog runs it, so that outside means "as it was".
+TEST(CompositeOps, PartialRectangleWritesExactlyTheRectangle) {
     struct Case {
-        bool whole;
-        CRect expect;
+        const char* name;
+        int width, height;
+        CRect rect;
     };
-    const CRect rect{100, 100, 110, 110};
-    for (const Case& c : {Case{false, rect}, Case{true, CRect{86, 100, 150, 132}}}) {
-        auto a = Smooth(Manager(c.whole), 150, 150, 1, 5);
-        auto b = Smooth(Manager(c.whole), 150, 150, 1, 6);
-        auto op = Dest(*a);
-        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&rect);
-        op->Do(a.get(), b.get(), 1.5, 0.5, 0.0, 0, CImgComposit::ADD, CInterp::BILINEAR, 0.5, 0, 0, 0.95, 0, &context,
-               0, -1);
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 150; ++x) {
-                const bool in = x >= c.expect.left && x < c.expect.right && y >= c.expect.top && y < c.expect.bottom;
-                ASSERT_EQ(op->GetPixelGrayRaw(x, y, 0) != -7777.f, in)
-                    << (c.whole ? "whole-plane" : "blockwise") << " at " << x << "," << y;
-            }
-    }
+    const Case cases[] = {{"inside", 64, 48, CRect{10, 5, 30, 20}},
+                          {"large image", 150, 150, CRect{100, 100, 110, 110}},
+                          {"against the right edge", 64, 48, CRect{50, 30, 64, 48}},
+                          {"beyond the image", 64, 48, CRect{-4, -3, 12, 9}}};
+    const Placement placements[] = {{"whole", 3, -2, 0, CInterp::BILINEAR}, {"turn", 1.2, 0.7, 7.0, CInterp::BICUBIC}};
+    for (const Case& c : cases)
+        for (int planes : {1, 3})
+            for (bool whole : {false, true})
+                for (const Placement& pl : placements)
+                    for (int method : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+                        const std::string what = std::string(c.name) + (planes == 3 ? " colour" : " mono") +
+                                                 (whole ? " whole-plane " : " blockwise ") + pl.name + " method " +
+                                                 std::to_string(method);
+                        auto a = Smooth(Manager(whole), c.width, c.height, planes, 5);
+                        auto b = Smooth(Manager(whole), c.width, c.height, planes, 6);
+                        const std::vector<float> before = zyltest::Read(*a);
+                        auto op = Dest(*a);
+                        zyltest::Write(*op, before);
+                        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&c.rect);
+                        op->Do(op.get(), b.get(), pl.sx, pl.sy, pl.rotate, 0, M(method), pl.interp, 0.3, 0, 0, 0.95, 0,
+                               &context, 0, -1);
+                        const std::vector<float> after = zyltest::Read(*op);
+                        ASSERT_EQ(after.size(), before.size()) << what;
+                        int changed = 0;
+                        for (int p = 0; p < planes; ++p)
+                            for (int y = 0; y < c.height; ++y)
+                                for (int x = 0; x < c.width; ++x) {
+                                    const std::size_t i = (std::size_t(p) * c.height + y) * c.width + x;
+                                    const bool in =
+                                        x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                                    if (in) {
+                                        changed += after[i] != before[i];
+                                        continue;
+                                    }
+                                    ASSERT_EQ(zyltest::Bits({after[i]})[0], zyltest::Bits({before[i]})[0])
+                                        << what << ": outside pixel " << x << "," << y << " plane " << p << " became "
+                                        << after[i] << " from " << before[i];
+                                }
+                        // The rectangle itself was composited (B is positive
+                        // everywhere, so every sum differs from A).
+                        if (method == CImgComposit::ADD) EXPECT_GT(changed, 0) << what;
+                    }
 }
 
 // The own samplers of the unrecorded composite (nearest, bilinear with its

@@ -111,6 +111,24 @@ CALLS = [
     ("gaussian_filter radius nan", lambda: P.gaussian_filter(img, radius=float("nan")), ValueError, "radius"),
     ("gaussian_blur radius nan", lambda: P.gaussian_blur(img, float("nan")), ValueError),
     ("inplace gaussian_blur radius nan", lambda: P.inplace.gaussian_blur(img, float("nan")), ValueError),
+    ("selection blur nan",
+     lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 4), selection_blur=float("nan")), ValueError,
+     "selection_blur"),
+    ("selection blur inf",
+     lambda: P.invert(img, selection=box, selection_rect=(0, 0, 4, 4), selection_blur=float("inf")), ValueError,
+     "selection_blur"),
+    # A radius whose kernel no matrix holds: refused, not tried as gigabytes.
+    ("gaussian_filter radius inf", lambda: P.gaussian_filter(img, radius=float("inf")), ValueError, "radius"),
+    ("gaussian_filter radius 1e308", lambda: P.gaussian_filter(img, radius=1e308), ValueError, "radius"),
+    ("gaussian_filter radius 2**70", lambda: P.gaussian_filter(img, radius=2**70), ValueError, "radius"),
+    ("gaussian_filter radius per plane inf",
+     lambda: P.gaussian_filter(Image.fromarray(np.zeros((3, 8, 8), dtype=np.float32)), radius=[1.0, float("inf"), 1.0],
+                               use_dark_threshold=[False] * 3, dark_threshold=[0.0] * 3,
+                               dark_threshold_buffer=[0.0] * 3, use_highlight_threshold=[False] * 3,
+                               highlight_threshold=[0.0] * 3, highlight_threshold_buffer=[0.0] * 3),
+     ValueError, "radius"),
+    ("gaussian_blur radius inf", lambda: P.gaussian_blur(img, float("inf")), ValueError, "radius"),
+    ("inplace gaussian_blur radius 1e308", lambda: P.inplace.gaussian_blur(img, 1e308), ValueError, "radius"),
 ]
 
 for label, call, kind, *text in CALLS:
