@@ -8,7 +8,10 @@
 // ASCII, a keyword field of A-Z, 0-9, '-' and '_' padded with blanks, and
 // none that adds, changes or removes END or a card the FITS writer writes
 // itself (SIMPLE, BITPIX, NAXIS, NAXISn, BZERO, BSCALE), since the writer
-// would drop such an edit without a word. A refused edit shows our message
+// would drop such an edit without a word, and none whose value (after "= "
+// in columns 9 and 10) the FITS standard cannot parse: a string without its
+// closing quote, or a value that is neither a string, a logical, a number
+// nor a complex number. A refused edit shows our message
 // through lumivex::ShowMessage and changes nothing. Indices count from 0.
 #pragma once
 

@@ -49,6 +49,73 @@ long long HexRun(const std::string& s, std::size_t at, std::size_t count) {
     return v;
 }
 
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// A FITS integer or real number at `at` ([+-] digits [. digits]
+// [E|D [+-] digits], or a fraction without the integer part); moves `at`
+// past it. False, `at` unchanged, when there is none.
+bool Number(const std::string& v, std::size_t& at) {
+    std::size_t i = at;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < v.size() && Digit(v[i])) ++i, ++digits;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        while (i < v.size() && Digit(v[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'E' || v[i] == 'D')) {
+        std::size_t e = i + 1;
+        if (e < v.size() && (v[e] == '+' || v[e] == '-')) ++e;
+        if (e >= v.size() || !Digit(v[e])) return false;
+        while (e < v.size() && Digit(v[e])) ++e;
+        i = e;
+    }
+    at = i;
+    return true;
+}
+
+void Blanks(const std::string& v, std::size_t& at) {
+    while (at < v.size() && v[at] == ' ') ++at;
+}
+
+enum class ValueFault { kNone, kOpenString, kNotAValue };
+
+// Whether the value field (columns 11 to 80) is one the FITS standard
+// reads: nothing (an undefined value), a string in quotes with '' for a
+// quote inside, T or F, an integer or real number, or a complex number
+// "(re, im)"; then blanks and at most a comment after "/".
+ValueFault ValueFieldFault(const std::string& v) {
+    std::size_t i = 0;
+    Blanks(v, i);
+    if (i < v.size() && v[i] == '\'') {
+        for (++i;; i += 2) {
+            i = v.find('\'', i);
+            if (i == std::string::npos) return ValueFault::kOpenString;
+            if (i + 1 >= v.size() || v[i + 1] != '\'') break;
+        }
+        ++i;
+    } else if (i < v.size() && (v[i] == 'T' || v[i] == 'F')) {
+        ++i;
+    } else if (i < v.size() && v[i] == '(') {
+        ++i;
+        Blanks(v, i);
+        if (!Number(v, i)) return ValueFault::kNotAValue;
+        Blanks(v, i);
+        if (i >= v.size() || v[i] != ',') return ValueFault::kNotAValue;
+        ++i;
+        Blanks(v, i);
+        if (!Number(v, i)) return ValueFault::kNotAValue;
+        Blanks(v, i);
+        if (i >= v.size() || v[i] != ')') return ValueFault::kNotAValue;
+        ++i;
+    } else if (i < v.size() && v[i] != '/') {
+        if (!Number(v, i)) return ValueFault::kNotAValue;
+    }
+    Blanks(v, i);
+    return i >= v.size() || v[i] == '/' ? ValueFault::kNone : ValueFault::kNotAValue;
+}
+
 }  // namespace
 
 void HeaderEditModel::Reset() {
@@ -115,6 +182,28 @@ std::string HeaderEditModel::Refusal(const std::string& card, const std::string*
     };
     if (replaced && WriterOwned(Keyword(*replaced))) return owned(Keyword(*replaced));
     if (WriterOwned(keyword)) return owned(keyword);
+    // A keyword with the value indicator "= " in columns 9 and 10 has a
+    // value that every FITS reader must parse; COMMENT, HISTORY and the
+    // blank keyword hold free text there. A CONTINUE card carries the rest
+    // of a long string from column 11.
+    const bool commentary = keyword.empty() || keyword == "COMMENT" || keyword == "HISTORY";
+    const bool valued = !commentary && card.size() > 10 && card.compare(8, 2, "= ") == 0;
+    const bool continued = keyword == "CONTINUE" && card.size() > 10 && card.compare(8, 2, "  ") == 0;
+    if (continued) {
+        const std::size_t first = card.find_first_not_of(' ', 10);
+        if (first != std::string::npos && card[first] != '\'')
+            return "キーワード CONTINUE の値は文字列 ('...') だけです。";
+    }
+    if (valued || continued) {
+        switch (ValueFieldFault(card.substr(10))) {
+            case ValueFault::kNone: break;
+            case ValueFault::kOpenString: return "キーワード " + keyword + " の値の文字列に閉じる ' がありません。";
+            case ValueFault::kNotAValue:
+                return "キーワード " + keyword +
+                       " の値は文字列 ('...')、論理値 (T か F)、数値 (12、-1.5、2.0E+3 など)、"
+                       "複素数 ((1.0, 2.0) など) のどれでもありません。";
+        }
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "qord02/qt/DlgEditHeader.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 
 #include <QDialogButtonBox>
@@ -90,7 +92,15 @@ bool CDlgEditHeaderEdit::OnInitDialog() {
 }
 
 void CDlgEditHeaderEdit::accept() {
-    m_strValue = edit_->text().toStdString();
+    const std::string text = edit_->text().toStdString();
+    if (m_refusal) {
+        if (const std::string why = m_refusal(text); !why.empty()) {
+            (void)lumivex::ShowMessage(why, lumivex::MB_OK | lumivex::MB_ICONWARNING);
+            edit_->setFocus();
+            return;
+        }
+    }
+    m_strValue = text;
     CQorDialog::accept();
 }
 
@@ -179,10 +189,17 @@ void CDlgEditHeader::ButtonEnableStatus() {
     buttons_[kDown]->setEnabled(b.down);
 }
 
-bool CDlgEditHeader::RunEditor(const char* caption, std::string& text) {
+bool CDlgEditHeader::RunEditor(const char* caption, std::string& text, const std::string* replaced) {
     CDlgEditHeaderEdit editor(this);
     editor.m_strCaption = caption;
     editor.m_strValue = text;
+    // The model's own rule, asked before the editor closes so that the
+    // typed card is not lost with it; a card left as it was passes.
+    editor.m_refusal = [replaced](const std::string& typed) {
+        const std::string card = HeaderEditModel::Padded(typed);
+        if (replaced && card == *replaced) return std::string();
+        return HeaderEditModel::Refusal(card, replaced);
+    };
     const bool ok = answer_ ? answer_(editor) : editor.exec() == QDialog::Accepted;
     if (ok) text = editor.m_strValue;
     return ok;
@@ -191,14 +208,15 @@ bool CDlgEditHeader::RunEditor(const char* caption, std::string& text) {
 void CDlgEditHeader::OnEditHeaderEdit() {
     const auto sel = model_.Selected();
     if (sel.size() != 1) return;
-    std::string text = HeaderEditModel::EditorText(model_.Card(sel.front()));
-    if (!RunEditor("ヘッダ編集", text)) return;
+    const std::string card = model_.Card(sel.front());
+    std::string text = HeaderEditModel::EditorText(card);
+    if (!RunEditor("ヘッダ編集", text, &card)) return;
     if (model_.Edit(text)) Refill();
 }
 
 void CDlgEditHeader::OnEditHeaderNew() {
     std::string text;
-    if (!RunEditor("ヘッダ追加", text)) return;
+    if (!RunEditor("ヘッダ追加", text, nullptr)) return;
     if (model_.Insert(text)) Refill();
 }
 

@@ -160,6 +160,131 @@ TEST(HeaderEditModel, CardsAReaderRejectsAreRefused) {
     EXPECT_EQ(quiet.shown, 5);
 }
 
+// A value after "= " that the FITS standard does not parse is refused with
+// a message naming the keyword; fitsverify and astropy's verification of
+// each card alone in a file agree, and a file the FITS writer writes with
+// every accepted card passes fitsverify.
+TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
+    struct Case {
+        std::string card;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"STR1    = 'it''s'", true},
+        {"STR2    = ''", true},
+        {"STR3    = 'M42'              / a comment", true},
+        {"STR4    = '" + std::string(68, 'x') + "'", true},
+        {"LOG1    =                    T", true},
+        {"LOG2    = F / flag", true},
+        {"INT1    = -12", true},
+        {"INT2    = +7", true},
+        {"REAL1   = +1.5E-3", true},
+        {"REAL2   = 2.0D+10", true},
+        {"REAL3   = .5", true},
+        {"REAL4   = 5.", true},
+        {"CPLX1   = (1.0, -2)", true},
+        {"CPLX2   = (  3,4.5E1 )  / complex", true},
+        {"UNDEF1  =", true},
+        {"UNDEF2  =                    / no value", true},
+        {"COMMENT = 'open quote in a comment", true},
+        {"HISTORY = not a value", true},
+        {"BADQ    = 'unterminated", false},
+        {"LONGSTR = '" + std::string(69, 'x'), false},
+        {"QUOTE   = 'it''s", false},
+        {"TWOSTR  = 'a' 'b'", false},
+        {"AFTER   = 'a' x", false},
+        {"WORD    = abc", false},
+        {"LOWEXP  = 1.5e3", false},
+        {"TWONUM  = 1.5 2", false},
+        {"NOCOMMA = (1.0 2.0)", false},
+        {"HALFCPX = (1.0, )", false},
+        {"TRUE    = TRUE", false},
+        {"CUTEXP  = 1E", false},
+        {"SIGN    = +", false},
+    };
+    // Each card alone in a small file: "ok" when fitsverify finds no error
+    // and astropy's verification of the card passes.
+    std::vector<std::string> argv = {LUMIVEX_PYTHON, "-c",
+                                     "import os, subprocess, sys, tempfile, warnings\n"
+                                     "import numpy as np\n"
+                                     "from astropy.io import fits\n"
+                                     "warnings.simplefilter('ignore')\n"
+                                     "path = os.path.join(tempfile.mkdtemp(), 'card.fits')\n"
+                                     "for a in sys.argv[1:]:\n"
+                                     "    card = bytes.fromhex(a)\n"
+                                     "    fits.PrimaryHDU(np.zeros((2, 2), np.float32)).writeto(path, overwrite=True)\n"
+                                     "    data = bytearray(open(path, 'rb').read())\n"
+                                     "    end = data.find(b'END' + b' ' * 77)\n"
+                                     "    data[end:end + 160] = card + b'END' + b' ' * 77\n"
+                                     "    open(path, 'wb').write(data)\n"
+                                     "    verified = subprocess.run(['fitsverify', '-q', '-e', path],\n"
+                                     "                              capture_output=True).returncode == 0\n"
+                                     "    try:\n"
+                                     "        c = fits.Card.fromstring(card.decode())\n"
+                                     "        c.verify('exception'); c.value\n"
+                                     "    except Exception:\n"
+                                     "        verified = False\n"
+                                     "    print('ok' if verified else 'bad')\n"};
+    for (const Case& c : cases) {
+        std::string hex;
+        for (const unsigned char ch : HeaderEditModel::Padded(c.card)) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", ch);
+            hex += b;
+        }
+        argv.push_back(hex);
+    }
+    const auto oracle = lumivex::test::RunChild(argv);
+    ASSERT_EQ(oracle.exit_code, 0) << oracle.out;
+    std::istringstream verdicts(oracle.out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        std::string verdict;
+        ASSERT_TRUE(std::getline(verdicts, verdict));
+        EXPECT_EQ(verdict, c.ok ? "ok" : "bad");
+        const std::string why = HeaderEditModel::Refusal(HeaderEditModel::Padded(c.card), nullptr);
+        EXPECT_EQ(why.empty(), c.ok) << why;
+        const std::string keyword = c.card.substr(0, c.card.find(' '));
+        if (!c.ok) EXPECT_NE(why.find("キーワード " + keyword + " "), std::string::npos) << why;
+    }
+
+    // Refused in an edit and in an insert, the header unchanged; a card
+    // the file already held passes when it is left as it was.
+    Quiet quiet;
+    HeaderEditModel m = Cards({"OBJECT  = 'M1'", "OLD     = 'open"});
+    m.SetSelected(0, true);
+    EXPECT_FALSE(m.Edit("OBJECT  = 'M1"));
+    EXPECT_FALSE(m.Insert("BADQ    = 'unterminated"));
+    EXPECT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.Card(0), HeaderEditModel::Padded("OBJECT  = 'M1'"));
+    EXPECT_EQ(quiet.shown, 2);
+    m.ClearSelection();
+    m.SetSelected(1, true);
+    EXPECT_TRUE(m.Edit("OLD     = 'open"));
+    EXPECT_EQ(m.bModified, 0);
+
+    // Every accepted card, written by the FITS writer, passes fitsverify.
+    auto image = std::make_shared<CZylImage>(helpertest::Manager(), DataTypeReal32, 3, 2, 1, 1.0, 0.0, 1);
+    HeaderEditModel accepted;
+    accepted.header.CopyData(image->GetHeader());
+    accepted.Reset();
+    std::vector<std::string> kept;
+    for (const Case& c : cases)
+        if (c.ok) kept.push_back(c.card);
+    kept.push_back("LONG    = 'a string going on&'");
+    kept.push_back("CONTINUE  'in the next card'");
+    for (const std::string& card : kept) {
+        accepted.ClearSelection();  // appended
+        ASSERT_TRUE(accepted.Insert(card)) << card;
+    }
+    EXPECT_EQ(quiet.shown, 2);
+    image->GetHeader()->CopyData(&accepted.header);
+    const auto path = lumivex::test::MakeTempDir("header-values") / "values.fits";
+    ASSERT_EQ(CFits::Write(image.get(), path.string(), 0), FitsResult::kOk);
+    const auto verify = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", "-e", path.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+}
+
 TEST(HeaderEditModel, CopyTextsAndColumns) {
     HeaderEditModel m = Cards({"A = 1", "B = 2"});
     EXPECT_EQ(m.CardsText(), HeaderEditModel::Padded("A = 1") + "\r\n" + HeaderEditModel::Padded("B = 2") + "\r\n");

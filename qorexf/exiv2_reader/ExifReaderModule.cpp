@@ -22,8 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace qorexf {
 namespace {
 
@@ -46,10 +44,13 @@ void InitialiseExiv2() {
 
 // exiv2's view of a file that the caller holds open: reads at offsets of
 // the caller's descriptor with a position of our own, so the caller's
-// sequential position is never moved; the whole file is mapped on demand
-// (the TIFF-based readers walk the map), which costs no more than the pages
-// exiv2 touches. Writing is refused. Seeks and reads behave as exiv2's
-// memory source does, the one its own fuzzing runs on.
+// sequential position is never moved. The TIFF-based readers ask for the
+// whole file as one block of memory: it is read into memory, not mapped,
+// because a mapped file that another program shortens meanwhile ends the
+// process with SIGBUS at the first page past its new end; read, a file
+// that gives fewer bytes than it had at opening is refused as unreadable.
+// Writing is refused. Seeks and reads behave as exiv2's memory source does,
+// the one its own fuzzing runs on.
 class FileSourceIo final : public Exiv2::BasicIo {
 public:
     // `size` may stop short of the file's end: exiv2 then never reads past it.
@@ -140,20 +141,20 @@ public:
 
     Exiv2::byte* mmap(bool writeable) override {
         if (writeable) throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "writeable map");
-        if (map_ != nullptr) return map_;
+        if (map_ != nullptr) return map_.get();
         if (size_ == 0) return &empty_;
         if (size_ > std::numeric_limits<std::size_t>::max()) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
-        // A renamed entry changes the process's own copy of its page only.
-        const int access = renamed_ ? PROT_READ | PROT_WRITE : PROT_READ;
-        void* at = ::mmap(nullptr, static_cast<std::size_t>(size_), access, MAP_PRIVATE, file_.Descriptor(), 0);
-        if (at == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, "mmap");
-        map_ = static_cast<Exiv2::byte*>(at);
-        Rename(map_, 0, static_cast<std::size_t>(size_));
-        return map_;
+        // At most the size the file had at opening; a failed allocation is
+        // an exception the caller answers as an unreadable file.
+        const auto bytes = static_cast<std::size_t>(size_);
+        auto block = std::make_unique_for_overwrite<Exiv2::byte[]>(bytes);
+        if (file_.ReadAt(0, block.get(), bytes) != bytes) throw Exiv2::Error(Exiv2::kerCallFailed, "read");
+        Rename(block.get(), 0, bytes);
+        map_ = std::move(block);
+        return map_.get();
     }
     int munmap() override {
-        if (map_ != nullptr) ::munmap(map_, static_cast<std::size_t>(size_));
-        map_ = nullptr;
+        map_.reset();
         return 0;
     }
 
@@ -183,7 +184,7 @@ private:
     std::size_t windowLength_ = 0;
     std::uint64_t position_ = 0;
     bool eof_ = false;
-    Exiv2::byte* map_ = nullptr;
+    std::unique_ptr<Exiv2::byte[]> map_;
     Exiv2::byte empty_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -632,4 +633,75 @@ TEST_F(ExifCameraFiles, Exiv2ComesWithTheFirstRead) {
         env);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+}
+
+namespace {
+
+// A little-endian TIFF whose directory (with its model "Model X") lies
+// after 8 KiB of pixels, where the camera files keep theirs: a reader that
+// maps the file touches the pages behind the first one.
+void WriteFarTiff(const fs::path& path) {
+    std::string bytes;
+    const auto u16 = [&](unsigned v) { bytes += char(v & 0xFF), bytes += char(v >> 8 & 0xFF); };
+    const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    constexpr std::uint32_t kPixels = 8192, kIfd = 8 + kPixels;
+    constexpr unsigned kEntries = 9;
+    constexpr std::uint32_t kModel = kIfd + 2 + 12 * kEntries + 4;
+    bytes += "II";
+    u16(42);
+    u32(kIfd);
+    bytes += std::string(kPixels, '\x40');
+    u16(kEntries);
+    const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    };
+    entry(256, 3, 1, 64);       // width
+    entry(257, 3, 1, 64);       // length
+    entry(258, 3, 1, 16);       // bits
+    entry(259, 3, 1, 1);        // no compression
+    entry(262, 3, 1, 1);        // black is zero
+    entry(272, 2, 8, kModel);   // the model
+    entry(273, 4, 1, 8);        // the strip
+    entry(278, 3, 1, 64);       // rows per strip
+    entry(279, 4, 1, kPixels);  // its bytes
+    u32(0);
+    bytes += std::string("Model X") + '\0';
+    WriteBytes(path, bytes);
+}
+
+}  // namespace
+
+// A file that another program shortens after the reader opened it (and
+// measured it) is refused as unreadable: the reader never touches bytes the
+// file no longer has, which a map of the file answers with SIGBUS. Run in a
+// child, so that such a signal fails this test alone.
+TEST(ExifDamagedFiles, AFileThatShrinksUnderTheReaderIsRefused) {
+    const fs::path dir = lumivex::test::MakeTempDir("exif-shrinking");
+    EXPECT_EXIT(
+        {
+            int wrong = 0;
+            for (const char* name : {"far.tif", "far.nef", "far.dng", "far.arw", "far.pef"}) {
+                for (const std::uint64_t kept : {8, 0}) {
+                    const fs::path path = dir / name;
+                    WriteFarTiff(path);
+                    lumivex::RandomAccessFile file;
+                    CExifRead exif;
+                    std::string model;
+                    if (!file.Open(path) || exif.SetCFilePointer(&file, {}) != 1 || exif.Analyze() != 1 ||
+                        exif.GetData(4, 0x0110, &model) != 1 || model != "Model X") {
+                        std::fprintf(stderr, "%s does not read whole\n", name);
+                        ++wrong;
+                        continue;
+                    }
+                    // The header stays (8 bytes) or goes too.
+                    fs::resize_file(path, kept);
+                    if (exif.Analyze() != 0) {
+                        std::fprintf(stderr, "%s cut to %d bytes still reads\n", name, int(kept));
+                        ++wrong;
+                    }
+                }
+            }
+            std::_Exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

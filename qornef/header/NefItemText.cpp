@@ -4,8 +4,10 @@
 #include "platform/CLocaleText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace lumivex::nef {
@@ -247,7 +249,29 @@ const Light& LightOf(std::int64_t value) {
 }
 
 double At(const NikonItemValue& v, std::size_t i) { return i < v.values.size() ? v.values[i] : 0.0; }
-int AtInt(const NikonItemValue& v, std::size_t i) { return int(At(v, i)); }
+// A whole value as the file holds it (truncated as a C cast would), or
+// nothing when no integer type holds it: the values come from outside, a
+// rational of 4294967295/1 among them, and a NaN or a value past the range
+// has no integer at all.
+std::optional<long long> Whole(const NikonItemValue& v, std::size_t i) {
+    const double x = At(v, i);
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(x > -kLimit && x < kLimit)) return std::nullopt;
+    return static_cast<long long>(x);
+}
+
+// The whole values `first`..`first + n - 1`, or nothing when one of them is
+// not a whole value any integer holds.
+template <std::size_t N>
+std::optional<std::array<long long, N>> Wholes(const NikonItemValue& v, std::size_t first) {
+    std::array<long long, N> out{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const auto w = Whole(v, first + k);
+        if (!w) return std::nullopt;
+        out[k] = *w;
+    }
+    return out;
+}
 
 std::string Enumerated(const Choices& choices, std::int64_t value) {
     for (const auto& [k, text] : choices)
@@ -263,14 +287,18 @@ std::string Render(std::uint32_t id, const NikonItemValue& v) {
         case 257:
         case 0x8000B:
         case 0x80094:
-        case 0x8009D: return format_c("%10.0d", int(v.number));
-        case 258:
-            switch (AtInt(v, 0)) {
-                case 1: return format_c("%10d", AtInt(v, 1));
-                case 2: return format_c("%-10d %10d", AtInt(v, 1), AtInt(v, 2));
-                case 3: return format_c("%-10d %-10d %-10d", AtInt(v, 1), AtInt(v, 2), AtInt(v, 3));
-                default: return " ";
-            }
+        case 0x8009D: return format_c("%10.0lld", static_cast<long long>(v.number));
+        case 258: {
+            const auto n = Whole(v, 0);
+            if (n == 1)
+                if (const auto d = Wholes<1>(v, 1)) return format_c("%10lld", (*d)[0]);
+            if (n == 2)
+                if (const auto d = Wholes<2>(v, 1)) return format_c("%-10lld %10lld", (*d)[0], (*d)[1]);
+            if (n == 3)
+                if (const auto d = Wholes<3>(v, 1))
+                    return format_c("%-10lld %-10lld %-10lld", (*d)[0], (*d)[1], (*d)[2]);
+            return " ";
+        }
         case 270:
         case 271:
         case 272:
@@ -286,9 +314,12 @@ std::string Render(std::uint32_t id, const NikonItemValue& v) {
         case 0x30012: return v.text.substr(0, 42);
         case 282:
         case 283: return format_c("%5.1f", At(v, 0));
-        case 306:
-            return format_c("%04d/%02d/%02d %02d:%02d:%09.06f", AtInt(v, 0), AtInt(v, 1), AtInt(v, 2), AtInt(v, 3),
-                            AtInt(v, 4), At(v, 5));
+        case 306: {
+            const auto d = Wholes<5>(v, 0);
+            if (!d) return " ";
+            return format_c("%04lld/%02lld/%02lld %02lld:%02lld:%09.06f", (*d)[0], (*d)[1], (*d)[2], (*d)[3], (*d)[4],
+                            At(v, 5));
+        }
         case 33434: return v.text.substr(0, 37) + "sec.";
         case 36864:
             if (v.text == "0200") return "Exif Version 2.0";
@@ -307,7 +338,11 @@ std::string Render(std::uint32_t id, const NikonItemValue& v) {
         case 0x30006: return format_c("%+5.1f", At(v, 0));
         // The zero flag means nothing beside a precision: "%02.0d" prints as
         // this does.
-        case 0x30007: return format_c("%2.0d:%2.0d:%2.0d", AtInt(v, 0), AtInt(v, 1), AtInt(v, 2));
+        case 0x30007: {
+            const auto t = Wholes<3>(v, 0);
+            if (!t) return " ";
+            return format_c("%2.0lld:%2.0lld:%2.0lld", (*t)[0], (*t)[1], (*t)[2]);
+        }
         case 0x80083: {
             if (v.bytes.size() < 3 || v.bytes[0] > 1 || v.bytes[1] > 1 || v.bytes[2] > 1) return " ";
             std::string s = v.bytes[0] ? "NikonLens" : "OtherLens";
@@ -315,10 +350,12 @@ std::string Render(std::uint32_t id, const NikonItemValue& v) {
             s += v.bytes[2] ? ",D Type" : ",Conventional";
             return s;
         }
-        case 0x80084:
+        case 0x80084: {
             if (At(v, 0) == 0 || At(v, 1) == 0 || At(v, 2) == 0 || At(v, 3) == 0) return " ";
-            return format_c("Zoom : Wide:%d mm f/%-5.1f Tele:%d mm f/%-5.1f", AtInt(v, 0), At(v, 1), AtInt(v, 2),
-                            At(v, 3));
+            const auto wide = Whole(v, 0), tele = Whole(v, 2);
+            if (!wide || !tele) return " ";
+            return format_c("Zoom : Wide:%lld mm f/%-5.1f Tele:%lld mm f/%-5.1f", *wide, At(v, 1), *tele, At(v, 3));
+        }
         case 0x80005: return LightOf(v.number).english;
         default: return " ";
     }

@@ -239,6 +239,9 @@ def main(out, bench=None):
         for name, entry in (("far_lens", (0x0084, 5, 4, 0xFFFFFF00)), ("far_quality", (0x0004, 2, 200, 0xFFFFFFF0)),
                             ("far_afinfo", (0x0088, 7, 8, 0xFFFFFFFE))):
             write("note_%s.nef" % name, make_nef(settings=[entry]))
+        # A lens whose shortest focal length (4294967295/1) no int holds.
+        write("lens_beyond_int.nef",
+              make_nef(settings=[(0x0084, 5, [(0xFFFFFFFF, 1), (700, 10), (28, 10), (28, 10)])]))
         # Not a NEF, under the name of one.
         (out / "jpeg.nef").write_bytes(cjpeg(16, 16, lambda x, y: (x, y, 0)))
         half = (out / "plain.nef").read_bytes()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -112,6 +113,16 @@ TEST(NefItems, ValueTexts) {
         {0x80083, Bytes({1, 2, 0}), " "},
         {0x80084, Reals({24, 2.8, 70, 4}), "Zoom : Wide:24 mm f/2.8   Tele:70 mm f/4.0  "},
         {0x80084, Reals({24, 2.8, 0, 4}), " "},
+        // Whole values past int as they are; none past every integer.
+        {0x80084, Reals({4294967295.0, 2.8, 70, 2.8}), "Zoom : Wide:4294967295 mm f/2.8   Tele:70 mm f/2.8  "},
+        {0x80084, Reals({24, 2.8, 1e300, 4}), " "},
+        {0x80084, Reals({std::nan(""), 2.8, 70, 4}), " "},
+        {258, Reals({1, 4294967296.0}), "4294967296"},
+        {258, Reals({1e300, 8}), " "},
+        {306, Reals({2024, 3, 5, -1e30, 14, 7.5}), " "},
+        {0x30007, Reals({4294967295.0, 5, 0}), "4294967295: 5:  "},
+        {0x30007, Reals({9, std::nan(""), 0}), " "},
+        {0x8000B, Int(4294967296), "4294967296"},
         {0x8008A, Int(2), "Close Range Prior Dynamic"},
         {0x8008B, Int(4), "Right"},
         {0x8008D, Int(10), "D1Color"},

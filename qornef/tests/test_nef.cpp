@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <set>
 #include <sstream>
@@ -127,6 +128,12 @@ std::vector<long> Manifest(const std::string& file, const std::string& key) {
 
 // exiv2's reading of a file: every Exif key with its value text.
 std::map<std::string, std::string> Exiv2Values(const std::filesystem::path& file) {
+    // exiv2 prints its numbers through streams of the global locale: under
+    // the classic one, as the rows write them (no group separators).
+    struct Classic {
+        std::locale before = std::locale::global(std::locale::classic());
+        ~Classic() { std::locale::global(before); }
+    } classic;
     std::map<std::string, std::string> out;
     auto image = Exiv2::ImageFactory::open(file.string());
     image->readMetadata();
@@ -529,6 +536,12 @@ TEST(NefHeader, MakerNoteSettingsAgreeWithExiftoolAndExiv2) {
            "NikonLens , DType : Active,D Type"},
           {"SaturationAdj", "-2 9 9", "Exif.Nikon3.Saturation", "-2 9 9", "ChromaAdjustment", "-2"},
           {"DateStampMode", "1 7 7", "Exif.Nikon3.0x009d", "1 7 7", "DateTimePrint", "1"}}},
+        // A focal length past any int is written as it is (the card ends at
+        // its 42 columns, as every value text does).
+        {"lens_beyond_int.nef",
+         "",
+         {{"Lens", "4294967295 70 2.8 2.8", "Exif.Nikon3.Lens", "4294967295/1 700/10 28/10 28/10", "LensInfomation",
+           "Zoom : Wide:4294967295 mm f/2.8   Tele:70"}}},
         // A note without these settings writes none of their cards.
         {"plain.nef", "", {}},
     };

@@ -371,9 +371,13 @@ bool PictureFromImage(const CZylImage& image, CPhotoPicture* out) {
 void ReadReduced(const std::string& name, int boxWidth, int boxHeight, bool thumbnail, CReadParam* param) {
     const int type = param->GetFileType();
     if (type != ImageFileType::kFits && type != ImageFileType::kTiff) return;
-    std::string camera;
-    int width = 0, height = 0;
-    if (!CZylImageIO::ReadHeaderData(name, camera, &width, &height, nullptr, nullptr, nullptr)) return;
+    // The header is read with the front's messages off: a file that cannot
+    // be read is told by its entry's state, never by a box over the browser.
+    CReadParam options;
+    options.SetFileTypeDefaulted(name);
+    CZylImage header;
+    if (CZylImageIO::ReadHeader(&header, name, &options, 0) != 1) return;
+    const int width = header.GetWidth(), height = header.GetHeight();
     if (width <= 0 || height <= 0) return;
     const int margin = thumbnail ? 2 : 0;
     const double s = std::min(double(boxWidth - margin) / width, double(boxHeight - margin) / height);
@@ -391,13 +395,16 @@ int CPhotoInfo::MakePicture(const ManagerPtr& manager, const std::string& path, 
     param.SetFileTypeDefaulted(path);
     std::string name = CQorDoc::MakeFileNameAndPrm(path, &param);
     CQorDoc::GetFileNameAndPrm(name, &param);
-    ReadReduced(name, boxWidth, boxHeight, thumbnail, &param);
     try {
+        ReadReduced(name, boxWidth, boxHeight, thumbnail, &param);
         CImgResolution image;
-        int autoLevel = 0;
-        const int read = CZylImageIO::ReadViewImage(manager, &image, name, &param, DataTypeReal32, &autoLevel, 0, 1,
-                                                    thumbnail ? 0 : 1);
+        // The preview read and its conversion, both quiet: the conversion
+        // of the front's own preview read tells a failure by a box.
+        image.Init();
+        const int read = CZylImageIO::ReadViewImageFile(manager, &image, name, &param, 0, 1, thumbnail ? 0 : 1);
         if (read != 1) return read;
+        if (!CZylImageIO::ChangeBits(&image, DataTypeReal32, 1)) return 0;
+        const int autoLevel = CZylImageIO::GetAutoLevel();
         const double W = image.GetWidth(), H = image.GetHeight();
         if (W <= 0 || H <= 0) return 0;
         const double s =

@@ -3,6 +3,10 @@
 // a German locale), the formats of values FITS cannot carry, and the sort
 // passes against a literal rank placement.
 #include "qorthm/PhotoInfo.h"
+#include "qorthm/PhotoInfoLoader.h"
+
+#include "qorcst/Services.h"
+#include "qorios/FileIoUi.h"
 
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
@@ -491,6 +495,71 @@ TEST(PhotoInfo, ThumbnailsAndPreviewsFitTheirBoxes) {
     EXPECT_EQ(info.MakePreviewBitmap(info.m_nCount, 3, 3, &small), 0);
     EXPECT_EQ(info.MakePreviewBitmap(position, 3, 3, nullptr), 0);
     EXPECT_EQ(info.MakeThumbnail(-1), 0);
+}
+
+// A file the browser cannot read (empty, cut short) is told by its entry's
+// state alone: its information, its thumbnail and its preview fail, on the
+// calling thread and in the loader's workers, and no message box is shown.
+TEST(PhotoInfo, UnreadableFilesAreMarkedWithoutAMessageBox) {
+    const fs::path dir = MakeFrames();
+    std::ofstream(dir / "zero.fits").close();
+    std::ofstream(dir / "cut.fts") << "SIMPLE  =                    T";
+    int shown = 0;
+    lumivex::SetMessageHandler([&](const std::string&, unsigned) {
+        ++shown;
+        return 1;
+    });
+    lumivex::FileIoUi ui;
+    ui.messageBox = [&](const std::string&, const std::string&, unsigned) {
+        ++shown;
+        return 1;
+    };
+    lumivex::SetFileIoUi(ui);
+    const auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::FixedSize);
+    const auto listed = [&] {
+        auto info = std::make_unique<CPhotoInfo>(manager);
+        info->m_FileFilter.Init(1, 0);
+        info->m_FileFilter.SetSelected(0);
+        info->m_strFolder = dir.string();
+        info->m_nThumbWidth = 100;
+        info->m_nThumbHeight = 80;
+        info->EnumFiles();
+        info->AllocSortOrder();
+        info->m_nSortColumn = PhotoInfoColumn::kName;
+        EXPECT_EQ(info->Sort(), 1);
+        return info;
+    };
+    constexpr std::uint8_t kFailed = PhotoInfoState::kThumbnailFailed | PhotoInfoState::kUnreadable;
+    {
+        const auto info = listed();
+        for (const char* name : {"zero.fits", "cut.fts"}) {
+            SCOPED_TRACE(name);
+            const int entry = Find(*info, name);
+            ASSERT_GE(entry, 0);
+            int position = -1;
+            for (int k = 0; k < info->m_nCount; ++k)
+                if (info->EntryAt(k) == entry) position = k;
+            CPhotoPicture preview;
+            EXPECT_EQ(info->MakePreviewBitmap(position, 200, 150, &preview), 0);
+            EXPECT_NE(info->ReadPhotoInfo(entry), 1);
+            EXPECT_NE(info->MakeThumbnail(entry), 1);
+            EXPECT_EQ(info->m_aData[static_cast<std::size_t>(entry)].nState, kFailed);
+        }
+    }
+    {
+        const auto info = listed();
+        CPhotoInfoLoader loader(2);
+        for (int i = 0; i < info->m_nCount; ++i) (void)loader.Request(*info, i, CPhotoInfoLoader::Kind::Thumbnail);
+        loader.WaitIdle();
+        (void)loader.TakeResults(*info);
+        for (const char* name : {"zero.fits", "cut.fts"})
+            EXPECT_EQ(info->m_aData[static_cast<std::size_t>(Find(*info, name))].nState, kFailed) << name;
+        EXPECT_EQ(info->m_aData[static_cast<std::size_t>(Find(*info, "a.fts"))].nState,
+                  PhotoInfoState::kInfoRead | PhotoInfoState::kThumbnailMade);
+    }
+    lumivex::SetFileIoUi({});
+    lumivex::SetMessageHandler({});
+    EXPECT_EQ(shown, 0);
 }
 
 }  // namespace

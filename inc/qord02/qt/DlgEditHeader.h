@@ -13,6 +13,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
 
     std::string m_strValue;
     std::string m_strCaption;
+    // Why the typed text may not be kept (empty when it may): at OK a
+    // refused text is told by a message and the editor stays open with it.
+    std::function<std::string(const std::string& text)> m_refusal;
     QLineEdit* Edit() const noexcept { return edit_; }
     void accept() override;
 
@@ -90,7 +94,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    bool RunEditor(const char* caption, std::string& text);
+    // `replaced` is the card an edit changes, null for a new card.
+    bool RunEditor(const char* caption, std::string& text, const std::string* replaced);
     void Refill();
 
     lumivex::dlg::HeaderEditModel model_;

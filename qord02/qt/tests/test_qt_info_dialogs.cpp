@@ -5,11 +5,13 @@
 #include "QtTestMain.h"
 
 #include "qorcim/Header.h"
+#include "qorcst/Services.h"
 #include "qord02/qt/DlgEditHeader.h"
 #include "qord02/qt/DlgImageInfo.h"
 #include "qord02/qt/DlgTextBox.h"
 #include "qorimg/ZylImage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -87,6 +89,43 @@ private slots:
         // The second column starts after thirty characters of the face.
         const QFontMetrics fm(dlg.List()->font());
         QCOMPARE(CHeaderCardDelegate::SeparatorX(fm), 3 + fm.horizontalAdvance(QString(30, QLatin1Char('0'))));
+    }
+
+    // The line editor itself refuses a card the standard cannot parse: the
+    // message names the keyword and the editor stays open with the text,
+    // which the user completes and OK keeps.
+    void headerEditorStaysOpenOnACardOthersReject() {
+        std::vector<std::string> messages;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        CDlgEditHeader dlg;
+        dlg.m_header.Add(Card("OBJECT  = 'M42'"));
+        bool openAfterRefusal = false;
+        QString keptText;
+        QTimer::singleShot(0, &dlg, [&] {
+            QTimer::singleShot(0, &dlg, [&] {
+                auto* editor = qobject_cast<CDlgEditHeaderEdit*>(QApplication::activeModalWidget());
+                if (!editor) return;
+                editor->Edit()->setText(QStringLiteral("BADQ    = 'unterminated"));
+                editor->accept();
+                openAfterRefusal = editor->isVisible() && editor->result() != QDialog::Accepted;
+                keptText = editor->Edit()->text();
+                editor->Edit()->setText(keptText + QLatin1Char('\''));
+                editor->accept();
+            });
+            dlg.OnEditHeaderNew();
+            dlg.accept();
+        });
+        (void)dlg.exec();
+        lumivex::SetMessageHandler({});
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(keptText, QStringLiteral("BADQ    = 'unterminated"));
+        QCOMPARE(messages.size(), std::size_t(1));
+        QVERIFY(messages[0].find("BADQ") != std::string::npos);
+        QCOMPARE(dlg.m_header.GetCount(), 2);
+        QCOMPARE(dlg.m_header.GetAt(1), Card("BADQ    = 'unterminated'"));
     }
 
     void infoListsStatisticsAndCopy() {
