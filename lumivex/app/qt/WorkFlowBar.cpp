@@ -42,6 +42,7 @@ public:
         step_.SetMaskParam(name, use, reverse);
     }
     int DoMask(int mode) override { return step_.DoMask(mode); }
+    void NoteMaskSet() override { step_.NoteMaskSet(); }
     std::string GetCmdText() const override { return step_.GetCmdText(); }
     std::string GetParamText() const override { return step_.GetScript(); }
 
