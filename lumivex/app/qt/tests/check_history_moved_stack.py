@@ -110,8 +110,10 @@ def main():
         p.kill()
     except DriveError as e:
         fail(str(e), p)
+    # The box breaks a long line where it must: the text read whole.
     text = texts[-1]
-    if stacked not in text or "「sigma_clipping」" not in text:
+    whole = text.replace("\n", "")
+    if stacked not in whole or "「sigma_clipping」" not in whole:
         fail("the box does not name the stack's file %s and the stacking step: %r" % (stacked, text))
     print("ok: the run to a step after the moved stack names what stops it: %r" % text)
 
