@@ -150,6 +150,10 @@ public:
     // reverse flag was switched, 3 it was removed; 0 when nothing is to be
     // recorded.
     [[nodiscard]] virtual int DoMask(int mode) = 0;
+    // A mask set by a step that sets it again when replayed (the star
+    // mask's use on its source): the switches and the removal that follow
+    // are recorded, and no line of its own is made, so no name is checked.
+    virtual void NoteMaskSet() = 0;
     // The texts DoSelect or DoMask prepared.
     virtual std::string GetCmdText() const = 0;
     virtual std::string GetParamText() const = 0;

@@ -54,6 +54,9 @@ public:
     int DoSelect(int set);
     void SetMaskParam(const std::string& file, int use, int reverse);
     int DoMask(int state);
+    // A mask set by a step that sets it itself when replayed: what follows
+    // (a switch, the removal) is recorded, no line is made for it.
+    void NoteMaskSet();
 
     void SetScriptParam(std::string& param) override;
     [[nodiscard]] int ScriptProc(std::string cmd, std::string param) override;

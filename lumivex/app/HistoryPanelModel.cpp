@@ -13,6 +13,7 @@
 #include "qorimg/ImgColorTone.h"
 #include "qorimg/ZylImage.h"
 
+#include <algorithm>
 #include <fstream>
 #include <locale>
 #include <optional>
@@ -234,14 +235,26 @@ bool CheckReprocess(const CLumivexDoc& doc, int step, HistoryQuestions& ui) {
         ui.Tell(path + "\n\n画像ファイルを開くことができません。");
         return false;
     }
-    if (node->name() == kExternalEdit)
+    if (node->name() == kExternalEdit) {
         ui.Tell(kBeforeExternalEditText);
-    else if (node->depends_on(Type::StackProcessing))
-        ui.Tell("多数枚コンポジット処理を祖先に含むため再処理できません。" + kWriteOut);
-    else if (node->depends_on(Type::OnMemoryData))
-        ui.Tell("一時画像を祖先に含むため再処理できません。" + kWriteOut);
-    else
-        ui.Tell("画像処理の元ファイルが存在しないなどの理由で再処理できません。");
+        return false;
+    }
+    std::string text =
+        node->depends_on(Type::StackProcessing) ? "多数枚コンポジット処理を祖先に含むため再処理できません。" + kWriteOut
+        : node->depends_on(Type::OnMemoryData) ? "一時画像を祖先に含むため再処理できません。" + kWriteOut
+                                               : "画像処理の元ファイルが存在しないなどの理由で再処理できません。";
+    // What stops this step by name: a saved file that stood for the steps
+    // before it and is gone or changed, a file they read, a step that cannot
+    // run again. A step whose own saved file is there is stopped by what
+    // stops the steps it is made from.
+    std::vector<std::string> stops = history_replay_stops(node);
+    if (stops.empty())
+        for (const auto& source : node->depends())
+            for (std::string& stop : history_replay_stops(source))
+                if (std::find(stops.begin(), stops.end(), stop) == stops.end()) stops.push_back(std::move(stop));
+    if (!stops.empty()) text += "\n";
+    for (const std::string& stop : stops) text += "\n" + stop;
+    ui.Tell(text);
     return false;
 }
 

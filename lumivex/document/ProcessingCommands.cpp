@@ -216,10 +216,9 @@ struct StarryMaskEnd {
 // A mask set at OK: the selection command hears of it, as if chosen by
 // hand, and the channel palette shows it.
 void MaskSetByDialog(ProcessingHost& host) {
-    if (auto step = DialogRegistry::Make<ISelectionStep>(ISelectionStep::kClassName)) {
-        step->SetMaskParam(std::string(), 1, 0);
-        (void)step->DoMask(1);  // the step's texts are not recorded here
-    }
+    // The dialog's own step sets the mask again in a replay: the mask
+    // document it made (which may have no file yet) is named nowhere.
+    if (auto step = DialogRegistry::Make<ISelectionStep>(ISelectionStep::kClassName)) step->NoteMaskSet();
     host.UpdateChannelPalette();
 }
 

@@ -7,6 +7,7 @@
 #include "qorcim/ImageHistoryScriptParser.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -71,6 +72,10 @@ bool RestoreStoredHistory(CImage& image, const StoredHistoryRestore& how) {
                         (restored->depend_count() > 0 || restored->isStackProcessingNode());
     if (!reproducible) {
         std::vector<std::string> causes = history_unreproducible_steps(restored);
+        // A saved file that stood for the steps before it (a stack's, read
+        // in its place) and is gone or changed stops the steps after it.
+        for (std::string& stop : history_replay_stops(restored))
+            if (std::find(causes.begin(), causes.end(), stop) == causes.end()) causes.push_back(std::move(stop));
         if (causes.empty()) causes.push_back("保存された処理履歴は再処理できません");
         notes.insert(notes.end(), causes.begin(), causes.end());
         if (!attach && !inHand) {

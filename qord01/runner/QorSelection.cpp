@@ -107,6 +107,11 @@ int CQorSelection::DoMask(int state) {
     return 1;
 }
 
+void CQorSelection::NoteMaskSet() {
+    state_->mask = 1;
+    m_nKind = 2;
+}
+
 void CQorSelection::SetCmd() {
     std::string script;
     if (m_nKind == 1 && state_->select == 1) {

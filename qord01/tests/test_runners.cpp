@@ -339,7 +339,7 @@ TEST(Runners, LevelReplaysMakeNoUndoCopy) {
 
 TEST(Runners, RecorderStateMachine) {
     struct Step {
-        char op;  // s set selection, c clear selection, m mask 1/2/3, r reset
+        char op;  // s set selection, c clear selection, m mask 1/2/3, n mask set elsewhere, r reset
         int arg;
         int result;
         const char* script;  // after the step ("" none)
@@ -361,6 +361,9 @@ TEST(Runners, RecorderStateMachine) {
          {'r', 0, 1, "SetMask File=\"/m/a.fts\"", 0, 0},
          {'c', 0, 0, "SetMask File=\"/m/a.fts\"", 0, 0},
          {'m', 2, 0, "SetMask File=\"/m/a.fts\"", 0, 0}},
+        // A mask that another step sets (no name, nothing asked): what
+        // follows it is recorded.
+        {{'n', 0, 1, "", 0, 1}, {'m', 2, 1, "ChangeMask Use=TRUE Reverse=FALSE", 0, 2}},
     };
     for (std::size_t n = 0; n < scripts.size(); ++n) {
         Prompter prompter;
@@ -374,6 +377,8 @@ TEST(Runners, RecorderStateMachine) {
                 result = recorder.DoSelect(1);
             } else if (s.op == 'c') {
                 result = recorder.DoSelect(0);
+            } else if (s.op == 'n') {
+                recorder.NoteMaskSet();
             } else if (s.op == 'm') {
                 recorder.SetMaskParam(s.arg == 1 ? "/m/a.fts" : "", 1, 0);
                 result = recorder.DoMask(s.arg);

@@ -183,6 +183,7 @@ void CBarWorkFlow::Refresh() {
     for (const auto& [key, value] : model_.SelectedProperties())
         new QTreeWidgetItem(properties_, QStringList{U(key), U(value)});
     refreshing_ = false;
+    if (state_) state_();
 }
 
 void CBarWorkFlow::OnItemChanged(QListWidgetItem* item) {

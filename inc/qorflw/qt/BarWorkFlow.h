@@ -47,6 +47,9 @@ public:
     void SetLockHandler(std::function<void(bool)> handler) { lock_ = std::move(handler); }
     void SetBatchRunHandler(std::function<void()> handler) { batch_ = std::move(handler); }
     void SetTitleHandler(std::function<void(const QString&)> handler) { title_ = std::move(handler); }
+    // Told each time the widgets have taken the model's state (a run begun
+    // or ended, a recording switched): the main window's commands follow.
+    void SetStateHandler(std::function<void()> handler) { state_ = std::move(handler); }
 
     // WorkflowBarHost
     void LockOtherWindows(bool lock) override;
@@ -74,5 +77,6 @@ private:
     std::function<void(bool)> lock_;
     std::function<void()> batch_;
     std::function<void(const QString&)> title_;
+    std::function<void()> state_;
     bool refreshing_ = false;
 };

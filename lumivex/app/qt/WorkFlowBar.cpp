@@ -42,6 +42,7 @@ public:
         step_.SetMaskParam(name, use, reverse);
     }
     int DoMask(int mode) override { return step_.DoMask(mode); }
+    void NoteMaskSet() override { step_.NoteMaskSet(); }
     std::string GetCmdText() const override { return step_.GetCmdText(); }
     std::string GetParamText() const override { return step_.GetScript(); }
 
@@ -126,6 +127,9 @@ ProgramWorkFlowBar::ProgramWorkFlowBar(CMainFrame& frame, CDocumentHost& docs,
         for (QMdiSubWindow* w : area->subWindowList())
             if (w != active) w->setEnabled(!lock);
     });
+    // The undo of a run and the commands a run held back are offered as
+    // soon as it ends, whichever window has the keyboard.
+    bar_->SetStateHandler([this] { frame_.RequestIdle(); });
     bar_->SetTitleHandler([dock](const QString& title) {
         if (dock) dock->setWindowTitle(title);
     });

@@ -4,6 +4,7 @@
 
 #include "lumivex/HistoryPanelModel.h"
 
+#include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -188,6 +190,63 @@ TEST_F(HistoryPanel, CheckReprocessOfMissingChangedAndUnchangedSources) {
     Answers c;
     EXPECT_FALSE(CheckReprocess(*doc, 0, c));
     EXPECT_EQ(c.told, (std::vector<std::string>{src.string() + "\n\n画像ファイルが見つかりません。"}));
+}
+
+// A stack saved, opened, given two steps and saved under a new name; the
+// stack's file moved away and the last file opened again. The steps after
+// the stack can start only from the stack's file: the check names it, once,
+// and so does the panel's standing note, which named the stacking step alone
+// while the file was there.
+TEST_F(HistoryPanel, AStepAfterAStackWhoseFileIsGoneNamesTheFile) {
+    const fs::path stacked = folder / "stacked.fits";
+    {
+        CZylImage image(manager, DataTypeReal32, 16, 12, 1, 1.0, 0.0, 0);
+        image.SetDefaultLevel();
+        StackHistoryCommitter stack(&image, "easy_stacking", {}, nullptr);
+        for (int i = 0; i < 3; ++i) stack.add(Root("light" + std::to_string(i) + ".fits"), {});
+        stack.commit();
+        ASSERT_EQ(CFits::Write(&image, stacked, 0), FitsResult::kOk);
+    }
+    const fs::path adjusted = folder / "adjusted.fits";
+    {
+        auto first = list.OpenDocumentFile(stacked.string());
+        ASSERT_TRUE(first);
+        Plus(*first, 3.0);
+        Plus(*first, 5.0);
+        ASSERT_EQ(CFits::Write(first->m_pImage.get(), adjusted, 0), FitsResult::kOk);
+        first->OnCloseDocument();
+    }
+    const std::string stackNote = "「easy_stacking」（多数枚コンポジット）は再処理できません";
+    const std::string gone = "の画像ファイルが見つかりません：" + stacked.string();
+    const auto names = [](const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    {
+        auto doc = list.OpenDocumentFile(adjusted.string());
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->GetFlow()->size(), 5u);
+        Answers a;
+        EXPECT_TRUE(CheckReprocess(*doc, 2, a));
+        EXPECT_TRUE(a.told.empty());
+        EXPECT_FALSE(names(doc->GetHistoryReadNotes(), gone));
+        doc->OnCloseDocument();
+    }
+    fs::rename(stacked, folder / "moved.fits");
+    auto doc = list.OpenDocumentFile(adjusted.string());
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->GetFlow()->size(), 5u);
+    for (const std::size_t step : {2u, 3u}) {
+        SCOPED_TRACE(step);
+        Answers a;
+        EXPECT_FALSE(CheckReprocess(*doc, int(step), a));
+        ASSERT_EQ(a.told.size(), 1u);
+        EXPECT_NE(a.told[0].find(gone), std::string::npos) << a.told[0];
+        EXPECT_TRUE(a.asked.empty());
+    }
+    const std::vector<std::string> notes = doc->GetHistoryReadNotes();
+    EXPECT_TRUE(names(notes, gone));
+    EXPECT_TRUE(names(notes, stackNote));
 }
 
 TEST_F(HistoryPanel, ButtonStates) {

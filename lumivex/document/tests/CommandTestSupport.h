@@ -263,6 +263,10 @@ public:
         text_ = mode == 1 ? "SetMask" : mode == 2 ? "SetMaskParam" : "ClearMask";
         return 1;
     }
+    void NoteMaskSet() override {
+        log_.calls.push_back("mask set");
+        log_.maskRecorded = true;
+    }
     std::string GetCmdText() const override { return text_; }
     std::string GetParamText() const override { return name_; }
 

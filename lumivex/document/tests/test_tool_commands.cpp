@@ -109,7 +109,8 @@ TEST_F(ToolCommands, TheMaskWindowSurvivesOnlyAnOk) {
         EXPECT_EQ(doc->IsModified(), c.kept && !c.recording);
         EXPECT_EQ(cmdTools.bar.cmds.size(), c.kept && c.recording ? 1u : 0u);
         const bool maskSet = c.kept && c.useAsMask;
-        const std::vector<std::string> told = {"param  1 0", "mask 1"};
+        // No line of its own: the dialog's step sets the mask in a replay.
+        const std::vector<std::string> told = {"mask set"};
         EXPECT_EQ(steps.calls, maskSet ? told : std::vector<std::string>());
         EXPECT_EQ(host.palettes, maskSet ? 1 : 0);
         if (maskDoc && IsOpen(maskDoc.get())) maskDoc->OnCloseDocument();

@@ -2,7 +2,9 @@
 """The star-mask dialog of the real program, opened as a user opens it
 ("menu:ID_IMAGE_MASK_MAKE", "選択マスク作成(&K)..."): the window shows its
 controls; Escape cancels it and its mask window closes again, and a
-second run ended with Return keeps the mask window over the image.
+second run ended with Return keeps the mask window over the image and sets
+the mask on it (the dialog's default) without a message box: no workflow is
+recorded, and the mask window has no file yet.
 
 usage (on a virtual display): check_star_mask_dialog.py LUMIVEX SAMPLE WORKDIR
 """
@@ -13,7 +15,7 @@ import threading
 
 import numpy as np
 
-from program_driver import DriveError, Program, fail
+from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 
 def changed(before, after):
@@ -58,6 +60,8 @@ def main():
         after_cancel = p.settled_screenshot(main_window, what="the view after the cancel")
         _, applied = run_once(p, "Return", "the star-mask dialog again")
         after_ok = p.settled_screenshot(main_window, lambda s: changed(first, s) >= 200, "the mask window", 30)
+        # A box would open with the mask, before the window settled.
+        boxes = [w for w in p.all_windows() if p.name(w) == BOX_CAPTION]
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
@@ -72,6 +76,8 @@ def main():
     if cancelled != [b"1\n"] or applied != [b"1\n"]:
         fail("menu:ID_IMAGE_MASK_MAKE was answered %r, %r" % (cancelled, applied))
     gone, kept = changed(first, after_cancel), changed(first, after_ok)
+    if boxes:
+        fail("the OK that set the mask showed a message box")
     if gone >= 200:
         fail("the mask window stayed after the cancel: %d pixels changed" % gone)
     if kept < 200:

@@ -75,6 +75,7 @@ struct FakeSelectionStep : ISelectionStep {
     }
     void SetMaskParam(const std::string&, int, int) override {}
     int DoMask(int) override { return 0; }
+    void NoteMaskSet() override {}
     std::string GetCmdText() const override { return cmd; }
     std::string GetParamText() const override { return params; }
 };
