@@ -170,6 +170,21 @@ private slots:
             Closer closer{dlg};
             auto* tool = Item<QPushButton>(dlg, CDlgAutoStretch::kBgTool);
             iconShown = tool && !tool->icon().isNull() && tool->iconSize().width() >= 16;
+            // On its face: the picture's dark sky and the gold of its dashed
+            // frame, which nothing else of the button draws.
+            if (tool) {
+                const QImage face = tool->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int sky = 0, frame = 0;
+                for (int y = 0; y < face.height(); ++y)
+                    for (int x = 0; x < face.width(); ++x) {
+                        const QColor c = face.pixelColor(x, y);
+                        sky += std::abs(c.red() - 0x20) + std::abs(c.green() - 0x28) + std::abs(c.blue() - 0x40) < 24;
+                        // Gold, or gold blended with the sky at the icon's size.
+                        frame += c.red() > 120 && c.red() - c.blue() > 60 && c.green() - c.blue() > 40;
+                    }
+                iconShown = iconShown && sky >= 30 && frame >= 8;
+                if (!iconShown) qWarning("the background tool's face: %d sky and %d frame pixels", sky, frame);
+            }
             QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretch::kAutoBkg), Qt::LeftButton);
             dlg.reject();
         });
