@@ -10,6 +10,12 @@
 // the leading-number conversions of the "C" locale (unparsable text reads as
 // 0) and written in the "C" locale. Texts are UTF-8; every character that
 // cannot belong to a number is dropped, so only ASCII survives the filter.
+//
+// A text without a digit ("", "-", ".") shows no number: loading writes the
+// value over it unless the user is typing in the field, so that a 0 never
+// shows as an empty box, and saving refuses it while a NumberEntryCheck
+// lives (the OK of a dialog), as such a field would otherwise read as 0
+// without a word.
 #pragma once
 
 #include "qordcm_core/Export.h"
@@ -43,6 +49,41 @@ public:
     virtual void SetSel(int start, int end) = 0;
     // Brings the caret into view after the exchange.
     virtual void ScrollCaret() {}
+    // Whether the user is typing in the field (it has the keyboard): a text
+    // on its way to a number is then left as it stands.
+    virtual bool Typing() const { return false; }
+    // Gives the field the keyboard with its text selected, after a refusal.
+    virtual void TakeKeyboard() {}
+};
+
+// A digit at least: the text reads as a number of its own, not as the 0 of
+// an empty or partial text.
+[[nodiscard]] QORDCM_CORE_EXPORT bool ShowsNumber(const std::string& text);
+
+// The framework's texts for a field that holds no number.
+inline constexpr const char* kIntegerEntryRefusal = "整数を入力してください。";
+inline constexpr const char* kRealEntryRefusal = "数値を入力してください。";
+
+// The check of a dialog's OK: while one lives (on the user-interface
+// thread), a saving exchange of a field whose text shows no number keeps the
+// variable as it was; the first such field shows the refusal of its kind
+// (warning icon) and then takes the keyboard. The dialog reads Refused after
+// its exchanges and stays open. Checks nest; the innermost one counts.
+class QORDCM_CORE_EXPORT NumberEntryCheck {
+public:
+    NumberEntryCheck() noexcept;
+    ~NumberEntryCheck();
+    NumberEntryCheck(const NumberEntryCheck&) = delete;
+    NumberEntryCheck& operator=(const NumberEntryCheck&) = delete;
+
+    [[nodiscard]] bool Refused() const noexcept { return refused_; }
+    // For the exchanges: true when the field's text is refused (the message
+    // shown for the first one). False without a current check.
+    [[nodiscard]] static bool Refuse(NumberField& field, const std::string& text, const char* message);
+
+private:
+    NumberEntryCheck* outer_;
+    bool refused_ = false;
 };
 
 // The text read from a control is cut at this many characters.

@@ -161,9 +161,14 @@ void CQorButton::paintEvent(QPaintEvent*) {
         p.restore();
         shieldOffset = face.left() + 2 * s.margin;
     }
-    if (!m_icon.isNull()) {
-        const QImage& img = isEnabled() ? m_icon : m_grayIcon;
-        const QSize sz = m_iconSize.isValid() ? m_iconSize : img.size();
+    // The face is drawn here, not by the style, so an icon given as the
+    // button's own (setIcon) is drawn here too, at its icon size.
+    QImage own;
+    if (m_icon.isNull() && !icon().isNull())
+        own = icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+    if (!m_icon.isNull() || !own.isNull()) {
+        const QImage& img = !own.isNull() ? own : isEnabled() ? m_icon : m_grayIcon;
+        const QSize sz = !own.isNull() ? iconSize() : m_iconSize.isValid() ? m_iconSize : img.size();
         const QPoint at((face.left() + face.right() + 1) / 2 - sz.width() / 2,
                         (face.top() + face.bottom() + 1) / 2 - sz.height() / 2);
         p.drawImage(QRect(at, sz), img);

@@ -175,7 +175,11 @@ void CDlgAutoLevel::onRun() {
 }
 
 void CDlgAutoLevel::OnOK() {
-    (void)DoDataExchange(true);
+    {
+        const lumivex::NumberEntryCheck entries;
+        (void)DoDataExchange(true);
+        if (entries.Refused()) return;
+    }
     if (const std::string refusal = model_.OkRefusal(); !refusal.empty()) {
         (void)lumivex::ShowMessage(refusal, lumivex::MB_ICONINFORMATION);
         return;

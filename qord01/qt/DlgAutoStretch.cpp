@@ -42,8 +42,8 @@ QSlider* Slider(QWidget* parent, int id, int max) {
     return s;
 }
 
-// The background tool's picture: a patch of dark sky with a star, under the
-// dashed rectangle the tool draws on the image.
+// The background tool's picture (image 8409): a patch of dark sky with a
+// star, under the dashed rectangle the tool draws on the image.
 QIcon BackgroundToolIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);

@@ -732,7 +732,9 @@ void CDlgLrgbCmpstBlur::OnSpin(int delta) {
 }
 
 void CDlgLrgbCmpstBlur::accept() {
+    const lumivex::NumberEntryCheck entries;
     ReadEdit();
+    if (entries.Refused()) return;
     UpdateRegistry(1, kSection, nullptr);
     CQorDialog::accept();
 }

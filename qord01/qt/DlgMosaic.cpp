@@ -92,7 +92,9 @@ void CDlgMosaicSetTcolor::mousePressEvent(QMouseEvent* e) {
 }
 
 void CDlgMosaicSetTcolor::accept() {
+    const lumivex::NumberEntryCheck entries;
     for (int i = 0; i < 3; ++i) lumivex::DDX_Double(true, edits_[i], colour[i], 1, kEditChars);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 

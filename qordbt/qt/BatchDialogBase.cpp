@@ -3,6 +3,7 @@
 #include "qordbt/BatchText.h"
 
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/NumberText.h"
 #include "qordcm/QorDoc.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
@@ -195,7 +196,10 @@ void BatchDialogBase::OnOK() {
         (void)frame_->RequestAbort();
         return;
     }
-    if (!UpdateData(1)) return;
+    {
+        const lumivex::NumberEntryCheck entries;
+        if (!UpdateData(1) || entries.Refused()) return;
+    }
     if (!CheckBatch()) return;
     CaptureStates();
     DisableStatus();

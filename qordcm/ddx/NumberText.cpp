@@ -2,6 +2,9 @@
 
 #include "qordcm/Script.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+
 #include "platform/CLocaleText.h"
 
 #include <cmath>
@@ -33,14 +36,46 @@ struct SelectionKeeper {
         if (start == 0 && end == field.Length()) end = -1;
     }
     ~SelectionKeeper() {
+        if (!kept) return;
         field.SetSel(start, end);
         field.ScrollCaret();
     }
+    // A refused field keeps the selection its refusal gave it (all its
+    // text, ready to be typed over).
+    void Release() { kept = false; }
+    bool kept = true;
 };
+
+// The check of the OK under way; exchanges outside one never refuse.
+NumberEntryCheck* g_check = nullptr;
+
+// A loaded value is written over a text that shows no number, so that a 0
+// never shows as an empty box, unless the user is on the way to a number.
+bool Unshown(const NumberField& field, const std::string& text) { return !ShowsNumber(text) && !field.Typing(); }
 
 }  // namespace
 
 NumberField::~NumberField() = default;
+
+bool ShowsNumber(const std::string& text) {
+    for (const char c : text)
+        if (IsDigit(c)) return true;
+    return false;
+}
+
+NumberEntryCheck::NumberEntryCheck() noexcept : outer_(g_check) { g_check = this; }
+
+NumberEntryCheck::~NumberEntryCheck() { g_check = outer_; }
+
+bool NumberEntryCheck::Refuse(NumberField& field, const std::string& text, const char* message) {
+    if (!g_check || ShowsNumber(text)) return false;
+    if (!g_check->refused_) {
+        g_check->refused_ = true;
+        (void)ShowMessage(message, MB_OK | MB_ICONWARNING);
+        field.TakeKeyboard();
+    }
+    return true;
+}
 
 void StripZero(std::string& text) {
     if (text.find('.') == std::string::npos) return;
@@ -108,12 +143,16 @@ void DDX_Int(bool save, NumberField& field, int& value, int negatives, int limit
     std::string text = ReadField(field);
     if (save) {
         if (FilterNumberText(text, 0, negatives)) field.SetText(text);
+        if (NumberEntryCheck::Refuse(field, text, kIntegerEntryRefusal)) {
+            keep.Release();
+            return;
+        }
         value = LeadingInt(text);
         if (!negatives && value < 0) value = 0;
         return;
     }
     if (!negatives && value < 0) value = 0;
-    if (value != LeadingInt(text)) {
+    if (value != LeadingInt(text) || Unshown(field, text)) {
         field.SetText(text::format_c("%d", value));
     } else if (FilterNumberText(text, 0, negatives)) {
         field.SetText(text);
@@ -131,13 +170,17 @@ void DDX_Double(bool save, NumberField& field, double& value, int negatives, int
     std::string text = ReadField(field);
     if (save) {
         if (FilterNumberText(text, 1, negatives)) field.SetText(text);
+        if (NumberEntryCheck::Refuse(field, text, kRealEntryRefusal)) {
+            keep.Release();
+            return;
+        }
         value = LeadingReal(text);
         if (!negatives && value < 0) value = 0;
         return;
     }
     if (!negatives && value < 0) value = 0;
     // A NaN on either side never compares equal, so it is rewritten.
-    if (!(value == LeadingReal(text))) {
+    if (!(value == LeadingReal(text)) || Unshown(field, text)) {
         std::string shown = text::format_c("%f", value);
         StripZero(shown);
         field.SetText(shown);
@@ -149,7 +192,9 @@ void DDX_Double(bool save, NumberField& field, double& value, int negatives, int
 void DDX_DoubleFmt(bool save, NumberField& field, double& value, const char* format, int limit) {
     field.SetLimit(limit);
     if (save) {
-        value = LeadingReal(ReadField(field));
+        const std::string text = ReadField(field);
+        if (NumberEntryCheck::Refuse(field, text, kRealEntryRefusal)) return;
+        value = LeadingReal(text);
         return;
     }
     field.SetText(text::format_c(format ? format : "%f", value));

@@ -6,6 +6,7 @@
 #include "qordcm/DialogMessages.h"
 #include "qordcm/DialogText.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/NumberText.h"
 #include "qordcm/ProfileFile.h"
 #include "qordcm/RemainingTime.h"
 #include "qordcm/Script.h"
@@ -263,7 +264,10 @@ void ImageDialogCore::ClearFilterProcs() {
 }
 
 void ImageDialogCore::OnOK() {
-    if (!UpdateData(1)) return;
+    {
+        const NumberEntryCheck entries;
+        if (!UpdateData(1) || entries.Refused()) return;
+    }
     error_ = 0;
     if (!CheckValue()) return;
 

@@ -3,6 +3,7 @@
 #include "qordcm/DialogMessages.h"
 #include "qordcm/DialogText.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/NumberText.h"
 #include "qordcm/RunWatch.h"
 
 #include "qorcst/MessageBoxModel.h"
@@ -247,7 +248,10 @@ void PreviewDialogCore::OnOK() {
     // A second OK while the first waits for the pass to close the dialog
     // would only process the whole image again.
     if (pendingClose_ == 1) return;
-    if (!d.UpdateData(1)) return;
+    {
+        const NumberEntryCheck entries;
+        if (!d.UpdateData(1) || entries.Refused()) return;
+    }
     if (!hooks_.CheckValues(0)) return;
     d.error_ = 0;
 

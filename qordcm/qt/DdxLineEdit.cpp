@@ -7,6 +7,17 @@
 
 namespace lumivex {
 
+namespace {
+
+// The kind of number an exchange has read from a line edit, kept on the
+// control for the check at OK.
+constexpr const char* kNumberKind = "lumivexNumberKind";
+enum NumberKind : int { kInteger = 1, kReal = 2 };
+
+void MarkNumberField(QLineEdit* edit, NumberKind kind) { edit->setProperty(kNumberKind, int(kind)); }
+
+}  // namespace
+
 std::string LineEditField::Text() const { return edit_->text().toStdString(); }
 
 void LineEditField::SetText(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
@@ -45,22 +56,42 @@ void LineEditField::SetSel(int start, int end) {
         edit_->setSelection(start, end - start);
 }
 
+bool LineEditField::Typing() const { return edit_->hasFocus(); }
+
+void LineEditField::TakeKeyboard() {
+    edit_->setFocus(Qt::OtherFocusReason);
+    edit_->selectAll();
+}
+
 void DDX_Int(bool save, QLineEdit* edit, int& value, int negatives, int limit) {
     if (!edit) return;
+    MarkNumberField(edit, kInteger);
     LineEditField f(edit);
     DDX_Int(save, static_cast<NumberField&>(f), value, negatives, limit);
 }
 
 void DDX_Uint(bool save, QLineEdit* edit, unsigned int& value, int limit) {
     if (!edit) return;
+    MarkNumberField(edit, kInteger);
     LineEditField f(edit);
     DDX_Uint(save, static_cast<NumberField&>(f), value, limit);
 }
 
 void DDX_Double(bool save, QLineEdit* edit, double& value, int negatives, int limit) {
     if (!edit) return;
+    MarkNumberField(edit, kReal);
     LineEditField f(edit);
     DDX_Double(save, static_cast<NumberField&>(f), value, negatives, limit);
+}
+
+void RefuseNumberFieldsWithoutNumber(QWidget* window) {
+    if (!window) return;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        const int kind = edit->property(kNumberKind).toInt();
+        if (kind == 0 || !edit->isVisibleTo(window) || !edit->isEnabled() || edit->isReadOnly()) continue;
+        LineEditField f(edit);
+        if (NumberEntryCheck::Refuse(f, f.Text(), kind == kInteger ? kIntegerEntryRefusal : kRealEntryRefusal)) return;
+    }
 }
 
 void AcceptNumbersOnly(QLineEdit* edit, bool decimals, bool negatives) {
@@ -78,6 +109,7 @@ void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format
     // exchanges, so the keys themselves are kept to those of a number: a
     // letter or a sign inside the text would otherwise read as a silent 0.
     if (!edit->validator()) AcceptNumbersOnly(edit, true, true);
+    MarkNumberField(edit, kReal);
     LineEditField f(edit);
     DDX_DoubleFmt(save, static_cast<NumberField&>(f), value, format, limit);
 }

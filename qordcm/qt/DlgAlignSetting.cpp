@@ -167,7 +167,11 @@ void CDlgAlignSetting::OnEditChange(int edit) {
 }
 
 void CDlgAlignSetting::accept() {
-    DoDataExchange(true);
+    {
+        const NumberEntryCheck entries;
+        DoDataExchange(true);
+        if (entries.Refused()) return;
+    }
     model_.Ok();
     CQorDialog::accept();
 }

@@ -114,7 +114,9 @@ bool CDlgMatching::OnInitDialog() {
 }
 
 void CDlgMatching::accept() {
+    const NumberEntryCheck entries;
     UpdateData(true);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 
@@ -204,7 +206,9 @@ bool CDlgSetPen::OnInitDialog() {
 }
 
 void CDlgSetPen::accept() {
+    const NumberEntryCheck entries;
     UpdateData(true);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 

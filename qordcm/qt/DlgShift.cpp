@@ -141,7 +141,9 @@ void CDlgShift::OnCamera() {
 }
 
 void CDlgShift::accept() {
+    const NumberEntryCheck entries;
     motion_->Exchange(true);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 
@@ -168,7 +170,9 @@ bool CDlgShiftMotion::OnInitDialog() {
 }
 
 void CDlgShiftMotion::accept() {
+    const NumberEntryCheck entries;
     motion_->Exchange(true);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 
@@ -582,7 +586,9 @@ bool CDlgCalcAngle::OnInitDialog() {
 }
 
 void CDlgCalcAngle::accept() {
+    const NumberEntryCheck entries;
     Exchange(true);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 

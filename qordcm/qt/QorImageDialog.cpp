@@ -3,6 +3,7 @@
 #include "qordcm/DialogMessages.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/RemainingTime.h"
+#include "qordcm/qt/DdxLineEdit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -73,7 +74,13 @@ int CQorImageDialog::DoModal() { return exec(); }
 
 bool CQorImageDialog::DoDataExchange(bool) { return true; }
 
-int CQorImageDialog::UpdateData(int save) { return DoDataExchange(save != 0) ? 1 : 0; }
+int CQorImageDialog::UpdateData(int save) {
+    const int ok = DoDataExchange(save != 0) ? 1 : 0;
+    // A field that the dialog reads as it is typed, not in its exchange,
+    // is checked at OK all the same.
+    if (save) lumivex::RefuseNumberFieldsWithoutNumber(this);
+    return ok;
+}
 
 void CQorImageDialog::EndDialog(int result) {
     ImageDialogCore::EndDialog(result);

@@ -4,9 +4,13 @@
 #include "qordcm/RemainingTime.h"
 #include "qordcm/Script.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,7 +158,11 @@ public:
     int limit = 10;
     int start = 0, end = 0;
     int sets = 0;
+    bool typing = false;
+    int keyboard = 0;  // how often the field was given the keyboard
     std::string Text() const override { return text; }
+    bool Typing() const override { return typing; }
+    void TakeKeyboard() override { ++keyboard; }
     void SetText(const std::string& t) override {
         text = t;
         ++sets;
@@ -234,6 +242,95 @@ TEST(NumberText, Exchange) {
     d = 1.5;
     DDX_DoubleFmt(false, f, d, "%.3f", 4);
     EXPECT_EQ(f.text, "1.500");
+}
+
+// Texts on the way to a number read as 0 while the user types; at OK (a
+// check alive) they are refused, the variable kept, one message for the
+// first field only, which takes the keyboard.
+TEST(NumberText, EntryCheckRefusesTextsWithoutANumber) {
+    std::vector<std::string> shown;
+    SetMessageHandler([&](const std::string& text, unsigned type) {
+        EXPECT_EQ(type, MB_OK | MB_ICONWARNING);
+        shown.push_back(text);
+        return IDOK;
+    });
+    struct Row {
+        const char* text;
+        bool refused;
+    };
+    const Row rows[] = {{"", true},   {"-", true},   {".", true},   {"-.", true},  {"+", true},
+                        {"0", false}, {"-0", false}, {".5", false}, {"5.", false}, {"-.0", false}};
+    // The three exchanges with their kind's text; negatives allowed so that
+    // the signs survive the filter.
+    const std::function<void(FakeField&, double&)> exchanges[] = {
+        [](FakeField& f, double& v) {
+            int i = static_cast<int>(v);
+            DDX_Int(true, f, i, 1, 10);
+            v = i;
+        },
+        [](FakeField& f, double& v) { DDX_Double(true, f, v, 1, 10); },
+        [](FakeField& f, double& v) { DDX_DoubleFmt(true, f, v, "%.2f", 10); },
+    };
+    const char* const refusals[] = {kIntegerEntryRefusal, kRealEntryRefusal, kRealEntryRefusal};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string("exchange ") + std::to_string(kind) + ", text \"" + row.text + "\"");
+            FakeField f, g;
+            f.text = g.text = row.text;
+            f.start = f.end = g.start = g.end = static_cast<int>(f.text.size());
+            double a = 9.0, b = 9.0;
+            exchanges[kind](f, a);  // outside a check: the spec's silent 0
+            EXPECT_EQ(a == 0.0, std::string(row.text).find_first_of("123456789") == std::string::npos);
+            shown.clear();
+            a = 9.0;
+            bool refused = false;
+            {
+                const NumberEntryCheck check;
+                exchanges[kind](f, a);
+                exchanges[kind](g, b);
+                refused = check.Refused();
+            }
+            EXPECT_EQ(refused, row.refused);
+            EXPECT_EQ(a == 9.0, row.refused);
+            EXPECT_EQ(b == 9.0, row.refused);
+            EXPECT_EQ(shown, row.refused ? std::vector<std::string>{refusals[kind]} : std::vector<std::string>{});
+            EXPECT_EQ(f.keyboard, row.refused ? 1 : 0);
+            EXPECT_EQ(g.keyboard, 0);
+        }
+    }
+    // Once the check is gone, exchanges read silently again.
+    FakeField f;
+    f.text = "";
+    double d = 4.0;
+    shown.clear();
+    DDX_Double(true, f, d, 0, 10);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(shown.empty());
+    SetMessageHandler({});
+}
+
+// Loading writes the value over a text that shows no number, 0 included,
+// unless the user is typing in the field.
+TEST(NumberText, LoadWritesOverAFieldWithoutANumber) {
+    for (const char* text : {"", "-", ".", "-."}) {
+        for (const bool typing : {false, true}) {
+            SCOPED_TRACE(std::string("text \"") + text + (typing ? "\", typing" : "\""));
+            // Being typed, the text is only filtered as the kind asks.
+            std::string real = text, integer = text;
+            (void)FilterNumberText(real, 1, 1);
+            (void)FilterNumberText(integer, 0, 1);
+            FakeField f;
+            f.typing = typing;
+            f.text = text;
+            double d = 0.0;
+            DDX_Double(false, f, d, 1, 10);
+            EXPECT_EQ(f.text, typing ? real : "0");
+            f.text = text;
+            int v = 0;
+            DDX_Int(false, f, v, 1, 10);
+            EXPECT_EQ(f.text, typing ? integer : "0");
+        }
+    }
 }
 
 TEST(RemainingTime, Bands) {

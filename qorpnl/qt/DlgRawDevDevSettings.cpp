@@ -748,7 +748,9 @@ void CDlgRawDevDevSettings::onLevelMethod() {
 }
 
 void CDlgRawDevDevSettings::accept() {
+    const NumberEntryCheck entries;
     UpdateData(true);
+    if (entries.Refused()) return;
     ToRecords(model_.s, &settings_);
     CQorDialog::accept();
 }

@@ -156,7 +156,9 @@ void CDlgDarkLibraryEdit::OnBtnRef() {
 }
 
 void CDlgDarkLibraryEdit::accept() {
+    const NumberEntryCheck entries;
     Take();
+    if (entries.Refused()) return;
     if (model_.Ok(asker_)) CQorDialog::accept();
 }
 
@@ -367,7 +369,9 @@ void CDlgDarkLibrary::OnBtnAddFile() {
 }
 
 void CDlgDarkLibrary::accept() {
+    const NumberEntryCheck entries;
     TakeValues();
+    if (entries.Refused()) return;
     if (model_.Ok(asker_)) CQorDialog::accept();
 }
 

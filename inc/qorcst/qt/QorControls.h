@@ -70,7 +70,8 @@ public:
     void SetShield(bool shield);
     bool GetShield() const noexcept { return m_shield; }
     // The icon at its display size; its grey copy for the disabled look is
-    // made now from the colours stored at this moment.
+    // made now from the colours stored at this moment. Without one, the
+    // button's own icon (QAbstractButton::setIcon) shows at its icon size.
     void SetIcon(const QImage& icon, QSize size);
     const QImage& GrayIcon() const noexcept { return m_grayIcon; }
     // Without the multi-line style the caption stays on one line.

@@ -21,6 +21,8 @@ public:
     void SetLimit(int limit) override;
     void GetSel(int& start, int& end) const override;
     void SetSel(int start, int end) override;
+    bool Typing() const override;
+    void TakeKeyboard() override;
 
 private:
     QLineEdit* edit_;
@@ -34,6 +36,12 @@ QORDCM_EXPORT void DDX_Double(bool save, QLineEdit* edit, double& value, int neg
 // DDX_DoubleFmt reads its text unfiltered: on its first exchange it gives
 // the field the keys of a signed decimal number (AcceptNumbersOnly).
 QORDCM_EXPORT void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, const char* format, int limit);
+
+// While a NumberEntryCheck lives: the first shown and enabled number field
+// of the window (a line edit that an exchange has worked on) whose text
+// shows no number is refused as its exchange would refuse it. Nothing
+// happens without a check or once the check has refused a field.
+QORDCM_EXPORT void RefuseNumberFieldsWithoutNumber(QWidget* window);
 
 // Keeps the user's typing and pasting to the characters of a number: digits,
 // one point when decimals are allowed, a leading sign when negatives are.

@@ -96,9 +96,15 @@ void CDlgPositionEdit::Move(int point, int direction, bool ctrl, bool shift) {
 }
 
 void CDlgPositionEdit::accept() {
+    {
+        const NumberEntryCheck entries;
+        for (int i = 0; i < 2; ++i) {
+            DDX_Double(true, x_[i], px_[i], 0, 7);
+            DDX_Double(true, y_[i], py_[i], 0, 7);
+        }
+        if (entries.Refused()) return;
+    }
     for (int i = 0; i < 2; ++i) {
-        DDX_Double(true, x_[i], px_[i], 0, 7);
-        DDX_Double(true, y_[i], py_[i], 0, 7);
         if (!image_) continue;
         if (on_[i]->isChecked())
             image_->SetStdPt(i, CfPoint(px_[i], py_[i]));

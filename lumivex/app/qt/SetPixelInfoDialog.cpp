@@ -82,8 +82,10 @@ void CDlgSetPixelInfo::UpdateRegistry(int bSave, const char* /*section*/) {
 void CDlgSetPixelInfo::accept() {
     display_.showMedian = median_->isChecked();
     display_.showDeviation = deviation_->isChecked();
+    const NumberEntryCheck entries;
     DDX_DoubleFmt(true, maximum_, display_.overCount, kFormat, kChars);
     DDX_DoubleFmt(true, minimum_, display_.underCount, kFormat, kChars);
+    if (entries.Refused()) return;
     CQorDialog::accept();
 }
 

@@ -15,6 +15,7 @@
 #include "qord01/qt/DlgResolution.h"
 #include "qord01/qt/DlgRotate.h"
 #include "qord01/qt/DlgScrollBinning.h"
+#include "qord01/CalculateModel.h"
 #include "qord01/ScrollBinningModels.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
@@ -126,6 +127,75 @@ private slots:
         QCOMPARE(int(prompter.texts.size()), 1);
         QCOMPARE(QString::fromStdString(prompter.texts[0]), QString::fromUtf8("0で割ることはできません。"));
         QCOMPARE(image->GetPixel(3, 1, 0), 15.0);
+    }
+
+    // The value shows as it is stored, 0 included: at the first opening,
+    // after a run with 0 and after a run with 1000.
+    void valueShowsWhatTheLastRunUsed() {
+        QVERIFY(lumivex::CRegistry::Write(lumivex::dlg::CalculateModel::kSection, "Value", 0.0) == 1);
+        QVERIFY(lumivex::CRegistry::Write(lumivex::dlg::CalculateModel::kSection, "Operator", 0,
+                                          lumivex::CRegistry::TYPE_INT) == 1);
+        FakeDoc doc;
+        // Each run types the next row's value; the first row is the stored 0.
+        const char* const typed[] = {"", "0", "1000"};
+        const char* const shown[] = {"0", "0", "1000"};
+        for (int row = 0; row < 3; ++row) {
+            auto image = MakeImage();
+            CDlgCalculate dlg;
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            QString text;
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                auto* value = Item<QLineEdit>(dlg, CDlgCalculate::kEditValue);
+                text = value->text();
+                if (row + 1 < 3) {
+                    value->selectAll();
+                    QTest::keyClicks(value, typed[row + 1]);
+                }
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK)),
+                                  Qt::LeftButton);
+            });
+            QCOMPARE(dlg.DoModal(), 1);
+            QVERIFY2(text == QString::fromUtf8(shown[row]),
+                     qPrintable(QStringLiteral("opening %1 showed \"%2\"").arg(row + 1).arg(text)));
+        }
+    }
+
+    // A value field left empty or holding only a sign or a point is refused
+    // at OK with the framework's text for a real; the field keeps the
+    // keyboard, so the number typed next goes into it and runs.
+    void aValueWithoutANumberIsRefusedAtOk() {
+        QVERIFY(lumivex::CRegistry::Write(lumivex::dlg::CalculateModel::kSection, "Operator", 0,
+                                          lumivex::CRegistry::TYPE_INT) == 1);
+        for (const char* partial : {"", "-", ".", "-."}) {
+            Prompter prompter;
+            FakeDoc doc;
+            auto image = MakeImage();
+            CDlgCalculate dlg;
+            dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            bool stayed = false, focused = false;
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                auto* value = Item<QLineEdit>(dlg, CDlgCalculate::kEditValue);
+                auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(lumivex::CQorDialog::IDOK));
+                value->selectAll();
+                QTest::keyClick(value, Qt::Key_Delete);
+                QTest::keyClicks(value, partial);
+                ok->setFocus();
+                QTest::mouseClick(ok, Qt::LeftButton);
+                stayed = dlg.isVisible();
+                focused = dlg.focusWidget() == value && value->selectedText() == value->text();
+                QTest::keyClicks(value, "7");
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            const QString row = QStringLiteral("text \"%1\"").arg(partial);
+            QVERIFY2(dlg.DoModal() == 1, qPrintable(row));
+            QVERIFY2(stayed && focused, qPrintable(row));
+            QVERIFY2(prompter.texts == std::vector<std::string>{"数値を入力してください。"}, qPrintable(row));
+            QVERIFY2(QString::fromStdString(dlg.GetScript()).startsWith(QStringLiteral("Calc Value=7 ")),
+                     qPrintable(row + QStringLiteral(": ") + QString::fromStdString(dlg.GetScript())));
+            QVERIFY2(image->GetPixel(3, 1, 0) == 37.0, qPrintable(row));
+        }
     }
 
     void scrollDownRollsByTheTypedShift() {

@@ -149,6 +149,53 @@ private slots:
                  QStringLiteral("AutoStretch Filter=1.1,2.8,0.5 Background=1,1,9,7 Crop=0 Offset=0"));
     }
 
+    // A field the dialog reads as it is typed is checked at OK all the same:
+    // an offset of only a point is refused, the dialog stays and the field
+    // keeps the keyboard, so the number typed next runs.
+    void autoStretchRefusesAnOffsetWithoutANumber() {
+        (void)lumivex::CRegistry::RemoveRegKey("Dialog\\AutoStretch");
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x)
+                    image->SetPixelGrayRaw(x, y, float(20 * (p + 1) + (x * 7 + y * 3 + p) % 5), p);
+        image->SetBkgRect(0, CRect{1, 1, 9, 7});
+        CDlgAutoStretch dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool stayed = false, focused = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            (void)dlg.OnViewMessage(CDlgAutoStretch::kMsgSetBkgRect, 0, 0);
+            auto* offset = Item<QLineEdit>(dlg, CDlgAutoStretch::kOffsetEdit);
+            offset->setFocus();
+            offset->selectAll();
+            QTest::keyClicks(offset, ".");
+            auto* ok = Item<QPushButton>(dlg, CQorDialog::IDOK);
+            ok->setFocus();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            stayed = dlg.isVisible();
+            focused = dlg.focusWidget() == offset && offset->selectedText() == QStringLiteral(".");
+            QTest::keyClicks(offset, "5");
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QCOMPARE(dlg.DoModeless(), 1);
+        lumivex::SetMessageHandler({});
+        QVERIFY(stayed);
+        QVERIFY(focused);
+        QCOMPARE(boxes, std::vector<std::string>{"数値を入力してください。"});
+        QCOMPARE(QString::fromStdString(dlg.GetScript()),
+                 QStringLiteral("AutoStretch Filter=1,1,1 Background=1,1,9,7 Crop=0 Offset=5"));
+    }
+
     // The background tool's button shows its picture, and the automatic
     // search runs under the wait cursor, which is gone before its message.
     void autoStretchToolIconAndSearchCursor() {
@@ -170,6 +217,21 @@ private slots:
             Closer closer{dlg};
             auto* tool = Item<QPushButton>(dlg, CDlgAutoStretch::kBgTool);
             iconShown = tool && !tool->icon().isNull() && tool->iconSize().width() >= 16;
+            // On its face: the picture's dark sky and the gold of its dashed
+            // frame, which nothing else of the button draws.
+            if (tool) {
+                const QImage face = tool->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int sky = 0, frame = 0;
+                for (int y = 0; y < face.height(); ++y)
+                    for (int x = 0; x < face.width(); ++x) {
+                        const QColor c = face.pixelColor(x, y);
+                        sky += std::abs(c.red() - 0x20) + std::abs(c.green() - 0x28) + std::abs(c.blue() - 0x40) < 24;
+                        // Gold, or gold blended with the sky at the icon's size.
+                        frame += c.red() > 120 && c.red() - c.blue() > 60 && c.green() - c.blue() > 40;
+                    }
+                iconShown = iconShown && sky >= 30 && frame >= 8;
+                if (!iconShown) qWarning("the background tool's face: %d sky and %d frame pixels", sky, frame);
+            }
             QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretch::kAutoBkg), Qt::LeftButton);
             dlg.reject();
         });

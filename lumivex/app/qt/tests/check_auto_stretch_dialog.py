@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The auto stretch dialog of the real program, opened as a user opens it
 ("menu:ID_AUTOSTRETCH", "オートストレッチ(&U)..."): on a colour copy of
-the sample the window appears with its title and content, and Escape closes it with the program still running.
+the sample the window appears with its title and content, its background
+tool button shows its picture (the dark sky under the gold dashed frame),
+and Escape closes it with the program still running.
 
 usage (on a virtual display): check_auto_stretch_dialog.py LUMIVEX SAMPLE WORKDIR
 """
@@ -13,6 +15,22 @@ import numpy as np
 from astropy.io import fits
 
 from program_driver import DriveError, Program, fail
+
+
+def icon_pixels(shot):
+    """The pixels of the background tool's picture: its dark sky and the
+    gold of its dashed frame, colours the dialog draws nowhere else."""
+    rgb = shot[:, :, :3].astype(int)
+    sky = np.abs(rgb - np.array([0x20, 0x28, 0x40])).sum(axis=2) < 24
+    # Gold, or gold blended with the sky where the picture is drawn small.
+    r, g, b = rgb[:, :, 0], rgb[:, :, 1], rgb[:, :, 2]
+    frame = (r > 120) & (r - b > 60) & (g - b > 40)
+    return int(np.count_nonzero(sky)), int(np.count_nonzero(frame))
+
+
+def shows_icon(shot):
+    sky, frame = icon_pixels(shot)
+    return sky >= 30 and frame >= 8
 
 
 def main():
@@ -40,9 +58,12 @@ def main():
         title = p.name(dialog)
         if not title.startswith("オートストレッチ"):
             fail("the new window is %r" % title, p)
-        shot = p.screenshot(dialog)
+        # A dialog just mapped may not be drawn yet; without the picture the
+        # wait gives up after a few seconds and the counts below tell.
+        shot = p.settled_screenshot(dialog, shows_icon, "the auto stretch dialog", patience=10)
         if shot.std() < 10:
             fail("the auto stretch dialog shows no content", p)
+        sky, frame = icon_pixels(shot)
         p.focus(dialog)
         p.press_until_gone(dialog, "Escape")
         sender.join(30)
@@ -56,7 +77,10 @@ def main():
         fail("menu:ID_AUTOSTRETCH was not answered")
     from PIL import Image
     Image.fromarray(shot).save(os.path.join(work, "dialog.png"))
-    print("ok: %s opened and closed; answered %r" % (title, replies[0]))
+    if not shows_icon(shot):
+        fail("the background tool button shows no picture: %d sky and %d frame pixels (dialog.png)" % (sky, frame))
+    print("ok: %s opened with the background tool's picture (%d sky, %d frame pixels) and closed; answered %r" %
+          (title, sky, frame, replies[0]))
 
 
 if __name__ == "__main__":
