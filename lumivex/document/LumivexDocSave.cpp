@@ -38,6 +38,12 @@ std::string CLumivexDoc::NewestStepId() const {
 }
 
 bool CLumivexDoc::OnSaveDocument(const std::string& path) {
+    // The document's own file may have been replaced by a named pipe or a
+    // folder since: not written over, with the reason.
+    if (const char* why = doc::NameRefusal(path)) {
+        services_.prompter->FileioMsgBox(2, doc::RefusedName(path, why), doc::kIconWarning);
+        return false;
+    }
     if (!services_.files->WriteImageFile(m_pImage.get(), path, 1)) return false;
     SetModifiedFlag(false);
     (void)lumivex::msg::send_message(services_.frame->MainWindow(), lumivex::WM_REFRESH_FOLDER_BAR, 0, 0);
@@ -107,6 +113,12 @@ void CLumivexDoc::OnFileSaveAs() {
     if (!ec && !name.empty() && doc::SameFolder(doc::FolderOf(name), current.string())) name = doc::LastElement(name);
     if (!services_.prompter->GetSaveImageFileName(name, m_pImage->IsSaveableFormat())) return;
 
+    // A named pipe, a device or a folder is no file to save over; the
+    // probes below would wait on the pipe or make nothing.
+    if (const char* why = doc::NameRefusal(name)) {
+        services_.prompter->FileioMsgBox(2, doc::RefusedName(name, why), doc::kIconWarning);
+        return;
+    }
     // Writability probe: an existing file that opens for reading is left
     // alone; otherwise a new file must be possible (and is removed again).
     if (!doc::CanOpenForReading(name)) {

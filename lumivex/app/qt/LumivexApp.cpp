@@ -1270,6 +1270,12 @@ bool CLumivexApp::CreateDocumentAs(const std::string& path, const CReadParam& op
 }
 
 void CLumivexApp::OpenMovie(const std::string& path) {
+    // A named pipe, a device or a folder would hold the movie's probes.
+    if (const char* why = CZylImageIO::PathRefusal(path)) {
+        FileioMsgBox(docs_ ? docs_->MainWindow() : msg::WindowHandle(), 3, ApplicationName(), path + "\n(" + why + ")",
+                     MB_OK | MB_ICONWARNING);
+        return;
+    }
     // The movie dialog numbers the documents it makes from the window
     // counter, which it advances and hands back.
     CMovie movie(path);
