@@ -132,10 +132,27 @@ inline bool IsWriteLevel(int v) { return v == 0 || v == 1 || v == 2 || v == 4; }
 inline bool IsEightOrSixteen(int v) { return v == 8 || v == 16; }
 inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 3; }
 
+// The sample depth (a source-type code: 8, 16, 24, -32 ...) of the file a
+// save goes back to: when `path` names the file the image came from or was
+// last saved to, the depth that file holds now, read from its header; 0 for
+// any other target, or a file that does not read as its name's format. The
+// options of such a save start at this depth, so that a return over the
+// user's file keeps its depth; a save to a new name keeps the defaults.
+int OwnFileDepth(const CImage* image, const std::string& path);
+
 inline ImageDataType StoredFitsType(const CImage* image) {
     const int own = image->GetBitsPixel();
     const int stored = ReadIntIn("SaveFitsBitsPixel", own, IsDataType);
     return static_cast<ImageDataType>(stored);
+}
+
+// The FITS dialog's first type: the file's own on a save back to it, else
+// the stored choice.
+inline ImageDataType FirstFitsType(const CImage* image, const std::string& path) {
+    const int own = OwnFileDepth(image, path);
+    if (own != 0 && IsFitsType(static_cast<int>(lumivex::DataTypeOfSourceType(own))))
+        return lumivex::DataTypeOfSourceType(own);
+    return StoredFitsType(image);
 }
 
 // --- Checks, conversion, records ---
