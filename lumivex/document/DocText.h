@@ -41,6 +41,8 @@ inline constexpr const char* kMaskUserQuestion = "マスク画像として選択
 inline constexpr const char* kRecordingQuestion = "ワークフローを記録中です。記録を終了して画像を閉じますか？";
 inline constexpr const char* kSaveWhileEditing = "この画像は履歴を編集中です。\n現在の編集を全て確定して保存しますか？";
 inline constexpr const char* kSaveQuestion = "%1 への変更を保存しますか?";
+inline constexpr const char* kSaveOverOpenDocument =
+    "このファイルは別のウィンドウ「%1」で開かれています。\nそのウィンドウを閉じてから保存してください。";
 inline constexpr const char* kUntitled = "無題";
 inline constexpr const char* kRevertWhileEditing = "履歴編集中です。\n履歴編集を破棄して元の画像を再読み込みします。";
 inline constexpr const char* kRevertModified = "変更された画像を元に戻します。";

@@ -562,6 +562,57 @@ TEST_F(DocumentSave, WhatIsNoRegularFileIsRefusedAtOnceByEveryProbe) {
     ::close(writer);
 }
 
+// A save to the file of another open document: Save As and a later save
+// are refused naming that window, and the file keeps what it holds.
+TEST_F(DocumentSave, ASaveOntoTheFileOfAnotherOpenDocumentIsRefused) {
+    FrontAnswers front;
+    const fs::path p = Root("P.fits", 0.f);
+    auto first = list.OpenDocumentFile(p.string());
+    auto other = list.OpenDocumentFile(Root("A.fits", 20.f).string());
+    ASSERT_TRUE(first && other);
+    Plus(*other, 1.0);
+    const std::string before = Sum("sha1sum", p);
+    const std::string refusal =
+        "\n\nこのファイルは別のウィンドウ「P.fits」で開かれています。\nそのウィンドウを閉じてから保存してください。";
+    // Save As with the name as typed and as another spelling of the same file.
+    for (const std::string& name : {p.string(), (folder / "." / "P.fits").string()}) {
+        SCOPED_TRACE(name);
+        prompter.boxes.clear();
+        prompter.saveNames.push_back(name);
+        other->OnFileSaveAs();
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0], name + refusal);
+        EXPECT_TRUE(front.asked.empty());  // refused before the options
+        EXPECT_EQ(Sum("sha1sum", p), before);
+        EXPECT_TRUE(other->IsModified());
+        EXPECT_EQ(other->GetTitle(), "A.fits");
+    }
+
+    // Two windows on one file (as a save before this refusal could leave
+    // them): neither's save writes over the other's, the close's save neither.
+    auto second = list.OpenDocumentFile(p.string());
+    ASSERT_TRUE(second);
+    Plus(*first, 2.0);
+    prompter.boxes.clear();
+    first->OnFileSave();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0], p.string() + refusal);
+    EXPECT_TRUE(first->IsModified());
+    prompter.boxes.clear();
+    prompter.boxAnswers = {kAnswerYes, kAnswerOk};
+    EXPECT_FALSE(first->SaveModified());
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(Sum("sha1sum", p), before);
+
+    // Once the other window is closed the save goes through.
+    ASSERT_TRUE(second->CloseDocument());
+    prompter.boxes.clear();
+    first->OnFileSave();
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_NE(Sum("sha1sum", p), before);
+}
+
 TEST_F(DocumentSave, ClosingChecksMasksAndTheAlignmentPreview) {
     auto source = list.OpenDocumentFile(Root("s.fits").string());
     auto user = list.OpenDocumentFile(Root("u.fits").string());
