@@ -1169,6 +1169,12 @@ void CLumivexApp::CloseSplash() {
 }
 
 void CLumivexApp::ShowNotice() {
+    // Once the splash is gone and the window is up: a settings file that
+    // could not be parsed was kept aside (or left where it is) and this run
+    // starts from the defaults, which the user is told here, once.
+    std::string file, keptAs;
+    if (CRegistry::TakeDamagedSettings(file, keptAs))
+        (void)ShowMessage(DamagedSettingsText(file, keptAs), MB_OK | MB_ICONWARNING);
     notice_.Show([] { return CCommonNetwork::IsConnected() != 0; },
                  [this](const std::string& url, int width) {
                      CDlgNotice dialog(url, width, frame_.get());
