@@ -660,14 +660,17 @@ TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
 // A save back to the file the image came from or was last saved to offers
 // that file's own depth in the options, whatever the remembered choice; a
 // save to a new name offers the remembered one. Both families, every format
-// here whose options offer a depth.
+// here whose options offer a depth. FITS keeps a remembered type that is
+// real or wider than the file's (nothing of the data is lost), and starts
+// at the file's type only where the remembered one is narrower.
 TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
     struct Row {
         const char* name;
         bool optionSet;
+        int deeperRemembered;  // offered over the 8-bit file when 16 is remembered
     };
-    const Row rows[] = {{"d.png", false}, {"d.png", true},  {"d.tif", false},
-                        {"d.tif", true},  {"d.fts", false}, {"d.fts", true}};
+    const Row rows[] = {{"d.png", false, 8}, {"d.png", true, 8},   {"d.tif", false, 8},
+                        {"d.tif", true, 8},  {"d.fts", false, 16}, {"d.fts", true, 16}};
     int offered = 0;
     lumivex::FileWriteUi ui;
     ui.askSavePng = [&](lumivex::SavePngChoice& c) {
@@ -720,9 +723,21 @@ TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
         SetInt("SavePngBitDepth", 1);
         SetInt("SavePngBitPixel", 16);
         SetInt("SaveFitsBitsPixel", 16);
-        EXPECT_EQ(ask(path), 8);
+        EXPECT_EQ(ask(path), row.deeperRemembered);
         EXPECT_EQ(ask(Path(std::string("new-") + row.name)), 16);
     }
+    // A processed image saved back to its 16-bit FITS file: nothing
+    // remembered, its own real type is offered as before.
+    ClearWriteSettings();
+    lumivex::SetFileWriteUi(ui);
+    auto image = FloatImage(manager_, 2, 1, {10.5f, 200.25f});
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nFitsBitsPixel = DataTypeInt16;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("camera.fts"), &p), 1);
+    offered = 0;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("camera.fts"), 1), 0);
+    EXPECT_EQ(offered, DataTypeReal32);
 }
 
 }  // namespace

@@ -146,13 +146,18 @@ inline ImageDataType StoredFitsType(const CImage* image) {
     return static_cast<ImageDataType>(stored);
 }
 
-// The FITS dialog's first type: the file's own on a save back to it, else
-// the stored choice.
+// The FITS dialog's first type: the stored choice (else the image's own,
+// a real type for a processed image, which loses nothing of a file of any
+// depth); on a save back to its file an integer choice narrower than the
+// integer type the file holds starts at the file's type instead.
 inline ImageDataType FirstFitsType(const CImage* image, const std::string& path) {
+    const ImageDataType stored = StoredFitsType(image);
     const int own = OwnFileDepth(image, path);
-    if (own != 0 && IsFitsType(static_cast<int>(lumivex::DataTypeOfSourceType(own))))
-        return lumivex::DataTypeOfSourceType(own);
-    return StoredFitsType(image);
+    if (own == 0) return stored;
+    const int file = static_cast<int>(lumivex::DataTypeOfSourceType(own));
+    const int chosen = static_cast<int>(stored);
+    if (IsFitsType(file) && file > 0 && chosen > 0 && chosen < file) return static_cast<ImageDataType>(file);
+    return stored;
 }
 
 // --- Checks, conversion, records ---
