@@ -450,6 +450,14 @@ int CRegistry::UpdateRegDWORD(std::string section, std::string name, std::uint32
     return save ? WriteDWORD(section, name, &var) : ReadDWORD(section, name, def, &var);
 }
 
+bool CRegistry::TakeDamagedSettings(std::string& file, std::string& keptAs) {
+    const std::optional<settings::DamagedFile> damaged = settings::UserHive().TakeDamagedFile();
+    if (!damaged) return false;
+    file = damaged->file.string();
+    keptAs = damaged->keptAs.string();
+    return true;
+}
+
 // --- Key removal ---
 
 int CRegistry::DeleteKey(const std::string& section, const std::string& name) {

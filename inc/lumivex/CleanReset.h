@@ -34,4 +34,9 @@ LUMIVEX_APP_CORE_EXPORT std::string ResetDoneText();
 LUMIVEX_APP_CORE_EXPORT std::string ResetSkippedText();
 LUMIVEX_APP_CORE_EXPORT std::string ResetStartText();
 
+// The start's word on a settings file that could not be parsed: kept aside
+// as `keptAs` with the defaults in force, or, with no kept copy, left as
+// `file` with nothing saved in this run.
+LUMIVEX_APP_CORE_EXPORT std::string DamagedSettingsText(const std::string& file, const std::string& keptAs);
+
 }  // namespace lumivex

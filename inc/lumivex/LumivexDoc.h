@@ -171,8 +171,13 @@ public:
     [[nodiscard]] bool CanCloseFrame();
     // The save question; false keeps the document.
     [[nodiscard]] bool SaveModified();
-    // Writes the image; false leaves the document modified.
+    // Writes the image; false leaves the document modified. A path that
+    // another open document holds (it came from that file or was saved to
+    // it) is refused with a message naming that window: its own later save
+    // would overwrite this result without a word.
     [[nodiscard]] bool OnSaveDocument(const std::string& path);
+    // The other open document that holds the file `path` names, or null.
+    std::shared_ptr<CLumivexDoc> OtherDocumentOn(const std::string& path) const;
     // The framework's saves for callers that need the outcome: DoSave
     // writes to path (empty: the save dialog asks) and with replace the
     // document then takes the path; DoFileSave writes over the document's

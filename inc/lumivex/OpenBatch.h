@@ -48,7 +48,8 @@ public:
 // The bit of a camera-raw type in the raw-type mask (0 for other types).
 LUMIVEX_APP_CORE_EXPORT unsigned RawTypeBit(int type);
 // The load-settings kind of a file (the type code, 16 for a TIFF with
-// camera raw data), 0 when the file is no camera raw file.
+// camera raw data), 0 when the file is no camera raw file or a name the
+// front refuses (a named pipe, a device, a folder: no question for it).
 LUMIVEX_APP_CORE_EXPORT int RawLoadKind(const std::string& path);
 // The same for a file read as a chosen type: the type's own kind, and a
 // TIFF is tested for camera raw data only when TIFF was chosen.

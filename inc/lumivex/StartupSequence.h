@@ -8,7 +8,8 @@
 //
 // Command-line rules:
 // - an argument that names an existing file opens as given (an absolute path
-//   keeps its leading "/");
+//   keeps its leading "/"); so does one that names a folder, a named pipe
+//   or a device, whose open then refuses it with the reason;
 // - an argument with wildcards opens the first file that glob (never a
 //   shell) finds for it, under its actual name;
 // - otherwise an argument that begins with "/" or "-" is a switch: "Q",

@@ -121,8 +121,13 @@ public:
     // counts as readable and is returned as it is); 19 to 22 through their
     // readers; every other code 1.
     static int IsReadable(std::string_view name);
-    // A file (not a folder) that can be opened for reading.
+    // A file (not a folder) that can be opened for reading; the probe never
+    // waits (a named pipe without a writer answers at once).
     static int IsFileExist(std::string_view name);
+    // Why the front does not read the name ("通常のファイルではありません" for
+    // a named pipe, a device or a folder; the NUL text for a name with an
+    // embedded NUL), null when it may; a missing file is no refusal here.
+    static const char* PathRefusal(std::string_view name);
     // A folder that can be listed.
     static int IsDirectoryExist(std::string_view name);
 

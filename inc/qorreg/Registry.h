@@ -165,6 +165,12 @@ public:
 
     static int ReadDWORD(const std::string& section, const std::string& name, std::uint32_t def, std::uint32_t* out);
 
+    // The user settings file found damaged since the last call, once: true
+    // with `file` the settings file and `keptAs` the copy it was moved aside
+    // to (empty when it could not be moved: the defaults apply and nothing is
+    // saved then); false when the file was sound.
+    static bool TakeDamagedSettings(std::string& file, std::string& keptAs);
+
     // --- Writes (user hive; the section's key is created when missing) ---
 
     [[nodiscard]] static int Write(const std::string& section, const std::string& name, const std::string& value);

@@ -95,4 +95,14 @@ std::string ResetDoneText() { return "すべてのユーザ設定・更新デー
 std::string ResetSkippedText() { return "ユーザ設定・更新データは削除されていません。\r\n\r\n"; }
 std::string ResetStartText() { return "ルミベクスを起動します。"; }
 
+std::string DamagedSettingsText(const std::string& file, const std::string& keptAs) {
+    if (keptAs.empty())
+        return "設定ファイルが壊れているため、既定の設定で起動しました。\n"
+               "このファイルを移動できないため、この間の設定は保存されません。\n\n" +
+               file;
+    return "設定ファイルが壊れていたため、既定の設定で起動しました。\n"
+           "壊れたファイルは次の名前で残してあります。\n\n" +
+           keptAs;
+}
+
 }  // namespace lumivex

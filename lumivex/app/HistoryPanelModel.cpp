@@ -274,7 +274,9 @@ namespace {
 
 std::string Digest(crypto::HashAlgorithm algorithm, const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::string();
+    // A named pipe put in the file's place would hold the read for ever; a
+    // folder or a device is no source file either.
+    if (!std::filesystem::is_regular_file(path, ec)) return std::string();
     const std::unique_ptr<crypto::HashGenerator> hash = crypto::HashGenerator::Create(algorithm);
     std::ifstream in(path, std::ios::binary);
     if (!hash || !in) return std::string();

@@ -39,6 +39,9 @@ unsigned RawTypeBit(int type) {
 int RawLoadKind(const std::string& path) { return RawLoadKindAs(path, CZylImageIO::GetFileType(path)); }
 
 int RawLoadKindAs(const std::string& path, int type) {
+    // A name the front refuses (a named pipe, a device, a folder) asks no
+    // load question: its open says at once why it is not read.
+    if (CZylImageIO::PathRefusal(path)) return 0;
     if (RawTypeBit(type) != 0) return type;
     // A TIFF with camera raw data is asked as the Canon kind.
     if (type == ImageFileType::kTiff && CZylImageIO::CheckTiffRaw(path)) return ImageFileType::kCrw;
@@ -159,9 +162,13 @@ BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& 
     return EachUnderProgress(host, files, [&host](const std::string& path, BatchResult& r) {
         CReadParam options;
         options.SetFileType(ImageFileType::kPhotoCd);
-        (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
-        const bool asked = host.AskPcdResolution(path, options);
-        (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
+        // A refused name is not asked about: its open says why.
+        bool asked = true;
+        if (!CZylImageIO::PathRefusal(path)) {
+            (void)host.Progress(PROGRESS_SAVE_TEXT, nullptr);
+            asked = host.AskPcdResolution(path, options);
+            (void)host.Progress(PROGRESS_RESTORE_TEXT, nullptr);
+        }
         // A cancelled question passes over this file only.
         if (!asked)
             r.refused = true;
@@ -174,7 +181,8 @@ BatchResult RunPhotoCdOpen(OpenBatchHost& host, const std::vector<std::string>& 
 namespace {
 
 // Each file not open yet is opened as `type` (an ImageFileType code); `ask` completes its options
-// and answers false when the user cancels, which passes over that file only.
+// and answers false when the user cancels, which passes over that file only. A name the front
+// refuses is not asked about: its open says why.
 template <class Ask>
 BatchResult OpenEachAs(OpenBatchHost& host, const std::vector<std::string>& files, int type, Ask ask) {
     BatchResult r;
@@ -186,7 +194,7 @@ BatchResult OpenEachAs(OpenBatchHost& host, const std::vector<std::string>& file
         }
         CReadParam options;
         options.SetFileType(type);
-        if (!ask(path, options)) {
+        if (!CZylImageIO::PathRefusal(path) && !ask(path, options)) {
             r.refused = true;
             continue;
         }

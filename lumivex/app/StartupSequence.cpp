@@ -47,12 +47,20 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+bool NamesAnything(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 StartupHost::~StartupHost() = default;
 
 ResolvedArgument ResolveArgument(const std::string& arg) {
     if (NamesFile(arg)) return {ArgumentKind::File, arg};
+    // A folder, or a link to nothing, is no switch either: its open refuses
+    // it with the reason, where taking it for a switch would say nothing.
+    if (NamesAnything(arg)) return {ArgumentKind::File, arg};
     if (HasWildcard(arg)) {
         std::string match = FirstGlobMatch(arg);
         if (!match.empty()) return {ArgumentKind::File, std::move(match)};

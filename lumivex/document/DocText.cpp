@@ -1,6 +1,9 @@
 #include "DocText.h"
 
+#include "qorios/ZylImageIO.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumivex::doc {
@@ -60,12 +63,20 @@ std::string ReplaceFirst(std::string_view text, std::string_view token, std::str
 }
 
 bool CanOpenForReading(const std::string& path) {
-    if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.empty() || NameRefusal(path)) return false;
+    // Without O_NONBLOCK a named pipe put there since the look would hold
+    // the open until a writer comes; the descriptor's own type decides.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // Only the opening is asked; a close error loses nothing.
     (void)::close(fd);
-    return true;
+    return regular;
 }
+
+const char* NameRefusal(const std::string& path) { return CZylImageIO::PathRefusal(path); }
+
+std::string RefusedName(const std::string& path, const char* why) { return why ? path + "\n(" + why + ")" : path; }
 
 }  // namespace lumivex::doc

@@ -19,8 +19,16 @@ bool SameFolder(std::string_view a, std::string_view b);
 bool EqualNoCase(std::string_view a, std::string_view b);
 // The text with the first `token` replaced by `value`.
 std::string ReplaceFirst(std::string_view text, std::string_view token, std::string_view value);
-// Whether the file can be opened for reading (opened and closed at once).
+// Whether the name is a regular file that can be opened for reading
+// (opened and closed at once). The probe never waits: a named pipe, a
+// device or a folder is no document's file and answers false at once.
 bool CanOpenForReading(const std::string& path);
+// Why the file front refuses the name as a document's file, in its own
+// words (a named pipe, a device, a folder, an embedded NUL), or null; a
+// missing file is left to the open or the save, which say so themselves.
+const char* NameRefusal(const std::string& path);
+// The name as the front's messages show a refused one: "<path>\n(<why>)".
+std::string RefusedName(const std::string& path, const char* why);
 
 // Message texts of the document.
 inline constexpr const char* kUndoText = "元に戻す(&U)\tCtrl+Z";
@@ -33,6 +41,8 @@ inline constexpr const char* kMaskUserQuestion = "マスク画像として選択
 inline constexpr const char* kRecordingQuestion = "ワークフローを記録中です。記録を終了して画像を閉じますか？";
 inline constexpr const char* kSaveWhileEditing = "この画像は履歴を編集中です。\n現在の編集を全て確定して保存しますか？";
 inline constexpr const char* kSaveQuestion = "%1 への変更を保存しますか?";
+inline constexpr const char* kSaveOverOpenDocument =
+    "このファイルは別のウィンドウ「%1」で開かれています。\nそのウィンドウを閉じてから保存してください。";
 inline constexpr const char* kUntitled = "無題";
 inline constexpr const char* kRevertWhileEditing = "履歴編集中です。\n履歴編集を破棄して元の画像を再読み込みします。";
 inline constexpr const char* kRevertModified = "変更された画像を元に戻します。";

@@ -211,7 +211,10 @@ bool CLumivexDoc::OnOpenDocument(const std::string& path) {
     const bool pseudo = last == "_TWAIN_" || last == "_CLIPBOARD_";
     const std::string source = pseudo ? last : path;
     if (!pseudo && !lumivex::doc::CanOpenForReading(path)) {
-        services_.prompter->FileioMsgBox(3, path, lumivex::doc::kIconWarning);
+        // A named pipe, a device or a folder is refused with the front's
+        // reason before any reader, dialog or question sees it.
+        const std::string shown = lumivex::doc::RefusedName(path, lumivex::doc::NameRefusal(path));
+        services_.prompter->FileioMsgBox(3, shown, lumivex::doc::kIconWarning);
         return false;
     }
     const CReadParam options = services_.readOptions ? *services_.readOptions : CReadParam();

@@ -37,7 +37,45 @@ std::string CLumivexDoc::NewestStepId() const {
     return node ? node->uuid() : std::string();
 }
 
+namespace {
+
+// Both names reach one file: the same file on disk, or, for a file not
+// (or no longer) there, the same absolute name.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const std::filesystem::path fa = std::filesystem::absolute(a, ec);
+    if (ec) return false;
+    const std::filesystem::path fb = std::filesystem::absolute(b, ec);
+    return !ec && fa.lexically_normal() == fb.lexically_normal();
+}
+
+}  // namespace
+
+std::shared_ptr<CLumivexDoc> CLumivexDoc::OtherDocumentOn(const std::string& path) const {
+    if (!services_.documents || path.empty()) return nullptr;
+    for (const auto& doc : services_.documents->Documents()) {
+        if (doc.get() == this || !doc->m_pImage || doc->path_.empty()) continue;
+        // A new image's suggested name holds no file until it is saved.
+        std::error_code ec;
+        if (!doc->m_pImage->IsSaveableFile() && !std::filesystem::exists(doc->path_, ec)) continue;
+        if (SameFile(doc->path_, path)) return doc;
+    }
+    return nullptr;
+}
+
 bool CLumivexDoc::OnSaveDocument(const std::string& path) {
+    // The document's own file may have been replaced by a named pipe or a
+    // folder since: not written over, with the reason.
+    if (const char* why = doc::NameRefusal(path)) {
+        services_.prompter->FileioMsgBox(2, doc::RefusedName(path, why), doc::kIconWarning);
+        return false;
+    }
+    if (const std::shared_ptr<CLumivexDoc> other = OtherDocumentOn(path)) {
+        const std::string text = path + "\n\n" + doc::ReplaceFirst(doc::kSaveOverOpenDocument, "%1", other->GetTitle());
+        (void)Ask(text, doc::kOk | doc::kIconWarning);
+        return false;
+    }
     if (!services_.files->WriteImageFile(m_pImage.get(), path, 1)) return false;
     SetModifiedFlag(false);
     (void)lumivex::msg::send_message(services_.frame->MainWindow(), lumivex::WM_REFRESH_FOLDER_BAR, 0, 0);
@@ -107,6 +145,12 @@ void CLumivexDoc::OnFileSaveAs() {
     if (!ec && !name.empty() && doc::SameFolder(doc::FolderOf(name), current.string())) name = doc::LastElement(name);
     if (!services_.prompter->GetSaveImageFileName(name, m_pImage->IsSaveableFormat())) return;
 
+    // A named pipe, a device or a folder is no file to save over; the
+    // probes below would wait on the pipe or make nothing.
+    if (const char* why = doc::NameRefusal(name)) {
+        services_.prompter->FileioMsgBox(2, doc::RefusedName(name, why), doc::kIconWarning);
+        return;
+    }
     // Writability probe: an existing file that opens for reading is left
     // alone; otherwise a new file must be possible (and is removed again).
     if (!doc::CanOpenForReading(name)) {

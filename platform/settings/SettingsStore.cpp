@@ -195,9 +195,10 @@ struct Hive::Impl {
 
     std::mutex mutex;
     KeyNode tree;
-    UniqueFd parsed;           // the file tree came from; keeps its inode in use
-    std::optional<FileId> id;  // identity of `parsed`
-    bool unreadable = false;   // the file exists but could not be read
+    UniqueFd parsed;                     // the file tree came from; keeps its inode in use
+    std::optional<FileId> id;            // identity of `parsed`
+    bool unreadable = false;             // the file exists but could not be read
+    std::optional<DamagedFile> damaged;  // not yet handed on
 
     Impl(fs::path f, Access a) : file(std::move(f)), access(a) {}
 
@@ -245,6 +246,7 @@ struct Hive::Impl {
         if (access == Access::ReadOnly) {
             std::fprintf(stderr, "lumivex: settings file %s cannot be parsed (%s); it is ignored\n", file.c_str(),
                          error.c_str());
+            damaged = DamagedFile{file, {}, error};
             // Keep its identity so that the message comes once per version.
             tree = KeyNode{};
             parsed = std::move(fd);
@@ -272,6 +274,7 @@ struct Hive::Impl {
         if (::rename(file.c_str(), aside.c_str()) == 0) {
             std::fprintf(stderr, "lumivex: settings file %s cannot be parsed (%s); kept as %s, defaults apply\n",
                          file.c_str(), error.c_str(), aside.c_str());
+            damaged = DamagedFile{file, aside, error};
             Forget();
             unreadable = false;
             return;
@@ -280,6 +283,7 @@ struct Hive::Impl {
                      "lumivex: settings file %s cannot be parsed (%s) nor moved aside (%s); defaults apply and "
                      "settings are not saved\n",
                      file.c_str(), error.c_str(), std::strerror(errno));
+        damaged = DamagedFile{file, {}, error};
         // Keep its identity so that the message comes once per version.
         tree = KeyNode{};
         parsed = std::move(fd);
@@ -351,6 +355,12 @@ struct Hive::Impl {
 };
 
 Hive::Hive(fs::path file, Access access) : impl_(std::make_unique<Impl>(std::move(file), access)) {}
+
+std::optional<DamagedFile> Hive::TakeDamagedFile() {
+    std::lock_guard guard(impl_->mutex);
+    impl_->Refresh(false);
+    return std::exchange(impl_->damaged, std::nullopt);
+}
 Hive::~Hive() = default;
 
 const fs::path& Hive::file() const noexcept { return impl_->file; }

@@ -19,7 +19,7 @@
 // - A file that cannot be parsed is never overwritten: a writable hive moves
 //   it aside to "<file>.damaged-<date>-<time>" and says so on stderr; a
 //   read-only hive reports it once. Either way the hive reads as empty, so
-//   the defaults apply.
+//   the defaults apply, and TakeDamagedFile hands the event on once.
 // - A file that exists but cannot be read makes every change fail, so that
 //   nothing the user stored is replaced by an empty hive.
 //
@@ -79,6 +79,13 @@ enum class Status {
     IoError,      // the file could not be read, written or locked
 };
 
+// A file of the hive that could not be parsed, as the user is told of it.
+struct DamagedFile {
+    std::filesystem::path file;    // the hive's file
+    std::filesystem::path keptAs;  // where it was moved aside; empty when it stayed (not moved, or read-only)
+    std::string reason;            // the parser's words
+};
+
 class Hive {
 public:
     enum class Access { ReadOnly, ReadWrite };
@@ -108,6 +115,11 @@ public:
     Status DeleteTree(std::string_view key);
     // Gives a key a new name below the same parent.
     Status RenameKey(std::string_view key, std::string_view newName);
+
+    // The last damaged file met since the previous call, once (the file is
+    // looked at first); none when every read found it sound. The program
+    // tells the user of it in its window, where stderr would not be seen.
+    std::optional<DamagedFile> TakeDamagedFile();
 
 private:
     struct Impl;

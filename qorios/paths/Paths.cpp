@@ -74,7 +74,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 int CZylImageIO::IsFileExist(std::string_view name) {
     if (name.empty()) return 0;
-    const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe without a writer would hold a plain open for ever.
+    const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
     struct stat st {};
     const bool isFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -126,6 +126,8 @@ void FoldScaleOffset(CImage* image, Real scale, Real offset) {
 
 }  // namespace
 
+const char* CZylImageIO::PathRefusal(std::string_view name) { return lumivex::qorios::PathRefusal(name); }
+
 int CZylImageIO::CheckFitsRaw(const std::string& path) {
     return lumivex::qorios::PathRefusal(path) ? 0 : CFits::CheckFitsRaw(path);
 }

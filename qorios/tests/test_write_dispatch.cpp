@@ -657,6 +657,89 @@ TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
     EXPECT_FALSE(fs::exists(Path("e.png")));
 }
 
+// A save back to the file the image came from or was last saved to offers
+// that file's own depth in the options, whatever the remembered choice; a
+// save to a new name offers the remembered one. Both families, every format
+// here whose options offer a depth. FITS keeps a remembered type that is
+// real or wider than the file's (nothing of the data is lost), and starts
+// at the file's type only where the remembered one is narrower.
+TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
+    struct Row {
+        const char* name;
+        bool optionSet;
+        int deeperRemembered;  // offered over the 8-bit file when 16 is remembered
+    };
+    const Row rows[] = {{"d.png", false, 8}, {"d.png", true, 8},   {"d.tif", false, 8},
+                        {"d.tif", true, 8},  {"d.fts", false, 16}, {"d.fts", true, 16}};
+    int offered = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSavePng = [&](lumivex::SavePngChoice& c) {
+        offered = c.bits16 ? 16 : 8;
+        return 0;
+    };
+    ui.askSaveTiff = [&](lumivex::SaveTiffChoice& c) {
+        offered = c.bitsPixel;
+        return 0;
+    };
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        offered = c.bitsPixel;
+        return 0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.optionSet ? " option set" : " plain"));
+        ClearWriteSettings();
+        SetInt("SaveFitsBitsPixel", 8);  // FITS remembers the image's own type otherwise
+        lumivex::SetFileWriteUi(ui);
+        auto image = FloatImage(manager_, 2, 1, {10.f, 200.f});
+        const std::string path = Path(row.name);
+        // Written at `bits` without a question, as a Save As would.
+        auto write = [&](int bits) {
+            CWriteParam p;
+            p.m_bShowDialog = 0;
+            p.m_nPngBitsPixel = bits;
+            p.m_nTiffBitsPixel = bits;
+            p.m_nFitsBitsPixel = static_cast<ImageDataType>(bits);
+            return CZylImageIO::WriteImageFile(image.get(), path, &p);
+        };
+        auto ask = [&](const std::string& target) {
+            offered = 0;
+            if (row.optionSet) {
+                CWriteParam p;
+                EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), target, &p), 0);
+            } else {
+                EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), target, 1), 0);
+            }
+            return offered;
+        };
+        ASSERT_EQ(write(16), 1);
+        const std::string sum = Slurp(path);
+        EXPECT_EQ(ask(path), 16);
+        EXPECT_EQ(Slurp(path), sum);  // the cancelled options write nothing
+        EXPECT_EQ(ask(Path(std::string("new-") + row.name)), 8);
+        // Saved at 8 bits since: the file's depth now.
+        ASSERT_EQ(write(8), 1);
+        EXPECT_EQ(ask(path), 8);
+        SetInt("SaveTiffBitsPixel", 16);
+        SetInt("SavePngBitDepth", 1);
+        SetInt("SavePngBitPixel", 16);
+        SetInt("SaveFitsBitsPixel", 16);
+        EXPECT_EQ(ask(path), row.deeperRemembered);
+        EXPECT_EQ(ask(Path(std::string("new-") + row.name)), 16);
+    }
+    // A processed image saved back to its 16-bit FITS file: nothing
+    // remembered, its own real type is offered as before.
+    ClearWriteSettings();
+    lumivex::SetFileWriteUi(ui);
+    auto image = FloatImage(manager_, 2, 1, {10.5f, 200.25f});
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nFitsBitsPixel = DataTypeInt16;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("camera.fts"), &p), 1);
+    offered = 0;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("camera.fts"), 1), 0);
+    EXPECT_EQ(offered, DataTypeReal32);
+}
+
 }  // namespace
 
 namespace {

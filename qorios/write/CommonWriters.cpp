@@ -2,6 +2,7 @@
 #include "WriteSupport.h"
 
 #include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -11,6 +12,8 @@
 #include "qortif/Tiff.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 using namespace lumivex::write;
 
@@ -62,6 +65,24 @@ int OwnTiffType(const CImage* image) {
 
 }  // namespace
 
+namespace lumivex::write {
+
+int OwnFileDepth(const CImage* image, const std::string& path) {
+    if (!image || path.empty() || image->GetOrgFileName().empty()) return 0;
+    std::error_code ec;
+    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return 0;
+    // The header read opens the file: a name that is no regular file is
+    // never opened.
+    if (CZylImageIO::PathRefusal(path)) return 0;
+    CZylImage header;
+    CReadParam options;
+    options.SetFileTypeDefaulted(path);
+    if (!CZylImageIO::ReadHeaderFile(&header, path, &options, 0)) return 0;
+    return header.GetSourceType();
+}
+
+}  // namespace lumivex::write
+
 // --- TIFF ---
 
 int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWriteParam* param) {
@@ -78,7 +99,8 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     int bits = 8, compress = 0, order = 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        lumivex::SaveTiffChoice c{ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
+        const int own = OwnFileDepth(image, path);
+        lumivex::SaveTiffChoice c{IsEightOrSixteen(own) ? own : ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
                                   ReadIntIn("SaveTiffCompress", 0, IsTiffCompress),
                                   ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
         if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
@@ -123,8 +145,9 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     ImageDataType target = DataTypeInt8;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0),
-                                 ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0};
+        const int own = OwnFileDepth(image, path);
+        const int bits16 = IsEightOrSixteen(own) ? (own == 16 ? 1 : 0) : (ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0);
+        lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0), bits16};
         if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
         StoreInt("SavePngCompression", c.compression);
         StoreFlag("SavePngInterlace", c.interlace);
@@ -218,6 +241,7 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int sho
     if (!IsUsable(image, path)) return 0;
     int bits = ReadIntIn("SaveBmpBits", 24, [](int v) { return v == 8 || v == 24; });
     if (showDialog) {
+        if (const int own = OwnFileDepth(image, path); own == 8 || own == 24) bits = own;
         const auto ui = lumivex::GetFileWriteUi();
         if (!ui.askSaveBmp || !ui.askSaveBmp(bits)) return 0;
         StoreInt("SaveBmpBits", bits);

@@ -113,7 +113,7 @@ int CZylImageIO::SetWriteImageParam(CZylImage* image, const std::string& path, C
 int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
-    lumivex::SaveFitsChoice choice{StoredFitsType(image)};
+    lumivex::SaveFitsChoice choice{FirstFitsType(image, path)};
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
@@ -165,7 +165,8 @@ int CZylImageIO::SetWriteSbigParam(CZylImage* image, const std::string& path, CW
 int CZylImageIO::SetWriteTiffParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
-    lumivex::SaveTiffChoice c{ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
+    const int own = OwnFileDepth(image, path);
+    lumivex::SaveTiffChoice c{IsEightOrSixteen(own) ? own : ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
                               ReadIntIn("SaveTiffCompress", 0, [](int v) { return v >= 0 && v <= 2; }),
                               ReadIntIn("SaveTiffByteOrder", 0, [](int v) { return v == 0 || v == 1; })};
     if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
@@ -195,6 +196,7 @@ int CZylImageIO::SetWriteBmpParam(CZylImage* image, const std::string& path, CWr
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
     int bits = ReadIntIn("SaveBmpBitsPixel", 24, [](int v) { return v == 8 || v == 24; });
+    if (const int own = OwnFileDepth(image, path); own == 8 || own == 24) bits = own;
     if (!ui.askSaveBmp || !ui.askSaveBmp(bits)) return 0;
     if (bits != 8 && bits != 24) return 0;
     StoreInt("SaveBmpBitsPixel", bits);
@@ -206,8 +208,10 @@ int CZylImageIO::SetWritePngParam(CZylImage* image, const std::string& path, CWr
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
     // This family keeps the stored value one above the dialog's.
+    const int own = OwnFileDepth(image, path);
+    const int bits16 = IsEightOrSixteen(own) ? (own == 16 ? 1 : 0) : (ReadInt("SavePngBitPixel", 8) != 8 ? 1 : 0);
     lumivex::SavePngChoice c{ReadIntIn("SavePngCompression", 7, [](int v) { return v >= 1 && v <= 10; }) - 1,
-                             ReadFlag("SavePngInterlace", 0), ReadInt("SavePngBitPixel", 8) != 8 ? 1 : 0};
+                             ReadFlag("SavePngInterlace", 0), bits16};
     if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
     StoreInt("SavePngCompression", c.compression + 1);
     StoreFlag("SavePngInterlace", c.interlace);
@@ -324,7 +328,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     if (!IsUsable(image, path)) return 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        lumivex::SaveFitsChoice choice{StoredFitsType(image)};
+        lumivex::SaveFitsChoice choice{FirstFitsType(image, path)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);

@@ -132,10 +132,32 @@ inline bool IsWriteLevel(int v) { return v == 0 || v == 1 || v == 2 || v == 4; }
 inline bool IsEightOrSixteen(int v) { return v == 8 || v == 16; }
 inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 3; }
 
+// The sample depth (a source-type code: 8, 16, 24, -32 ...) of the file a
+// save goes back to: when `path` names the file the image came from or was
+// last saved to, the depth that file holds now, read from its header; 0 for
+// any other target, or a file that does not read as its name's format. The
+// options of such a save start at this depth, so that a return over the
+// user's file keeps its depth; a save to a new name keeps the defaults.
+int OwnFileDepth(const CImage* image, const std::string& path);
+
 inline ImageDataType StoredFitsType(const CImage* image) {
     const int own = image->GetBitsPixel();
     const int stored = ReadIntIn("SaveFitsBitsPixel", own, IsDataType);
     return static_cast<ImageDataType>(stored);
+}
+
+// The FITS dialog's first type: the stored choice (else the image's own,
+// a real type for a processed image, which loses nothing of a file of any
+// depth); on a save back to its file an integer choice narrower than the
+// integer type the file holds starts at the file's type instead.
+inline ImageDataType FirstFitsType(const CImage* image, const std::string& path) {
+    const ImageDataType stored = StoredFitsType(image);
+    const int own = OwnFileDepth(image, path);
+    if (own == 0) return stored;
+    const int file = static_cast<int>(lumivex::DataTypeOfSourceType(own));
+    const int chosen = static_cast<int>(stored);
+    if (IsFitsType(file) && file > 0 && chosen > 0 && chosen < file) return static_cast<ImageDataType>(file);
+    return stored;
 }
 
 // --- Checks, conversion, records ---

@@ -264,11 +264,28 @@ TEST(SettingsStore, ADamagedFileIsKeptAsideAndDefaultsApply) {
     EXPECT_EQ(FileText(s.dir / strays[0]), damaged);
     EXPECT_NE(message.find(strays[0]), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(s.file));
+    // Handed on once for the user's window, naming the kept copy.
+    const std::optional<settings::DamagedFile> told = s.hive.TakeDamagedFile();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->file, s.file);
+    EXPECT_EQ(told->keptAs, s.dir / strays[0]);
+    EXPECT_FALSE(told->reason.empty());
+    EXPECT_FALSE(s.hive.TakeDamagedFile());
 
     // New settings go into a new file; the damaged one stays as it was.
     ASSERT_EQ(s.hive.SetValue("Software\\Orlenwick", "New", Value::DWord(1)), Status::Ok);
     EXPECT_EQ(Hive(s.file, Hive::Access::ReadOnly).QueryValue("Software\\Orlenwick", "New"), Value::DWord(1));
     EXPECT_EQ(FileText(s.dir / strays[0]), damaged);
+    // The sound file gives nothing to tell, even when nothing read it yet.
+    EXPECT_FALSE(s.hive.TakeDamagedFile());
+    ScratchHive fresh;
+    WriteFile(fresh.file, "not a settings file\n");
+    testing::internal::CaptureStderr();
+    const std::optional<settings::DamagedFile> first = fresh.hive.TakeDamagedFile();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->keptAs.parent_path(), fresh.dir);
+    EXPECT_TRUE(fs::exists(first->keptAs));
 }
 
 TEST(SettingsStore, AWriteNeverReplacesADamagedFile) {

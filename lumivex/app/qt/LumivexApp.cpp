@@ -1169,6 +1169,12 @@ void CLumivexApp::CloseSplash() {
 }
 
 void CLumivexApp::ShowNotice() {
+    // Once the splash is gone and the window is up: a settings file that
+    // could not be parsed was kept aside (or left where it is) and this run
+    // starts from the defaults, which the user is told here, once.
+    std::string file, keptAs;
+    if (CRegistry::TakeDamagedSettings(file, keptAs))
+        (void)ShowMessage(DamagedSettingsText(file, keptAs), MB_OK | MB_ICONWARNING);
     notice_.Show([] { return CCommonNetwork::IsConnected() != 0; },
                  [this](const std::string& url, int width) {
                      CDlgNotice dialog(url, width, frame_.get());
@@ -1270,6 +1276,12 @@ bool CLumivexApp::CreateDocumentAs(const std::string& path, const CReadParam& op
 }
 
 void CLumivexApp::OpenMovie(const std::string& path) {
+    // A named pipe, a device or a folder would hold the movie's probes.
+    if (const char* why = CZylImageIO::PathRefusal(path)) {
+        FileioMsgBox(docs_ ? docs_->MainWindow() : msg::WindowHandle(), 3, ApplicationName(), path + "\n(" + why + ")",
+                     MB_OK | MB_ICONWARNING);
+        return;
+    }
     // The movie dialog numbers the documents it makes from the window
     // counter, which it advances and hands back.
     CMovie movie(path);

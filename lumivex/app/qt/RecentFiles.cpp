@@ -15,8 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 
 namespace lumivex {
 
@@ -25,6 +28,17 @@ constexpr int kFirstRecent = CMainFrame::kFirstRecentFileCommand;
 constexpr int kRecentCount = CMainFrame::kRecentFileCommands;
 // The place of the list while it is empty, greyed.
 constexpr const char* kEmptyRecentText = "最近使ったファイル";
+
+bool IsReadableRegularFile(const std::string& path) {
+    if (path.empty() || CZylImageIO::PathRefusal(path)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    (void)::close(fd);  // only the opening is asked
+    return regular;
+}
+
 }  // namespace
 
 void CLumivexApp::BindRecentFiles() {
@@ -89,9 +103,13 @@ void CLumivexApp::UpdateRecentFileStates(const FrameState& state) {
 void CLumivexApp::OpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(recent_.Entries().size())) return;
     const RecentEntry entry = GetFileNameAndPrm(recent_.Entries()[std::size_t(index)]);
-    if (!std::ifstream(entry.path, std::ios::binary)) {
-        // Gone or unreadable: said once, and the entry leaves the list.
-        FileioMsgBox(docs_->MainWindow(), 3, ApplicationName(), entry.path, MB_OK | MB_ICONWARNING);
+    // Gone, unreadable, or no longer a regular file (a named pipe put in its
+    // place would hold a plain open for ever): said once, with the front's
+    // reason, and the entry leaves the list.
+    if (!IsReadableRegularFile(entry.path)) {
+        const char* why = CZylImageIO::PathRefusal(entry.path);
+        const std::string shown = why ? entry.path + "\n(" + why + ")" : entry.path;
+        FileioMsgBox(docs_->MainWindow(), 3, ApplicationName(), shown, MB_OK | MB_ICONWARNING);
         recent_.Remove(index);
         (void)recent_.Save();  // as in AddToRecentFileList
         FillRecentFiles();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -282,6 +284,14 @@ TEST_F(HistoryPanel, FileDigestsAgainstSha1sumAndSha256sum) {
     }
     EXPECT_EQ(GetFileDigest(folder / "none"), "");
     EXPECT_FALSE(RecordedDigestMatches("sha1:", folder / "none"));
+    // A named pipe without a writer in the file's place, and a folder: no
+    // digest, and no wait.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_directory(folder / "dir");
+    for (const char* name : {"pipe", "dir"}) {
+        EXPECT_EQ(GetFileDigest(folder / name), "") << name;
+        EXPECT_FALSE(RecordedDigestMatches("sha1:", folder / name)) << name;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -254,6 +258,39 @@ TEST(OpenBatch, PhotoCdUnsignedFitsAndByteImageOpens) {
     EXPECT_EQ(raw.forcedOptions[0].GetWidth(), 64);
     EXPECT_EQ(raw.forcedOptions[0].GetBitsPixel(), DataTypeInt16);
     EXPECT_EQ(std::count(raw.codes.begin(), raw.codes.end(), PROGRESS_ENABLE_CANCEL), 0);
+}
+
+// Names that are no regular file (named pipes without a writer, a folder)
+// are asked no load, resolution or layout question, which would only come
+// before the open's refusal; each goes straight to its open.
+TEST(OpenBatch, WhatIsNoRegularFileIsAskedNothing) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lumivex-open-batch-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder.nef");
+    const std::string cr3 = (dir / "x.cr3").string(), tif = (dir / "x.tif").string(), pcd = (dir / "x.pcd").string(),
+                      raw = (dir / "x.raw").string(), folder = (dir / "folder.nef").string();
+    for (const std::string& pipe : {cr3, tif, pcd, raw}) ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    for (const std::string& name : {cr3, tif, folder}) EXPECT_EQ(RawLoadKind(name), 0) << name;
+    EXPECT_EQ(RawLoadKindAs(tif, ImageFileType::kTiff), 0);
+    EXPECT_EQ(RawLoadKindAs(cr3, ImageFileType::kCrw), 0);
+
+    FakeHost host;
+    const BatchResult r = RunOpenBatch(host, {cr3, folder, tif});
+    EXPECT_TRUE(host.asked.empty()) << host.asked.front();
+    EXPECT_EQ(host.created, (std::vector<std::string>{cr3, folder, tif}));
+    EXPECT_FALSE(r.refused);
+    unsigned mask = 0;
+    FakeHost drop;
+    (void)RunDropBatch(drop, {cr3, folder}, mask);
+    EXPECT_TRUE(drop.asked.empty());
+    EXPECT_EQ(drop.created, (std::vector<std::string>{cr3, folder}));
+    FakeHost special;
+    (void)RunPhotoCdOpen(special, {pcd});
+    (void)RunByteImageOpen(special, {raw});
+    EXPECT_TRUE(special.asked.empty()) << special.asked.front();
+    EXPECT_EQ(special.forced, (std::vector<std::string>{"13:" + pcd, "14:" + raw}));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OpenBatch, OpenFilesAreOnlyActivatedAndPathsKeepTheirCase) {

@@ -222,6 +222,8 @@ TEST_F(StartupTest, ArgumentsAreFilesSwitchesOrMissingByTheFileSystem) {
     Touch(dir_ / "Star.fits");
     Touch(dir_ / "-dash.fits");
     Touch(dir_ / "Q");  // a file named like a switch
+    fs::create_directory(dir_ / "y.fits");
+    ASSERT_EQ(::mkfifo((dir_ / "x.fits").c_str(), 0600), 0);
     struct Row {
         std::string arg;
         ArgumentKind kind;
@@ -235,6 +237,10 @@ TEST_F(StartupTest, ArgumentsAreFilesSwitchesOrMissingByTheFileSystem) {
         {d + "/-dash.fits", ArgumentKind::File, d + "/-dash.fits"},
         {d + "/none*.fits", ArgumentKind::Switch, d + "/none*.fits"},
         {"-CLEAN", ArgumentKind::Switch, "-CLEAN"},
+        // A folder and a named pipe: files to open, which their open refuses
+        // with the reason (a switch would have said nothing).
+        {d + "/y.fits", ArgumentKind::File, d + "/y.fits"},
+        {d + "/x.fits", ArgumentKind::File, d + "/x.fits"},
         {"missing.fits", ArgumentKind::Missing, "missing.fits"},
         {"$(touch " + d + "/pwned)*", ArgumentKind::Missing, "$(touch " + d + "/pwned)*"},
     };

@@ -6,6 +6,8 @@
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageWriters.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -504,6 +506,111 @@ TEST_F(DocumentSave, RevertReadsTheFileAgainAndAsksWhenItChanged) {
     prompter.newImages.push_back(lumivex::NewImageRequest{3, 3, false, {}});
     auto fresh = list.NewDocument();
     EXPECT_FALSE(fresh->OnUpdateResume());
+}
+
+// A name that is no regular file: a named pipe (with a writer, and without
+// one, where a plain open would wait for ever), a folder and a device. The
+// open, Save As and Revert refuse it at once with the front's reason, and
+// nothing reads or replaces it.
+TEST_F(DocumentSave, WhatIsNoRegularFileIsRefusedAtOnceByEveryProbe) {
+    FrontAnswers front;
+    const fs::path held = folder / "held.fits", pipe = folder / "x.fts", dir = folder / "y.fits";
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir);
+    // A writer that stays: a plain open would then succeed and hand the pipe on.
+    const int writer = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string why = "\n(通常のファイルではありません)";
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    for (const fs::path& path : {held, pipe, dir, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        prompter.fileio.clear();
+        const int before = opens;
+        EXPECT_FALSE(list.OpenDocumentFile(path.string()));
+        EXPECT_EQ(prompter.fileio, (std::vector<std::pair<int, std::string>>{{3, path.string() + why}}));
+        EXPECT_EQ(opens, before);
+        EXPECT_TRUE(front.messages.empty()) << front.messages.front();
+
+        prompter.fileio.clear();
+        prompter.saveNames.push_back(path.string());
+        doc->OnFileSaveAs();
+        EXPECT_EQ(prompter.fileio, (std::vector<std::pair<int, std::string>>{{2, path.string() + why}}));
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_NE(doc->GetPathName(), path.string());
+    }
+    EXPECT_EQ(list.Documents().size(), 1u);
+    EXPECT_EQ(fs::status(held).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+
+    // The document's own file replaced by a pipe: no Revert is offered, and
+    // none reads it.
+    const fs::path own = doc->m_pBaseImage->GetOrgFileName();
+    ASSERT_TRUE(fs::remove(own));
+    ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0);
+    EXPECT_FALSE(doc->OnUpdateResume());
+    doc->OnResume();
+    EXPECT_TRUE(doc->IsModified());
+    // Nor does a save write over it.
+    prompter.fileio.clear();
+    doc->SetPathName(own.string(), false);
+    doc->OnFileSave();
+    EXPECT_EQ(prompter.fileio, (std::vector<std::pair<int, std::string>>{{2, own.string() + why}}));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(fs::status(own).type(), fs::file_type::fifo);
+    ::close(writer);
+}
+
+// A save to the file of another open document: Save As and a later save
+// are refused naming that window, and the file keeps what it holds.
+TEST_F(DocumentSave, ASaveOntoTheFileOfAnotherOpenDocumentIsRefused) {
+    FrontAnswers front;
+    const fs::path p = Root("P.fits", 0.f);
+    auto first = list.OpenDocumentFile(p.string());
+    auto other = list.OpenDocumentFile(Root("A.fits", 20.f).string());
+    ASSERT_TRUE(first && other);
+    Plus(*other, 1.0);
+    const std::string before = Sum("sha1sum", p);
+    const std::string refusal =
+        "\n\nこのファイルは別のウィンドウ「P.fits」で開かれています。\nそのウィンドウを閉じてから保存してください。";
+    // Save As with the name as typed and as another spelling of the same file.
+    for (const std::string& name : {p.string(), (folder / "." / "P.fits").string()}) {
+        SCOPED_TRACE(name);
+        prompter.boxes.clear();
+        prompter.saveNames.push_back(name);
+        other->OnFileSaveAs();
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0], name + refusal);
+        EXPECT_TRUE(front.asked.empty());  // refused before the options
+        EXPECT_EQ(Sum("sha1sum", p), before);
+        EXPECT_TRUE(other->IsModified());
+        EXPECT_EQ(other->GetTitle(), "A.fits");
+    }
+
+    // Two windows on one file (as a save before this refusal could leave
+    // them): neither's save writes over the other's, the close's save neither.
+    auto second = list.OpenDocumentFile(p.string());
+    ASSERT_TRUE(second);
+    Plus(*first, 2.0);
+    prompter.boxes.clear();
+    first->OnFileSave();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0], p.string() + refusal);
+    EXPECT_TRUE(first->IsModified());
+    prompter.boxes.clear();
+    prompter.boxAnswers = {kAnswerYes, kAnswerOk};
+    EXPECT_FALSE(first->SaveModified());
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(Sum("sha1sum", p), before);
+
+    // Once the other window is closed the save goes through.
+    ASSERT_TRUE(second->CloseDocument());
+    prompter.boxes.clear();
+    first->OnFileSave();
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_NE(Sum("sha1sum", p), before);
 }
 
 TEST_F(DocumentSave, ClosingChecksMasksAndTheAlignmentPreview) {
