@@ -500,10 +500,13 @@ void CMainFrame::ApplyDarkAdjustments() {
             .arg(bg, text));
     // The separators between the docks are the dark style's (QorStyle.h): a
     // style sheet on the window itself would reach every dialog made with it
-    // as parent and draw their text in the application's palette.
+    // as parent and draw their text in the application's palette. A floating
+    // dock is a window of its own, so the same holds for the docks: they take
+    // the dark palette and style themselves, as a window does, and the boxes
+    // shown over a floating bar keep their own colours.
     for (QDockWidget* d :
          {static_cast<QDockWidget*>(sideBar_), folderBar_, workFlowBar_, static_cast<QDockWidget*>(editBar_)})
-        d->setStyleSheet(QString("QDockWidget { color: %2; } QDockWidget::title { background: %1; }").arg(bg, text));
+        ApplyScheme(d, scheme_);
 }
 
 // --- Composite folder ---

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -638,6 +639,15 @@ private slots:
         QVERIFY(alone.first > 20);
         QCOMPARE(alone.second, 0);
         QCOMPARE(textPixels(f.get()), alone);
+        // A floating bar is a window of its own, and the box's parent while
+        // the bar is the active window.
+        for (QDockWidget* d : {static_cast<QDockWidget*>(f->SideBar()), f->FolderBar(), f->WorkFlowBar(),
+                               static_cast<QDockWidget*>(f->EditBar())}) {
+            d->setFloating(true);
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QCOMPARE(textPixels(d), alone);
+        }
     }
 
     void lightSchemeMakesNoDarkAdjustment() {
