@@ -9,7 +9,20 @@
 #include "lumivex/DocumentServices.h"
 #include "qorios/ZylImageIO.h"
 
+#include <string>
+
 namespace lumivex {
+
+namespace doc {
+
+// Whether the name is a regular file that can be opened for reading
+// (opened and closed at once). The probe never waits: a named pipe, a
+// device or a folder is no document's file and answers false at once.
+LUMIVEX_DOCUMENT_CORE_EXPORT bool CanOpenForReading(const std::string& path);
+// The name as the front's messages show a refused one: "<path>\n(<why>)".
+LUMIVEX_DOCUMENT_CORE_EXPORT std::string RefusedName(const std::string& path, const char* why);
+
+}  // namespace doc
 
 class LUMIVEX_DOCUMENT_CORE_EXPORT CDocFileFront : public IDocFileFront {
 public:

@@ -1,4 +1,5 @@
 #include "DocText.h"
+#include "lumivex/DocFileFront.h"
 
 #include "qorios/ZylImageIO.h"
 

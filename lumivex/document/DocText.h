@@ -19,16 +19,10 @@ bool SameFolder(std::string_view a, std::string_view b);
 bool EqualNoCase(std::string_view a, std::string_view b);
 // The text with the first `token` replaced by `value`.
 std::string ReplaceFirst(std::string_view text, std::string_view token, std::string_view value);
-// Whether the name is a regular file that can be opened for reading
-// (opened and closed at once). The probe never waits: a named pipe, a
-// device or a folder is no document's file and answers false at once.
-bool CanOpenForReading(const std::string& path);
 // Why the file front refuses the name as a document's file, in its own
 // words (a named pipe, a device, a folder, an embedded NUL), or null; a
 // missing file is left to the open or the save, which say so themselves.
 const char* NameRefusal(const std::string& path);
-// The name as the front's messages show a refused one: "<path>\n(<why>)".
-std::string RefusedName(const std::string& path, const char* why);
 
 // Message texts of the document.
 inline constexpr const char* kUndoText = "元に戻す(&U)\tCtrl+Z";

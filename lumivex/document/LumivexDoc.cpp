@@ -5,6 +5,7 @@
 #include "lumivex/ModeTools.h"
 
 #include "DocText.h"
+#include "lumivex/DocFileFront.h"
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/ImageHistoryNodes.h"

@@ -4,6 +4,7 @@
 #include "lumivex/LumivexDoc.h"
 
 #include "DocText.h"
+#include "lumivex/DocFileFront.h"
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/HashGenerator.h"

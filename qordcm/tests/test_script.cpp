@@ -279,7 +279,7 @@ TEST(NumberText, EntryCheckRefusesTextsWithoutANumber) {
             f.text = g.text = row.text;
             f.start = f.end = g.start = g.end = static_cast<int>(f.text.size());
             double a = 9.0, b = 9.0;
-            exchanges[kind](f, a);  // outside a check: the spec's silent 0
+            exchanges[kind](f, a);  // outside an OK's check such a text reads as 0
             EXPECT_EQ(a == 0.0, std::string(row.text).find_first_of("123456789") == std::string::npos);
             shown.clear();
             a = 9.0;

@@ -5,6 +5,7 @@
 
 #include "DocumentHost.h"
 #include "FrameProgress.h"
+#include "lumivex/DocFileFront.h"
 #include "lumivex/qt/MainFrame.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorios/FileIoUi.h"
@@ -15,10 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 namespace lumivex {
@@ -28,16 +25,6 @@ constexpr int kFirstRecent = CMainFrame::kFirstRecentFileCommand;
 constexpr int kRecentCount = CMainFrame::kRecentFileCommands;
 // The place of the list while it is empty, greyed.
 constexpr const char* kEmptyRecentText = "最近使ったファイル";
-
-bool IsReadableRegularFile(const std::string& path) {
-    if (path.empty() || CZylImageIO::PathRefusal(path)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    (void)::close(fd);  // only the opening is asked
-    return regular;
-}
 
 }  // namespace
 
@@ -106,9 +93,8 @@ void CLumivexApp::OpenRecentFile(int index) {
     // Gone, unreadable, or no longer a regular file (a named pipe put in its
     // place would hold a plain open for ever): said once, with the front's
     // reason, and the entry leaves the list.
-    if (!IsReadableRegularFile(entry.path)) {
-        const char* why = CZylImageIO::PathRefusal(entry.path);
-        const std::string shown = why ? entry.path + "\n(" + why + ")" : entry.path;
+    if (!doc::CanOpenForReading(entry.path)) {
+        const std::string shown = doc::RefusedName(entry.path, CZylImageIO::PathRefusal(entry.path));
         FileioMsgBox(docs_->MainWindow(), 3, ApplicationName(), shown, MB_OK | MB_ICONWARNING);
         recent_.Remove(index);
         (void)recent_.Save();  // as in AddToRecentFileList

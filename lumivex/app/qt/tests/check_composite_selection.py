@@ -12,8 +12,6 @@ usage (on a virtual display): check_composite_selection.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -75,17 +73,7 @@ def main():
         p.press_until_gone(dialog, "Return")
         sender.join(30)
         p.focus(p.main_window())
-        before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
-        saver.start()
-        deadline = time.time() + 40
-        while time.time() < deadline and os.stat(a).st_mtime_ns == stamp:
-            extra = [w for w in p.all_windows() if w not in before]
-            if extra:
-                p.press_until_gone(extra[0], "Return")
-                before = set(p.all_windows())
-            time.sleep(0.2)
-        saver.join(30)
+        p.save(a, stamp, replies)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

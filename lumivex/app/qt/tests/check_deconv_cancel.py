@@ -11,7 +11,6 @@ restoration step.
 
 usage (on a virtual display): check_deconv_cancel.py LUMIVEX WORKDIR
 """
-import json
 import os
 import sys
 import time
@@ -20,29 +19,13 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program, fail, saved_statements
+from program_driver import DriveError, Program, fail, reported_boxes, saved_statements
 
 N = 1500
 SECTION = "Dialog\\Deconv"
 CANCELLED = "処理がキャンセルされました。"
 MB_ICONINFORMATION = 0x40
 MB_ICONMASK = 0xF0
-
-
-def boxes(report):
-    """The message boxes of the dialog record, in the order shown."""
-    if not os.path.exists(report):
-        return []
-    found = []
-    with open(report, encoding="utf-8") as f:
-        for line in f:
-            try:
-                entry = json.loads(line)
-            except ValueError:  # a line being written
-                continue
-            if "text" in entry:
-                found.append(entry)
-    return found
 
 
 def main():
@@ -101,7 +84,7 @@ def main():
             answered.append(p.name(new[-1]))
             p.press_until_gone(new[-1], "Return")
         sender.join(max(1.0, p.deadline - time.time()))
-        shown = boxes(report)
+        shown = reported_boxes(report)
         saved = os.path.join(os.path.abspath(work), "saved.fits")
         if os.path.exists(saved):
             os.remove(saved)

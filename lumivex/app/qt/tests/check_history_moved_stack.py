@@ -15,7 +15,6 @@ closes it and the program goes on.
 
 usage (on a virtual display): check_history_moved_stack.py LUMIVEX SAMPLE WORKDIR
 """
-import json
 import os
 import shutil
 import sys
@@ -25,7 +24,7 @@ import numpy as np
 from check_history_reopen import write_lights
 from check_history_step_after_stack import SETTINGS, stack
 from history_panel import click, has_selected_row, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
 
 
 def flip_and_save(program, work, source, target):
@@ -42,22 +41,6 @@ def flip_and_save(program, work, source, target):
         p.exit()
     finally:
         p.kill()
-
-
-def box_texts(report):
-    """The texts of the message boxes of the dialog record, as shown."""
-    if not os.path.exists(report):
-        return []
-    texts = []
-    with open(report, encoding="utf-8") as f:
-        for line in f:
-            try:
-                entry = json.loads(line)
-            except ValueError:  # a line being written
-                continue
-            if "text" in entry:
-                texts.append(entry["text"])
-    return texts
 
 
 def main():
@@ -101,7 +84,7 @@ def main():
         if not boxes:
             fail("the run to the mirror showed no message box", p)
         box = boxes[-1]
-        texts = p.poll(lambda: box_texts(report))
+        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
         if not texts:
             fail("the dialog record holds no box", p)
         p.press_until_gone(box, "Return")

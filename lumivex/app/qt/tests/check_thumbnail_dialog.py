@@ -9,7 +9,6 @@ usage (on a virtual display): check_thumbnail_dialog.py LUMIVEX SAMPLE WORKDIR
 """
 import os
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -75,6 +74,24 @@ def outlines(shot):
     return results
 
 
+def open_on_folder(p, folder):
+    """Opens the thumbnail dialog from the main window and shows `folder`:
+    the folder typed into the folder field (ALT+D) and Enter."""
+    p.focus(p.main_window())
+    before = set(p.all_windows())
+    reply = p.command("menu:ID_FILE_OPEN")
+    if reply != b"1\n":
+        fail("the open command was answered %r" % reply, p)
+    dialog = p.wait_new_window(before, "the thumbnail dialog")
+    if p.name(dialog) != TITLE:
+        fail("the open command showed %r" % p.name(dialog), p)
+    p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the thumbnail dialog")
+    p.keys(dialog, "alt+d", "ctrl+a")
+    p.type(dialog, folder)
+    p.keys(dialog, "Return")
+    return dialog
+
+
 def main():
     program, sample, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     p = None
@@ -85,19 +102,7 @@ def main():
             fits.PrimaryHDU(frame(code_of(i))).writeto(os.path.join(folder, "f%03d.fits" % i), overwrite=True)
         p = Program(program, os.path.join(work, "run"), [sample], timeout=150)
 
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_OPEN")
-        if reply != b"1\n":
-            fail("the open command was answered %r" % reply, p)
-        dialog = p.wait_new_window(before, "the thumbnail dialog")
-        if p.name(dialog) != TITLE:
-            fail("the open command showed %r" % p.name(dialog), p)
-        p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the thumbnail dialog")
-        # The folder typed into the folder field (ALT+D) and Enter.
-        p.keys(dialog, "alt+d", "ctrl+a")
-        p.type(dialog, folder)
-        p.keys(dialog, "Return")
+        dialog = open_on_folder(p, folder)
 
         def filled(shot):
             return len(outlines(shot)) >= 6

@@ -15,7 +15,7 @@ import sys
 from astropy.io import fits
 from PIL import Image
 
-from check_thumbnail_dialog import TITLE, frame, outlines
+from check_thumbnail_dialog import frame, open_on_folder, outlines
 from program_driver import BOX_CAPTION, DriveError, Program, fail
 
 FRAMES = 3  # with zero.fits, slides that fit the dialog's first screen
@@ -38,18 +38,7 @@ def main():
             if p.windows(BOX_CAPTION):
                 fail("a message box showed %s" % what, p)
 
-        p.focus(p.main_window())
-        before = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_OPEN")
-        if reply != b"1\n":
-            fail("the open command was answered %r" % reply, p)
-        dialog = p.wait_new_window(before, "the thumbnail dialog")
-        if p.name(dialog) != TITLE:
-            fail("the open command showed %r" % p.name(dialog), p)
-        p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the thumbnail dialog")
-        p.keys(dialog, "alt+d", "ctrl+a")
-        p.type(dialog, folder)
-        p.keys(dialog, "Return")
+        dialog = open_on_folder(p, folder)
 
         def filled(shot):
             no_box("while the thumbnails were made")

@@ -7,6 +7,7 @@ and is known to be up once it has written its first screenshot
 (LUMIVEX_SCREENSHOT), which it does when the first image shows.
 """
 import glob
+import json
 import os
 import shutil
 import socket
@@ -478,6 +479,24 @@ class Program:
                                  (self.proc.returncode, what, self.log()))
             self._check_time("no %s" % what)
             time.sleep(0.1)
+
+
+def reported_boxes(report):
+    """The message boxes of a dialog record (the program's
+    LUMIVEX_DIALOG_REPORT file), in the order shown; a line still being
+    written is left for the next read."""
+    if not os.path.exists(report):
+        return []
+    found = []
+    with open(report, encoding="utf-8") as f:
+        for line in f:
+            try:
+                entry = json.loads(line)
+            except ValueError:
+                continue
+            if "text" in entry:
+                found.append(entry)
+    return found
 
 
 def saved_statements(path, verify=True):
