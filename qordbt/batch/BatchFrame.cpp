@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,17 +53,13 @@ std::string Resolved(const std::string& path) {
 
 std::vector<std::string> RepeatedOutputs(const std::vector<std::string>& outputs) {
     // Each file once, with the path that named it first.
-    std::vector<std::string> seen, firstNamed, repeated, repeatedKeys;
-    for (const std::string& output : outputs) {
-        const std::string key = Resolved(output);
-        const auto first = std::find(seen.begin(), seen.end(), key);
-        if (first == seen.end()) {
-            seen.push_back(key);
-            firstNamed.push_back(output);
-        } else if (std::find(repeatedKeys.begin(), repeatedKeys.end(), key) == repeatedKeys.end()) {
-            repeatedKeys.push_back(key);
-            repeated.push_back(firstNamed[std::size_t(first - seen.begin())]);
-        }
+    std::unordered_map<std::string, std::size_t> firstNamed;
+    std::unordered_set<std::string> told;
+    std::vector<std::string> repeated;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string key = Resolved(outputs[i]);
+        const auto [first, fresh] = firstNamed.emplace(key, i);
+        if (!fresh && told.insert(key).second) repeated.push_back(outputs[first->second]);
     }
     return repeated;
 }
