@@ -12,9 +12,10 @@
 #include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace lumivex::dlg {
 
@@ -264,10 +265,9 @@ bool MeanFits(const double* radius, int count, const CZylImage& target, int fina
         if (CImgFilterBlur::MeanWindowFits(radius[i], target.GetWidth(), target.GetHeight())) continue;
         if (final) {
             const int r = std::max(1, int(std::min(std::trunc(radius[i]), 16384.0)));
-            char text[512];
-            std::snprintf(text, sizeof text, BlurModel::kTooSmall, target.GetWidth(), target.GetHeight(),
-                          RealText(radius[i]).c_str(), 2 * r + 1);
-            (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);  // only OK to answer
+            (void)ShowMessage(text::format_c(BlurModel::kTooSmall, target.GetWidth(), target.GetHeight(),
+                                             RealText(radius[i]).c_str(), 2 * r + 1),
+                              MB_OK | MB_ICONINFORMATION);  // only OK to answer
         }
         return false;
     }

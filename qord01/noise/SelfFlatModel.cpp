@@ -14,10 +14,11 @@
 #include "qorimg/ZylImage.h"
 #include "qorimg/LentImage.h"
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 namespace lumivex::dlg {
@@ -214,9 +215,8 @@ void SelfFlatModel::PreviewPiece(CZylImage& target, CZylImage& source, ImageProc
 
 int SelfFlatModel::Final(CZylImage& target, CZylImage& source, ImageProcExecuteContext* context) {
     if (!source.IsEmpty() && !CImgSelfFlat::Fits(source.GetWidth(), source.GetHeight())) {
-        char text[512];
-        std::snprintf(text, sizeof text, kTooSmall, source.GetWidth(), source.GetHeight(), CImgSelfFlat::kBinning);
-        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);  // only OK to answer
+        (void)ShowMessage(text::format_c(kTooSmall, source.GetWidth(), source.GetHeight(), CImgSelfFlat::kBinning),
+                          MB_OK | MB_ICONINFORMATION);  // only OK to answer
         return 0;
     }
     double r = 0.0, l = 0.0;

@@ -12,6 +12,8 @@
 #include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
+#include "platform/CLocaleText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -55,9 +57,8 @@ int FourierModel::Check(const ImageDialogCore& dlg) {
     side_ = TransformSide(image->GetWidth(), image->GetHeight());
     if (side_ <= 0) return 0;
     if (method == LogPolar && side_ < kLogPolarSideMin) {
-        char text[512];
-        std::snprintf(text, sizeof text, kLogPolarTooSmall, image->GetWidth(), image->GetHeight(), kLogPolarSideMin);
-        (void)ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+        (void)ShowMessage(text::format_c(kLogPolarTooSmall, image->GetWidth(), image->GetHeight(), kLogPolarSideMin),
+                          MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (method == Inverse) {
