@@ -68,6 +68,7 @@ struct Header {
     int depth = 0, colour = 0, interlace = 0;
     int planes = 1;
     ImageDataType type = DataTypeNone;
+    bool transparency = false;  // an alpha channel or a tRNS chunk, which the read drops
 };
 
 void Describe(CImage* image, const Header& h) {
@@ -118,6 +119,7 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     png_set_benign_errors(r.png, 0);
     png_read_info(r.png, r.info);
     png_get_IHDR(r.png, r.info, &h.width, &h.height, &h.depth, &h.colour, &h.interlace, nullptr, nullptr);
+    h.transparency = (h.colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     if (h.colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
     if (h.colour == PNG_COLOR_TYPE_GRAY && h.depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
     if (h.colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
@@ -402,6 +404,15 @@ int CPng::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, c
     if (rc != kOk) return rc;
     Describe(image, h);
     image->SetOrgFileName(path);
+    return kOk;
+}
+
+int CPng::ReadExtras(const fs::path& path, Extras& extras) {
+    Reader r;
+    Header h;
+    const int rc = OpenAndReadHeader(r, path, h);
+    if (rc != kOk) return rc;
+    extras.transparency = h.transparency;
     return kOk;
 }
 

@@ -703,6 +703,20 @@ int CTiff::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, 
     return kOk;
 }
 
+int CTiff::ReadExtras(const fs::path& path, Extras& extras) {
+    TiffPtr tiff = OpenTiff(path, "r");
+    if (!tiff) return ::access(path.c_str(), R_OK) == 0 ? kInvalidHeader : kCannotOpen;
+    Layout l;
+    const int rc = ReadLayout(tiff.get(), l);
+    if (rc != kOk) return rc;
+    // A palette image's one index sample gives its three planes.
+    const int colour = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    extras.extraSamples = l.spp > colour;
+    // libtiff walks the directory chain with its own loop and count checks.
+    extras.images = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(tiff.get()), INT_MAX));
+    return kOk;
+}
+
 int CTiff::ReadViewImage(const ManagerPtr& manager, CImage* image, const fs::path& path, int cullRatio,
                          double cullStdWidth, WindowHandle target, const char* caption) {
     if (!image) return kWriteError;

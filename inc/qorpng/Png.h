@@ -42,6 +42,12 @@ public:
     // Size, planes and pixel type, without pixels.
     [[nodiscard]] static int ReadHeader(CImage* image, const std::filesystem::path& path, WindowHandle target = {},
                                         const char* caption = nullptr);
+    // What a file holds that Read drops: an alpha channel or the
+    // transparency of a tRNS chunk. A save over the file keeps neither.
+    struct Extras {
+        bool transparency = false;
+    };
+    [[nodiscard]] static int ReadExtras(const std::filesystem::path& path, Extras& extras);
     // Compression level 0 to 9, interlace flag (Adam7), bits per sample 8 or
     // 16; one or three planes. Physical values are written rounded and
     // clamped to 0 ... 2^bits - 1.

@@ -54,6 +54,15 @@ public:
     [[nodiscard]] static int ReadViewImage(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
                                            int cullRatio, double cullStdWidth, WindowHandle target = {},
                                            const char* caption = nullptr);
+    // What a file holds beyond the first image's colour samples, which is
+    // all Read takes: its number of images (directories) and whether the
+    // first image has further samples (alpha). A save over the file keeps
+    // neither.
+    struct Extras {
+        int images = 0;
+        bool extraSamples = false;
+    };
+    [[nodiscard]] static int ReadExtras(const std::filesystem::path& path, Extras& extras);
     // Compression index 0 none, 1 LZW, 2 PackBits; byte-order index 0 Intel
     // (II), 1 Motorola (MM). One or three planes of 8, 16, 32, -32 or -64.
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int compression, int byteOrder,

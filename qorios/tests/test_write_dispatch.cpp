@@ -5,6 +5,7 @@
 #include "QoriosTestSupport.h"
 
 #include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
@@ -738,6 +739,229 @@ TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
     offered = 0;
     EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("camera.fts"), 1), 0);
     EXPECT_EQ(offered, DataTypeReal32);
+}
+
+// A fixture of save_back_files.py (`kind` into `path`, its mirror beside it).
+void MakeSaveBackFile(const char* kind, const std::string& path) {
+    const auto r = RunPython({Script("save_back_files.py"), "make", kind, path});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+// The file as a document holds it after the open: real samples, and each
+// plane's display window its data range, as the readers set it.
+std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
+    auto image = std::make_unique<CZylImage>();
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    int autoLevel = 0;
+    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+    for (int p = 0; p < image->GetPlanes(); ++p) {
+        const auto [low, high] = image->GetMinMax(p);
+        EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
+    }
+    return image;
+}
+
+// 左右反転 of every plane.
+void Mirror(CZylImage& image) {
+    const int w = image.GetWidth();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const float a = image.GetPixelGrayRaw(x, y, p), b = image.GetPixelGrayRaw(w - 1 - x, y, p);
+                image.SetPixelGrayRaw(x, y, b, p);
+                image.SetPixelGrayRaw(w - 1 - x, y, a, p);
+            }
+}
+
+// An 8 or 16-bit TIFF or PNG, grey or RGB, opened, mirrored and saved back
+// onto itself at its own depth holds exactly numpy's mirror of its samples
+// (read back by tifffile and OpenCV), through both families; the same
+// image saved under a new name keeps the display rendering, each plane's
+// window spread over the depth.
+TEST_F(WriteFront, ASaveBackWritesTheValuesTheFileHeld) {
+    struct Row {
+        const char* kind;
+        const char* extension;
+        int bits;
+    };
+    const Row rows[] = {{"grey8", "tif", 8}, {"grey16", "tif", 16}, {"rgb8", "tif", 8}, {"rgb16", "tif", 16},
+                        {"grey8", "png", 8}, {"grey16", "png", 16}, {"rgb8", "png", 8}, {"rgb16", "png", 16}};
+    int bits = 0;
+    lumivex::FileWriteUi ui;
+    // The options as offered (the file's own depth); the new name is given
+    // the same depth.
+    ui.askSaveTiff = [&](lumivex::SaveTiffChoice& c) {
+        EXPECT_EQ(c.bitsPixel, bits);
+        c.bitsPixel = bits;
+        return 1;
+    };
+    ui.askSavePng = [&](lumivex::SavePngChoice& c) {
+        c.bits16 = bits == 16 ? 1 : 0;
+        return 1;
+    };
+    for (const bool optionSet : {false, true}) {
+        for (const Row& row : rows) {
+            const std::string name = std::string(row.kind) + "." + row.extension;
+            SCOPED_TRACE(name + (optionSet ? " option set" : " plain"));
+            ClearWriteSettings();
+            lumivex::SetFileWriteUi(ui);
+            bits = row.bits;
+            const std::string path = Path(name);
+            MakeSaveBackFile(row.kind, path);
+            auto image = OpenLikeADocument(manager_, path);
+            Mirror(*image);
+            const auto save = [&](const std::string& target) {
+                if (!optionSet) return CZylImageIO::WriteImageFile(image.get(), target, 1);
+                CWriteParam p;
+                p.m_bShowDialog = 0;
+                p.m_nTiffBitsPixel = row.bits;
+                p.m_nPngBitsPixel = row.bits;
+                return CZylImageIO::WriteImageFile(image.get(), target, &p);
+            };
+            ASSERT_EQ(save(path), 1);
+            auto r = RunPython({Script("save_back_files.py"), "equal", path, path + ".npy"});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+
+            const std::string exported = Path(std::string("new-") + name);
+            ASSERT_EQ(save(exported), 1);
+            r = RunPython(
+                {Script("save_back_files.py"), "rendered", exported, path + ".npy", std::to_string(row.bits)});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+        }
+    }
+}
+
+// Values the depth cannot hold, and a file of real samples, keep the
+// rendering on a save back too: 8-bit data raised beyond 255, and a float
+// TIFF whose values lie between 0 and 1 saved at 16 bits.
+TEST_F(WriteFront, ASaveBackOfValuesTheDepthCannotHoldIsRendered) {
+    lumivex::FileWriteUi ui;
+    ui.askSaveTiff = [](lumivex::SaveTiffChoice& c) {
+        c.bitsPixel = 16;
+        return 1;
+    };
+    ui.askSavePng = [](lumivex::SavePngChoice& c) {
+        c.bits16 = 0;
+        return 1;
+    };
+    lumivex::SetFileWriteUi(ui);
+    lumivex::FileIoUi answers;
+    answers.messageBox = [](const std::string&, const std::string&, unsigned) { return lumivex::IDYES; };
+    lumivex::SetFileIoUi(answers);
+
+    const std::string png = Path("grey8.png");
+    MakeSaveBackFile("grey8", png);
+    auto image = OpenLikeADocument(manager_, png);
+    image->SetPixelGrayRaw(1, 0, 300.f, 0);
+    const auto [low, high] = image->GetMinMax(0);
+    ASSERT_TRUE(image->SetLevel(0, low, high, 1.0));
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), png, 1), 1);
+    Facts f = ReadBack(png, "image");
+    ASSERT_EQ(f.values.size(), 35u);
+    EXPECT_EQ(f.values[1], 255.0);
+    EXPECT_EQ(*std::min_element(f.values.begin(), f.values.end()), 0.0);
+
+    const std::string tif = Path("unit.tif");
+    auto unit = FloatImage(manager_, 2, 1, {0.25f, 0.75f});
+    ASSERT_EQ(CTiff::Write(unit.get(), tif, 0, 0), 0);
+    unit->SetOrgFileName(tif);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(unit.get(), tif, 1), 1);
+    f = ReadBack(tif, "image");
+    EXPECT_EQ(f.values, (std::vector<double>{0.0, 65535.0}));
+}
+
+// A save that would replace the image's own file with less than it holds
+// asks first, naming the loss, No the default: No writes nothing, Yes
+// writes. A save that keeps everything, or goes to another file, asks
+// nothing. Each saved with the options as the row gives them.
+TEST_F(WriteFront, ASaveBackThatLosesWhatTheFileHoldsAsksFirst) {
+    struct Row {
+        const char* kind;
+        const char* name;
+        int bits;          // the depth chosen in the options
+        bool elsewhere;    // saved under a new name
+        const char* loss;  // the text naming the loss; null: no question
+    };
+    const Row rows[] = {
+        {"float", "f.tif", 8, false, "32 ビット浮動小数点のデータ (8 ビット整数で保存されます)"},
+        {"float", "f.tif", 16, false, "32 ビット浮動小数点のデータ (16 ビット整数で保存されます)"},
+        {"grey16", "g.tif", 8, false, "16 ビット整数のデータ (8 ビット整数で保存されます)"},
+        {"grey16", "g.png", 8, false, "16 ビット整数のデータ (8 ビット整数で保存されます)"},
+        {"rgba", "a.tif", 8, false, "・アルファチャンネル"},
+        {"pages", "p.tif", 16, false, "・2 ページ目以降 (全 3 ページ)"},
+        {"greyalpha", "a.png", 8, false, "・透明度 (アルファチャンネル)"},
+        {"float", "f.fits", 16, false, "32 ビット浮動小数点のデータ (16 ビット整数で保存されます)"},
+        {"grey8", "g.tif", 16, false, nullptr},
+        {"grey16", "g.tif", 16, false, nullptr},
+        {"grey8", "g.png", 8, false, nullptr},
+        {"float", "f.fits", -32, false, nullptr},
+        {"float", "f.tif", 8, true, nullptr},
+        {"rgba", "a.tif", 8, true, nullptr},
+        {"pages", "p.tif", 16, true, nullptr},
+    };
+    int bits = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveTiff = [&](lumivex::SaveTiffChoice& c) {
+        c.bitsPixel = bits;
+        return 1;
+    };
+    ui.askSavePng = [&](lumivex::SavePngChoice& c) {
+        c.bits16 = bits == 16 ? 1 : 0;
+        return 1;
+    };
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = static_cast<ImageDataType>(bits);
+        return 1;
+    };
+    ui.askChangeBits = [](int& choice) {
+        choice = 1;
+        return 1;
+    };
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return answer;
+    };
+    lumivex::SetFileIoUi(boxes);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + row.name + " at " + std::to_string(row.bits) +
+                     (row.elsewhere ? " elsewhere" : ""));
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        bits = row.bits;
+        const std::string own = Path(row.name);
+        MakeSaveBackFile(row.kind, own);
+        auto image = OpenLikeADocument(manager_, own);
+        Mirror(*image);
+        const std::string target = row.elsewhere ? Path(std::string("new-") + row.name) : own;
+        const std::string before = Slurp(own);
+
+        asked.clear();
+        answer = lumivex::IDNO;
+        const int saved = CZylImageIO::WriteImageFile(image.get(), target, 1);
+        if (!row.loss) {
+            EXPECT_EQ(saved, 1);
+            EXPECT_TRUE(asked.empty()) << asked.front().first;
+            continue;
+        }
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte";
+        ASSERT_EQ(asked.size(), 1u);
+        const auto& [text, type] = asked.front();
+        EXPECT_NE(text.find(own), std::string::npos) << text;
+        EXPECT_NE(text.find(row.loss), std::string::npos) << text;
+        EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+        EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+
+        asked.clear();
+        answer = lumivex::IDYES;
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), target, 1), 1);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_NE(Slurp(own), before);
+    }
 }
 
 }  // namespace

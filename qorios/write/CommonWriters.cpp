@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 using namespace lumivex::write;
 
@@ -81,6 +83,91 @@ int OwnFileDepth(const CImage* image, const std::string& path) {
     return header.GetSourceType();
 }
 
+Level SaveBackLevel(const CImage* image, const std::string& path, ImageDataType target, Level rendering) {
+    if (target != DataTypeInt8 && target != DataTypeInt16) return rendering;
+    // A file of real samples holds values between the integers; a depth that
+    // cuts them off keeps nothing of the data, so its values are rendered.
+    if (OwnFileDepth(image, path) <= 0) return rendering;
+    if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return rendering;
+    const double top = target == DataTypeInt8 ? 255.0 : 65535.0;
+    try {
+        for (int p = 0; p < std::max(image->GetPlanes(), 1); ++p) {
+            const auto [low, high] = image->GetMinMaxRaw(p);
+            if (!(low >= 0.0 && high <= top)) return rendering;
+        }
+    } catch (const std::bad_alloc&) {
+        // Pixels out of reach here fail the conversion too, with its code.
+        return rendering;
+    } catch (const lumivex::CLumivexException&) {
+        return rendering;
+    }
+    return Level::Raw;
+}
+
+namespace {
+
+struct Depth {
+    bool real = false;
+    int bits = 0;
+};
+
+Depth DepthOf(int sourceType) {
+    if (sourceType == -32 || sourceType == -64) return {true, -sourceType};
+    return {false, sourceType};
+}
+
+// Whether every value of the file's depth has one in the written depth.
+bool DepthHolds(int written, int file) {
+    const Depth w = DepthOf(written), f = DepthOf(file);
+    if (f.bits <= 0 || w.bits <= 0) return true;
+    if (f.real) return w.real && w.bits >= f.bits;
+    // A float's significand takes integers of 24 bits, a double's of 53.
+    if (w.real) return f.bits <= (w.bits == 32 ? 16 : 32);
+    return w.bits >= f.bits;
+}
+
+std::string DepthText(int sourceType) {
+    const Depth d = DepthOf(sourceType);
+    return std::to_string(d.bits) + (d.real ? " ビット浮動小数点" : " ビット整数");
+}
+
+}  // namespace
+
+bool AcceptSaveLoss(const CImage* image, const std::string& path, int writtenDepth, WaitCursor* cursor) {
+    const int own = OwnFileDepth(image, path);
+    if (own == 0) return true;
+    std::vector<std::string> losses;
+    if (!DepthHolds(writtenDepth, own))
+        losses.push_back(DepthText(own) + "のデータ (" + DepthText(writtenDepth) + "で保存されます)");
+    switch (CZylImageIO::GetFileType(path)) {
+        case T::kTiff: {
+            CTiff::Extras extras;
+            if (CTiff::ReadExtras(path, extras) == R::kOk) {
+                if (extras.extraSamples) losses.emplace_back("アルファチャンネル");
+                if (extras.images > 1)
+                    losses.push_back("2 ページ目以降 (全 " + std::to_string(extras.images) + " ページ)");
+            }
+            break;
+        }
+        case T::kPng: {
+            CPng::Extras extras;
+            if (CPng::ReadExtras(path, extras) == R::kOk && extras.transparency)
+                losses.emplace_back("透明度 (アルファチャンネル)");
+            break;
+        }
+        default: break;
+    }
+    if (losses.empty()) return true;
+    std::string text = path + "\n\nこのファイルを上書きすると、次の内容が失われます。\n";
+    for (const std::string& loss : losses) text += "\n・" + loss;
+    text += "\n\n上書き保存しますか？";
+    if (cursor) cursor->Down();
+    const int answer =
+        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+    if (cursor) cursor->Up();
+    return answer == lumivex::IDYES;
+}
+
 }  // namespace lumivex::write
 
 // --- TIFF ---
@@ -88,8 +175,9 @@ int OwnFileDepth(const CImage* image, const std::string& path) {
 int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!CheckInput(image, path, param, T::kTiff)) return 0;
     const int compress = param->m_nTiffCompress, order = param->m_nTiffByteOrder;
+    const auto target = static_cast<ImageDataType>(param->m_nTiffBitsPixel);
     return OptionSetWrite(
-        image, path, param, static_cast<ImageDataType>(param->m_nTiffBitsPixel), Level::Cooked,
+        image, path, param, target, SaveBackLevel(image, path, target, Level::Cooked),
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
 }
@@ -104,6 +192,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
                                   ReadIntIn("SaveTiffCompress", 0, IsTiffCompress),
                                   ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
         if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
+        if (!AcceptSaveLoss(image, path, c.bitsPixel, nullptr)) return 0;
         StoreInt("SaveTiffBitsPixel", c.bitsPixel);
         StoreInt("SaveTiffCompress", c.compress);
         StoreInt("SaveTiffByteOrder", c.byteOrder);
@@ -121,7 +210,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     ImageDataType target = DataTypeNone;
     if (bits != OwnTiffType(image) && IsSourceType(bits)) target = lumivex::DataTypeOfSourceType(bits);
     return PlainWrite(
-        image, path, target, CZylImageIO::GetBitsLevel(image),
+        image, path, target, SaveBackLevel(image, path, target, CZylImageIO::GetBitsLevel(image)),
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
 }
@@ -132,8 +221,9 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteP
     if (!CheckInput(image, path, param, T::kPng)) return 0;
     const int level = PngLevel(param->m_nPngCompression), interlace = param->m_bPngInterlace ? 1 : 0;
     const int bits = param->m_nPngBitsPixel;
+    const auto target = static_cast<ImageDataType>(bits);
     return OptionSetWrite(
-        image, path, param, static_cast<ImageDataType>(bits), Level::Cooked,
+        image, path, param, target, SaveBackLevel(image, path, target, Level::Cooked),
         [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }
@@ -149,6 +239,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
         const int bits16 = IsEightOrSixteen(own) ? (own == 16 ? 1 : 0) : (ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0);
         lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0), bits16};
         if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
+        if (!AcceptSaveLoss(image, path, c.bits16 ? 16 : 8, nullptr)) return 0;
         StoreInt("SavePngCompression", c.compression);
         StoreFlag("SavePngInterlace", c.interlace);
         StoreInt("SavePngBitDepth", c.bits16 ? 1 : 0);
@@ -165,7 +256,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     }
     const int level = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(
-        image, path, target, CZylImageIO::GetBitsLevel(image),
+        image, path, target, SaveBackLevel(image, path, target, CZylImageIO::GetBitsLevel(image)),
         [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }

@@ -330,6 +330,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
         const auto ui = lumivex::GetFileWriteUi();
         lumivex::SaveFitsChoice choice{FirstFitsType(image, path)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
+        if (!AcceptSaveLoss(image, path, choice.bitsPixel, nullptr)) return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }

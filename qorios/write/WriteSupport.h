@@ -140,6 +140,20 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // user's file keeps its depth; a save to a new name keeps the defaults.
 int OwnFileDepth(const CImage* image, const std::string& path);
 
+// The conversion level of a TIFF or PNG save of `target`. A save back onto
+// the image's own file that came from integer samples, in an integer depth
+// that holds every stored value, writes the values themselves (the raw
+// conversion a FITS save makes), so that the file keeps its data; a save to
+// another file, values beyond the depth, and a scaled image get `rendering`.
+Level SaveBackLevel(const CImage* image, const std::string& path, ImageDataType target, Level rendering);
+
+// Before a save of `writtenDepth` (a source-type code) replaces the image's
+// own file with less than that file holds now (a narrower depth, its alpha
+// plane or transparency, its later pages), the user is asked, with each
+// loss named and No the default. True to write: the target is another file,
+// nothing is lost, or the user said Yes.
+bool AcceptSaveLoss(const CImage* image, const std::string& path, int writtenDepth, WaitCursor* cursor);
+
 inline ImageDataType StoredFitsType(const CImage* image) {
     const int own = image->GetBitsPixel();
     const int stored = ReadIntIn("SaveFitsBitsPixel", own, IsDataType);

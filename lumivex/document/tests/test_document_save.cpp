@@ -5,10 +5,13 @@
 #include "qorimg/ImageProcFlowEditor.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageWriters.h"
+#include "qorcst/MessageBoxModel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -266,6 +269,80 @@ TEST_F(DocumentSave, SaveAsWritesTheFormatOfTheNameThroughTheFileFront) {
     EXPECT_EQ(front.asked, std::vector<std::string>{"png"});
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(prompter.proposals.size(), 3u);  // no name asked
+}
+
+// A save back that would put integers over the document's float file asks
+// first, on every path a save back takes: No writes nothing and leaves the
+// document changed (the close stays open), Yes writes.
+TEST_F(DocumentSave, EverySaveBackAsksBeforeItReplacesTheFileWithLess) {
+    lumivex::FileWriteUi narrow;
+    narrow.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    narrow.askChangeBits = [](int& choice) {
+        choice = 1;
+        return 1;
+    };
+    lumivex::SetFileWriteUi(narrow);
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+    // The boxes back, and the depth this save remembers forgotten, so that
+    // later saves are offered the defaults again.
+    struct Boxes {
+        const lumivex::FileIoUi kept = lumivex::GetFileIoUi();
+        ~Boxes() {
+            lumivex::SetFileIoUi(kept);
+            (void)CRegistry::Write("IO", "SaveFitsBitsPixel", std::string());
+        }
+    } boxes;
+    lumivex::FileIoUi answers = boxes.kept;
+    answers.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return answer;
+    };
+    lumivex::SetFileIoUi(answers);
+
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    const std::string path = doc->GetPathName();
+    const std::string before = Sum("sha1sum", path);
+    struct Row {
+        const char* path;
+        std::function<void()> save;
+    };
+    const Row rows[] = {
+        {"上書き保存", [&] { doc->OnFileSave(); }},
+        {"名前を付けて保存 onto its own name",
+         [&] {
+             prompter.saveNames.push_back(path);
+             doc->OnFileSaveAs();
+         }},
+        {"the close's save",
+         [&] {
+             prompter.boxAnswers = {kAnswerYes};
+             EXPECT_FALSE(doc->CanCloseFrame());
+         }},
+        {"a script's Save", [&] { EXPECT_FALSE(doc->DoFileSave()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        asked.clear();
+        row.save();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].first.find("32 ビット浮動小数点のデータ (16 ビット整数で保存されます)"), std::string::npos)
+            << asked[0].first;
+        EXPECT_EQ(asked[0].second & 0xF00u, lumivex::MB_DEFBUTTON2);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(Sum("sha1sum", path), before);
+        EXPECT_EQ(list.GetDocumentCount(), 1);
+    }
+    answer = lumivex::IDYES;
+    asked.clear();
+    doc->OnFileSave();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(Sum("sha1sum", path), before);
 }
 
 TEST_F(DocumentSave, ACancelledOrRefusedWriteKeepsTheFileTheFlagAndTheName) {

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""A save back that would replace a float TIFF with integers asks first, and
+No (the default) keeps the file. The 32-bit float TIFF (values -1234.5 ...
+1e6) opened and flipped (左右反転); Ctrl+S, Return on the TIFF options (8
+ビット is offered), Return on the question that names the float data: the
+file keeps its bytes, and the image is still changed (Ctrl+W asks to save;
+N closes it unsaved).
+
+usage (on a virtual display): check_save_back_loss.py LUMIVEX WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+import tifffile
+
+from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+
+
+def main():
+    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    files = os.path.join(work, "files")
+    os.makedirs(files)
+    path = os.path.join(files, "float.tif")
+    tifffile.imwrite(path, np.linspace(-1234.5, 1e6, 24 * 32, dtype=np.float32).reshape(24, 32))
+    with open(path, "rb") as f:
+        original = f.read()
+    report = os.path.join(work, "dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    p = None
+    try:
+        p = Program(program, os.path.join(work, "run"), [path])
+        window = p.main_window()
+        while p.command("menu:ID_MIRROR") != b"1\n":
+            if time.time() > p.deadline:
+                fail("左右反転 was refused", p)
+            time.sleep(0.2)
+
+        before = set(p.all_windows())
+        p.keys(window, "ctrl+s")
+        options = p.wait_new_window(before, "the TIFF save options")
+        if p.name(options) != "TIFF保存設定":
+            fail("Ctrl+S opened %r, not the TIFF save options" % p.name(options), p)
+        before = set(p.all_windows()) - {options}
+        p.press_until_gone(options, "Return")
+        box = p.wait_new_window(before, "the question before the float file is replaced")
+        if p.name(box) != BOX_CAPTION:
+            fail("the TIFF options' Return showed %r, not the question" % p.name(box), p)
+        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
+        p.press_until_gone(box, "Return")
+        if not texts or "32 ビット浮動小数点のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
+                path not in texts[-1].replace("\n", ""):
+            fail("the question does not name the float data and the file: %r" % texts, p)
+
+        # The save has ended when the close asks about the image still changed.
+        p.keys(window, "ctrl+w")
+        question = p.wait_window(BOX_CAPTION, "the save question of the close")
+        shown = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
+        if not shown or "への変更を保存しますか" not in shown[-1]:
+            fail("Ctrl+W after No did not ask to save the changed image: %r" % shown, p)
+        p.press_until_gone(question, "n")
+        with open(path, "rb") as f:
+            if f.read() != original:
+                fail("No at the question changed the float TIFF", p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("the run ended with status %d" % status, p)
+    except DriveError as e:
+        fail(str(e), p)
+    finally:
+        if p:
+            p.kill()
+    print("ok: the save back asked %r, and Return (No) kept the float TIFF byte for byte" % texts[-1])
+
+
+if __name__ == "__main__":
+    main()
