@@ -39,9 +39,19 @@ def main():
                 fail("左右反転 was refused", p)
             time.sleep(0.2)
 
+        # The flip may still be at work and the key go unheeded: pressed
+        # again after a while, as a person would (a press that reaches the
+        # options once they are up does nothing there).
         before = set(p.all_windows())
-        p.keys(window, "ctrl+s")
-        options = p.wait_new_window(before, "the TIFF save options")
+        main = p.name(window)
+        options = None
+        while not options:
+            p.keys(window, "ctrl+s")
+            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
+                           patience=10)
+            options = shown[-1] if shown else None
+            if time.time() > p.deadline:
+                fail("Ctrl+S opened no window", p)
         if p.name(options) != "TIFF保存設定":
             fail("Ctrl+S opened %r, not the TIFF save options" % p.name(options), p)
         before = set(p.all_windows()) - {options}
