@@ -56,7 +56,17 @@ def main():
             fail("Ctrl+S opened %r, not the TIFF save options" % p.name(options), p)
         before = set(p.all_windows()) - {options}
         p.press_until_gone(options, "Return")
-        box = p.wait_new_window(before, "the question before the float file is replaced")
+        def changed():
+            with open(path, "rb") as f:
+                return f.read() != original
+
+        # The question, or the file replaced without one.
+        shown = p.poll(lambda: changed() or [w for w in p.all_windows() if w not in before and p.name(w) != main])
+        if shown is True:
+            fail("the float TIFF was replaced without a question", p)
+        if not shown:
+            fail("no question after the TIFF options", p)
+        box = shown[-1]
         if p.name(box) != BOX_CAPTION:
             fail("the TIFF options' Return showed %r, not the question" % p.name(box), p)
         texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
@@ -72,9 +82,8 @@ def main():
         if not shown or "への変更を保存しますか" not in shown[-1]:
             fail("Ctrl+W after No did not ask to save the changed image: %r" % shown, p)
         p.press_until_gone(question, "n")
-        with open(path, "rb") as f:
-            if f.read() != original:
-                fail("No at the question changed the float TIFF", p)
+        if changed():
+            fail("No at the question changed the float TIFF", p)
         reply, status = p.exit()
         if status != 0:
             fail("the run ended with status %d" % status, p)
