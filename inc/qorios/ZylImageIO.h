@@ -316,6 +316,15 @@ public:
     // and the format text in the image (an SBIG write records nothing); a
     // failed one leaves the target file and the image's records as they were.
     // A stored option value outside its set counts as missing.
+    //
+    // A save back onto the file the image came from or was last saved to
+    // keeps that file's data: TIFF and PNG of integer samples, at an integer
+    // depth that holds every stored value, are written with the values
+    // themselves rather than the display rendering; and where the options
+    // are asked (plain family, showDialog), a save that would leave the file
+    // with less than it holds (a narrower depth, its alpha plane or
+    // transparency, its later pages) asks first, No the default, and No
+    // writes nothing (result 0).
 
     static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);
     static int WriteImageFile(CZylImage* image, const std::string& path, int showDialog);
