@@ -1,6 +1,7 @@
 """The files of the save-back tests, written and read back by independent
-libraries: TIFF through tifffile, PNG through OpenCV (both keep 16-bit
-colour samples, which Pillow does not), FITS through astropy.
+libraries: TIFF through tifffile (OpenCV where its codecs lack the file's
+compression), PNG through OpenCV (both keep 16-bit colour samples, which
+Pillow does not), FITS through astropy.
 
   save_back_files.py make KIND PATH
       writes PATH (the format by its extension) and PATH.npy, the numpy
@@ -61,7 +62,10 @@ def read(path):
     if path.endswith(".tif"):
         import tifffile
 
-        return tifffile.imread(path)
+        try:
+            return tifffile.imread(path)
+        except ValueError:
+            pass  # a compression whose codec this tifffile lacks (LZW): OpenCV's libtiff reads it
     import cv2
 
     data = cv2.imread(path, cv2.IMREAD_UNCHANGED)

@@ -271,6 +271,71 @@ TEST_F(DocumentSave, SaveAsWritesTheFormatOfTheNameThroughTheFileFront) {
     EXPECT_EQ(prompter.proposals.size(), 3u);  // no name asked
 }
 
+// A 16-bit TIFF and an 8-bit RGB PNG, opened, mirrored and saved back by
+// each path a save back takes, with the options as offered: the file holds
+// numpy's mirror of its samples exactly (tifffile, OpenCV).
+TEST_F(DocumentSave, EverySaveBackKeepsTheValuesOfTheFile) {
+    Manager& r = Manager::Instance();
+    for (const char* open : {"open_tiff", "open_png"})
+        r.add_open_image(open, {},
+                         [](CZylImage*, const fs::path&, const lumivex::ImageParameters&,
+                            lumivex::ImageProcExecuteContext*) { return R::UnexpectedImage; });
+    r.add_unary(
+        "mirror", {},
+        [](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
+            const int w = d->GetWidth();
+            for (int q = 0; q < d->GetPlanes(); ++q)
+                for (int y = 0; y < d->GetHeight(); ++y)
+                    for (int x = 0; x < w; ++x) d->SetPixelGrayRaw(w - 1 - x, y, s->GetPixelGrayRaw(x, y, q), q);
+            return R::Success;
+        },
+        Manager::EditMode::Editable);
+    lumivex::FileWriteUi offered;
+    offered.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };
+    offered.askSavePng = [](lumivex::SavePngChoice&) { return 1; };
+    lumivex::SetFileWriteUi(offered);
+
+    struct Row {
+        const char* path;
+        std::function<void(CLumivexDoc&)> save;
+    };
+    const Row rows[] = {
+        {"上書き保存", [](CLumivexDoc& doc) { doc.OnFileSave(); }},
+        {"名前を付けて保存 onto its own name",
+         [this](CLumivexDoc& doc) {
+             prompter.saveNames.push_back(doc.GetPathName());
+             doc.OnFileSaveAs();
+         }},
+        {"the close's save",
+         [this](CLumivexDoc& doc) {
+             prompter.boxAnswers = {kAnswerYes};
+             EXPECT_TRUE(doc.CanCloseFrame());
+         }},
+        {"a script's Save", [](CLumivexDoc& doc) { EXPECT_TRUE(doc.DoFileSave()); }},
+    };
+    for (const char* kind : {"grey16.tif", "rgb8.png"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(kind) + " by " + row.path);
+            const fs::path path = folder / kind;
+            const std::string stem = path.stem().string();
+            auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, SAVE_BACK_FILES_SCRIPT, "make", stem, path.string()});
+            ASSERT_EQ(made.exit_code, 0) << made.out;
+            auto doc = list.OpenDocumentFile(path.string());
+            ASSERT_TRUE(doc);
+            auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
+            ASSERT_EQ(lumivex::execute_unary("mirror", result.get(), doc->m_pImage.get(), {}, nullptr), R::Success);
+            doc->m_pImage = result;
+            doc->SetModifiedFlag(true);
+            row.save(*doc);
+            EXPECT_FALSE(doc->IsModified());
+            const auto check = lumivex::test::RunChild(
+                {LUMIVEX_PYTHON, SAVE_BACK_FILES_SCRIPT, "equal", path.string(), path.string() + ".npy"});
+            EXPECT_EQ(check.exit_code, 0) << check.out;
+            doc->OnCloseDocument();
+        }
+    }
+}
+
 // A save back that would put integers over the document's float file asks
 // first, on every path a save back takes: No writes nothing and leaves the
 // document changed (the close stays open), Yes writes.
