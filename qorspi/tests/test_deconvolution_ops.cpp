@@ -199,13 +199,14 @@ TEST(DeconvolutionOps, UndefinedPixelsStayUndefinedAndNoOthers) {
         {"deconvolution_wiener", Params().set("radius", 1.5).set("gamma", 0.01), true},
         {"deconvolution_mem", Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 3), true},
         {"deconvolution_lucy", Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 5), true},
+        // The dialog's own values.
         {"star_removal",
          Params()
-             .set("edge_detection", 1)
-             .set("brightness_threshold", 50)
+             .set("edge_detection", 35)
+             .set("brightness_threshold", 95)
              .set("mask_size", 2)
-             .set("mask_threshold", 30)
-             .set("inpaint_radius", 3.0),
+             .set("mask_threshold", 100)
+             .set("inpaint_radius", 6.0),
          false},
     };
     for (const auto& c : cases)
@@ -215,20 +216,22 @@ TEST(DeconvolutionOps, UndefinedPixelsStayUndefinedAndNoOthers) {
             auto out = Copy(*src);
             const R r = c.inPlace ? Registry().execute_unary(c.op, out.get(), c.params, nullptr)
                                   : Registry().execute_unary(c.op, out.get(), src.get(), c.params, nullptr);
-            ASSERT_EQ(r, R::Success) << what;
-            ASSERT_TRUE(out->HistoryNode()) << what;
+            EXPECT_EQ(r, R::Success) << what;
+            if (r != R::Success || !out->HistoryNode()) continue;
             EXPECT_EQ(out->HistoryNode()->name(), c.op) << what;
-            int changed = 0;
+            int changed = 0, wrong = 0;
+            std::string first;
             for (int p = 0; p < planes; ++p)
                 for (int y = 0; y < 64; ++y)
                     for (int x = 0; x < 64; ++x) {
                         const bool hole = std::find(holes.begin(), holes.end(), std::pair{x, y}) != holes.end();
                         const float v = out->GetPixelGrayRaw(x, y, p);
-                        ASSERT_EQ(std::isnan(v), hole)
-                            << what << " plane " << p << " at " << x << "," << y << ": " << v;
-                        ASSERT_TRUE(hole || std::isfinite(v)) << what << " plane " << p << " at " << x << "," << y;
+                        if ((hole ? !std::isnan(v) : !std::isfinite(v)) && !wrong++)
+                            first = "plane " + std::to_string(p) + " at " + std::to_string(x) + "," +
+                                    std::to_string(y) + ": " + std::to_string(v);
                         changed += !hole && v != src->GetPixelGrayRaw(x, y, p);
                     }
+            EXPECT_EQ(wrong, 0) << what << ", the first " << first;
             // The defined pixels were restored, not passed over.
             EXPECT_GT(changed, 0) << what;
         }

@@ -191,8 +191,9 @@ undefined.SetLevel(0, 0.0, 1000.0)
 for name, kw in [("deconvolution_wiener", dict(radius=1.5, gamma=0.01)),
                  ("deconvolution_mem", dict(radius=1.5, noise=5.0, iteration=3)),
                  ("deconvolution_lucy", dict(radius=1.5, adu=1.0, noise=3.0, iteration=5)),
-                 ("star_removal", dict(edge_detection=1, brightness_threshold=50, mask_size=2, mask_threshold=30,
-                                       inpaint_radius=3.0))]:
+                 # (the dialog's own values)
+                 ("star_removal", dict(edge_detection=35, brightness_threshold=95, mask_size=2, mask_threshold=100,
+                                       inpaint_radius=6.0))]:
     result = getattr(processing, name)(undefined, **kw)
     if result is None:
         failures.append(name + ": None on an image with undefined pixels")
