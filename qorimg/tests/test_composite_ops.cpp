@@ -252,7 +252,8 @@ TEST(CompositeOps, PartialRectangleWritesExactlyTheRectangle) {
                             auto context = lumivex::ImageProcExecuteContext::make_partial_context(&c.rect);
                             const std::vector<float> after = o.run(*dst, whole, c, pl, method, &context);
                             ASSERT_EQ(after.size(), before.size()) << what;
-                            int changed = 0;
+                            int changed = 0, moved = 0;
+                            std::ostringstream first;
                             for (int p = 0; p < planes; ++p)
                                 for (int y = 0; y < c.height; ++y)
                                     for (int x = 0; x < c.width; ++x) {
@@ -263,10 +264,11 @@ TEST(CompositeOps, PartialRectangleWritesExactlyTheRectangle) {
                                             changed += after[i] != before[i];
                                             continue;
                                         }
-                                        ASSERT_EQ(zyltest::Bits({after[i]})[0], zyltest::Bits({before[i]})[0])
-                                            << what << ": outside pixel " << x << "," << y << " plane " << p
-                                            << " became " << after[i] << " from " << before[i];
+                                        if (zyltest::Bits({after[i]})[0] != zyltest::Bits({before[i]})[0] && !moved++)
+                                            first << x << "," << y << " plane " << p << " became " << after[i]
+                                                  << " from " << before[i];
                                     }
+                            EXPECT_EQ(moved, 0) << what << ": outside pixels changed, the first " << first.str();
                             // The rectangle itself was composited (B is
                             // positive everywhere, so every sum differs from
                             // A, and the channels are other images).
