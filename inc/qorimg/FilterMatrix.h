@@ -22,6 +22,16 @@ class QORIMG_EXPORT CFilterMatrix {
 public:
     // The largest radius whose (2 nR + 1)^2 elements fit an int.
     static constexpr int kLargestRadius = 23169;
+    // The largest Gaussian sigma whose kernel (nR = trunc(2.8 sigma + 1))
+    // stays within that radius.
+    static constexpr double kLargestGaussianSigma = (kLargestRadius - 1) / 2.8;
+
+    // The one check of a radius or size that a caller hands in from outside
+    // (a script, a history written by hand or by another program): throws
+    // std::length_error naming `what` and the value when it is NaN,
+    // infinite or above `largest`, so that nothing is made for it. Negative
+    // finite values pass: every filter reads them as its smallest size.
+    static void RequireSize(const char* what, double value, double largest);
 
     CFilterMatrix() = default;
     // MakeMtx(nR, required, 0); a failing size leaves the matrix unset.

@@ -1,6 +1,8 @@
 // The Richardson-Lucy operation over its plane core.
 #include "qorimg/ImgLucy.h"
 
+#include "../filter/UndefinedPixels.h"
+
 #include "qorimg/DeconvolutionCore.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -26,6 +28,10 @@ int CImgLucy::Do(double radius, double adu, double noise, int iteration, lumivex
         return 0;
     lumivex::deconv::RectArea area;
     if (!lumivex::deconv::ChooseRect(*this, context, area)) return 0;
+    // An undefined pixel would spread through the iterations to the whole
+    // image: each is filled from its surroundings for the restoration and
+    // undefined again afterwards, whatever the outcome.
+    lumivex::img::UndefinedPixelsHeld undefined(*this);
 
     lumivex::ImageParameters params;
     params.set("radius", radius);

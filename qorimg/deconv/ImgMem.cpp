@@ -2,6 +2,8 @@
 // point-spread function of both deconvolutions.
 #include "qorimg/ImgMem.h"
 
+#include "../filter/UndefinedPixels.h"
+
 #include "qorimg/DeconvolutionCore.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -49,6 +51,10 @@ int CImgMem::Do(double radius, double noise, int iteration, lumivex::ImageProcEx
         return 0;
     lumivex::deconv::RectArea area;
     if (!lumivex::deconv::ChooseRect(*this, context, area)) return 0;
+    // An undefined pixel would spread through the iterations to the whole
+    // image: each is filled from its surroundings for the restoration and
+    // undefined again afterwards, whatever the outcome.
+    lumivex::img::UndefinedPixelsHeld undefined(*this);
 
     lumivex::ImageParameters params;
     params.set("radius", radius);

@@ -2,9 +2,11 @@
 #include "qorimg/FilterMatrix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -107,6 +109,19 @@ void CFilterMatrix::Normalize() noexcept {
     for (int i = 0; i < m_nCount; ++i) sum += m_pValues[std::size_t(i)];
     if (sum == 0.0f) return;
     for (int i = 0; i < m_nCount; ++i) m_pValues[std::size_t(i)] /= sum;
+}
+
+void CFilterMatrix::RequireSize(const char* what, double value, double largest) {
+    if (std::isfinite(value) && value <= largest) return;
+    char text[200];
+    if (std::isnan(value))
+        std::snprintf(text, sizeof text, "%s must be a number, not nan", what);
+    else if (std::isinf(value))
+        std::snprintf(text, sizeof text, "%s must be a finite number, not %.10g", what, value);
+    else
+        std::snprintf(text, sizeof text, "%s %.10g is beyond the largest the filter builds (%.10g)", what, value,
+                      largest);
+    throw std::length_error(text);
 }
 
 bool CFilterMatrix::GaussianFits(double sigma) noexcept {

@@ -8,9 +8,7 @@
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace lf = lumivex::img::filter;
@@ -334,18 +332,14 @@ void CImgFilterBlur::MeanWithoutEdgeFilter(double radius, double weight, int use
 
 namespace {
 
-// A radius whose kernel no matrix holds is refused before anything is
-// recorded, allocated or written: it comes only from a script or a history
-// (the dialog holds the radius to 100), and held to the largest matrix it
-// would still ask for gigabytes and give a blur of another radius.
+// A radius whose kernel no matrix holds, or one that is no number at all,
+// is refused before anything is recorded, allocated or written: it comes
+// only from a script or a history (the dialog holds the radius to 100), and
+// held to the largest matrix it would still ask for gigabytes and give a
+// blur of another radius.
 void CheckGaussianRadii(const double radius[3], int planes) {
-    for (int p = 0; p < planes && p < 3; ++p) {
-        if (CFilterMatrix::GaussianFits(radius[p])) continue;
-        char text[160];
-        std::snprintf(text, sizeof text, "the Gaussian radius %g is beyond the largest the filter builds (%g)",
-                      radius[p], (CFilterMatrix::kLargestRadius - 1.0) / 2.8);
-        throw std::length_error(text);
-    }
+    for (int p = 0; p < planes && p < 3; ++p)
+        CFilterMatrix::RequireSize("the Gaussian radius", radius[p], CFilterMatrix::kLargestGaussianSigma);
 }
 
 void Gaussian(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdArgs* t, CZylImage* source,

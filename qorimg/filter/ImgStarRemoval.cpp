@@ -3,6 +3,7 @@
 
 #include "../image/ZylCvMat.h"
 #include "FilterFrame.h"
+#include "UndefinedPixels.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
 #include "qorimg/ImgLevels.h"
@@ -103,6 +104,13 @@ void CImgStarRemoval::RemoveStars(int edgeDetection, int brightnessThreshold, in
     params.set("inpaint_radius", inpaintRadius);
     auto record = lumivex::make_unary_history_committer(this, "star_removal", source, params, context);
     cv::Mat P = lumivex::img::ToCvMat32F(*source);
+    // An undefined pixel would spread through the edge filters and the
+    // inpainting to the whole image: each is filled from its surroundings
+    // for the removal and undefined again in the result.
+    const int channels = P.channels();
+    std::vector<lumivex::img::UndefinedPixels> undefined(static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+        undefined[std::size_t(c)].Fill(P.ptr<float>() + c, P.cols, P.rows, std::ptrdiff_t(P.step1()), channels);
     const cv::Rect area = AreaOf(*this, context, P);
     if (area.area() > 0) {
         cv::Mat O = P(area);
@@ -155,6 +163,8 @@ void CImgStarRemoval::RemoveStars(int edgeDetection, int brightnessThreshold, in
             merged.copyTo(P(area));
         }
     }
+    for (int c = 0; c < channels; ++c)
+        undefined[std::size_t(c)].Restore(P.ptr<float>() + c, std::ptrdiff_t(P.step1()), channels);
     WriteBack(*this, *source, P);
     record.commit();
 }

@@ -13,7 +13,8 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilterSpecial.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgFilter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgRotational.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgStarRemoval.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/ImgStarRemoval.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/UndefinedPixels.cpp)
 lumivex_tsan_ifunc_sources(${CMAKE_CURRENT_SOURCE_DIR}/filter/RowMath.cpp)
 # Star removal and dust repair filter and inpaint with OpenCV.
 find_package(OpenCV 4.6 REQUIRED COMPONENTS core imgproc photo)

@@ -1,6 +1,8 @@
 // The Wiener deconvolution over CFft and the radial window.
 #include "qorimg/ImgWiener.h"
 
+#include "../filter/UndefinedPixels.h"
+
 #include "qorimg/Fft.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgLevels.h"
@@ -30,6 +32,10 @@ int Mirror(int i, int n) {
 
 int CImgWiener::Do(double radius, double gamma, lumivex::ImageProcExecuteContext* context, int progress) {
     if (!std::isfinite(radius) || !std::isfinite(gamma) || radius <= 0.0 || gamma < 0.0) return 0;
+    // An undefined pixel would spread through the transforms to the whole
+    // image: each is filled from its surroundings for the restoration and
+    // undefined again afterwards, whatever the outcome.
+    lumivex::img::UndefinedPixelsHeld undefined(*this);
     lumivex::ImageParameters params;
     params.set("radius", radius);
     params.set("gamma", gamma);

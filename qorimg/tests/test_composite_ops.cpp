@@ -6,9 +6,12 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImgComposit.h"
+#include "qorimg/ImgRgbCmpst.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 using namespace comptest;
 
@@ -163,56 +166,115 @@ TEST(CompositeOps, KernelAndRowPathsAgreeForEveryInterpolation) {
 // A partial rectangle (the selection's): every method, placement and pixel
 // store writes exactly it. The whole-plane kernels compute a larger tile
 // around it, and the pixels of the tile outside the rectangle are the
-// source's still, as is every other pixel outside it; run in place, as the
-// dialog runs it, so that outside means "as it was".
+// destination's still, as is every other pixel outside it; run in place, as
+// the dialog runs it, so that outside means "as it was". The colour
+// composites reach the same kernels for each channel (the scaled forms with
+// a scale, the CMY one through its conversion) and hold the same.
 TEST(CompositeOps, PartialRectangleWritesExactlyTheRectangle) {
     struct Case {
         const char* name;
         int width, height;
         CRect rect;
     };
+    using Context = lumivex::ImageProcExecuteContext;
+    // Runs onto `dst` (which holds the pixels from before) and gives its
+    // pixels after.
+    using Run = std::function<std::vector<float>(const CZylImage& dst, bool whole, const Case& c, const Placement& pl,
+                                                 int method, Context* context)>;
+    struct Operation {
+        const char* name;
+        bool mono;         // also on a one-plane destination
+        bool everyMethod;  // the combining method applies
+        Run run;
+    };
+    const auto channels = [](bool whole, const Case& c) {
+        return std::array<std::unique_ptr<CZylImage>, 3>{Smooth(Manager(whole), c.width, c.height, 1, 6),
+                                                         Smooth(Manager(whole), c.width, c.height, 1, 7),
+                                                         Smooth(Manager(whole), c.width, c.height, 1, 8)};
+    };
+    const Operation operations[] = {
+        {"composite", true, true,
+         [](const CZylImage& dst, bool whole, const Case& c, const Placement& pl, int method, Context* context) {
+             auto b = Smooth(Manager(whole), c.width, c.height, dst.GetPlanes(), 6);
+             auto op = Dest(dst);
+             zyltest::Write(*op, zyltest::Read(dst));
+             op->Do(op.get(), b.get(), pl.sx, pl.sy, pl.rotate, 0, M(method), pl.interp, 0.3, 0, 0, 0.95, 0, context, 0,
+                    -1);
+             return zyltest::Read(*op);
+         }},
+        {"RGB composite", false, false,
+         [&](const CZylImage& dst, bool whole, const Case& c, const Placement& pl, int, Context* context) {
+             auto s = channels(whole, c);
+             CImgRgbCmpst op;
+             static_cast<CZylImage&>(op) = dst;
+             op.Do(s[0].get(), pl.sx, pl.sy, pl.rotate, s[1].get(), -pl.sy, pl.sx, pl.rotate, s[2].get(), pl.sx, -pl.sy,
+                   -pl.rotate, 0, pl.interp, context, nullptr, 0, "");
+             return zyltest::Read(op);
+         }},
+        {"scaled RGB composite", false, false,
+         [&](const CZylImage& dst, bool whole, const Case& c, const Placement& pl, int, Context* context) {
+             auto s = channels(whole, c);
+             CImgRgbCmpst op;
+             static_cast<CZylImage&>(op) = dst;
+             op.Do(s[0].get(), pl.sx, pl.sy, pl.rotate, 1.1, s[1].get(), -pl.sy, pl.sx, pl.rotate, 0.9, s[2].get(),
+                   pl.sx, -pl.sy, -pl.rotate, 1.0, 0, pl.interp, context, nullptr, 0, "");
+             return zyltest::Read(op);
+         }},
+        {"scaled CMY composite", false, false,
+         [&](const CZylImage& dst, bool whole, const Case& c, const Placement& pl, int, Context* context) {
+             auto s = channels(whole, c);
+             CImgCmyComposit op;
+             static_cast<CZylImage&>(op) = dst;
+             op.Do(s[0].get(), pl.sx, pl.sy, pl.rotate, 1.1, s[1].get(), -pl.sy, pl.sx, pl.rotate, 0.9, s[2].get(),
+                   pl.sx, -pl.sy, -pl.rotate, 1.0, 0, pl.interp, context, 0, 0);
+             return zyltest::Read(op);
+         }},
+    };
     const Case cases[] = {{"inside", 64, 48, CRect{10, 5, 30, 20}},
                           {"large image", 150, 150, CRect{100, 100, 110, 110}},
                           {"against the right edge", 64, 48, CRect{50, 30, 64, 48}},
                           {"beyond the image", 64, 48, CRect{-4, -3, 12, 9}}};
     const Placement placements[] = {{"whole", 3, -2, 0, CInterp::BILINEAR}, {"turn", 1.2, 0.7, 7.0, CInterp::BICUBIC}};
-    for (const Case& c : cases)
-        for (int planes : {1, 3})
-            for (bool whole : {false, true})
-                for (const Placement& pl : placements)
-                    for (int method : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
-                        const std::string what = std::string(c.name) + (planes == 3 ? " colour" : " mono") +
-                                                 (whole ? " whole-plane " : " blockwise ") + pl.name + " method " +
-                                                 std::to_string(method);
-                        auto a = Smooth(Manager(whole), c.width, c.height, planes, 5);
-                        auto b = Smooth(Manager(whole), c.width, c.height, planes, 6);
-                        const std::vector<float> before = zyltest::Read(*a);
-                        auto op = Dest(*a);
-                        zyltest::Write(*op, before);
-                        auto context = lumivex::ImageProcExecuteContext::make_partial_context(&c.rect);
-                        op->Do(op.get(), b.get(), pl.sx, pl.sy, pl.rotate, 0, M(method), pl.interp, 0.3, 0, 0, 0.95, 0,
-                               &context, 0, -1);
-                        const std::vector<float> after = zyltest::Read(*op);
-                        ASSERT_EQ(after.size(), before.size()) << what;
-                        int changed = 0;
-                        for (int p = 0; p < planes; ++p)
-                            for (int y = 0; y < c.height; ++y)
-                                for (int x = 0; x < c.width; ++x) {
-                                    const std::size_t i = (std::size_t(p) * c.height + y) * c.width + x;
-                                    const bool in =
-                                        x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
-                                    if (in) {
-                                        changed += after[i] != before[i];
-                                        continue;
+    const std::vector<int> everyMethod = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (const Operation& o : operations)
+        for (const Case& c : cases)
+            for (int planes : {1, 3}) {
+                if (planes == 1 && !o.mono) continue;
+                for (bool whole : {false, true})
+                    for (const Placement& pl : placements)
+                        for (int method : o.everyMethod ? everyMethod : std::vector<int>{CImgComposit::ADD}) {
+                            const std::string what = std::string(o.name) + " " + c.name +
+                                                     (planes == 3 ? " colour" : " mono") +
+                                                     (whole ? " whole-plane " : " blockwise ") + pl.name + " method " +
+                                                     std::to_string(method);
+                            auto dst = Smooth(Manager(whole), c.width, c.height, planes, 5);
+                            const std::vector<float> before = zyltest::Read(*dst);
+                            auto context = lumivex::ImageProcExecuteContext::make_partial_context(&c.rect);
+                            const std::vector<float> after = o.run(*dst, whole, c, pl, method, &context);
+                            ASSERT_EQ(after.size(), before.size()) << what;
+                            int changed = 0, moved = 0;
+                            std::ostringstream first;
+                            for (int p = 0; p < planes; ++p)
+                                for (int y = 0; y < c.height; ++y)
+                                    for (int x = 0; x < c.width; ++x) {
+                                        const std::size_t i = (std::size_t(p) * c.height + y) * c.width + x;
+                                        const bool in = x >= c.rect.left && x < c.rect.right && y >= c.rect.top &&
+                                                        y < c.rect.bottom;
+                                        if (in) {
+                                            changed += after[i] != before[i];
+                                            continue;
+                                        }
+                                        if (zyltest::Bits({after[i]})[0] != zyltest::Bits({before[i]})[0] && !moved++)
+                                            first << x << "," << y << " plane " << p << " became " << after[i]
+                                                  << " from " << before[i];
                                     }
-                                    ASSERT_EQ(zyltest::Bits({after[i]})[0], zyltest::Bits({before[i]})[0])
-                                        << what << ": outside pixel " << x << "," << y << " plane " << p << " became "
-                                        << after[i] << " from " << before[i];
-                                }
-                        // The rectangle itself was composited (B is positive
-                        // everywhere, so every sum differs from A).
-                        if (method == CImgComposit::ADD) EXPECT_GT(changed, 0) << what;
-                    }
+                            EXPECT_EQ(moved, 0) << what << ": outside pixels changed, the first " << first.str();
+                            // The rectangle itself was composited (B is
+                            // positive everywhere, so every sum differs from
+                            // A, and the channels are other images).
+                            if (method == CImgComposit::ADD) EXPECT_GT(changed, 0) << what;
+                        }
+            }
 }
 
 // The own samplers of the unrecorded composite (nearest, bilinear with its

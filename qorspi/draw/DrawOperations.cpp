@@ -2,6 +2,7 @@
 // text, ellipses, rectangles and pen points.
 #include "catalogue/Registrars.h"
 #include "draw/DrawExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qordcm/PrcDrawing.h"
@@ -141,6 +142,7 @@ Result execute_draw_rectangle(CZylImage* image, const ImageParameters& params, I
 }
 
 Result execute_draw_points(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext*) {
+    require_sizes(params, {"radius"});
     const auto points = params.get("points").get_int32_array();
     if (points.size() % 2 != 0) return Result::InvalidParameters;
     const auto type = read_enum<DrawPointsType>(params, "type");

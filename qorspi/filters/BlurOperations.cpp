@@ -3,6 +3,7 @@
 // guards as scalars or one value per plane.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "filters/ThresholdGuards.h"
 #include "qorspi/Conventions.h"
 
@@ -21,6 +22,7 @@ bool weighted(Blur b) { return b == Blur::Mean || b == Blur::MeanWithoutEdge; }
 
 Result run_blur(Blur kind, CZylImage* dst, CZylImage* src, const ImageParameters& params,
                 ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"}, kind == Blur::Gaussian ? kLargestSigma : kLargestSize);
     lumivex::LentImage<CImgFilterBlur> f(dst);
     src = f.Arg(src);
     const auto names = blur_guard_names();

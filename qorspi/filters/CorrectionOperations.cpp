@@ -3,6 +3,7 @@
 // brightness contours. Percentages become fractions here.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 #include "qorspi/EnumParameters.h"
 
@@ -27,6 +28,7 @@ Result execute_false_color_correction(CZylImage* dst, CZylImage* src, const Imag
 
 Result execute_guide_error_correction(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                       ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64(), angle = params.get("angle").get_float64();
     const double brighter = params.get("brighter").get_float64() + 1.0;
     const double strength = params.get("strength").get_float64();
@@ -37,6 +39,7 @@ Result execute_guide_error_correction(CZylImage* dst, CZylImage* src, const Imag
 
 Result execute_defective_pixel_correction(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                           ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const int cool = params.contains("cool_threshold") ? 1 : 0;
     const int hot = params.contains("hot_threshold") ? 1 : 0;
     if (!cool && !hot) return Result::InvalidParameters;

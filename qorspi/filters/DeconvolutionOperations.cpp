@@ -4,6 +4,7 @@
 // adjustment with its stored settings.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qordcm/PrcAutoLevel.h"
@@ -32,6 +33,7 @@ ImageProcParameterSet with_auto_level(ImageProcParameterSet set) {
 
 Result execute_deconvolution_wiener(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     if (!image) return Result::MemoryError;
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64();
     const double gamma = params.get("gamma").get_float64();
     if (!(radius > 0.0) || !(gamma > 0.0)) return Result::InvalidParameters;
@@ -41,6 +43,7 @@ Result execute_deconvolution_wiener(CZylImage* image, const ImageParameters& par
 
 Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     if (!image) return Result::MemoryError;
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64();
     const double noise = params.get("noise").get_float64();
     const int iteration = params.get("iteration").get_int32();
@@ -51,6 +54,7 @@ Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params
 
 Result execute_deconvolution_lucy(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     if (!image) return Result::MemoryError;
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64();
     const double adu = params.get("adu").get_float64();
     const double noise = params.get("noise").get_float64();

@@ -3,6 +3,7 @@
 // square kernel, divided by its scale, under the sharpening filters' guards.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "filters/ThresholdGuards.h"
 #include "qorspi/Conventions.h"
 
@@ -116,6 +117,7 @@ ImageProcParameterSet custom_set() {
 
 Result execute_rank_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                            ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     std::array<double, 3> radius{};
     std::array<int, 3> rank{};
     const auto& r = params.get("radius");
@@ -140,6 +142,7 @@ Result execute_rank_filter(CZylImage* dst, CZylImage* src, const ImageParameters
 
 Result execute_custom_filter(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                              ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius", "radius_r", "radius_g", "radius_b"});
     lumivex::LentImage<CImgFilterMisc> lent(dst);
     auto& f = *lent;
     src = lent.Arg(src);

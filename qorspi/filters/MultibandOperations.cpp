@@ -4,6 +4,7 @@
 // detail levels are weighted by depths in percent.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "filters/ThresholdGuards.h"
 #include "qorspi/Conventions.h"
 
@@ -233,6 +234,8 @@ std::array<MultibandBand, 6> smart_multiband_bands(double radius, double weight,
 
 Result execute_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                ImageProcExecuteContext* ctx) {
+    // Each band's radius is the sigma of its Gaussian.
+    require_sizes(params, {kRadii[0], kRadii[1], kRadii[2], kRadii[3], kRadii[4], kRadii[5]}, kLargestSigma);
     lumivex::LentImage<CImgFilterSharp> lent(dst);
     auto& f = *lent;
     src = lent.Arg(src);
@@ -242,6 +245,7 @@ Result execute_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParame
 
 Result execute_smart_multiband_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                      ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     lumivex::LentImage<CImgFilterSharp> lent(dst);
     auto& f = *lent;
     src = lent.Arg(src);

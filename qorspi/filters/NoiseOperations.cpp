@@ -3,6 +3,7 @@
 // the faint background and the nebula smoother that spares stars.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
@@ -44,6 +45,7 @@ double mask_size_factor(MaskSize size) {
 }
 
 Result execute_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius", "laplacian_radius"});
     const double radius = params.get("radius").get_float64(), weight = params.get("weight").get_float64();
     const int laplacian_radius = params.get("laplacian_radius").get_int32();
     float mode = 0.0f;
@@ -57,6 +59,7 @@ Result execute_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& pa
 
 Result execute_lab_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                            ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"l_blur_radius", "ab_blur_radius"});
     const double l_blur = params.get("l_blur_radius").get_float64();
     const double ab_blur = params.get("ab_blur_radius").get_float64();
     const double l_min = params.get("l_min_trimmed").get_float64();
@@ -72,6 +75,7 @@ Result execute_lab_denoise(CZylImage* dst, CZylImage* src, const ImageParameters
 
 Result execute_nl_means_denoise(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                 ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double strength = params.get("strength").get_float64();
     const double threshold = params.get("threshold").get_float64();
     const double radius = params.get("radius").get_float64();
@@ -106,6 +110,7 @@ Result execute_background_smoothing(CZylImage* dst, CZylImage* src, const ImageP
 
 Result execute_nebula_smoothing(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                 ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const auto rect = partial_rect_of(ctx);
     std::array<double, 3> radius{}, threshold{}, factor{};
     if (params.get("radius").is_float64_array()) {

@@ -2,6 +2,7 @@
 // name.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgLevels.h"
@@ -16,6 +17,7 @@ namespace lumivex::spi {
 
 Result execute_planetary_projection(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                     ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const int width = params.get("width").get_int32(), height = params.get("height").get_int32();
     const double cx = params.get("center_x").get_float64(), cy = params.get("center_y").get_float64();
     const double radius = params.get("radius").get_float64();
@@ -63,6 +65,7 @@ double self_flat_level(const CZylImage& src, double level_max) {
 }
 
 Result execute_self_flat(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64();
     const double level = self_flat_level(*src, params.get("level_max").get_float64());
     // A source of one display level has no span to place the cut in.

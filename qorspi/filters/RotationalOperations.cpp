@@ -4,6 +4,7 @@
 // filters' guards with the highlight threshold 0 while its pair is off.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "filters/ThresholdGuards.h"
 #include "qorspi/Conventions.h"
 
@@ -24,6 +25,7 @@ ImageProcParameterSet& def_guards(ImageProcParameterSet& set) {
 
 Result execute_rotational_gradient(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                    ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double angle = params.get("angle").get_float64(), strength = params.get("strength").get_float64();
     const double cx = params.get("center_x").get_float64(), cy = params.get("center_y").get_float64();
     const double radius = params.get("radius").get_float64();
@@ -36,6 +38,7 @@ Result execute_rotational_gradient(CZylImage* dst, CZylImage* src, const ImagePa
 
 Result execute_rotational_unsharp_masking(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                           ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double angle = params.get("angle").get_float64(), strength = params.get("strength").get_float64();
     const int step = params.get("step").get_int32();
     const int lrgb = params.get("lrgb").get_bool() ? 1 : 0;

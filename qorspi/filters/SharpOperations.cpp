@@ -3,6 +3,7 @@
 // brighten-only guards as scalars or one value per plane.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "filters/ThresholdGuards.h"
 #include "qorspi/Conventions.h"
 
@@ -60,6 +61,7 @@ Result run_scalar_form(Sharp kind, CImgFilterSharp& f, CZylImage* src, const Ima
 
 Result run_guarded(Sharp kind, CZylImage* dst, CZylImage* src, const ImageParameters& params,
                    ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     lumivex::LentImage<CImgFilterSharp> lent(dst);
     auto& f = *lent;
     src = lent.Arg(src);
@@ -116,6 +118,8 @@ Result execute_sharp_edge_filter(CZylImage* dst, CZylImage* src, const ImagePara
 
 Result execute_unsharp_masking(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                                ImageProcExecuteContext* ctx) {
+    // The unsharp mask's radius is the sigma of its Gaussian.
+    require_sizes(params, {"radius"}, kLargestSigma);
     lumivex::LentImage<CImgFilterSharp> lent(dst);
     auto& f = *lent;
     src = lent.Arg(src);

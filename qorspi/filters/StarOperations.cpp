@@ -2,6 +2,7 @@
 // them by inpainting and repairing a blemish in the partial rectangle.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
@@ -39,6 +40,7 @@ double star_sharp_size_index(double size, double radius) {
 }
 
 Result execute_star_sharp(CZylImage* dst, CZylImage* src, const ImageParameters& params, ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius", "size"});
     Triple radius{}, size{}, threshold{};
     const int leave_center = params.get("leave_center").get_bool() ? 1 : 0;
     if (all_lists(params, {"radius", "size", "threshold"})) {
@@ -67,6 +69,7 @@ Result execute_star_sharp(CZylImage* dst, CZylImage* src, const ImageParameters&
 
 Result execute_star_enhance(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                             ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     Triple radius{}, weight{}, threshold{};
     if (all_lists(params, {"radius", "weight", "threshold"})) {
         const auto r = read_float64_triple(params, "radius");
@@ -87,6 +90,7 @@ Result execute_star_enhance(CZylImage* dst, CZylImage* src, const ImageParameter
 
 Result execute_star_removal(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                             ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"mask_size", "inpaint_radius"});
     const int edge = params.get("edge_detection").get_int32();
     const int brightness = params.get("brightness_threshold").get_int32();
     const int mask_size = params.get("mask_size").get_int32();
@@ -101,6 +105,7 @@ Result execute_inpaint(CZylImage* dst, CZylImage* src, const ImageParameters& pa
     // The area to repair is the partial rectangle; without one there is
     // nothing to repair and the class would only copy the source.
     if (!ctx || !ctx->partial_rect()) return Result::MissingParameter;
+    require_sizes(params, {"radius", "blur_radius"});
     const double radius = params.get("radius").get_float64();
     const double blur_radius = params.get("blur_radius").get_float64();
     const double blur_weight = params.get("blur_weight").get_float64();

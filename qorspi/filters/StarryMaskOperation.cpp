@@ -2,6 +2,7 @@
 // background suppressed.
 #include "catalogue/Registrars.h"
 #include "filters/FilterExecutors.h"
+#include "filters/SizeGuards.h"
 #include "qorspi/Conventions.h"
 
 #include "qorimg/ImgFilterSpecial.h"
@@ -17,6 +18,7 @@ namespace lumivex::spi {
 
 Result execute_starry_mask(CZylImage* dst, CZylImage* src, const ImageParameters& params,
                            ImageProcExecuteContext* ctx) {
+    require_sizes(params, {"radius"});
     const double radius = params.get("radius").get_float64();
     const double multiplier = params.get("multiplier").get_float64();
     const double threshold = params.get("threshold").get_float64();

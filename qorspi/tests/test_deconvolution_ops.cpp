@@ -158,5 +158,84 @@ TEST(DeconvolutionOps, LucyNarrowsLikeSkimage) {
     }
 }
 
+// An image with undefined pixels (a mosaic's or a stack's edge, a masked
+// satellite trail): 41 NaN pixels of a 64 x 64 star field, in blocks, along
+// the bottom edge and alone. Each restoration, and the star removal that
+// inpaints, keeps exactly those pixels undefined and gives every other one a
+// value, on one plane and on three; a NaN spreading through the transforms
+// would leave no pixel defined.
+TEST(DeconvolutionOps, UndefinedPixelsStayUndefinedAndNoOthers) {
+    std::vector<std::pair<int, int>> holes;
+    for (int y = 10; y < 14; ++y)
+        for (int x = 10; x < 14; ++x) holes.emplace_back(x, y);
+    for (int y = 20; y < 23; ++y)
+        for (int x = 40; x < 43; ++x) holes.emplace_back(x, y);
+    for (int x = 0; x < 8; ++x) holes.emplace_back(x, 63);
+    for (const auto& p : {std::pair{0, 0}, {63, 0}, {63, 40}, {30, 30}, {31, 31}, {50, 5}, {5, 50}, {20, 45}})
+        holes.push_back(p);
+    ASSERT_EQ(holes.size(), 41u);
+    const auto field = [&](int planes) {
+        auto image = MakeImage(
+            64, 64, planes,
+            [](int x, int y, int p) {
+                float v = 100.0f + 10.0f * float(p);
+                for (const auto& [cx, cy] : {std::pair{12, 30}, std::pair{40, 40}, std::pair{25, 12}}) {
+                    const float d2 = float((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                    v += 800.0f * std::exp(-d2 / 4.5f);
+                }
+                return v;
+            },
+            0.0f, 1000.0f);
+        for (const auto& [x, y] : holes)
+            for (int p = 0; p < planes; ++p) image->SetPixelGrayRaw(x, y, std::nanf(""), p);
+        return image;
+    };
+    struct Case {
+        std::string op;
+        Params params;
+        bool inPlace;
+    };
+    const std::vector<Case> cases = {
+        {"deconvolution_wiener", Params().set("radius", 1.5).set("gamma", 0.01), true},
+        {"deconvolution_mem", Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 3), true},
+        {"deconvolution_lucy", Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 5), true},
+        // The dialog's own values.
+        {"star_removal",
+         Params()
+             .set("edge_detection", 35)
+             .set("brightness_threshold", 95)
+             .set("mask_size", 2)
+             .set("mask_threshold", 100)
+             .set("inpaint_radius", 6.0),
+         false},
+    };
+    for (const auto& c : cases)
+        for (int planes : {1, 3}) {
+            const std::string what = c.op + (planes == 3 ? " colour" : " mono");
+            const auto src = field(planes);
+            auto out = Copy(*src);
+            const R r = c.inPlace ? Registry().execute_unary(c.op, out.get(), c.params, nullptr)
+                                  : Registry().execute_unary(c.op, out.get(), src.get(), c.params, nullptr);
+            EXPECT_EQ(r, R::Success) << what;
+            if (r != R::Success || !out->HistoryNode()) continue;
+            EXPECT_EQ(out->HistoryNode()->name(), c.op) << what;
+            int changed = 0, wrong = 0;
+            std::string first;
+            for (int p = 0; p < planes; ++p)
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const bool hole = std::find(holes.begin(), holes.end(), std::pair{x, y}) != holes.end();
+                        const float v = out->GetPixelGrayRaw(x, y, p);
+                        if ((hole ? !std::isnan(v) : !std::isfinite(v)) && !wrong++)
+                            first = "plane " + std::to_string(p) + " at " + std::to_string(x) + "," +
+                                    std::to_string(y) + ": " + std::to_string(v);
+                        changed += !hole && v != src->GetPixelGrayRaw(x, y, p);
+                    }
+            EXPECT_EQ(wrong, 0) << what << ", the first " << first;
+            // The defined pixels were restored, not passed over.
+            EXPECT_GT(changed, 0) << what;
+        }
+}
+
 }  // namespace
 }  // namespace spitest

@@ -129,6 +129,72 @@ CALLS = [
      ValueError, "radius"),
     ("gaussian_blur radius inf", lambda: P.gaussian_blur(img, float("inf")), ValueError, "radius"),
     ("inplace gaussian_blur radius 1e308", lambda: P.inplace.gaussian_blur(img, 1e308), ValueError, "radius"),
+    ("gaussian_blur radius -inf", lambda: P.gaussian_blur(img, -float("inf")), ValueError, "radius"),
+]
+
+# Every radius, size and length of the operations: an infinite one either
+# way and one beyond the largest the filter builds are refused before
+# anything is made (each was tried as gigabytes, minutes of work, a
+# MemoryError, or taken silently). Each row: the function, its other
+# keywords, the keyword of the size, and its values.
+inf = float("inf")
+WIDE = (inf, -inf, 1e6)
+M = lumivex.MaskSize.SMALL
+SIZES = [
+    ("mean_filter", dict(weight=1.0), "radius", WIDE),
+    ("mean_without_edge_filter", dict(weight=1.0), "radius", WIDE),
+    ("median_filter", {}, "radius", WIDE),
+    ("gaussian_filter", {}, "radius", (-inf, 9000.0)),
+    ("sharp_filter", dict(weight=1.0), "radius", WIDE),
+    ("sharp_edge_filter", dict(weight=1.0), "radius", WIDE),
+    ("unsharp_masking", dict(weight=1.0), "radius", WIDE + (9000.0,)),
+    ("unsharp_masking", dict(weight=1.0, threshold=0.0), "radius", (inf,)),
+    ("rank_filter", dict(index=1), "radius", WIDE),
+    ("custom_filter", dict(filter=[1.0]), "radius", (2**31 - 1,)),
+    ("denoise", dict(weight=1.0, laplacian_radius=1), "radius", WIDE),
+    ("denoise", dict(radius=1.0, weight=1.0), "laplacian_radius", (2**31 - 1,)),
+    ("lab_denoise", dict(l_blur_radius=10.0, l_min_trimmed=0.0, l_max_trimmed=100.0), "ab_blur_radius", WIDE),
+    ("lab_denoise", dict(ab_blur_radius=10.0, l_min_trimmed=0.0, l_max_trimmed=100.0), "l_blur_radius", (inf,)),
+    ("nl_means_denoise", dict(strength=1.0, threshold=1.0), "radius", WIDE),
+    ("nebula_smoothing", dict(mask_size=M, threshold=10.0), "radius", WIDE),
+    ("star_sharp", dict(size=0.5, threshold=10.0, leave_center=False), "radius", (inf, -inf)),
+    ("star_sharp", dict(radius=2.0, threshold=10.0, leave_center=False), "size", (inf, -inf)),
+    ("star_enhance", dict(weight=1.0, threshold=10.0), "radius", WIDE),
+    ("star_removal", dict(edge_detection=10, brightness_threshold=50, mask_threshold=50, inpaint_radius=3.0),
+     "mask_size", (2**31 - 1,)),
+    ("star_removal", dict(edge_detection=10, brightness_threshold=50, mask_size=1, mask_threshold=50),
+     "inpaint_radius", WIDE),
+    ("inpaint", dict(blur_radius=1.0, blur_weight=1.0, selection=box, selection_rect=(1, 1, 5, 5)), "radius", WIDE),
+    ("inpaint", dict(radius=1.0, blur_weight=1.0, selection=box, selection_rect=(1, 1, 5, 5)), "blur_radius", WIDE),
+    ("multiband_sharp", dict(weight1=1.0), "radius1", WIDE),
+    ("smart_multiband_sharp", dict(weight=1.0, detail=0.0), "radius", (inf, -inf)),
+    ("rotational_gradient", dict(angle=1.0, strength=1.0, center_x=4.0, center_y=4.0), "radius", WIDE),
+    ("rotational_unsharp_masking", dict(angle=1.0, strength=1.0, step=1, lrgb=False, center_x=4.0, center_y=4.0),
+     "radius", WIDE),
+    ("guide_error_correction", dict(angle=1.0, brighter=0.0, strength=1.0), "radius", WIDE),
+    ("defective_pixel_correction", dict(hot_threshold=10.0), "radius", WIDE),
+    ("starry_mask", dict(multiplier=1.0, threshold=10.0), "radius", WIDE),
+    ("self_flat", dict(level_max=10.0), "radius", WIDE),
+    ("planetary_projection", dict(width=8, height=8, center_x=4.0, center_y=4.0, center_latitude=0.0, roll=0.0),
+     "radius", (inf, -inf)),
+    ("deconvolution_wiener", dict(gamma=0.1), "radius", WIDE),
+    ("deconvolution_mem", dict(noise=1.0, iteration=1), "radius", WIDE),
+    ("deconvolution_lucy", dict(adu=1.0, noise=1.0, iteration=1), "radius", WIDE),
+    ("draw_points", dict(points=[1, 1], type=lumivex.DrawPointsType.MEDIAN), "radius", WIDE),
+]
+for name, others, key, values in SIZES:
+    for value in values:
+        CALLS.append(("%s %s=%r" % (name, key, value),
+                      (lambda f, kw: lambda: f(img, **kw))(getattr(P, name), dict(others, **{key: value})),
+                      ValueError, key))
+# One value of a per-plane list is enough.
+colour = Image.fromarray(np.ones((3, 8, 8), dtype=np.float32))
+CALLS += [
+    ("rank_filter radius per plane inf", lambda: P.rank_filter(colour, radius=[1.0, inf, 1.0], index=[1, 1, 1]),
+     ValueError, "radius"),
+    ("star_enhance radius per plane 1e6",
+     lambda: P.star_enhance(colour, radius=[1.0, 1.0, 1e6], weight=[1.0] * 3, threshold=[10.0] * 3), ValueError,
+     "radius"),
 ]
 
 for label, call, kind, *text in CALLS:

@@ -173,6 +173,36 @@ if os.geteuid() != 0:
     check(io.save(img, os.path.join(locked, "x.fits")) is False, "an unwritable folder gives False")
 os.chmod(locked, stat.S_IRWXU)
 
+# Undefined pixels through the restorations and the star removal: exactly
+# the 41 NaN pixels of the source stay NaN, every other pixel has a value
+# (a NaN through the transforms or the inpainting left none).
+yy, xx = np.mgrid[0:64, 0:64]
+field = (100 + 800 * np.exp(-((xx - 12) ** 2 + (yy - 30) ** 2) / 4.5)
+         + 800 * np.exp(-((xx - 40) ** 2 + (yy - 40) ** 2) / 4.5)).astype(np.float32)
+holes = np.zeros((64, 64), dtype=bool)
+holes[10:14, 10:14] = holes[20:23, 40:43] = True
+holes[63, 0:8] = True
+for y, x in [(0, 0), (0, 63), (40, 63), (30, 30), (31, 31), (5, 50), (50, 5), (45, 20)]:
+    holes[y, x] = True
+assert holes.sum() == 41
+field[holes] = np.nan
+undefined = lumivex.Image.fromarray(field)
+undefined.SetLevel(0, 0.0, 1000.0)
+for name, kw in [("deconvolution_wiener", dict(radius=1.5, gamma=0.01)),
+                 ("deconvolution_mem", dict(radius=1.5, noise=5.0, iteration=3)),
+                 ("deconvolution_lucy", dict(radius=1.5, adu=1.0, noise=3.0, iteration=5)),
+                 # (the dialog's own values)
+                 ("star_removal", dict(edge_detection=35, brightness_threshold=95, mask_size=2, mask_threshold=100,
+                                       inpaint_radius=6.0))]:
+    result = getattr(processing, name)(undefined, **kw)
+    if result is None:
+        failures.append(name + ": None on an image with undefined pixels")
+        continue
+    out = result.ToArray()
+    check(np.array_equal(np.isnan(out), holes), "%s: %d NaN pixels, %d of them the source's"
+          % (name, np.isnan(out).sum(), (np.isnan(out) & holes).sum()))
+    check(not np.array_equal(out[~holes], field[~holes]), name + " left the defined pixels as they were")
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
