@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -247,6 +251,54 @@ TEST(WorkflowRunner, AbortsUnknownStepsAndImageArguments) {
         int abort = 0;
         flow.Run(1, 0, nullptr, nullptr, &abort);
         EXPECT_EQ(TheLog().runs.size(), runs);
+    }
+}
+
+// A step whose operation throws after it has written into the image (a
+// size read from a hand-edited file, memory that is not there) fails as a
+// refused one does: the image is as it was before the step, the step is
+// named, the run stops and nothing leaves the runner. The steps before it
+// keep their results.
+TEST(WorkflowRunner, AStepThatThrowsFailsAndLeavesTheImageAsBeforeIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+    };
+    const std::vector<Case> cases = {
+        {"length_error", [] { throw std::length_error("kernel"); }},
+        {"invalid_argument", [] { throw std::invalid_argument("radius"); }},
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool onImage : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (onImage ? " on an image argument" : " on the document"));
+            wftest::FakeDialogs fakes;
+            FakeMain main;
+            Prompter prompter;
+            ImageDoc doc;
+            auto image = MakeImage(1, 5);
+            auto undo = std::make_shared<CZylImage>();
+            CZylImage& target = onImage ? *image : *doc.image;
+            CPrcWorkFlow flow(Manager());
+            flow.SetActiveDoc(&doc);
+            for (const char* line : {"Sharp Value=1", "Level Value=2", "Sharp Value=4"}) flow.Add(Step(line));
+            int abort = 0;
+            const auto run = [&](int step) {
+                if (onImage)
+                    flow.Run(step, 0, image, undo, &abort);
+                else
+                    flow.Run(step, 0, nullptr, nullptr, &abort);
+            };
+            run(0);
+            ASSERT_EQ(abort, 0);
+            const std::vector<float> afterFirst = Pixels(target);
+            TheLog().afterWrite = c.raise;
+            EXPECT_NO_THROW(run(1));
+            TheLog().afterWrite = {};
+            EXPECT_EQ(abort, 1);
+            EXPECT_EQ(Pixels(target), afterFirst);
+            EXPECT_EQ(prompter.texts, std::vector<std::string>{"1: 「Level」を実行できませんでした"});
+        }
     }
 }
 

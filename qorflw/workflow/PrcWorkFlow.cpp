@@ -307,6 +307,25 @@ int CPrcWorkFlow::DoNoDlg(unsigned mode, const std::string& name, std::unique_pt
 
 // --- Runner ---
 
+namespace {
+
+void StepRunFailed(int step, const std::string& cmd) {
+    ShowMessage(std::to_string(step) + ": 「" + cmd + "」を実行できませんでした", MB_OK);
+}
+
+void RestoreAfterFailedStep(const CPrcWorkFlow::ImagePtr& work, const CPrcWorkFlow::ImagePtr& undo) {
+    // The step's undo copy holds the image as it was when the step began
+    // (an empty one: the step had not yet touched it).
+    if (!work || !undo || undo->IsEmpty()) return;
+    try {
+        (void)work->CopyImage(*undo, {}, nullptr);
+    } catch (const std::exception&) {
+        // The image stays as the step left it; the run stops all the same.
+    }
+}
+
+}  // namespace
+
 void CPrcWorkFlow::StepFailed(int step, const std::string& cmd) {
     // kUnreadableStep with the step index and the command name.
     const std::string pattern = kUnreadableStep;
@@ -337,36 +356,49 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
     SWorkFlowItem& item = GetAt(step);
     std::string cmd, params;
     (void)CScript::SplitCmd(item.strScript, cmd, params);
-    if (item.bUseDlg) {
-        DialogHandle dialog;
-        int kind = 5, dialogNoUndo = 0;
-        if (!Do(kMake | kReport, cmd, &dialog, &kind, &dialogNoUndo) || !dialog) {
-            StepFailed(step, cmd);
-            return;
+    // A step that throws (a size from a hand-edited file that the operation
+    // cannot make, memory that is not there) has failed: the image takes back
+    // the copy the step set aside, the step is named and the run stops. The
+    // event loop never sees the exception.
+    bool setAside = false;  // the undo image is this step's
+    try {
+        if (item.bUseDlg) {
+            DialogHandle dialog;
+            int kind = 5, dialogNoUndo = 0;
+            if (!Do(kMake | kReport, cmd, &dialog, &kind, &dialogNoUndo) || !dialog) {
+                StepFailed(step, cmd);
+                return;
+            }
+            if (undoImage) undoImage->Empty();
+            setAside = true;
+            dialog->Set(doc, work, noUndo || dialogNoUndo ? ImagePtr() : undoImage, nullptr, 0, 1);
+            if (!dialog->PreScriptProc()) {
+                if (abort) *abort = 1;
+                return;
+            }
+            (void)dialog->ScriptProc(params);
+            (void)dialog->AfterScriptProc();
+            auto* made = static_cast<CLumivexDocInterface*>(dialog->GetNewlyMadeDoc());
+            if (made) item.pNewDoc = made;
+        } else {
+            std::unique_ptr<CQorNoDialog> command;
+            if (!DoNoDlg(kMake, cmd, &command, nullptr, nullptr) || !command) {
+                StepFailed(step, cmd);
+                return;
+            }
+            if (undoImage) undoImage->Empty();
+            setAside = true;
+            command->Set(doc, work, noUndo ? ImagePtr() : undoImage, nullptr, 0);
+            if (!command->PreScriptProc(cmd, params)) {
+                if (abort) *abort = 1;
+                return;
+            }
+            if (command->ScriptProc(cmd, params)) command->AfterScriptProc();
         }
-        if (undoImage) undoImage->Empty();
-        dialog->Set(doc, work, noUndo || dialogNoUndo ? ImagePtr() : undoImage, nullptr, 0, 1);
-        if (!dialog->PreScriptProc()) {
-            if (abort) *abort = 1;
-            return;
-        }
-        (void)dialog->ScriptProc(params);
-        (void)dialog->AfterScriptProc();
-        auto* made = static_cast<CLumivexDocInterface*>(dialog->GetNewlyMadeDoc());
-        if (made) item.pNewDoc = made;
-    } else {
-        std::unique_ptr<CQorNoDialog> command;
-        if (!DoNoDlg(kMake, cmd, &command, nullptr, nullptr) || !command) {
-            StepFailed(step, cmd);
-            return;
-        }
-        if (undoImage) undoImage->Empty();
-        command->Set(doc, work, noUndo ? ImagePtr() : undoImage, nullptr, 0);
-        if (!command->PreScriptProc(cmd, params)) {
-            if (abort) *abort = 1;
-            return;
-        }
-        if (command->ScriptProc(cmd, params)) command->AfterScriptProc();
+    } catch (const std::exception&) {
+        if (setAside) RestoreAfterFailedStep(work, undoImage);
+        StepRunFailed(step, cmd);
+        if (abort) *abort = 1;
     }
 }
 
