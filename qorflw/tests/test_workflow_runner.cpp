@@ -281,7 +281,7 @@ TEST(WorkflowRunner, AStepThatThrowsFailsAndLeavesTheImageAsBeforeIt) {
             CZylImage& target = onImage ? *image : *doc.image;
             CPrcWorkFlow flow(Manager());
             flow.SetActiveDoc(&doc);
-            for (const char* line : {"Sharp Value=1", "Level Value=2", "Sharp Value=4"}) flow.Add(Step(line));
+            for (const char* line : {"Sharp Value=1", "Sharp Value=2", "Level Value=4"}) flow.Add(Step(line));
             int abort = 0;
             const auto run = [&](int step) {
                 if (onImage)
@@ -297,7 +297,7 @@ TEST(WorkflowRunner, AStepThatThrowsFailsAndLeavesTheImageAsBeforeIt) {
             TheLog().afterWrite = {};
             EXPECT_EQ(abort, 1);
             EXPECT_EQ(Pixels(target), afterFirst);
-            EXPECT_EQ(prompter.texts, std::vector<std::string>{"1: 「Level」を実行できませんでした"});
+            EXPECT_EQ(prompter.texts, std::vector<std::string>{"1: 「Sharp」を実行できませんでした"});
         }
     }
 }
