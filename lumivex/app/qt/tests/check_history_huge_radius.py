@@ -2,7 +2,7 @@
 """"指定行まで" to a Gaussian step whose radius was edited by hand to one
 above the largest kernel the filter builds. A first run blurs a copy of the
 sample through the blur dialog (radius 2.5) and saves it under a new name;
-the saved history's radius is then rewritten as 9e5 in its HISTORY card, as
+the saved history's radius is then rewritten as 9999.5 in its HISTORY card, as
 a user editing the header would.
 
 A second run opens the edited file with the side bar on its history page.
@@ -52,8 +52,8 @@ def blur_and_save(program, work, source, target):
 
 
 def edit_radius(path):
-    """Rewrites the radius of the saved Gaussian step as 9e5, the card
-    keeping its length."""
+    """Rewrites the radius of the saved Gaussian step as 9999.5, above the
+    largest the filter builds (about 8274); the card has room for it."""
     with fits.open(path, mode="update") as hdul:
         header = hdul[0].header
         edited = 0
@@ -63,12 +63,12 @@ def edit_radius(path):
             text = str(card.value)
             if "2.5" not in text:
                 continue
-            header[i] = text.replace("2.5", "9e5")
+            header[i] = text.replace("2.5", "9999.5")
             edited += 1
         if not edited:
             raise DriveError("no Gaussian radius 2.5 among the HISTORY cards")
     steps = [s for s in saved_statements(path) if "gaussian_filter(" in s]
-    if len(steps) != 1 or "9e5" not in steps[0]:
+    if len(steps) != 1 or "9999.5" not in steps[0]:
         raise DriveError("the edited history holds %r" % steps)
 
 
