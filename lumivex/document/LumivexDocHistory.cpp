@@ -54,18 +54,22 @@ auto Guarded(Move&& move) -> decltype(move()) {
 }
 
 // A replay that cannot reach a step says what stops it: the files that are
-// gone or changed and the steps that cannot run again, else the step itself
-// (its run failed or was refused).
-std::string ReplayFailedText(const char* text, const std::shared_ptr<lumivex::ImageHistoryNode>& step) {
+// gone or changed and the steps that cannot run again, else the step whose
+// run failed or was refused (an earlier one than the step sought, when that
+// is where the replay stopped), else the step sought.
+std::string ReplayFailedText(const char* text, const std::shared_ptr<lumivex::ImageHistoryNode>& step,
+                             const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
     std::string out = text;
     std::vector<std::string> causes = lumivex::history_replay_stops(step);
-    if (causes.empty() && step) causes.push_back("「" + step->name() + "」を実行できませんでした");
+    const auto& named = failed ? failed : step;
+    if (causes.empty() && named) causes.push_back("「" + named->name() + "」を実行できませんでした");
     for (const std::string& cause : causes) out += "\n" + cause;
     return out;
 }
 
-std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step) {
-    return ReplayFailedText(lumivex::doc::kSeekFailed, step);
+std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step,
+                           const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
+    return ReplayFailedText(lumivex::doc::kSeekFailed, step, failed);
 }
 
 }  // namespace
@@ -245,7 +249,7 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!Guarded([&] { return m_pFlowEditor->seek(step, after); })) {
-        ShowMessage(SeekFailedText(flow->get_node_at(step)));
+        ShowMessage(SeekFailedText(flow->get_node_at(step), m_pFlowEditor->failed_step()));
         return false;
     }
     ImagePtr image = m_pFlowEditor->current_image();
@@ -318,7 +322,7 @@ void CLumivexDoc::EndHistoryEdit() {
             m_pImage = backup;
             (void)m_pFlowEditor->force_seek_at(backup);
         }
-        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, last));
+        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, last, m_pFlowEditor->failed_step()));
     }
     UpdateAllViews();
     RedrawViews(1);

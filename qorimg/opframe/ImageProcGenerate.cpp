@@ -103,7 +103,16 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
             continue;
         }
         const auto derived = context ? context->migrate(sourceFlow) : nullptr;
-        images.push_back(generate(*sourceFlow, derived.get()));
+        ImageProcExecuteContext* used = derived.get();
+        // A source replayed in a context of its own still tells the caller
+        // which step stopped it.
+        ImageProcExecuteContext local;
+        if (!used && context) {
+            (void)local.setup(*sourceFlow);
+            local.share_failed_step(*context);
+            used = &local;
+        }
+        images.push_back(generate(*sourceFlow, used));
     }
     return images;
 }
@@ -186,6 +195,9 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     }
 
     if (const auto snapshot = node->snapshot()) {
+        // A stored file that cannot stand for the step is no failure of the
+        // replay: the step runs again below.
+        const NodePtr failedBefore = context->failed_step();
         if (!context->is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false) &&
             generate_internal(flow, snapshot, result, context)) {
             // The file stands for the step: the image is the step's result,
@@ -201,6 +213,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             }
             return true;
         }
+        context->set_failed_step(failedBefore);
     }
 
     // A step that throws has failed as one that reports its failure does: a
@@ -262,7 +275,10 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
         } else {
             return false;
         }
-        if (run != R::Success) return false;
+        if (run != R::Success) {
+            context->set_failed_step(node);
+            return false;
+        }
 
         if (const NodePtr head = result ? result->HistoryNode() : nullptr) {
             head->migrate(node);
@@ -271,6 +287,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
         context->increment_progress_done();
         return true;
     } catch (const std::exception&) {
+        context->set_failed_step(node);
         result.reset();
         return false;
     }

@@ -435,7 +435,8 @@ using namespace doctest;
 // "plus", then a step whose operation throws once told to (as a kernel
 // larger than any the operation makes does, read from a hand-edited
 // history), then "plus" again: every way back through the flow takes the
-// throw as the step failing, names a step and keeps the document's image.
+// throw as the step failing, names that step (also when the replay was
+// going to a later one) and keeps the document's image.
 class ThrowingStep : public DocFixture {
 protected:
     void SetUp() override {
@@ -483,21 +484,28 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
         {"invalid_argument", [] { throw std::invalid_argument("radius"); }},
         {"bad_alloc", [] { throw std::bad_alloc(); }},
     };
-    // Each path from the end of the flow; false when the document says it
+    // Each path from the end of the flow, or from the row a move that
+    // throws nothing has reached first; false when the document says it
     // did not get there (the end: it stays in the edit it could not end,
     // or leaves it with the image from before).
     struct Path {
         const char* name;
+        std::function<bool(CLumivexDoc&)> first;  // may be empty
         std::function<bool(CLumivexDoc&)> replay;
     };
     const std::vector<Path> paths = {
         // To the throwing step and after it (the run to a row).
-        {"run to the step", [](CLumivexDoc& doc) { return doc.SeekHistory(2, true); }},
+        {"run to the step", {}, [](CLumivexDoc& doc) { return doc.SeekHistory(2, true); }},
+        // From the first step to the last one, through the throwing step
+        // (the run to a later row).
+        {"run to a row after it", [](CLumivexDoc& doc) { return doc.SeekHistory(1, true); },
+         [](CLumivexDoc& doc) { return doc.SeekHistory(3, true); }},
         // Before the last step, whose source is the throwing step (the
         // editing of a step).
-        {"edit the step after it", [](CLumivexDoc& doc) { return doc.SeekHistory(3, false); }},
+        {"edit the step after it", {}, [](CLumivexDoc& doc) { return doc.SeekHistory(3, false); }},
         // From the first step on to the end (the run to the end).
         {"run to the end",
+         {},
          [](CLumivexDoc& doc) {
              if (!doc.SeekHistory(1, true)) return true;
              doc.EndHistoryEdit();
@@ -509,6 +517,7 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             SCOPED_TRACE(std::string(path.name) + ", " + r.what);
             auto doc = FourSteps();
             ASSERT_TRUE(doc);
+            if (path.first) ASSERT_TRUE(path.first(*doc));
             const std::vector<float> before = Pixels(*doc->m_pImage);
             prompter.boxes.clear();
             raise = r.raise;
@@ -519,7 +528,8 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             ASSERT_TRUE(doc->m_pImage);
             EXPECT_EQ(Pixels(*doc->m_pImage), before);
             ASSERT_EQ(prompter.boxes.size(), 1u);
-            EXPECT_NE(prompter.boxes[0].find("」を実行できませんでした"), std::string::npos) << prompter.boxes[0];
+            EXPECT_NE(prompter.boxes[0].find("「throwing_step」を実行できませんでした"), std::string::npos)
+                << prompter.boxes[0];
         }
     }
 }
