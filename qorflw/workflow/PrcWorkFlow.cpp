@@ -14,8 +14,11 @@
 #include "qorios/FileIoUi.h"
 #include "qorthm/PrcLibrary.h"
 
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 SWorkFlowItem::~SWorkFlowItem() = default;
@@ -313,12 +316,22 @@ void StepRunFailed(int step, const std::string& cmd) {
     ShowMessage(std::to_string(step) + ": 「" + cmd + "」を実行できませんでした", MB_OK);
 }
 
-void RestoreAfterFailedStep(const CPrcWorkFlow::ImagePtr& work, const CPrcWorkFlow::ImagePtr& undo) {
-    // The step's undo copy holds the image as it was when the step began
-    // (an empty one: the step had not yet touched it).
-    if (!work || !undo || undo->IsEmpty()) return;
+// The image as a step began it, for a step that sets no undo copy aside
+// (one of the kinds that keep none, or a run without undo): a step that
+// throws half-way has then still an image to go back to.
+// Without the memory for the copy the step does not run.
+CPrcWorkFlow::ImagePtr CopyBeforeStep(const CPrcWorkFlow::ImagePtr& work) {
+    auto copy = std::make_shared<CZylImage>();
+    if (work && !work->IsEmpty() && !copy->CopyImage(*work, {}, nullptr)) throw std::bad_alloc();
+    return copy;
+}
+
+void RestoreAfterFailedStep(const CPrcWorkFlow::ImagePtr& work, const CPrcWorkFlow::ImagePtr& before) {
+    // The copy holds the image as it was when the step began (the step's
+    // own undo copy, empty when the step had not yet touched the image).
+    if (!work || !before || before->IsEmpty()) return;
     try {
-        (void)work->CopyImage(*undo, {}, nullptr);
+        (void)work->CopyImage(*before, {}, nullptr);
     } catch (const std::exception&) {
         // The image stays as the step left it; the run stops all the same.
     }
@@ -358,9 +371,9 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
     (void)CScript::SplitCmd(item.strScript, cmd, params);
     // A step that throws (a size from a hand-edited file that the operation
     // cannot make, memory that is not there) has failed: the image takes back
-    // the copy the step set aside, the step is named and the run stops. The
-    // event loop never sees the exception.
-    bool setAside = false;  // the undo image is this step's
+    // the copy set aside for the step, the step is named and the run stops.
+    // The event loop never sees the exception.
+    ImagePtr before;  // the image as the step began it, once the step may touch it
     try {
         if (item.bUseDlg) {
             DialogHandle dialog;
@@ -370,8 +383,9 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
                 return;
             }
             if (undoImage) undoImage->Empty();
-            setAside = true;
-            dialog->Set(doc, work, noUndo || dialogNoUndo ? ImagePtr() : undoImage, nullptr, 0, 1);
+            const ImagePtr stepUndo = noUndo || dialogNoUndo ? ImagePtr() : undoImage;
+            before = stepUndo ? stepUndo : CopyBeforeStep(work);
+            dialog->Set(doc, work, stepUndo, nullptr, 0, 1);
             if (!dialog->PreScriptProc()) {
                 if (abort) *abort = 1;
                 return;
@@ -387,8 +401,9 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
                 return;
             }
             if (undoImage) undoImage->Empty();
-            setAside = true;
-            command->Set(doc, work, noUndo ? ImagePtr() : undoImage, nullptr, 0);
+            const ImagePtr stepUndo = noUndo ? ImagePtr() : undoImage;
+            before = stepUndo ? stepUndo : CopyBeforeStep(work);
+            command->Set(doc, work, stepUndo, nullptr, 0);
             if (!command->PreScriptProc(cmd, params)) {
                 if (abort) *abort = 1;
                 return;
@@ -396,7 +411,7 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
             if (command->ScriptProc(cmd, params)) command->AfterScriptProc();
         }
     } catch (const std::exception&) {
-        if (setAside) RestoreAfterFailedStep(work, undoImage);
+        RestoreAfterFailedStep(work, before);
         StepRunFailed(step, cmd);
         if (abort) *abort = 1;
     }
