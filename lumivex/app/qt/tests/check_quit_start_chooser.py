@@ -3,9 +3,16 @@
 starts without a file and asks 「起動モード選択」; the exit command
 (ルミベクスの終了) comes through the endpoint while the question waits, and
 Escape goes to the question if it is still there, as a user would press it.
+
 The process must then end by itself, with status 0, within the run's time:
 a program that only closed its windows and its endpoint would wait in its
 event loop for good.
+
+The endpoint is the way a quit reaches the program while the question is
+up: the question holds the whole program, so the main window takes no click
+on its menu, no menu key, not its exit key (Alt+F4) and no close request
+from a window manager until it is answered; the users' own scripts and tools
+send their commands to the endpoint, and so does this check.
 
 usage (on a virtual display): check_quit_start_chooser.py LUMIVEX WORKDIR
 """
