@@ -6,7 +6,8 @@
 // version of the parameters being replayed, and progress over a replay.
 //
 // A value type: copies share the partial rectangle, the processing context,
-// the mask image, the replay registry and the progress sink, and copy the
+// the mask image, the replay registry, the progress sink and the record of
+// the step a replay could not run, and copy the
 // excluded snapshots, the version text and the two counters. Everywhere a
 // null context pointer means no partial rectangle, no mask, no selection and
 // no progress. No locks: one thread (the caller's) uses a context.
@@ -108,12 +109,13 @@ public:
     // An image shaped like the registry's first image (pixels 0, empty
     // history); empty without a registry or a registered image.
     ImagePtr create_image() const;
-    // Shares the other context's registry and copies its excluded
-    // snapshots; nothing for null.
+    // Shares the other context's registry and record of the failed step and
+    // copies its excluded snapshots; nothing for null.
     void inherit(const ImageProcExecuteContext* other);
     // The context of a source's sub-flow: shares the partial info, gets a
     // registry on the flow's last node that knows this registry's images of
-    // its statements, copies the excluded snapshots. Empty when this context
+    // its statements, shares the record of the failed step, copies the
+    // excluded snapshots. Empty when this context
     // has neither partial info nor a registry.
     std::shared_ptr<ImageProcExecuteContext> migrate(const std::shared_ptr<ImageProcFlow>& flow) const;
     const RegistryPtr& registry() const noexcept { return registry_; }
@@ -126,6 +128,19 @@ public:
     const std::set<std::string>& excluded_snapshots() const noexcept { return excluded_snapshots_; }
     const std::string& serialized_version() const noexcept { return serialized_version_; }
     void set_serialized_version(const std::string& version) { serialized_version_ = version; }
+
+    // --- The step a replay could not run ---
+
+    // The step whose own run failed or threw last in this replay (the
+    // replays of its sources included); null while every step ran. The
+    // record is shared by copies, by inherit and by the contexts migrate
+    // makes, so that the caller of a replay can name the step that stopped
+    // it rather than the one it was going to.
+    void set_failed_step(const NodePtr& node) { *failed_step_ = node; }
+    const NodePtr& failed_step() const noexcept { return *failed_step_; }
+    // Takes the other context's record (replays for its sources in a
+    // context of their own).
+    void share_failed_step(const ImageProcExecuteContext& other) { failed_step_ = other.failed_step_; }
 
     // --- Progress (each does nothing without a sink) ---
 
@@ -152,6 +167,7 @@ private:
     std::set<std::string> excluded_snapshots_;
     std::string serialized_version_;
     ProgressPtr progress_;
+    std::shared_ptr<NodePtr> failed_step_ = std::make_shared<NodePtr>();
     std::int32_t progress_total_ = 0;
     std::int32_t progress_done_ = 0;
 };

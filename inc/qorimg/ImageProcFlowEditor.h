@@ -59,6 +59,11 @@ public:
     bool is_before_external_edit(std::uint64_t index) const;
 
     bool seek(std::uint64_t index, bool after);
+    // The step whose run stopped the last seek (and so the last
+    // finalize_edit or restore_edit_at) that failed: it may lie before the
+    // step sought. Null when the move succeeded or failed before any step
+    // ran.
+    const NodePtr& failed_step() const noexcept { return failed_step_; }
     // Refused (false, nothing changed) without a flow, for an image without
     // a history node, a node of another operation or kind, a step at or
     // before an external edit or a snapshot item.
@@ -83,6 +88,7 @@ private:
     std::vector<ImagePtr> parents_;
     ImageMap input_images_;
     std::shared_ptr<Progress> progress_;
+    NodePtr failed_step_;
     std::optional<std::uint64_t> snapshot_index_;
     std::uint64_t current_index_ = 0;
     bool edit_before_ = false;

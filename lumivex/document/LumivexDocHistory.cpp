@@ -41,15 +41,35 @@ namespace {
     }
 }
 
+// A move through the flow that throws (a copy of the image, the images a
+// step needs) has failed as one that reports it: the document keeps its
+// image and says so, and nothing reaches the event loop.
+template <class Move>
+auto Guarded(Move&& move) -> decltype(move()) {
+    try {
+        return move();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // A replay that cannot reach a step says what stops it: the files that are
-// gone or changed and the steps that cannot run again, else the step itself
-// (its run failed).
-std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step) {
-    std::string text = lumivex::doc::kSeekFailed;
+// gone or changed and the steps that cannot run again, else the step whose
+// run failed or was refused (an earlier one than the step sought, when that
+// is where the replay stopped), else the step sought.
+std::string ReplayFailedText(const char* text, const std::shared_ptr<lumivex::ImageHistoryNode>& step,
+                             const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
+    std::string out = text;
     std::vector<std::string> causes = lumivex::history_replay_stops(step);
-    if (causes.empty() && step) causes.push_back("「" + step->name() + "」を実行できませんでした");
-    for (const std::string& cause : causes) text += "\n" + cause;
-    return text;
+    const auto& named = failed ? failed : step;
+    if (causes.empty() && named) causes.push_back("「" + named->name() + "」を実行できませんでした");
+    for (const std::string& cause : causes) out += "\n" + cause;
+    return out;
+}
+
+std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step,
+                           const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
+    return ReplayFailedText(lumivex::doc::kSeekFailed, step, failed);
 }
 
 }  // namespace
@@ -228,8 +248,8 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     if (!flow) return false;
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
-    if (!m_pFlowEditor->seek(step, after)) {
-        ShowMessage(SeekFailedText(flow->get_node_at(step)));
+    if (!Guarded([&] { return m_pFlowEditor->seek(step, after); })) {
+        ShowMessage(SeekFailedText(flow->get_node_at(step), m_pFlowEditor->failed_step()));
         return false;
     }
     ImagePtr image = m_pFlowEditor->current_image();
@@ -275,7 +295,11 @@ void CLumivexDoc::AbortHistoryEdit() {
     const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
-    m_pFlowEditor->abort_edit();
+    try {
+        m_pFlowEditor->abort_edit();
+    } catch (const std::exception&) {
+        // The step's image is not had again: the editor's own image is taken below.
+    }
     if (!m_pFlowEditor->current_image()) ShowMessage(lumivex::doc::kEditError);
     TakeEditorImage();
     if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
@@ -287,7 +311,10 @@ void CLumivexDoc::EndHistoryEdit() {
     // A replay reports progress, which pumps messages; a close among them waits.
     const auto busy = HoldBusy();
     if (!IsFlowEditing()) return;
-    if (ImagePtr image = m_pFlowEditor->finalize_edit()) {
+    // The step the replay ends at, named when it cannot be reached.
+    const auto flow = GetFlow();
+    const auto last = flow && !flow->is_empty() ? flow->get_node_at(flow->get_last_history_index()) : nullptr;
+    if (ImagePtr image = Guarded([&] { return m_pFlowEditor->finalize_edit(); })) {
         m_pImage = std::move(image);
     } else {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
@@ -295,7 +322,7 @@ void CLumivexDoc::EndHistoryEdit() {
             m_pImage = backup;
             (void)m_pFlowEditor->force_seek_at(backup);
         }
-        ShowMessage(lumivex::doc::kEditError);
+        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, last, m_pFlowEditor->failed_step()));
     }
     UpdateAllViews();
     RedrawViews(1);
@@ -306,7 +333,7 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
     const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
-    if (!m_pFlowEditor->restore_edit_at(step)) {
+    if (!Guarded([&] { return m_pFlowEditor->restore_edit_at(step); })) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
             if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
             m_pImage = std::move(backup);
@@ -325,7 +352,7 @@ void CLumivexDoc::RestoreHistoryEdit() {
     const auto busy = HoldBusy();
     if (!m_pFlowEditor || !m_pFlowEditor->flow() || m_pFlowEditor->flow()->is_empty()) return;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
-    if (!m_pFlowEditor->restore_edit_all(false)) {
+    if (!Guarded([&] { return m_pFlowEditor->restore_edit_all(false); })) {
         if (ImagePtr backup = m_pFlowEditor->backup()) {
             if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
             m_pImage = std::move(backup);

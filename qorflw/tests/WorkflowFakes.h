@@ -11,6 +11,7 @@
 #include "qorflw/PrcWorkFlow.h"
 #include "qorimg/ZylImage.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct Log {
     bool refuse = false;  // PreScriptProc answers 0
     int editResult = lumivex::ImageDialogCore::kIdCancel;
     CLumivexDocInterface* newDoc = nullptr;  // handed out as the made document
+    // Called once the image has been written, as an operation that fails
+    // half-way (it throws, say) would leave it.
+    std::function<void()> afterWrite;
 };
 
 inline Log& TheLog() {
@@ -65,6 +69,7 @@ public:
                 for (int x = 0; x < image.GetWidth(); ++x)
                     image.SetPixelGrayRaw(x, y, from.GetPixelGrayRaw(x, y, p) + add, p);
         TheLog().runs.push_back(s);
+        if (TheLog().afterWrite) TheLog().afterWrite();
         return 1;
     }
     int AfterScriptProc() override { return 1; }

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -247,6 +251,69 @@ TEST(WorkflowRunner, AbortsUnknownStepsAndImageArguments) {
         int abort = 0;
         flow.Run(1, 0, nullptr, nullptr, &abort);
         EXPECT_EQ(TheLog().runs.size(), runs);
+    }
+}
+
+// A step whose operation throws after it has written into the image (a
+// size read from a hand-edited file, memory that is not there) fails as a
+// refused one does: the image is as it was before the step, the step is
+// named, the run stops and nothing leaves the runner. The steps before it
+// keep their results. So for a step with its own undo copy and for one
+// without (a kind that keeps none, or a run without undo).
+TEST(WorkflowRunner, AStepThatThrowsFailsAndLeavesTheImageAsBeforeIt) {
+    struct Raise {
+        const char* what;
+        std::function<void()> raise;
+    };
+    const std::vector<Raise> raises = {
+        {"length_error", [] { throw std::length_error("kernel"); }},
+        {"invalid_argument", [] { throw std::invalid_argument("radius"); }},
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+    };
+    struct Throwing {
+        const char* what;
+        int step;    // the step that throws; the ones before it run first
+        int noUndo;  // the run's own choice
+        const char* named;
+    };
+    const std::vector<Throwing> throwing = {
+        {"a step with its undo copy", 1, 0, "1: 「Sharp」を実行できませんでした"},
+        {"a kind without an undo copy", 2, 0, "2: 「Level」を実行できませんでした"},
+        {"a run without undo", 1, 1, "1: 「Sharp」を実行できませんでした"},
+    };
+    for (const Raise& r : raises) {
+        for (const Throwing& t : throwing) {
+            for (const bool onImage : {false, true}) {
+                SCOPED_TRACE(std::string(r.what) + ", " + t.what +
+                             (onImage ? ", on an image argument" : ", on the document"));
+                wftest::FakeDialogs fakes;
+                FakeMain main;
+                Prompter prompter;
+                ImageDoc doc;
+                auto image = MakeImage(1, 5);
+                auto undo = std::make_shared<CZylImage>();
+                CZylImage& target = onImage ? *image : *doc.image;
+                CPrcWorkFlow flow(Manager());
+                flow.SetActiveDoc(&doc);
+                for (const char* line : {"Sharp Value=1", "Sharp Value=2", "Level Value=4"}) flow.Add(Step(line));
+                int abort = 0;
+                const auto run = [&](int step) {
+                    if (onImage)
+                        flow.Run(step, t.noUndo, image, undo, &abort);
+                    else
+                        flow.Run(step, t.noUndo, nullptr, nullptr, &abort);
+                };
+                for (int step = 0; step < t.step; ++step) run(step);
+                ASSERT_EQ(abort, 0);
+                const std::vector<float> beforeStep = Pixels(target);
+                TheLog().afterWrite = r.raise;
+                EXPECT_NO_THROW(run(t.step));
+                TheLog().afterWrite = {};
+                EXPECT_EQ(abort, 1);
+                EXPECT_EQ(Pixels(target), beforeStep);
+                EXPECT_EQ(prompter.texts, std::vector<std::string>{t.named});
+            }
+        }
     }
 }
 

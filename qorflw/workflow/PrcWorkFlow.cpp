@@ -14,8 +14,11 @@
 #include "qorios/FileIoUi.h"
 #include "qorthm/PrcLibrary.h"
 
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 SWorkFlowItem::~SWorkFlowItem() = default;
@@ -307,6 +310,35 @@ int CPrcWorkFlow::DoNoDlg(unsigned mode, const std::string& name, std::unique_pt
 
 // --- Runner ---
 
+namespace {
+
+void StepRunFailed(int step, const std::string& cmd) {
+    ShowMessage(std::to_string(step) + ": 「" + cmd + "」を実行できませんでした", MB_OK);
+}
+
+// The image as a step began it, for a step that sets no undo copy aside
+// (one of the kinds that keep none, or a run without undo): a step that
+// throws half-way has then still an image to go back to.
+// Without the memory for the copy the step does not run.
+CPrcWorkFlow::ImagePtr CopyBeforeStep(const CPrcWorkFlow::ImagePtr& work) {
+    auto copy = std::make_shared<CZylImage>();
+    if (work && !work->IsEmpty() && !copy->CopyImage(*work, {}, nullptr)) throw std::bad_alloc();
+    return copy;
+}
+
+void RestoreAfterFailedStep(const CPrcWorkFlow::ImagePtr& work, const CPrcWorkFlow::ImagePtr& before) {
+    // The copy holds the image as it was when the step began (the step's
+    // own undo copy, empty when the step had not yet touched the image).
+    if (!work || !before || before->IsEmpty()) return;
+    try {
+        (void)work->CopyImage(*before, {}, nullptr);
+    } catch (const std::exception&) {
+        // The image stays as the step left it; the run stops all the same.
+    }
+}
+
+}  // namespace
+
 void CPrcWorkFlow::StepFailed(int step, const std::string& cmd) {
     // kUnreadableStep with the step index and the command name.
     const std::string pattern = kUnreadableStep;
@@ -337,36 +369,51 @@ void CPrcWorkFlow::Run(int step, int noUndo, const ImagePtr& image, const ImageP
     SWorkFlowItem& item = GetAt(step);
     std::string cmd, params;
     (void)CScript::SplitCmd(item.strScript, cmd, params);
-    if (item.bUseDlg) {
-        DialogHandle dialog;
-        int kind = 5, dialogNoUndo = 0;
-        if (!Do(kMake | kReport, cmd, &dialog, &kind, &dialogNoUndo) || !dialog) {
-            StepFailed(step, cmd);
-            return;
+    // A step that throws (a size from a hand-edited file that the operation
+    // cannot make, memory that is not there) has failed: the image takes back
+    // the copy set aside for the step, the step is named and the run stops.
+    // The event loop never sees the exception.
+    ImagePtr before;  // the image as the step began it, once the step may touch it
+    try {
+        if (item.bUseDlg) {
+            DialogHandle dialog;
+            int kind = 5, dialogNoUndo = 0;
+            if (!Do(kMake | kReport, cmd, &dialog, &kind, &dialogNoUndo) || !dialog) {
+                StepFailed(step, cmd);
+                return;
+            }
+            if (undoImage) undoImage->Empty();
+            const ImagePtr stepUndo = noUndo || dialogNoUndo ? ImagePtr() : undoImage;
+            before = stepUndo ? stepUndo : CopyBeforeStep(work);
+            dialog->Set(doc, work, stepUndo, nullptr, 0, 1);
+            if (!dialog->PreScriptProc()) {
+                if (abort) *abort = 1;
+                return;
+            }
+            (void)dialog->ScriptProc(params);
+            (void)dialog->AfterScriptProc();
+            auto* made = static_cast<CLumivexDocInterface*>(dialog->GetNewlyMadeDoc());
+            if (made) item.pNewDoc = made;
+        } else {
+            std::unique_ptr<CQorNoDialog> command;
+            if (!DoNoDlg(kMake, cmd, &command, nullptr, nullptr) || !command) {
+                StepFailed(step, cmd);
+                return;
+            }
+            if (undoImage) undoImage->Empty();
+            const ImagePtr stepUndo = noUndo ? ImagePtr() : undoImage;
+            before = stepUndo ? stepUndo : CopyBeforeStep(work);
+            command->Set(doc, work, stepUndo, nullptr, 0);
+            if (!command->PreScriptProc(cmd, params)) {
+                if (abort) *abort = 1;
+                return;
+            }
+            if (command->ScriptProc(cmd, params)) command->AfterScriptProc();
         }
-        if (undoImage) undoImage->Empty();
-        dialog->Set(doc, work, noUndo || dialogNoUndo ? ImagePtr() : undoImage, nullptr, 0, 1);
-        if (!dialog->PreScriptProc()) {
-            if (abort) *abort = 1;
-            return;
-        }
-        (void)dialog->ScriptProc(params);
-        (void)dialog->AfterScriptProc();
-        auto* made = static_cast<CLumivexDocInterface*>(dialog->GetNewlyMadeDoc());
-        if (made) item.pNewDoc = made;
-    } else {
-        std::unique_ptr<CQorNoDialog> command;
-        if (!DoNoDlg(kMake, cmd, &command, nullptr, nullptr) || !command) {
-            StepFailed(step, cmd);
-            return;
-        }
-        if (undoImage) undoImage->Empty();
-        command->Set(doc, work, noUndo ? ImagePtr() : undoImage, nullptr, 0);
-        if (!command->PreScriptProc(cmd, params)) {
-            if (abort) *abort = 1;
-            return;
-        }
-        if (command->ScriptProc(cmd, params)) command->AfterScriptProc();
+    } catch (const std::exception&) {
+        RestoreAfterFailedStep(work, before);
+        StepRunFailed(step, cmd);
+        if (abort) *abort = 1;
     }
 }
 

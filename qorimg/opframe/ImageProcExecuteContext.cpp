@@ -115,6 +115,7 @@ void ImageProcExecuteContext::inherit(const ImageProcExecuteContext* other) {
     if (!other) return;
     registry_ = other->registry_;
     excluded_snapshots_ = other->excluded_snapshots_;
+    failed_step_ = other->failed_step_;
 }
 
 std::shared_ptr<ImageProcExecuteContext> ImageProcExecuteContext::migrate(
@@ -124,6 +125,7 @@ std::shared_ptr<ImageProcExecuteContext> ImageProcExecuteContext::migrate(
     out->partial_ = partial_;
     if (registry_) out->registry_ = registry_->migrate(flow ? flow->get_last_node() : nullptr);
     out->excluded_snapshots_ = excluded_snapshots_;
+    out->failed_step_ = failed_step_;
     return out;
 }
 

@@ -117,6 +117,7 @@ bool ImageProcFlowEditor::is_before_external_edit(std::uint64_t index) const {
 }
 
 bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
+    failed_step_.reset();
     if (!flow_) return false;
     if (snapshot_index_ && index <= *snapshot_index_) {
         const NodePtr node = at(index);
@@ -148,14 +149,21 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     if (is_editable_node(index) && !after) {
         edit_before_ = true;
         parents_ = registry.generate_depends(*flow_, index, &context);
-        for (const auto& parent : parents_)
-            if (!parent) return false;
+        for (const auto& parent : parents_) {
+            if (!parent) {
+                failed_step_ = context.failed_step();
+                return false;
+            }
+        }
         current_index_ = index;
         return true;
     }
     edit_before_ = false;
     current_ = registry.generate(*flow_, index, &context);
-    if (!current_) return false;
+    if (!current_) {
+        failed_step_ = context.failed_step();
+        return false;
+    }
     current_index_ = index;
     return true;
 }

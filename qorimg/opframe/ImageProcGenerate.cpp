@@ -13,6 +13,7 @@
 #include "qorcim/ZylImageProcHistory.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,7 +103,16 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
             continue;
         }
         const auto derived = context ? context->migrate(sourceFlow) : nullptr;
-        images.push_back(generate(*sourceFlow, derived.get()));
+        ImageProcExecuteContext* used = derived.get();
+        // A source replayed in a context of its own still tells the caller
+        // which step stopped it.
+        ImageProcExecuteContext local;
+        if (!used && context) {
+            (void)local.setup(*sourceFlow);
+            local.share_failed_step(*context);
+            used = &local;
+        }
+        images.push_back(generate(*sourceFlow, used));
     }
     return images;
 }
@@ -185,6 +195,9 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     }
 
     if (const auto snapshot = node->snapshot()) {
+        // A stored file that cannot stand for the step is no failure of the
+        // replay: the step runs again below.
+        const NodePtr failedBefore = context->failed_step();
         if (!context->is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false) &&
             generate_internal(flow, snapshot, result, context)) {
             // The file stands for the step: the image is the step's result,
@@ -200,69 +213,84 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             }
             return true;
         }
+        context->set_failed_step(failedBefore);
     }
 
-    const std::string name = node->name();
-    const ImageParameters params = RetypedForReplay(get(name), node->params());
-    ImageProcExecuteContext step;
-    step.set_serialized_version(node->serialized_version());
-    step.inherit(context);
+    // A step that throws has failed as one that reports its failure does: a
+    // history edited by hand or written by another program can name sizes
+    // the operation cannot make (a radius above the largest kernel, more
+    // memory than there is), and the replay must end as a refused step, with
+    // its sources as they were, never by ending the program.
+    try {
+        const std::string name = node->name();
+        const ImageParameters params = RetypedForReplay(get(name), node->params());
+        ImageProcExecuteContext step;
+        step.set_serialized_version(node->serialized_version());
+        step.inherit(context);
 
-    if (const auto processing = node->context()) {
-        if (const NodePtr maskNode = processing->mask()) {
-            const auto mask = generate(flow, maskNode, context);
-            step.set_mask(mask, processing->is_mask_reversed());
-        } else if (processing->selection_type() != SelectionType::NONE) {
-            const CRect rect = processing->selection_rect();
-            step.set_selection(processing->selection_type(), rect, processing->is_selection_reversed(),
-                               processing->selection_blur());
-            // A reversed selection keeps what lies outside its rectangle, so
-            // only an unreversed sharp one narrows the run to it.
-            if (!(processing->selection_blur() > 0) && !processing->is_selection_reversed())
-                step.set_partial(rect.left, rect.top, rect.right, rect.bottom);
+        if (const auto processing = node->context()) {
+            if (const NodePtr maskNode = processing->mask()) {
+                const auto mask = generate(flow, maskNode, context);
+                step.set_mask(mask, processing->is_mask_reversed());
+            } else if (processing->selection_type() != SelectionType::NONE) {
+                const CRect rect = processing->selection_rect();
+                step.set_selection(processing->selection_type(), rect, processing->is_selection_reversed(),
+                                   processing->selection_blur());
+                // A reversed selection keeps what lies outside its rectangle, so
+                // only an unreversed sharp one narrows the run to it.
+                if (!(processing->selection_blur() > 0) && !processing->is_selection_reversed())
+                    step.set_partial(rect.left, rect.top, rect.right, rect.bottom);
+            }
         }
-    }
 
-    R run = R::NotImplemented;
-    if (node->isOpenImageNode()) {
-        const auto open = node->asOpenImageNode();
-        if (!open) return false;
-        result = std::make_shared<CZylImage>();
-        context->update_progress();
-        run = execute_open_image(name, result.get(), open->input_file(), params, &step);
-    } else if (node->isGenerateImageNode()) {
-        result = context->create_image();
-        context->update_progress();
-        run = execute_generate_image(name, result.get(), params, &step);
-    } else if (node->isUnaryProcessingNode() || node->isBinaryProcessingNode() || node->isTernaryProcessingNode()) {
-        const std::size_t needed = node->isUnaryProcessingNode() ? 1 : node->isBinaryProcessingNode() ? 2 : 3;
-        const auto sources = resolve_depends(flow, node, context);
-        if (sources.size() < needed) return false;
-        for (const auto& s : sources)
-            if (!s) return false;
-        result = context->create_image();
-        if (!result) return false;
-        context->update_progress();
-        // The unselected area of a blended step keeps its source.
-        if (step.is_blending_required()) result->CopyImage(*sources[0], {}, nullptr);
-        if (needed == 1)
-            run = execute_unary(name, result.get(), sources[0].get(), params, &step);
-        else if (needed == 2)
-            run = execute_binary(name, result.get(), sources[0].get(), sources[1].get(), params, &step);
-        else
-            run = execute_ternary(name, result.get(), sources[0].get(), sources[1].get(), sources[2].get(), params,
-                                  &step);
-    } else {
+        R run = R::NotImplemented;
+        if (node->isOpenImageNode()) {
+            const auto open = node->asOpenImageNode();
+            if (!open) return false;
+            result = std::make_shared<CZylImage>();
+            context->update_progress();
+            run = execute_open_image(name, result.get(), open->input_file(), params, &step);
+        } else if (node->isGenerateImageNode()) {
+            result = context->create_image();
+            context->update_progress();
+            run = execute_generate_image(name, result.get(), params, &step);
+        } else if (node->isUnaryProcessingNode() || node->isBinaryProcessingNode() || node->isTernaryProcessingNode()) {
+            const std::size_t needed = node->isUnaryProcessingNode() ? 1 : node->isBinaryProcessingNode() ? 2 : 3;
+            const auto sources = resolve_depends(flow, node, context);
+            if (sources.size() < needed) return false;
+            for (const auto& s : sources)
+                if (!s) return false;
+            result = context->create_image();
+            if (!result) return false;
+            context->update_progress();
+            // The unselected area of a blended step keeps its source.
+            if (step.is_blending_required()) result->CopyImage(*sources[0], {}, nullptr);
+            if (needed == 1)
+                run = execute_unary(name, result.get(), sources[0].get(), params, &step);
+            else if (needed == 2)
+                run = execute_binary(name, result.get(), sources[0].get(), sources[1].get(), params, &step);
+            else
+                run = execute_ternary(name, result.get(), sources[0].get(), sources[1].get(), sources[2].get(), params,
+                                      &step);
+        } else {
+            return false;
+        }
+        if (run != R::Success) {
+            context->set_failed_step(node);
+            return false;
+        }
+
+        if (const NodePtr head = result ? result->HistoryNode() : nullptr) {
+            head->migrate(node);
+            context->registry_push(result);
+        }
+        context->increment_progress_done();
+        return true;
+    } catch (const std::exception&) {
+        context->set_failed_step(node);
+        result.reset();
         return false;
     }
-    if (run != R::Success) return false;
-
-    if (const NodePtr head = result ? result->HistoryNode() : nullptr) {
-        head->migrate(node);
-        context->registry_push(result);
-    }
-    context->increment_progress_done();
-    return true;
 }
 
 // --- The registry's replays as free functions ---

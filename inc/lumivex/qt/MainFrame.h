@@ -149,6 +149,9 @@ public:
     // before anything is removed: every document asked and closed; false
     // keeps the window open.
     void SetCloseDocumentsHandler(std::function<bool()> handler);
+    // Called once the window has closed for good (every question answered,
+    // the endpoint gone): the program's end follows.
+    void SetClosedHandler(std::function<void()> handler);
 
     Colour GetDrawColor() const;
     Colour GetBackColor() const;
@@ -234,6 +237,7 @@ private:
     std::function<int(const QByteArray&)> commandHandler_;
     std::function<void(const std::string&)> openFileHandler_;
     std::function<bool()> closeDocuments_;
+    std::function<void()> closedHandler_;
     bool created_ = false;
     bool closed_ = false;
 };

@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace lumivex {
 
 namespace {
@@ -265,7 +267,7 @@ void CBarHistory::OnEditStep() {
             context.set_processing_context(
                 node->context() ? node->context()
                                 : std::make_shared<ImageProcessingContext>(SelectionType::NONE, Rect{}, false, 0.0));
-            if (run_ && run_(name, &params, &context) != 0) {
+            if (RunEditedStep(name, params, context)) {
                 doc->CommitHistoryEdit();
                 committed = true;
             } else {
@@ -282,6 +284,19 @@ void CBarHistory::OnEditStep() {
     }
     ShowHistory(doc);
     if (committed && s < steps_->count()) steps_->setCurrentRow(s);
+}
+
+bool CBarHistory::RunEditedStep(const std::string& name, const ImageParameters& params,
+                                ImageProcExecuteContext& context) {
+    if (!run_) return false;
+    // A run that throws has failed as one that reports it: the step is
+    // named, the edit is undone by the caller and the program goes on.
+    try {
+        return run_(name, &params, &context) != 0;
+    } catch (const std::exception&) {
+        (void)message_("「" + name + "」を実行できませんでした", MB_OK);
+        return false;
+    }
 }
 
 void CBarHistory::OnUndoStep() {

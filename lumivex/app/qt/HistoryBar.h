@@ -56,6 +56,9 @@ public:
 private:
     std::string Signature(const CLumivexDoc* doc) const;
     int Selected() const;
+    // The step's operation run again with its parameters: false when it
+    // fails, is refused or throws.
+    bool RunEditedStep(const std::string& name, const ImageParameters& params, ImageProcExecuteContext& context);
 
     RunCommand run_;
     Message message_;

@@ -837,10 +837,23 @@ bool CLumivexApp::InitInstance() {
     const QStringList list = arguments();
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());
     startup_ = RunStartup(*this, args);
+    // A quit during the start (from the start-mode question, say) ends the
+    // program here: its event loop would wait for a window that is gone.
+    if (closed_) return false;
     // The update check, once the main window exists.
     if (startup_.started && frame_ && docs_)
         (void)StartUpdaterNotice(frame_.get(), frame_->Environment(), *docs_, startup_.switches.noNet);
     return startup_.started;
+}
+
+void CLumivexApp::OnMainFrameClosed() {
+    closed_ = true;
+    // Every event loop ends with the main window, whatever else is up: a
+    // question's own loop (the start-mode question before the program's
+    // loop began, a box, a tool window) would otherwise keep the process
+    // running with nothing on the screen. Without a loop (a caller that
+    // drives the program itself) there is nothing to end.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 int CLumivexApp::ExitInstance(int loopCode) {
@@ -992,6 +1005,7 @@ bool CLumivexApp::CreateMainFrame() {
                               });
     frame_->setAcceptDrops(true);
     frame_->installEventFilter(this);
+    frame_->SetClosedHandler([this] { OnMainFrameClosed(); });
     BindCommands();
     BindFrameCommands();
     BindViewCommands();
@@ -1201,7 +1215,8 @@ int CLumivexApp::StartupMode() { return frame_->Environment().GetStartupMode(); 
 
 int CLumivexApp::ShowStartDialog(int& mode) {
     // OK opens the RAW-development panel; the mode kept is asked again (0)
-    // unless the box was ticked.
+    // unless the box was ticked. A program that is ending asks nothing.
+    if (closed_) return IDCANCEL;
     CDlgInitialMode dialog(frame_.get());
     const int answer = dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     mode = dialog.m_nRememberedMode;

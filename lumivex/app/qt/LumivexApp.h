@@ -243,6 +243,10 @@ private:
     CNotice notice_;
     std::unique_ptr<CZylTwn> twain_;
     StartupResult startup_;
+    // The main window has closed: the program ends, also from a start-up
+    // that has not reached the event loop yet.
+    bool closed_ = false;
+    void OnMainFrameClosed();
     QString screenshot_;
     bool screenshotTaken_ = false;
     std::shared_ptr<CInterpreter> interpreter_;

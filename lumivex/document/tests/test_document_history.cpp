@@ -8,6 +8,9 @@
 #include "qorimg/ImageProcFlowEditor.h"
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -421,6 +424,114 @@ TEST_F(DocumentHistory, StepsAfterASavedStackStartStraightFromTheEnd) {
     EXPECT_EQ(box.rfind("履歴編集の開始に失敗しました。", 0), 0u) << box;
     EXPECT_NE(box.find("の画像ファイルが見つかりません：" + stacked.string()), std::string::npos) << box;
     EXPECT_NE(box.find("「sigma_clipping」（多数枚コンポジット）は再処理できません"), std::string::npos) << box;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doctest;
+
+// "plus", then a step whose operation throws once told to (as a kernel
+// larger than any the operation makes does, read from a hand-edited
+// history), then "plus" again: every way back through the flow takes the
+// throw as the step failing, names that step (also when the replay was
+// going to a later one) and keeps the document's image.
+class ThrowingStep : public DocFixture {
+protected:
+    void SetUp() override {
+        DocFixture::SetUp();
+        lumivex::ImageProcParameterSet none;
+        Manager::Instance().add_unary(
+            "throwing_step", none,
+            [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
+                (void)d->CopyImage(*s, {}, nullptr);
+                if (raise) raise();
+                return R::Success;
+            },
+            Manager::EditMode::Editable);
+    }
+    std::shared_ptr<CLumivexDoc> FourSteps() {
+        auto doc = list.OpenDocumentFile(Root().string());
+        EXPECT_TRUE(doc);
+        if (!doc) return nullptr;
+        Plus(*doc, 3.0);
+        auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
+        EXPECT_EQ(lumivex::execute_unary("throwing_step", result.get(), doc->m_pImage.get(), {}, nullptr), R::Success);
+        doc->m_pImage = result;
+        doc->UpdateAllViews();
+        Plus(*doc, 5.0);
+        EXPECT_TRUE(doc->GetFlow() && doc->GetFlow()->size() == 4u);
+        return doc;
+    }
+    static std::vector<float> Pixels(const CZylImage& image) {
+        std::vector<float> out;
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixelGrayRaw(x, y, p));
+        return out;
+    }
+    std::function<void()> raise;
+};
+
+TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
+    struct Raise {
+        const char* what;
+        std::function<void()> raise;
+    };
+    const std::vector<Raise> raises = {
+        {"length_error", [] { throw std::length_error("vector"); }},
+        {"invalid_argument", [] { throw std::invalid_argument("radius"); }},
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+    };
+    // Each path from the end of the flow, or from the row a move that
+    // throws nothing has reached first; false when the document says it
+    // did not get there (the end: it stays in the edit it could not end,
+    // or leaves it with the image from before).
+    struct Path {
+        const char* name;
+        std::function<bool(CLumivexDoc&)> first;  // may be empty
+        std::function<bool(CLumivexDoc&)> replay;
+    };
+    const std::vector<Path> paths = {
+        // To the throwing step and after it (the run to a row).
+        {"run to the step", {}, [](CLumivexDoc& doc) { return doc.SeekHistory(2, true); }},
+        // From the first step to the last one, through the throwing step
+        // (the run to a later row).
+        {"run to a row after it", [](CLumivexDoc& doc) { return doc.SeekHistory(1, true); },
+         [](CLumivexDoc& doc) { return doc.SeekHistory(3, true); }},
+        // Before the last step, whose source is the throwing step (the
+        // editing of a step).
+        {"edit the step after it", {}, [](CLumivexDoc& doc) { return doc.SeekHistory(3, false); }},
+        // From the first step on to the end (the run to the end).
+        {"run to the end",
+         {},
+         [](CLumivexDoc& doc) {
+             if (!doc.SeekHistory(1, true)) return true;
+             doc.EndHistoryEdit();
+             return doc.IsFlowEditing();
+         }},
+    };
+    for (const Raise& r : raises) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + ", " + r.what);
+            auto doc = FourSteps();
+            ASSERT_TRUE(doc);
+            if (path.first) ASSERT_TRUE(path.first(*doc));
+            const std::vector<float> before = Pixels(*doc->m_pImage);
+            prompter.boxes.clear();
+            raise = r.raise;
+            bool reached = true;
+            EXPECT_NO_THROW(reached = path.replay(*doc));
+            raise = {};
+            EXPECT_FALSE(reached);
+            ASSERT_TRUE(doc->m_pImage);
+            EXPECT_EQ(Pixels(*doc->m_pImage), before);
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_NE(prompter.boxes[0].find("「throwing_step」を実行できませんでした"), std::string::npos)
+                << prompter.boxes[0];
+        }
+    }
 }
 
 }  // namespace

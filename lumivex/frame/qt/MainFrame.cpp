@@ -566,6 +566,8 @@ void CMainFrame::CloseCompositFolder(const std::string& target) {
 
 void CMainFrame::SetCloseDocumentsHandler(std::function<bool()> handler) { closeDocuments_ = std::move(handler); }
 
+void CMainFrame::SetClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
+
 // --- Close and destruction ---
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -600,6 +602,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     (void)CRegistry::RemoveRegKey("Exchange");
     closed_ = true;
     QMainWindow::closeEvent(e);
+    if (closedHandler_) closedHandler_();
 }
 
 void CMainFrame::WriteAtDestruction() {
