@@ -2,7 +2,8 @@
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/header/CardText.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header/Header.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/header/HeaderObservation.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/header/HeaderObservation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/header/PlateSolution.cpp)
 target_link_libraries(qorcim PRIVATE lumivex_platform_time)
 
 # Card list; headers written by astropy are read back card for card.
