@@ -92,17 +92,24 @@ class Commands:
 def menu(p, commands, keys, command):
     """Opens the image menu with Alt+I and walks it with the access keys,
     each pressed once the menu or submenu it is meant for shows, until the
-    record names the command."""
+    record names the command; then waits until the menus are gone and the
+    picture has changed and settled, so that the next key reaches the image
+    window and finds the command done."""
     p.focus(p.main_window())
+    windows = set(p.all_windows())
+    before = p.settled_screenshot(what="the picture before %r" % keys)
     count = len(commands.taken())
     for key in ["alt+i"] + keys[:-1]:
-        before = set(p.all_windows())
+        shown = set(p.all_windows())
         p.xdotool("key", "--clearmodifiers", key)
-        if not p.poll(lambda: set(p.all_windows()) - before, patience=60):
+        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
             raise DriveError("%s opened no menu" % key)
     p.xdotool("key", "--clearmodifiers", keys[-1])
     if not p.poll(lambda: command in commands.taken()[count:], patience=60):
         raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
+    p.wait_condition(lambda: set(p.all_windows()) <= windows, "the menus closed")
+    p.settled_screenshot(accept=lambda shot: shot.shape != before.shape or np.any(shot != before),
+                         what="the picture after %r" % keys)
 
 
 def save_in_place(p, path):
