@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,7 @@ TEST(GeomopPlateSolution, EveryPixelKeepsItsSkyPosition) {
     const auto manager = geomtest::Manager(geomtest::kStores[1]);
     const auto dir = lumivex::test::MakeTempDir("geomop-wcs");
     std::ofstream manifest(dir / "cases.txt");
+    manifest.imbue(std::locale::classic());  // the oracle reads C numbers
     int number = 0;
     for (const bool bottomUp : {false, true}) {
         ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string(bottomUp ? "yes" : "no")), 1);
