@@ -82,6 +82,13 @@ QORCIM_EXPORT Follow MoveSolution(CHeader& header, const PixelMap& fits, int wid
 QORCIM_EXPORT Follow FollowPixels(CHeader& header, const PixelMap& image, int sourceHeight, int width, int height,
                                   std::string_view operation);
 
+// Gives the result's header the solution of the source's before it is
+// moved: an operation that runs again on the same result (a preview pass,
+// then the final one) moves the source's solution once, not the last
+// pass's result again. Nothing changes while the two hold the same
+// solution cards, as a result copied from its source does.
+QORCIM_EXPORT void TakeSolution(CHeader& header, const CHeader& source);
+
 // Removes the solution, with the HISTORY card "Plate solution removed
 // (<operation>): <reason>" (cut to the card).
 QORCIM_EXPORT Follow RemoveSolution(CHeader& header, std::string_view operation, std::string_view reason);

@@ -414,10 +414,20 @@ bool HasSolution(const CHeader& h) {
     return false;
 }
 
+// One note for one removal: a pass run again over the same result does not
+// repeat it.
 void Note(CHeader& h, const std::string& text) {
     std::string card = "HISTORY " + text;
     if (card.size() > 80) card.resize(80);
+    if (h.GetCount() > 0 && h.GetAt(h.GetCount() - 1) == card) return;
     h.Add(card);
+}
+
+std::vector<std::string> SolutionCards(const CHeader& h) {
+    std::vector<std::string> cards;
+    for (int i = 0; i < h.GetCount(); ++i)
+        if (IsSolutionKeyword(h.GetAt(i))) cards.push_back(h.GetAt(i));
+    return cards;
 }
 
 // Removes the cards whose keyword passes `which`, with the CONTINUE cards of
@@ -537,6 +547,14 @@ Follow FollowPixels(CHeader& header, const PixelMap& image, int sourceHeight, in
     if (!HasSolution(header)) return Follow::Unchanged;
     return MoveSolution(header, ToFitsPixels(image, sourceHeight, height, FileRowsBottomUp(header)), width, height,
                         operation);
+}
+
+void TakeSolution(CHeader& header, const CHeader& source) {
+    if (&header == &source) return;
+    const std::vector<std::string> wanted = SolutionCards(source);
+    if (SolutionCards(header) == wanted) return;
+    (void)DeleteCards(header, [](std::string_view kw) { return IsSolutionKeyword(kw); });
+    for (const std::string& card : wanted) header.Add(card);
 }
 
 Follow RemoveSolution(CHeader& header, std::string_view operation, std::string_view reason) {

@@ -32,13 +32,18 @@ void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode
     if (image.History()) image.History()->reset(node);
 }
 
-void FollowPixels(CZylImage& dst, int sourceHeight, const lumivex::wcs::PixelMap& map, const char* operation) {
-    if (CHeader* header = dst.GetHeader())
-        (void)lumivex::wcs::FollowPixels(*header, map, sourceHeight, dst.GetWidth(), dst.GetHeight(), operation);
+void FollowPixels(CZylImage& dst, const CZylImage& src, const lumivex::wcs::PixelMap& map, const char* operation) {
+    CHeader* header = dst.GetHeader();
+    if (!header) return;
+    if (const CHeader* from = src.GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+    (void)lumivex::wcs::FollowPixels(*header, map, src.GetHeight(), dst.GetWidth(), dst.GetHeight(), operation);
 }
 
-void DropSolution(CZylImage& dst, const char* operation, const char* reason) {
-    if (CHeader* header = dst.GetHeader()) (void)lumivex::wcs::RemoveSolution(*header, operation, reason);
+void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason) {
+    CHeader* header = dst.GetHeader();
+    if (!header) return;
+    if (const CHeader* from = src.GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+    (void)lumivex::wcs::RemoveSolution(*header, operation, reason);
 }
 
 lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty) {

@@ -26,7 +26,7 @@ double WeightA01(double t) {
 // source.
 void FollowScale(CZylImage& dst, const CZylImage& src) {
     geo::FollowPixels(
-        dst, src.GetHeight(),
+        dst, src,
         geo::Map(double(src.GetWidth()) / dst.GetWidth(), 0, 0, double(src.GetHeight()) / dst.GetHeight(), 0, 0),
         "change_resolution");
 }

@@ -60,7 +60,10 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
         lumivex::wcs::PixelMap map;
         map.m[0][0] = x, map.m[1][1] = y;
         map.t[0] = (x - 1) * 0.5, map.t[1] = (y - 1) * 0.5;
-        if (CHeader* header = GetHeader()) (void)lumivex::wcs::FollowPixels(*header, map, H, nw, nh, "soft_binning");
+        CHeader* header = GetHeader();
+        if (!header) return;
+        if (const CHeader* from = source->GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+        (void)lumivex::wcs::FollowPixels(*header, map, H, nw, nh, "soft_binning");
     };
 
     bool done = false;

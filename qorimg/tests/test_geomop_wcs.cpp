@@ -190,6 +190,16 @@ std::vector<Operation> Operations() {
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(2, 2, 0, 0, &s, 0) == 1; })},
         {"soft-binning-3x2", false,
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(3, 2, 0, 0, &s, 0) == 1; })},
+        // A dialog's preview pass, then its final pass, on one result.
+        {"mirror-twice-from-one-source", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+             o.Do(CImgFlip::MIRROR, &s, 0);
+             o.Do(CImgFlip::MIRROR, &s, 0);
+             return true;
+         })},
+        {"rotate17-twice-from-one-source", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             return o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1 &&
+                    o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
+         })},
         {"roll-horizontal", true, With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
              o.Do(7, 1, &s, 0);
              return true;
