@@ -13,6 +13,7 @@
 #include "ZylTestSupport.h"
 #include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
+#include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgMapping.h"
 #include "qorreg/Registry.h"
@@ -140,6 +141,38 @@ std::function<std::unique_ptr<CZylImage>(CZylImage&)> With(F f) {
     };
 }
 
+// The 2 x 2 round-up of a mosaic, twice: once with the source's columns as
+// the mosaic's values and once with its rows. The greens' mean stands for
+// the cell, so the two green planes give the position each colour pixel
+// shows; the header is the first development's.
+std::unique_ptr<CZylImage> RoundUp(CZylImage& src) {
+    std::unique_ptr<CImgBayerToRgb> runs[2];
+    for (int k = 0; k < 2; ++k) {
+        runs[k] = std::make_unique<CImgBayerToRgb>();
+        static_cast<CZylImage&>(*runs[k]) =
+            CZylImage(src.VmManager(), DataTypeReal32, src.GetWidth(), src.GetHeight(), 1, 1.0, 0.0, 1);
+        for (int y = 0; y < src.GetHeight(); ++y)
+            for (int x = 0; x < src.GetWidth(); ++x) runs[k]->SetPixelGrayRaw(x, y, src.GetPixelGrayRaw(x, y, k), 0);
+        runs[k]->SetLevel(0, -1000.0, 1000.0);
+        *runs[k]->GetHeader() = *src.GetHeader();
+        runs[k]->SetBayerImage(true);
+        tagBayerStruct a;
+        a.cfa = BayerCFA::RGGB, a.dispose_method = eBAYER_DISPOSEMETHOD::ROUNDUP;
+        a.roundup_g_method = eBAYER_ROUNDUPGMETHOD::AVERAGE;
+        if (runs[k]->Do(a, 0) != 1) return nullptr;
+    }
+    auto out = std::make_unique<CZylImage>(src.VmManager(), DataTypeReal32, runs[0]->GetWidth(), runs[0]->GetHeight(),
+                                           3, 1.0, 0.0, 1);
+    for (int y = 0; y < out->GetHeight(); ++y)
+        for (int x = 0; x < out->GetWidth(); ++x) {
+            out->SetPixelGrayRaw(x, y, runs[0]->GetPixelGrayRaw(x, y, 1), 0);
+            out->SetPixelGrayRaw(x, y, runs[1]->GetPixelGrayRaw(x, y, 1), 1);
+            out->SetPixelGrayRaw(x, y, 1.0f, 2);
+        }
+    *out->GetHeader() = *runs[0]->GetHeader();
+    return out;
+}
+
 std::vector<Operation> Operations() {
     static const double outside[3] = {-1000.0, -1000.0, -1000.0};
     static const float canvas[3] = {0.0f, 0.0f, 0.0f};  // the level minimum: -1000
@@ -190,6 +223,7 @@ std::vector<Operation> Operations() {
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(2, 2, 0, 0, &s, 0) == 1; })},
         {"soft-binning-3x2", false,
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(3, 2, 0, 0, &s, 0) == 1; })},
+        {"bayer-round-up", false, RoundUp},
         // A dialog's preview pass, then its final pass, on one result.
         {"mirror-twice-from-one-source", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
              o.Do(CImgFlip::MIRROR, &s, 0);
