@@ -4,6 +4,7 @@
 #include "../levels/LevelFrame.h"
 #include "BayerRgbRows.h"
 #include "qorcim/ImageParameters.h"
+#include "qorcim/PlateSolution.h"
 #include "qorcim/UnclearedImageScope.h"
 #include "qorimg/BayerKernels.h"
 #include "qorimg/GeometryKernels.h"
@@ -457,6 +458,21 @@ int CImgBayerToRgb::GammaCorrect(CImage* image, const tagBayerStruct* a) {
     return 1;
 }
 
+namespace {
+
+// The plate solution of the mosaic onto the developed pixels: a developed
+// pixel (x, y) shows the mosaic at cell (x, y) + (left, top).
+void FollowMosaic(CZylImage& image, int mosaicHeight, int cell, double left, double top) {
+    lumivex::wcs::PixelMap map;
+    map.m[0][0] = map.m[1][1] = cell;
+    map.t[0] = left, map.t[1] = top;
+    if (CHeader* header = image.GetHeader())
+        (void)lumivex::wcs::FollowPixels(*header, map, mosaicHeight, image.GetWidth(), image.GetHeight(),
+                                         "bayer_to_rgb");
+}
+
+}  // namespace
+
 int CImgBayerToRgb::DoRoundUp(tagBayerStruct a, int progress) {
     if (a.dispose_method != eBAYER_DISPOSEMETHOD::ROUNDUP) return 0;
     if (IsEmpty() || GetBitsPixel() != DataTypeReal32 || GetWidth() < 2 || GetHeight() < 2) return 0;
@@ -605,7 +621,10 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
     auto record =
         lumivex::make_unary_history_committer(this, "bayer_to_rgb", this, lumivex::ImageParameters{}, nullptr);
     if (a.dispose_method == eBAYER_DISPOSEMETHOD::ROUNDUP) {
+        const int mosaicHeight = GetHeight();
         if (!DoRoundUp(a, progress)) return 0;
+        // One colour pixel for each 2 x 2 cell, standing at the cell's middle.
+        FollowMosaic(*this, mosaicHeight, 2, 0.5, 0.5);
         record.commit();
         return 1;
     }
@@ -727,6 +746,7 @@ int CImgBayerToRgb::Do(tagBayerStruct a, int progress) {
         }
     }
     if (!failed && IsBayerImage()) SetBayerImage(false);
+    if (!failed && (left > 0 || top > 0)) FollowMosaic(*this, H, 1, left, top);  // the cut margins
     work.reset();
     ShowProgressEnd();
     record.commit();

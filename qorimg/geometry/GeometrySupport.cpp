@@ -32,6 +32,27 @@ void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode
     if (image.History()) image.History()->reset(node);
 }
 
+void FollowPixels(CZylImage& dst, const CZylImage& src, const lumivex::wcs::PixelMap& map, const char* operation) {
+    CHeader* header = dst.GetHeader();
+    if (!header) return;
+    if (const CHeader* from = src.GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+    (void)lumivex::wcs::FollowPixels(*header, map, src.GetHeight(), dst.GetWidth(), dst.GetHeight(), operation);
+}
+
+void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason) {
+    CHeader* header = dst.GetHeader();
+    if (!header) return;
+    if (const CHeader* from = src.GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+    (void)lumivex::wcs::RemoveSolution(*header, operation, reason);
+}
+
+lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty) {
+    lumivex::wcs::PixelMap map;
+    map.m[0][0] = m00, map.m[0][1] = m01, map.m[1][0] = m10, map.m[1][1] = m11;
+    map.t[0] = tx, map.t[1] = ty;
+    return map;
+}
+
 const float* PinnedRows::Row(int y, int plane) {
     for (const Entry& e : rows_)
         if (e.y == y && e.plane == plane) return e.row;

@@ -3,6 +3,7 @@
 // whole-plane bindings to the geometry kernels.
 #pragma once
 
+#include "qorcim/PlateSolution.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
 
@@ -27,6 +28,16 @@ bool ReadSimplify();
 
 // Makes the node the head of the image's history (nothing without one).
 void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode>& node);
+
+// The plate solution of the source's header, moved with the pixels into the
+// destination's: its pixel (x, y) shows the source at m (x, y) + t in image
+// coordinates (line 0 first). Called once the pixels have moved, so that a
+// failed move leaves the cards as they were.
+void FollowPixels(CZylImage& dst, const CZylImage& src, const lumivex::wcs::PixelMap& map, const char* operation);
+lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty);
+// For moves that no solution can follow: the destination's solution goes,
+// with a HISTORY card that gives the reason.
+void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason);
 
 // Read-only rows of one image pinned until the object ends; repeated requests
 // for the same row give the same address.

@@ -61,6 +61,8 @@ void CImgFlip::Do(Method method, CZylImage* src, int progress) {
             }
     }
     ShowProgressEnd();
+    if (method == UPDOWN) geo::FollowPixels(*this, *src, geo::Map(1, 0, 0, -1, 0, h - 1), "flip");
+    if (method == MIRROR) geo::FollowPixels(*this, *src, geo::Map(-1, 0, 0, 1, w - 1, 0), "flip");
 
     const auto head = src->HistoryNode();
     const auto n = head ? head->clone() : nullptr;
@@ -112,6 +114,9 @@ void CImgScroll::Do(int shift, int horizontal, CZylImage* src, int progress) {
         errors.Rethrow();  // the record stays uncommitted
     }
     ShowProgressEnd();
+    // The columns or lines rolled past the edge come back on the other side,
+    // where no one solution can place them together with the rest.
+    if (s != 0) geo::DropSolution(*this, *src, "roll", "pixels rolled round the edge have no one solution");
 
     const bool simplify = geo::ReadSimplify() && record.is_allow();
     const auto head = src->HistoryNode();

@@ -22,6 +22,15 @@ double WeightA01(double t) {
     return 0.0;
 }
 
+// Every rule samples result pixel (j, i) at (j W / W', i H / H') of the
+// source.
+void FollowScale(CZylImage& dst, const CZylImage& src) {
+    geo::FollowPixels(
+        dst, src,
+        geo::Map(double(src.GetWidth()) / dst.GetWidth(), 0, 0, double(src.GetHeight()) / dst.GetHeight(), 0, 0),
+        "change_resolution");
+}
+
 int Mirror(int k, int n) {
     if (k < 0)
         k = -k;
@@ -56,6 +65,7 @@ int CImgResolution::DoChange(CZylImage* src, int width, int height, CInterp::Met
     for (int p = 0; p < planes; ++p)
         geo::ResampleLikeInterp(*src, *this, p, method, [this](int n) { ShowProgress(n); });
     ShowProgressEnd();
+    FollowScale(*this, *src);
     record.commit();
     return 1;
 }
@@ -74,6 +84,7 @@ int CImgResolution::Bilinear(CZylImage* src, int width, int height, int progress
     ShowProgressInit(progress, 6110, height * GetPlanes());
     DoBilinear(src, width, height, float(W), float(H));
     ShowProgressEnd();
+    FollowScale(*this, *src);
     record.commit();
     return 1;
 }
@@ -185,7 +196,10 @@ int CImgResolution::Bicubic(CZylImage* src, int width, int height, int progress)
             float* d = GetImageAdr(0, 0, p, ModeLock, dp);
             done = geo::ResolutionPlane(CInterp::BICUBIC, s, W, H, d, width, height);
         }
-        if (done) return 1;
+        if (done) {
+            FollowScale(*this, *src);
+            return 1;
+        }
     }
     ShowProgressInit(progress, 6110, height);
     const int np = planes < 3 ? planes : 3;
@@ -229,5 +243,6 @@ int CImgResolution::Bicubic(CZylImage* src, int width, int height, int progress)
         });
     ShowProgressEnd();
     errors.Rethrow();
+    FollowScale(*this, *src);
     return 1;
 }

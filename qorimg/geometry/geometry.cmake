@@ -25,3 +25,10 @@ target_link_libraries(qorimg_test PRIVATE opencv_imgproc OpenMP::OpenMP_CXX)
 target_compile_definitions(qorimg_test PRIVATE
   "LUMIVEX_GEOMOP_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/geomop_oracle.py\"")
 
+# The plate solution in the header follows every operation that moves the
+# pixels, or goes with a note: astropy places every pixel before and after
+# (wcs_oracle.py).
+target_sources(qorimg_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_geomop_wcs.cpp)
+target_compile_definitions(qorimg_test PRIVATE
+  "LUMIVEX_WCS_ORACLE=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/wcs_oracle.py\"")
+

@@ -4,6 +4,7 @@
 
 #include "../bitmap/HalideBuffers.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/PlateSolution.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ResampleKernels.h"
 
@@ -54,6 +55,16 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
         if (!update_level) return;
         for (int p = 0; p < planes; ++p) SetLevel(p, GetLevelMin(p) * factor, GetLevelMax(p) * factor);
     };
+    // A sum stands where the middle of its block was.
+    const auto followPixels = [&] {
+        lumivex::wcs::PixelMap map;
+        map.m[0][0] = x, map.m[1][1] = y;
+        map.t[0] = (x - 1) * 0.5, map.t[1] = (y - 1) * 0.5;
+        CHeader* header = GetHeader();
+        if (!header) return;
+        if (const CHeader* from = source->GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
+        (void)lumivex::wcs::FollowPixels(*header, map, H, nw, nh, "soft_binning");
+    };
 
     bool done = false;
     if (WholePlanes(*source, *this)) {
@@ -69,6 +80,7 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
     }
     if (done) {
         scaleLevels();
+        followPixels();
         record.commit();
         return 1;
     }
@@ -94,6 +106,7 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
     }
     scaleLevels();
     ShowProgressEnd();
+    followPixels();
     record.commit();
     return 1;
 }

@@ -1,0 +1,303 @@
+// The plate solution in the header follows the pixels of every operation
+// that moves them. The pixels carry their own source position: plane 0
+// holds the FITS column, plane 1 the FITS row (in the file's row order) and
+// plane 2 one, so that the interpolations and block sums of the operations
+// keep the position they show (a block sum divides back by plane 2).
+// astropy (wcs_oracle.py) then places each result pixel by the moved cards
+// and the position it shows by the cards before: the two must agree within
+// 0.01", and the inverse SIP polynomials must undo the moved forward ones as
+// the old ones did; where the move cannot be followed, every card of the
+// solution must be gone with a HISTORY card saying so.
+#include "ChildProcess.h"
+#include "GeomopTestSupport.h"
+#include "ZylTestSupport.h"
+#include "platform/CLocaleText.h"
+#include "qorcim/Header.h"
+#include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgGeometry.h"
+#include "qorimg/ImgMapping.h"
+#include "qorreg/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef LUMIVEX_PYTHON
+#define LUMIVEX_PYTHON "/usr/bin/python3"
+#endif
+
+namespace {
+
+using lumivex::text::format_c;
+
+constexpr int kW = 48, kH = 32;
+
+std::string Card(const char* key, const std::string& value) { return format_c("%-8.8s= %20s", key, value.c_str()); }
+std::string Text(const char* key, const char* value) { return format_c("%-8.8s= '%s'", key, value); }
+std::string Real(const char* key, double value) { return Card(key, format_c("%.12G", value)); }
+
+struct Solution {
+    const char* name;
+    std::vector<std::string> cards;
+};
+
+std::vector<Solution> Solutions() {
+    const auto tan = [](const std::string& suffix, bool sip) {
+        return std::vector<std::string>{Text(("CTYPE1" + suffix).c_str(), sip ? "RA---TAN-SIP" : "RA---TAN"),
+                                        Text(("CTYPE2" + suffix).c_str(), sip ? "DEC--TAN-SIP" : "DEC--TAN"),
+                                        Real(("CRVAL1" + suffix).c_str(), 83.8221),
+                                        Real(("CRVAL2" + suffix).c_str(), -5.3911)};
+    };
+    std::vector<Solution> s;
+    {
+        // The plain solution of a solver, and a second one as alternate A
+        // in the PC form.
+        auto c = tan("", false);
+        for (auto card : {Real("CRPIX1", 10), Real("CRPIX2", 8), Real("CD1_1", -2.8e-4), Real("CD1_2", 0.0),
+                          Real("CD2_1", 0.0), Real("CD2_2", 2.8e-4)})
+            c.push_back(card);
+        for (auto card : tan("A", false)) c.push_back(card);
+        for (auto card :
+             {Real("CRPIX1A", 30.5), Real("CRPIX2A", 4.25), Real("CDELT1A", -3.1e-4), Real("CDELT2A", 3.1e-4),
+              Real("PC1_1A", 0.9396926207859084), Real("PC1_2A", -0.3420201433256687),
+              Real("PC2_1A", 0.3420201433256687), Real("PC2_2A", 0.9396926207859084)})
+            c.push_back(card);
+        s.push_back({"tan-cd", c});
+    }
+    {
+        auto c = tan("", false);
+        for (auto card : {Real("CRPIX1", -3.5), Real("CRPIX2", 40.0), Real("CDELT1", -2.8e-4), Real("CDELT2", 2.8e-4)})
+            c.push_back(card);
+        s.push_back({"cdelt", c});
+    }
+    {
+        auto c = tan("", false);
+        for (auto card : {Real("CRPIX1", 24.5), Real("CRPIX2", 16.5), Real("CDELT1", -2.8e-4), Real("CDELT2", 2.8e-4),
+                          Real("CROTA2", 15.0)})
+            c.push_back(card);
+        s.push_back({"crota", c});
+    }
+    {
+        // Oblong pixels: under a turn by another angle no CROTA2 describes
+        // them.
+        auto c = tan("", false);
+        for (auto card : {Real("CRPIX1", 12.0), Real("CRPIX2", 20.0), Real("CDELT1", -2.8e-4), Real("CDELT2", 3.6e-4),
+                          Real("CROTA2", -25.0)})
+            c.push_back(card);
+        s.push_back({"crota-oblong", c});
+    }
+    {
+        // astrometry.net's form: CD, a third-order forward distortion and a
+        // second-order inverse, the image size.
+        auto c = tan("", true);
+        for (auto card :
+             {Real("CRPIX1", 20.0),    Real("CRPIX2", 14.0),    Real("CD1_1", -2.4e-4), Real("CD1_2", 1.4e-4),
+              Real("CD2_1", 1.4e-4),   Real("CD2_2", 2.4e-4),   Card("IMAGEW", "48"),   Card("IMAGEH", "32"),
+              Card("A_ORDER", "3"),    Real("A_0_2", 1.0e-4),   Real("A_1_1", -1.5e-4), Real("A_2_0", 2.0e-4),
+              Real("A_3_0", 3.0e-6),   Card("B_ORDER", "3"),    Real("B_0_2", 2.5e-4),  Real("B_1_1", 1.2e-4),
+              Real("B_2_0", -1.0e-4),  Real("B_0_3", -2.0e-6),  Card("AP_ORDER", "2"),  Real("AP_0_2", -1.0e-4),
+              Real("AP_1_1", 1.5e-4),  Real("AP_2_0", -2.0e-4), Card("BP_ORDER", "2"),  Real("BP_0_2", -2.5e-4),
+              Real("BP_1_1", -1.2e-4), Real("BP_2_0", 1.0e-4)})
+            c.push_back(card);
+        s.push_back({"tan-sip", c});
+    }
+    return s;
+}
+
+// Where the pixels cannot tell exactly the position they show (an
+// interpolation that does not reproduce a linear ramp), the row allows more.
+constexpr double kExact = 0.01;    // arcseconds on the sky
+constexpr double kExactPx = 1e-6;  // pixels, the inverse distortion's leftover
+constexpr double kRamp = 0.2;      // the normalised a = -0.1 cubic bends a ramp
+constexpr double kRampPx = 1e-3;
+
+struct Operation {
+    const char* name;
+    bool removes;  // the move cannot be followed
+    std::function<std::unique_ptr<CZylImage>(CZylImage& src)> run;
+    double arcsec = kExact;
+    double px = kExactPx;
+};
+
+template <class Op>
+std::unique_ptr<Op> Like(const CZylImage& src) {
+    auto op = std::make_unique<Op>();
+    static_cast<CZylImage&>(*op) = src;
+    return op;
+}
+
+template <class Op, class F>
+std::function<std::unique_ptr<CZylImage>(CZylImage&)> With(F f) {
+    return [f](CZylImage& src) -> std::unique_ptr<CZylImage> {
+        auto op = Like<Op>(src);
+        if (!f(*op, src)) return nullptr;
+        return op;
+    };
+}
+
+// The 2 x 2 round-up of a mosaic, twice: once with the source's columns as
+// the mosaic's values and once with its rows. The greens' mean stands for
+// the cell, so the two green planes give the position each colour pixel
+// shows; the header is the first development's.
+std::unique_ptr<CZylImage> RoundUp(CZylImage& src) {
+    std::unique_ptr<CImgBayerToRgb> runs[2];
+    for (int k = 0; k < 2; ++k) {
+        runs[k] = std::make_unique<CImgBayerToRgb>();
+        static_cast<CZylImage&>(*runs[k]) =
+            CZylImage(src.VmManager(), DataTypeReal32, src.GetWidth(), src.GetHeight(), 1, 1.0, 0.0, 1);
+        for (int y = 0; y < src.GetHeight(); ++y)
+            for (int x = 0; x < src.GetWidth(); ++x) runs[k]->SetPixelGrayRaw(x, y, src.GetPixelGrayRaw(x, y, k), 0);
+        runs[k]->SetLevel(0, -1000.0, 1000.0);
+        *runs[k]->GetHeader() = *src.GetHeader();
+        runs[k]->SetBayerImage(true);
+        tagBayerStruct a;
+        a.cfa = BayerCFA::RGGB, a.dispose_method = eBAYER_DISPOSEMETHOD::ROUNDUP;
+        a.roundup_g_method = eBAYER_ROUNDUPGMETHOD::AVERAGE;
+        if (runs[k]->Do(a, 0) != 1) return nullptr;
+    }
+    auto out = std::make_unique<CZylImage>(src.VmManager(), DataTypeReal32, runs[0]->GetWidth(), runs[0]->GetHeight(),
+                                           3, 1.0, 0.0, 1);
+    for (int y = 0; y < out->GetHeight(); ++y)
+        for (int x = 0; x < out->GetWidth(); ++x) {
+            out->SetPixelGrayRaw(x, y, runs[0]->GetPixelGrayRaw(x, y, 1), 0);
+            out->SetPixelGrayRaw(x, y, runs[1]->GetPixelGrayRaw(x, y, 1), 1);
+            out->SetPixelGrayRaw(x, y, 1.0f, 2);
+        }
+    *out->GetHeader() = *runs[0]->GetHeader();
+    return out;
+}
+
+std::vector<Operation> Operations() {
+    static const double outside[3] = {-1000.0, -1000.0, -1000.0};
+    static const float canvas[3] = {0.0f, 0.0f, 0.0f};  // the level minimum: -1000
+    return {
+        {"mirror", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+             o.Do(CImgFlip::MIRROR, &s, 0);
+             return true;
+         })},
+        {"updown", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+             o.Do(CImgFlip::UPDOWN, &s, 0);
+             return true;
+         })},
+        {"rotate90-clockwise", false,
+         With<CImgRotate>([](CImgRotate& o, CZylImage& s) { return o.Do90(1, &s, 0) == 1; })},
+        {"rotate90-anticlockwise", false,
+         With<CImgRotate>([](CImgRotate& o, CZylImage& s) { return o.Do90(0, &s, 0) == 1; })},
+        {"rotate180", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             o.Do180(&s, 0);
+             return true;
+         })},
+        {"rotate17-expand", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             return o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
+         })},
+        {"rotate-33-kept-size", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             return o.Do(-33.0, outside, &s, 0, CInterp::BILINEAR, 0) == 1;
+         })},
+        {"rotate90-by-angle", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             return o.Do(90.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
+         })},
+        {"crop", false, With<CImgCrop>([](CImgCrop& o, CZylImage& s) {
+             return o.Do(CRect{5, 3, 41, 27}, &s, 0) == 1;
+         })},
+        {"canvas-larger-centre", false, With<CImgResize>([](CImgResize& o, CZylImage& s) {
+             return o.Do(61, 40, CImgResize::CENTER_CENTER, canvas, &s, 0) == 1;
+         })},
+        {"canvas-smaller-right-bottom", false, With<CImgResize>([](CImgResize& o, CZylImage& s) {
+             return o.Do(40, 27, CImgResize::RIGHT_BOTTOM, canvas, &s, 0) == 1;
+         })},
+        {"resolution-bilinear-down", false, With<CImgResolution>([](CImgResolution& o, CZylImage& s) {
+             return o.DoChange(&s, 36, 20, CInterp::BILINEAR, 0) == 1;
+         })},
+        {"resolution-own-bilinear-up", false,
+         With<CImgResolution>([](CImgResolution& o, CZylImage& s) { return o.Bilinear(&s, 96, 80, 0) == 1; })},
+        {"resolution-bicubic", false,
+         With<CImgResolution>([](CImgResolution& o, CZylImage& s) { return o.Bicubic(&s, 30, 16, 0) == 1; }), kRamp,
+         kRampPx},
+        {"soft-binning-2x2", false,
+         With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(2, 2, 0, 0, &s, 0) == 1; })},
+        {"soft-binning-3x2", false,
+         With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(3, 2, 0, 0, &s, 0) == 1; })},
+        {"bayer-round-up", false, RoundUp},
+        // A dialog's preview pass, then its final pass, on one result.
+        {"mirror-twice-from-one-source", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+             o.Do(CImgFlip::MIRROR, &s, 0);
+             o.Do(CImgFlip::MIRROR, &s, 0);
+             return true;
+         })},
+        {"rotate17-twice-from-one-source", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+             return o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1 &&
+                    o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
+         })},
+        {"roll-horizontal", true, With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
+             o.Do(7, 1, &s, 0);
+             return true;
+         })},
+        {"roll-vertical", true, With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
+             o.Do(-5, 0, &s, 0);
+             return true;
+         })},
+    };
+}
+
+// The source: FITS column, FITS row and one in its three planes.
+std::unique_ptr<CZylImage> Ramp(const std::shared_ptr<CVmManager>& m, bool bottomUp, const Solution& solution) {
+    auto image = std::make_unique<CZylImage>(m, DataTypeReal32, kW, kH, 3, 1.0, 0.0, 1);
+    std::vector<float> v(std::size_t(kW) * kH * 3);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::size_t i = std::size_t(y) * kW + x, n = std::size_t(kW) * kH;
+            v[i] = float(x + 1);
+            v[n + i] = float(bottomUp ? kH - y : y + 1);
+            v[2 * n + i] = 1.0f;
+        }
+    zyltest::Write(*image, v);
+    for (int p = 0; p < 3; ++p) image->SetLevel(p, -1000.0, 1000.0);
+    for (const auto& card : solution.cards) image->GetHeader()->Add(card);
+    return image;
+}
+
+void WriteCards(const std::filesystem::path& path, const CHeader& header) {
+    std::ofstream out(path);
+    for (int i = 0; i < header.GetCount(); ++i) out << header.GetAt(i) << "\n";
+}
+
+}  // namespace
+
+TEST(GeomopPlateSolution, EveryPixelKeepsItsSkyPosition) {
+    geomtest::RegisterGeometryEnums();
+    const auto manager = geomtest::Manager(geomtest::kStores[1]);
+    const auto dir = lumivex::test::MakeTempDir("geomop-wcs");
+    std::ofstream manifest(dir / "cases.txt");
+    manifest.imbue(std::locale::classic());  // the oracle reads C numbers
+    int number = 0;
+    for (const bool bottomUp : {false, true}) {
+        ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string(bottomUp ? "yes" : "no")), 1);
+        for (const Solution& solution : Solutions())
+            for (const Operation& op : Operations()) {
+                const std::string what =
+                    std::string(op.name) + " on " + solution.name + (bottomUp ? " (bottom-up rows)" : "");
+                auto src = Ramp(manager, bottomUp, solution);
+                const CZylImage before(*src);
+                auto result = op.run(*src);
+                ASSERT_TRUE(result) << what;
+                const std::string base = "case" + std::to_string(number++);
+                WriteCards(dir / (base + ".before"), *before.GetHeader());
+                WriteCards(dir / (base + ".after"), *result->GetHeader());
+                const auto planes = zyltest::Read(*result);
+                geomtest::WriteFile(dir / (base + ".f32"), planes.data(), planes.size() * sizeof(float));
+                manifest << base << " " << result->GetWidth() << " " << result->GetHeight() << " " << kW << " " << kH
+                         << " " << (bottomUp ? 1 : 0) << " " << (op.removes ? "removed" : "kept") << " " << op.arcsec
+                         << " " << op.px << " " << what << "\n";
+            }
+    }
+    ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string("no")), 1);
+    manifest.close();
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_WCS_ORACLE, (dir / "cases.txt").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
