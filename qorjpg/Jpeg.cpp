@@ -6,6 +6,7 @@
 
 #include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 #include "qorexf/Exif.h"
@@ -24,6 +25,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -293,6 +297,22 @@ struct Encoder {
     }
 };
 
+// Whether a step since the image was opened turned or mirrored it: the
+// user has then oriented the picture, and the file's tag no longer applies.
+bool Reoriented(const CImage& image) {
+    std::vector<std::shared_ptr<lumivex::ImageHistoryNode>> pending{image.HistoryNode()};
+    std::set<const lumivex::ImageHistoryNode*> seen;
+    while (!pending.empty()) {
+        const auto node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || !seen.insert(node.get()).second || node->isOpenImageNode()) continue;
+        const std::string name = node->name();
+        if (name == "rotate" || name == "rotate90" || name == "rotate180" || name == "flip") return true;
+        for (const auto& source : node->depends()) pending.push_back(source);
+    }
+    return false;
+}
+
 // The orientation tag of the JPEG file the pixels came from, 0 for none.
 // The reader keeps the rows as the file stores them and the program shows
 // them so; the tag tells every other viewer how to turn them, as it did for
@@ -300,7 +320,7 @@ struct Encoder {
 int SourceOrientation(const CImage& image) {
     const std::string& format = image.GetOrgFileFormat();
     if (image.GetOrgFileName().empty() ||
-        (format != lumivex::JpegFormatText(0) && format != lumivex::JpegFormatText(1)))
+        (format != lumivex::JpegFormatText(0) && format != lumivex::JpegFormatText(1)) || Reoriented(image))
         return 0;
     return CExif::ExifOrientation(image.GetOrgFileName());
 }

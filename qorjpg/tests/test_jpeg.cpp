@@ -8,6 +8,10 @@
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
+#include "qorimg/ImgGeometry.h"
+#include "qorimg/LentImage.h"
+#include "qorimg/ZylImage.h"
+
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
@@ -299,7 +303,7 @@ namespace {
 TEST_F(JpegFiles, ASaveKeepsTheOrientationOfTheJpegItCameFrom) {
     const auto dir = lumivex::test::MakeTempDir("jpeg-orientation");
     const auto manager = MakeManager(Policy::WholeImage);
-    enum class Way { NewFile, SavedBack, ConvertedCopy, MadeInMemory };
+    enum class Way { NewFile, SavedBack, ConvertedCopy, MadeInMemory, TurnedByTheUser };
     struct Row {
         const char* source;
         Way way;
@@ -314,6 +318,8 @@ TEST_F(JpegFiles, ASaveKeepsTheOrientationOfTheJpegItCameFrom) {
         {"oriented6.jpg", Way::ConvertedCopy, "6"},
         {"rgb444.jpg", Way::NewFile, ""},
         {"oriented6.jpg", Way::MadeInMemory, ""},
+        // A quarter turn in the program: the user has oriented the picture.
+        {"oriented6.jpg", Way::TurnedByTheUser, ""},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -322,10 +328,11 @@ TEST_F(JpegFiles, ASaveKeepsTheOrientationOfTheJpegItCameFrom) {
         fs::copy_file(*dir_ / row.source, source);
         const fs::path target = row.way == Way::SavedBack ? source : dir / ("t" + std::to_string(n) + ".jpg");
         ++n;
-        CImage image;
+        CZylImage image;
         ASSERT_EQ(CJpeg::Read(manager, &image, source), 0);
         CImage* out = &image;
-        CImage document, copy;
+        CZylImage document;
+        CImage copy;
         std::string samples;
         CImage made = SmoothImage(manager, 3, samples);
         if (row.way == Way::ConvertedCopy) {
@@ -334,6 +341,13 @@ TEST_F(JpegFiles, ASaveKeepsTheOrientationOfTheJpegItCameFrom) {
             out = &copy;
         } else if (row.way == Way::MadeInMemory) {
             out = &made;
+        } else if (row.way == Way::TurnedByTheUser) {
+            // As the document turns: its float image from the one before.
+            ASSERT_TRUE(document.ChangeBits(&image, DataTypeReal32, false, ImageChangeBitsLevel::Raw));
+            CZylImage before(document);
+            ASSERT_EQ(lumivex::LentImage<CImgRotate>(document)->Do90(1, &before, 0), 1);
+            ASSERT_TRUE(copy.ChangeBits(&document, DataTypeInt8, false, ImageChangeBitsLevel::Raw));
+            out = &copy;
         }
         ASSERT_EQ(CJpeg::Write(out, target, 90, 0), 0);
         const auto tag = RunChild({EXIFTOOL, "-s3", "-n", "-Orientation", target.string()});
