@@ -18,6 +18,11 @@
 // printable cards are written back as the same 80 bytes. Cards are cut and
 // padded by bytes. Numbers are read and written in the "C" locale.
 //
+// Undefined pixels: integer data whose stored value is the BLANK card's
+// open as NaN in a real image; a save to an integer type writes NaN pixels
+// as a BLANK value (CFits::SetBlankPixels readies the converted copy), a
+// real save writes them as NaN and no BLANK card.
+//
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose
 // value is TOP-DOWN cancels a bottom-up request (ResolveBottomUp).
