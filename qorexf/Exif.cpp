@@ -21,6 +21,7 @@ constexpr std::uint16_t kTagIsoSpeed = 34855;
 constexpr std::uint16_t kTagDateTimeOriginal = 36867;
 constexpr std::uint16_t kTagSubSecTimeOriginal = 37521;
 constexpr std::uint16_t kTagFocalLength = 37386;
+constexpr std::uint16_t kTagOrientation = 0x0112;
 
 std::string Card(const std::string& text) { return format_c("%-80.80s", text.c_str()); }
 
@@ -202,6 +203,23 @@ int CExif::ExifRead(CImage* image, const std::filesystem::path& path, int flag) 
     if (image == nullptr) return 0;
     try {
         return Read(image, path);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CExif::ExifOrientation(const std::filesystem::path& path) {
+    try {
+        const qorexf::Container kind = qorexf::ContainerOf(path, qorexf::ExtensionList::kMetadataRead);
+        if (kind == qorexf::Container::kNone) return 0;
+        lumivex::RandomAccessFile file;
+        if (!file.Open(path)) return 0;
+        qorexf::Table table;
+        if (!qorexf::ReadTable(file, kind, table)) return 0;
+        const qorexf::Entry* entry = table.Find(qorexf::kSlotIfd0, kTagOrientation);
+        double n = 0, d = 0;
+        if (entry == nullptr || !qorexf::Number(*entry, 0, n, d) || d != 1.0) return 0;
+        return n >= 1 && n <= 8 ? static_cast<int>(n) : 0;
     } catch (...) {
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "qorfts/Fits.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,21 @@ int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* pay
 // times exactly this step without the temporary file and the rename.
 QORFTS_EXPORT int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
                                       const char* caption);
+
+// The integer value of the header's BLANK card; nothing without one, or for
+// a value that is no integer.
+std::optional<std::int64_t> BlankValue(const CHeader& header);
+// Whether `value` is a stored value of integer type `type` (false for the
+// real types, which have no BLANK).
+bool BlankFitsType(std::int64_t value, ImageDataType type) noexcept;
+// Whether an integer image holds a pixel of its header's BLANK value.
+bool HasBlankPixels(const CImage& image);
+// An integer image with pixels of its header's BLANK value becomes a real
+// image of the same stored values (-32 for 8 and 16 bits, -64 for 32, which
+// hold every stored value exactly; BSCALE and BZERO stay), with NaN for
+// those pixels; any other image stays as it is. kOk, or kNoMemory with the
+// image unchanged.
+int ReadBlanksAsNaN(CImage* image);
 
 // Bytes of one element for the byte-order reversal: 2, 4, 8; 0 for types
 // that need none (8) or are unknown.

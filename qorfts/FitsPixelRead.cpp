@@ -177,6 +177,29 @@ void CheckStoredLevels(CImage* image, const std::vector<StoredExtremes>* extreme
     }
 }
 
+// The levels of a read: the file's own cards, a sensor's range for
+// undeveloped data, else the data's extremes (`extremes` when measured for
+// every plane, else a scan).
+void SetReadLevels(CImage* image, const std::vector<StoredExtremes>& extremes) {
+    image->AllocLevel();
+    const bool measured = extremes.size() == std::size_t(std::max(image->GetPlanes(), 0));
+    if (CFits::SetLumivexLevel(image) || CFits::SetSpecialLevel(image)) {
+        image->SetOwnLevel(true);
+        CheckStoredLevels(image, measured ? &extremes : nullptr);
+    } else if ((image->IsBayerImage() || image->IsHoneyCombImage()) && image->GetSourceType() > 0) {
+        // Undeveloped sensor data show over the sensor's whole range.
+        const double top = std::ldexp(1.0, image->GetSourceType()) - 1.0;
+        for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, top);
+        image->SetOwnLevel(false);
+    } else {
+        if (measured)
+            SetMeasuredDefaultLevel(image, extremes);
+        else
+            image->SetDefaultLevel();
+        image->SetOwnLevel(false);
+    }
+}
+
 void RestoreHistory(CImage* image, const std::filesystem::path& path, int verifyPayload) {
     lumivex::StoredHistoryRestore how;
     how.folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
@@ -225,25 +248,17 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     // nothing.
     (void)file.Close();
 
+    // Undefined pixels become NaN only after the stored history is checked
+    // against the pixels as the file holds them; the extremes measured on
+    // the way count the blank value, so the levels wait for the NaN.
+    const bool blanks = lumivex::fits::HasBlankPixels(*image);
+    if (blanks) extremes.clear();
     try {
-        image->AllocLevel();
         image->SetSigned(isSigned != 0);
-        const bool measured = extremes.size() == std::size_t(std::max(image->GetPlanes(), 0));
-        if (SetLumivexLevel(image) || SetSpecialLevel(image)) {
-            image->SetOwnLevel(true);
-            CheckStoredLevels(image, measured ? &extremes : nullptr);
-        } else if ((image->IsBayerImage() || image->IsHoneyCombImage()) && image->GetSourceType() > 0) {
-            // Undeveloped sensor data show over the sensor's whole range.
-            const double top = std::ldexp(1.0, image->GetSourceType()) - 1.0;
-            for (int p = 0; p < image->GetPlanes(); ++p) image->SetLevel(p, 0.0, top);
-            image->SetOwnLevel(false);
-        } else {
-            if (measured)
-                SetMeasuredDefaultLevel(image, extremes);
-            else
-                image->SetDefaultLevel();
-            image->SetOwnLevel(false);
-        }
+        if (blanks)
+            image->AllocLevel();
+        else
+            SetReadLevels(image, extremes);
     } catch (const std::bad_alloc&) {
         return FitsResult::kNoMemory;
     }
@@ -262,6 +277,15 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
             } catch (const std::exception&) {
                 // Not even the note fits: the open step alone remains.
             }
+        }
+    }
+    if (blanks) {
+        rc = lumivex::fits::ReadBlanksAsNaN(image);
+        if (rc != 0) return rc;
+        try {
+            SetReadLevels(image, extremes);
+        } catch (const std::bad_alloc&) {
+            return FitsResult::kNoMemory;
         }
     }
     return FitsResult::kOk;
@@ -300,9 +324,11 @@ int CFits::ReadViewImage(const ManagerPtr& manager, CImage* image, const std::fi
     // nothing.
     (void)file.Close();
 
+    image->SetSigned(isSigned != 0);
+    rc = lumivex::fits::ReadBlanksAsNaN(image);
+    if (rc != 0) return rc;
     try {
         image->AllocLevel();
-        image->SetSigned(isSigned != 0);
         if (!SetLumivexLevel(image) && !SetSpecialLevel(image)) image->SetDefaultLevel();
     } catch (const std::bad_alloc&) {
         return FitsResult::kNoMemory;

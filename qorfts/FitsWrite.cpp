@@ -283,11 +283,13 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
         if (!card.empty() && !out.WriteCard(card)) return FitsResult::kWriteError;
         work.DeleteAll(keyword);
     }
-    // Checksums of the file the cards came from do not fit the new data, and
-    // BLANK is not defined for real data.
+    // Checksums of the file the cards came from do not fit the new data;
+    // BLANK is not defined for real data, and must be a stored value of the
+    // integer type.
     work.DeleteAll(std::string("CHECKSUM"));
     work.DeleteAll(std::string("DATASUM"));
-    if (type == DataTypeReal32 || type == DataTypeReal64) work.DeleteAll(std::string("BLANK"));
+    if (const auto blank = BlankValue(work); !blank || !BlankFitsType(*blank, type))
+        work.DeleteAll(std::string("BLANK"));
     for (const char* keyword :
          {"QO-TYPE", "QO-MTYPE", "QO-LMIN1", "QO-LMIN2", "QO-LMIN3", "QO-LMAX1", "QO-LMAX2", "QO-LMAX3", "QO-LGMM1",
           "QO-LGMM2", "QO-LGMM3", "QO-ORGBP", "QO-CFAPT", "QO-SWGR", "QO-SWGG", "QO-SWGB", "QO-MAKER", "QO-MODEL"})

@@ -6,6 +6,7 @@
 
 #include "qorcim/FileReplace.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorcim/LumivexException.h"
 #include "qorcim/Progress.h"
 #include "qorexf/Exif.h"
@@ -17,11 +18,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -291,7 +297,48 @@ struct Encoder {
     }
 };
 
-int Encode(Encoder& e, CImage* image, int quality, int progressive, lumivex::ScopedProgress& progress) {
+// Whether a step since the image was opened turned or mirrored it: the
+// user has then oriented the picture, and the file's tag no longer applies.
+bool Reoriented(const CImage& image) {
+    std::vector<std::shared_ptr<lumivex::ImageHistoryNode>> pending{image.HistoryNode()};
+    std::set<const lumivex::ImageHistoryNode*> seen;
+    while (!pending.empty()) {
+        const auto node = std::move(pending.back());
+        pending.pop_back();
+        if (!node || !seen.insert(node.get()).second || node->isOpenImageNode()) continue;
+        const std::string name = node->name();
+        if (name == "rotate" || name == "rotate90" || name == "rotate180" || name == "flip") return true;
+        for (const auto& source : node->depends()) pending.push_back(source);
+    }
+    return false;
+}
+
+// The orientation tag of the JPEG file the pixels came from, 0 for none.
+// The reader keeps the rows as the file stores them and the program shows
+// them so; the tag tells every other viewer how to turn them, as it did for
+// the file the user opened.
+int SourceOrientation(const CImage& image) {
+    const std::string& format = image.GetOrgFileFormat();
+    if (image.GetOrgFileName().empty() ||
+        (format != lumivex::JpegFormatText(0) && format != lumivex::JpegFormatText(1)) || Reoriented(image))
+        return 0;
+    return CExif::ExifOrientation(image.GetOrgFileName());
+}
+
+// An Exif segment whose first image directory holds the orientation tag
+// alone: the identifier "Exif" and two zeros, a big-endian TIFF header with
+// the directory at offset 8, one entry (tag 0x0112, SHORT, one value, the
+// value in the entry's first two bytes), no next directory.
+std::array<JOCTET, 32> OrientationSegment(int orientation) {
+    std::array<JOCTET, 32> segment{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                   0,   0,   0,   0,   0, 0, 0,   0,   0, 0,  0, 0, 0, 0, 0, 0};
+    const JOCTET entry[] = {0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<JOCTET>(orientation), 0, 0};
+    std::copy(std::begin(entry), std::end(entry), segment.begin() + 16);
+    return segment;
+}
+
+int Encode(Encoder& e, CImage* image, int quality, int progressive, int orientation,
+           lumivex::ScopedProgress& progress) {
     e.cinfo.err = &e.err.pub;
     InstallErrors(e.err);
     if (setjmp(e.err.jump)) return kWriteError;
@@ -307,6 +354,10 @@ int Encode(Encoder& e, CImage* image, int quality, int progressive, lumivex::Sco
     jpeg_set_quality(&e.cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&e.cinfo);
     jpeg_start_compress(&e.cinfo, TRUE);
+    if (orientation != 0) {
+        const auto segment = OrientationSegment(orientation);
+        jpeg_write_marker(&e.cinfo, JPEG_APP0 + 1, segment.data(), static_cast<unsigned>(segment.size()));
+    }
     CVmImage* store = image->GetVmImage();
     const int width = image->GetWidth();
     for (int y = 0; y < image->GetHeight(); ++y) {
@@ -407,6 +458,8 @@ int CJpeg::Write(CImage* image, const fs::path& path, int quality, int progressi
         (image->GetPlanes() != 1 && image->GetPlanes() != 3) || quality < 0 || quality > 100) {
         return kWriteError;
     }
+    // Read before the target is replaced: a save back names its own file.
+    const int orientation = SourceOrientation(*image);
     lumivex::FileReplace replace(path);
     if (replace.status() != kOk) return replace.status();
     int rc = kOk;
@@ -417,7 +470,7 @@ int CJpeg::Write(CImage* image, const fs::path& path, int quality, int progressi
         try {
             e.row.resize(static_cast<std::size_t>(image->GetWidth()) * 3);
             lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), image->GetHeight());
-            rc = Encode(e, image, quality, progressive, progress);
+            rc = Encode(e, image, quality, progressive, orientation, progress);
         } catch (const std::bad_alloc&) {
             rc = kNoMemory;
         } catch (const lumivex::CVmManagerException&) {

@@ -40,4 +40,7 @@ public:
     // Non-zero on success. `flag` is accepted for the callers' sake: every
     // value reads as 0 does.
     [[nodiscard]] static int ExifRead(CImage* image, const std::filesystem::path& path, int flag);
+    // The Orientation tag (1 to 8) of the file's first image directory, by
+    // the same containers; 0 when the file has none, or another value.
+    [[nodiscard]] static int ExifOrientation(const std::filesystem::path& path);
 };

@@ -18,6 +18,11 @@
 // printable cards are written back as the same 80 bytes. Cards are cut and
 // padded by bytes. Numbers are read and written in the "C" locale.
 //
+// Undefined pixels: integer data whose stored value is the BLANK card's
+// open as NaN in a real image; a save to an integer type writes NaN pixels
+// as a BLANK value (CFits::SetBlankPixels readies the converted copy), a
+// real save writes them as NaN and no BLANK card.
+//
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose
 // value is TOP-DOWN cancels a bottom-up request (ResolveBottomUp).
@@ -173,7 +178,11 @@ public:
     // InheritHistory is on, restores the history stored in the file; with
     // `verifyPayload` a stored history whose pixel digest differs from the
     // pixels read gets an "external_edit" step on top. `isSigned` is stored
-    // as the image's signed flag. Codes of the header, 4 for pixel data that
+    // as the image's signed flag. Integer data holding the value of the
+    // file's BLANK card become a real image (-32 for 8 and 16 bits, -64 for
+    // 32) of the same stored values with NaN for those pixels; the stored
+    // history's pixel digest is checked against the pixels as the file holds
+    // them. Codes of the header, 4 for pixel data that
     // cannot be read (the history then stays unrecorded), 6 when memory
     // cannot be had.
     [[nodiscard]] static int Read(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
@@ -183,6 +192,7 @@ public:
     // width in pixels, else a scale factor below 1; every r-th pixel of every
     // r-th row, r = width / size or 1 / size cut to an integer. A size of 0
     // (or one that asks for no reduction) reads the full image. No history.
+    // BLANK pixels become NaN as in Read.
     [[nodiscard]] static int ReadViewImage(const ManagerPtr& manager, CImage* image, const std::filesystem::path& path,
                                            int isSigned, int bottomUp, Method method, int scaleMode, double size,
                                            WindowHandle target = {}, const char* caption = nullptr);
@@ -239,6 +249,18 @@ public:
     // the last block with zero bytes. 0, 5 or 6.
     [[nodiscard]] static int WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int bottomUp,
                                         WindowHandle target = {}, const char* caption = nullptr);
+    // Readies `converted`, an integer copy of the real image `source` of the
+    // same shape, for a save: each pixel whose source pixel is NaN gets one
+    // stored value that no other pixel holds, named by a BLANK card in the
+    // copy's header: the first of these that no other pixel holds: the
+    // BLANK value of the file the source came from when the copy has that
+    // file's BITPIX, the type's lowest stored value, its highest, the lowest
+    // free one; never 0 (astropy reads a BLANK of 0 as none). When the
+    // pixels hold every value of the type, those on the first of these move
+    // one step inwards and it marks the NaN pixels. Without NaN in
+    // the source the copy's BLANK cards go. An integer source leaves the copy
+    // as it is. False when the shapes differ or memory runs out.
+    [[nodiscard]] static bool SetBlankPixels(const CImage& source, CImage* converted);
 };
 
 // The image's ROWORDER card reads TOP-DOWN (any case).

@@ -61,7 +61,11 @@ public:
                                         std::size_t size, WindowHandle target = {}, const char* caption = nullptr);
     // An 8-bit image of one or three planes, its stored bytes; quality 0 to
     // 100 on libjpeg's scale (tables limited to baseline values), the
-    // progressive flag giving libjpeg's simple progression.
+    // progressive flag giving libjpeg's simple progression. When the image
+    // came from a JPEG file with an Exif orientation and no step of its
+    // history since the open turned or mirrored it, the file gets that
+    // orientation in an Exif segment of its own, so that other viewers turn
+    // the unturned rows as they turned the original's.
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int quality, int progressive,
                                    WindowHandle target = {}, const char* caption = nullptr);
 

@@ -532,6 +532,76 @@ TEST_F(WriteFront, FitsKeepsTheSourceTypeAndTreatsDamagedSettingsAsMissing) {
     EXPECT_DOUBLE_EQ(f.values[1], 1000.0);
 }
 
+// Undefined pixels: a file's BLANK pixels open as NaN, and a save keeps them
+// undefined, as BLANK in an integer file and NaN in a float one, with every
+// defined pixel defined. astropy judges both files.
+TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
+    const fs::path made = dir_ / "made";
+    fs::create_directories(made);
+    ASSERT_EQ(RunPython({Script("blank_pixels.py"), "make", made.string()}).exit_code, 0);
+    struct Case {
+        const char* file;
+        ImageDataType type;
+        int mode;           // ChangeBitsMode: how values that do not fit are mapped
+        bool back;          // saved over the file it was opened from
+        const char* how;    // exact: every defined value kept; mask: the undefined ones
+        int undefined;      // NaN pixels of the opened image
+        const char* blank;  // the saved file's BLANK card
+    };
+    const Case cases[] = {
+        {"blanks16.fits", DataTypeInt16, 0, true, "exact", 4, "-32768"},
+        {"blanks16.fits", DataTypeReal32, 0, true, "exact", 4, "none"},
+        {"blanks32.fits", DataTypeInt32, 0, true, "exact", 4, "-999"},
+        {"blanks32.fits", DataTypeReal64, 0, false, "exact", 4, "none"},
+        // Stored values shifted into the signed range, the file's value free.
+        {"ublanks16.fits", DataTypeInt16, 0, true, "exact", 4, "7"},
+        // Spread over 8 bits, the ends taken: the lowest free value (0 is
+        // never BLANK, astropy would read it as none).
+        {"ublanks16.fits", DataTypeInt8, 1, false, "mask", 4, "1"},
+        // NaN of a float file into integers: the type's lowest value; 8 bits
+        // start at the highest, also where the mapped pixels use every value
+        // (clipped or spread).
+        {"nan32.fits", DataTypeInt16, 0, false, "mask", 3, "-32768"},
+        {"nan32.fits", DataTypeInt32, 0, false, "mask", 3, "-2147483648"},
+        {"nan32.fits", DataTypeInt8, 0, false, "mask", 3, "255"},
+        {"nan32.fits", DataTypeInt8, 1, false, "mask", 3, "255"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(n++) + "-" + c.file;
+        SCOPED_TRACE(name + " as " + std::to_string(static_cast<int>(c.type)));
+        const fs::path original = made / c.file;
+        const fs::path opened = dir_ / name;
+        fs::copy_file(original, opened, fs::copy_options::overwrite_existing);
+        const fs::path saved = c.back ? opened : dir_ / (name + ".saved.fits");
+
+        const auto manager = MakeManager(n % 2 ? Policy::FixedSize : Policy::PerPlane);
+        CZylImage image;
+        CReadParam param;
+        param.SetFileTypeDefaulted(opened.string());
+        ASSERT_EQ(CZylImageIO::ReadFile(manager, &image, opened.string(), &param, DataTypeReal32, nullptr, 1, 0), 1);
+        int nan = 0;
+        double lowest = std::numeric_limits<double>::infinity();
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const double v = image.GetPixel(x, y, 0);
+                nan += std::isnan(v) ? 1 : 0;
+                if (v < lowest) lowest = v;
+            }
+        EXPECT_EQ(nan, c.undefined);
+        // The display window starts at the defined pixels' minimum.
+        EXPECT_EQ(image.GetLevelMin(0), lowest);
+
+        SetInt("ChangeBitsMode", c.mode);
+        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(&image, saved.string(), c.type), 1);
+        ExpectFitsVerifies(saved);
+        const auto r = RunPython({Script("blank_pixels.py"), "compare", original.string(), saved.string(), c.how});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::string("blank=") + c.blank) << r.out;
+    }
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
 TEST_F(WriteFront, FailedWriteKeepsTheFileAndTheRecords) {
     auto image = FloatImage(manager_, 2, 1, {1.f, 2.f});
     image->SetOrgFileName(std::string("old.fits"));

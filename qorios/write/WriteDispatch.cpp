@@ -36,6 +36,20 @@ int SbigSave(const lumivex::FormatWriters& w, CImage* out, const std::string& pa
     });
 }
 
+// The converted copy of a FITS save. FITS has a value for undefined
+// pixels, so a NaN pixel stays undefined in an integer file (as BLANK)
+// instead of becoming the type's highest value; the conversion question is
+// about the defined values alone.
+int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, std::unique_ptr<CImage>& out) {
+    const int code = ConvertCopy(image, type, true, level, window, out);
+    if (code != R::kOk || type == DataTypeReal32 || type == DataTypeReal64) return code;
+    if (!CFits::SetBlankPixels(*image, out.get())) {
+        out.reset();
+        return R::kNoMemory;
+    }
+    return R::kOk;
+}
+
 }  // namespace
 
 // --- CWriteParam ---
@@ -312,7 +326,7 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
-        const int code = ConvertCopy(image, target, true, level, window, copy);
+        const int code = ConvertFitsCopy(image, target, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
@@ -367,7 +381,7 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor);
             if (level < 0) return 0;
         }
-        const int code = ConvertCopy(image, type, true, static_cast<Level>(level), window, copy);
+        const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, copy);
         if (code != R::kOk) {
             ShowCode(code, "");
             return 0;

@@ -2,7 +2,8 @@
 """Writes JPEG files for the JPEG reader tests, each with the pixels it must
 read as beside it (NAME.raw: rows top first, planes interleaved; one plane
 for grey). Grey and colour files from Pillow at 4:4:4 and 4:2:0, progressive
-ones from cjpeg -progressive, their pixels djpeg -pnm's; CMYK from Pillow
+ones from cjpeg -progressive, their pixels djpeg -pnm's; colour files with
+an Exif orientation (2, 3, 6, 8), their rows as stored; CMYK from Pillow
 (inverted, with the Adobe marker) and the same file without the marker (its
 samples then taken as they stand), their RGB from Pillow's CMYK samples and,
 for the Adobe file, djpeg's.
@@ -81,6 +82,15 @@ def main(out):
         ink = seen if adobe else 255 - seen
         c, m, y, k = (255 - ink[..., i] for i in range(4))
         keep(name, np.stack([(v * k + 127) // 255 for v in (c, m, y)], axis=-1))
+    # Pictures whose Exif orientation tells viewers to turn or mirror the
+    # stored rows; the rows themselves are what a reader gives.
+    for orientation in (2, 3, 6, 8):
+        name = "oriented%d.jpg" % orientation
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        Image.fromarray(rgb).save(out / name, quality=90, exif=exif)
+        keep(name, djpeg(out / name))
+
     # djpeg takes every CMYK file as inverted: the Adobe one's second oracle.
     np.ascontiguousarray(djpeg(out / "cmyk_adobe.jpg")).tofile(str(out / "cmyk_adobe.jpg") + ".djpeg")
 

@@ -8,6 +8,10 @@
 #include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 
+#include "qorimg/ImgGeometry.h"
+#include "qorimg/LentImage.h"
+#include "qorimg/ZylImage.h"
+
 #include "ChildProcess.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
@@ -291,6 +295,70 @@ TEST_F(JpegFiles, MutatedFilesEndInCodes) {
 }  // namespace
 
 namespace {
+
+// The program shows a JPEG's rows as the file stores them; a save keeps the
+// rows and the orientation tag, so that other viewers turn the saved
+// picture as they turned the opened one. exiftool reads the tag, Pillow the
+// stored size.
+TEST_F(JpegFiles, ASaveKeepsTheOrientationOfTheJpegItCameFrom) {
+    const auto dir = lumivex::test::MakeTempDir("jpeg-orientation");
+    const auto manager = MakeManager(Policy::WholeImage);
+    enum class Way { NewFile, SavedBack, ConvertedCopy, MadeInMemory, TurnedByTheUser };
+    struct Row {
+        const char* source;
+        Way way;
+        const char* orientation;  // exiftool's number, empty for no tag
+    };
+    const Row rows[] = {
+        {"oriented6.jpg", Way::NewFile, "6"},
+        {"oriented8.jpg", Way::NewFile, "8"},
+        {"oriented3.jpg", Way::SavedBack, "3"},
+        // The front writes an 8-bit copy of the float document.
+        {"oriented2.jpg", Way::ConvertedCopy, "2"},
+        {"oriented6.jpg", Way::ConvertedCopy, "6"},
+        {"rgb444.jpg", Way::NewFile, ""},
+        {"oriented6.jpg", Way::MadeInMemory, ""},
+        // A quarter turn in the program: the user has oriented the picture.
+        {"oriented6.jpg", Way::TurnedByTheUser, ""},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.source) + " way " + std::to_string(static_cast<int>(row.way)));
+        const fs::path source = dir / ("s" + std::to_string(n) + ".jpg");
+        fs::copy_file(*dir_ / row.source, source);
+        const fs::path target = row.way == Way::SavedBack ? source : dir / ("t" + std::to_string(n) + ".jpg");
+        ++n;
+        CZylImage image;
+        ASSERT_EQ(CJpeg::Read(manager, &image, source), 0);
+        CImage* out = &image;
+        CZylImage document;
+        CImage copy;
+        std::string samples;
+        CImage made = SmoothImage(manager, 3, samples);
+        if (row.way == Way::ConvertedCopy) {
+            ASSERT_TRUE(document.ChangeBits(&image, DataTypeReal32, false, ImageChangeBitsLevel::Raw));
+            ASSERT_TRUE(copy.ChangeBits(&document, DataTypeInt8, false, ImageChangeBitsLevel::Raw));
+            out = &copy;
+        } else if (row.way == Way::MadeInMemory) {
+            out = &made;
+        } else if (row.way == Way::TurnedByTheUser) {
+            // As the document turns: its float image from the one before.
+            ASSERT_TRUE(document.ChangeBits(&image, DataTypeReal32, false, ImageChangeBitsLevel::Raw));
+            CZylImage before(document);
+            ASSERT_EQ(lumivex::LentImage<CImgRotate>(document)->Do90(1, &before, 0), 1);
+            ASSERT_TRUE(copy.ChangeBits(&document, DataTypeInt8, false, ImageChangeBitsLevel::Raw));
+            out = &copy;
+        }
+        ASSERT_EQ(CJpeg::Write(out, target, 90, 0), 0);
+        const auto tag = RunChild({EXIFTOOL, "-s3", "-n", "-Orientation", target.string()});
+        ASSERT_EQ(tag.exit_code, 0) << tag.out;
+        EXPECT_EQ(tag.out.substr(0, tag.out.find('\n')), row.orientation);
+        const auto size = RunChild({LUMIVEX_PYTHON, "-c",
+                                    "import sys\nfrom PIL import Image\nprint('%d %d' % Image.open(sys.argv[1]).size)",
+                                    target.string()});
+        EXPECT_EQ(size.out, std::to_string(out->GetWidth()) + " " + std::to_string(out->GetHeight()) + "\n");
+    }
+}
 
 TEST_F(JpegFiles, RegistrationGivesTheFrontTheReaderWriterAndTextReader) {
     lumivex::ImageReaders::Reset();

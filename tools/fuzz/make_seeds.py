@@ -84,6 +84,7 @@ def main(src, out):
         made = pathlib.Path(t)
         for name, script in [("fits_reader", "qorfts/tests/make_reader_cases.py"),
                              ("fits_front", "qorios/tests/make_fits_cases.py"),
+                             ("fits_blank", "qorios/tests/blank_pixels.py"),
                              ("tiff", "qortif/tests/make_pillow_files.py"),
                              ("png", "qorpng/tests/make_pillow_files.py"),
                              ("cr3", "qorcrw/tests/fixtures/make_cr3.py"),
@@ -103,6 +104,7 @@ def main(src, out):
 
         fits = files(src / "qorfts/tests/fixtures", "*.fits") + files(made / "fits_reader", "*.fits", "*.fts")
         fits += files(made / "fits_front", "*.fits", "*.fts", "*.fit")
+        fits += files(made / "fits_blank", "*.fits")
         fits.append(src / "samples/starfield.fits")
         tiff = files(src / "qortif/tests/fixtures", "*.tif") + files(made / "tiff", "*.tif", "*.tiff")
         png = files(src / "qorpng/tests/fixtures", "*.png") + files(made / "png", "*.png")
