@@ -126,8 +126,9 @@ private:
     bool ProcessWorkFlow(int row, CZylImage& image);
     bool MemoryTest(const CZylImage& image);
     // Writes a file target in modes 1 and 2 (the file front reports a
-    // failed write).
-    void Save(int row, CZylImage& image);
+    // failed write); false when the run has already written its output
+    // (refused with the frame's text), which ends the run.
+    bool Save(int row, CZylImage& image);
     bool ChooseReplacement();
     bool IsTiff() const;
     void Stopped(int row);

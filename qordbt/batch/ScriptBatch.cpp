@@ -171,17 +171,17 @@ bool ScriptBatch::MemoryTest(const CZylImage& image) {
 
 void ScriptBatch::Stopped(int row) { notSaved_ = frame_.Targets().GetPathName(row); }
 
-void ScriptBatch::Save(int row, CZylImage& image) {
-    const bool saveable = image.IsSaveableFormat() != 0;
-    const bool folder = frame_.m_nOutput == kOutputFolder;
-    const std::string replacement = IsTiff() ? ".tif" : ".fts";
-    std::string path;
-    if (saveable)
-        path = folder ? frame_.GetNewFileName(row, {}, true) : frame_.Targets().GetPathName(row);
-    else
-        path = frame_.GetNewFileName(row, replacement, folder);
+bool ScriptBatch::Save(int row, CZylImage& image) {
+    // Named by the source's format, as the checks before the run named it:
+    // an image the function made afresh (from an array, say) has no format
+    // of its own to keep.
+    const bool saveable = frame_.KeepsFormat(row);
+    const std::string path = frame_.OutputPath(row, IsTiff() ? ".tif" : ".fts", frame_.m_nOutput == kOutputFolder);
+    if (frame_.RefuseWrittenBefore(path)) return false;
     // The file front reports a failed write itself; the run goes on.
-    (void)write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff());
+    if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1)
+        frame_.MarkWritten(path);
+    return true;
 }
 
 bool ScriptBatch::ProcessScript(FilterScript& script, const std::string& method, int row, CZylImage& image) {
@@ -212,7 +212,7 @@ bool ScriptBatch::ProcessScript(FilterScript& script, const std::string& method,
         return false;
     }
     if (file && frame_.m_nOutput != kOutputOpen) {
-        Save(row, image);
+        if (!Save(row, image)) return false;
         frame_.SkipResults(true);  // written here, with this dialog's naming
     }
     return true;
@@ -248,7 +248,7 @@ bool ScriptBatch::ProcessWorkFlow(int row, CZylImage& image) {
         return false;
     }
     if (!doc && frame_.m_nOutput != kOutputOpen) {
-        Save(row, image);
+        if (!Save(row, image)) return false;
         frame_.SkipResults(true);
     }
     return true;

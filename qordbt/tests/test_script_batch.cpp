@@ -36,14 +36,17 @@ constexpr int kW = 4, kH = 3;
 // Pixel (x, y) of frame `n` holds 100 n + 10 y + x.
 float Original(int n, int x, int y) { return float(100 * n + 10 * y + x); }
 
-std::string WriteFrame(const fs::path& dir, int n) {
+// Frame `n` as the FITS file `path`.
+std::string WriteFrameAs(const fs::path& path, int n) {
     CZylImage image(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) image.SetPixelGrayRaw(x, y, Original(n, x, y), 0);
-    const std::string path = (dir / ("f" + std::to_string(n) + ".fts")).string();
-    EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32), 1);
-    return path;
+    fs::create_directories(path.parent_path());
+    EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, path.string(), DataTypeReal32), 1);
+    return path.string();
 }
+
+std::string WriteFrame(const fs::path& dir, int n) { return WriteFrameAs(dir / ("f" + std::to_string(n) + ".fts"), n); }
 
 // The file's pixels as astropy reads them, row by row; empty when it cannot.
 std::vector<float> Pixels(const std::string& path) {
@@ -99,6 +102,22 @@ struct AddScript : FilterScript {
         auto out = std::shared_ptr<CZylImage>(image->Clone());
         for (int y = 0; y < out->GetHeight(); ++y)
             for (int x = 0; x < out->GetWidth(); ++x) out->SetPixelGrayRaw(x, y, out->GetPixelGrayRaw(x, y, 0) + 5, 0);
+        return out;
+    }
+};
+
+// A script whose function builds a new image from the pixels plus 5, as
+// one returning `Image.fromarray(...)` does: the result has no format of
+// its own.
+struct FreshScript : FilterScript {
+    std::vector<std::string> Names() const override { return {"fresh"}; }
+    bool Has(const std::string& name) const override { return name == "fresh"; }
+    std::shared_ptr<CZylImage> Call(const std::string&, const std::shared_ptr<CZylImage>& image) override {
+        auto out = std::make_shared<CZylImage>(Manager(), DataTypeReal32, image->GetWidth(), image->GetHeight(), 1, 1.0,
+                                               0.0, 1);
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x)
+                out->SetPixelGrayRaw(x, y, image->GetPixelGrayRaw(x, y, 0) + 5, 0);
         return out;
     }
 };
@@ -198,6 +217,98 @@ TEST_F(ScriptCase, ReferenceOnlyChangesAndWritesNothing) {
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(doc.image->GetPixelGrayRaw(1, 1, 0), 7.0f);
     EXPECT_EQ(batch.Frame().m_nOutput, kOutputFolder);
+}
+
+// A function's fresh image is written under the name the check before the
+// run announced (the source's own format), so two sources of one stem stay
+// apart and a file no row names stays as it was; a run that meets a path
+// it has already written (here: started without the check) refuses it.
+TEST(ScriptFreshResult, IsWrittenUnderTheAnnouncedNameAndNeverOverAnEarlierResult) {
+    struct Source {
+        const char* path;  // relative to the case's folder
+        int frame;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Source> sources;
+        int mode;
+        bool checked;                     // OK, with its checks; else the run alone
+        std::vector<Source> results;      // file and the frame it holds plus 5
+        std::vector<const char*> kept;    // files present before, unchanged after
+        std::vector<const char*> absent;  // files the run must not write
+        const char* refused;              // the path of the refusal shown, or null
+    } cases[] = {
+        {"two sources of one stem",
+         {{"src/f1.fts", 1}, {"src/f1.fit", 2}},
+         kOutputFolder,
+         true,
+         {{"out/f1.fts", 1}, {"out/f1.fit", 2}},
+         {},
+         {},
+         nullptr},
+        {"a file no row names",
+         {{"sub/g.fit", 3}, {"out/g.fts", 4}},
+         kOutputFolder,
+         true,
+         {{"out/g.fit", 3}},
+         {"out/g.fts"},
+         {},
+         nullptr},
+        {"over its own source",
+         {{"src/h.fit", 5}},
+         kOutputOverwrite,
+         true,
+         {{"src/h.fit", 5}},
+         {},
+         {"src/h.fts"},
+         nullptr},
+        {"one output twice in a run without the check",
+         {{"x/f1.fts", 6}, {"y/f1.fts", 7}},
+         kOutputFolder,
+         false,
+         {{"out/f1.fts", 6}},
+         {},
+         {},
+         "out/f1.fts"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = lumivex::test::MakeTempDir("sfresh");
+        fs::create_directories(dir / "out");
+        std::vector<std::string> kept;
+        Asker asker;
+        ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
+        batch.Frame().SetAsker(asker.Fn());
+        batch.SetLoader([](const std::string&) { return std::make_unique<FreshScript>(); });
+        batch.Frame().m_nOutput = c.mode;
+        batch.Frame().m_folders.Add((dir / "out").string());
+        // The sources in the list, which puts each file added first: added
+        // from the last, they run in the table's order. A file under out/ is
+        // only present.
+        for (auto s = c.sources.rbegin(); s != c.sources.rend(); ++s) {
+            const std::string path = WriteFrameAs(dir / s->path, s->frame);
+            if (!std::string(s->path).starts_with("out/")) batch.Frame().Targets().AddFile(path);
+        }
+        for (const char* k : c.kept) kept.push_back(lumivex::test::ReadBytes((dir / k).string()));
+        const std::string script = (dir / "filters.py").string();
+        std::ofstream(script) << "# the loader is the test's\n";
+        batch.SetupMethod(script);
+
+        const bool done = c.checked ? batch.OnOK() : batch.Run();
+        EXPECT_EQ(done, c.refused == nullptr) << c.name;
+        for (const Source& r : c.results) {
+            const auto pixels = Pixels((dir / r.path).string());
+            ASSERT_EQ(pixels.size(), std::size_t(kW * kH)) << c.name << ": " << r.path;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    EXPECT_EQ(At(pixels, x, y), Original(r.frame, x, y) + 5) << c.name << ": " << r.path;
+        }
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(lumivex::test::ReadBytes((dir / c.kept[i]).string()), kept[i]) << c.name << ": " << c.kept[i];
+        for (const char* a : c.absent) EXPECT_FALSE(fs::exists(dir / a)) << c.name << ": " << a;
+        std::string refusal(kSameOutputText);
+        if (c.refused) refusal.replace(refusal.find("%s"), 2, (dir / c.refused).string() + "\n");
+        EXPECT_EQ(asker.Asked(refusal), c.refused != nullptr) << c.name;
+    }
 }
 
 // The first call of the refusing step's class refuses on target `refuseAt`.
