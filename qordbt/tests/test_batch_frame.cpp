@@ -498,6 +498,36 @@ TEST_F(BatchRun, APathWrittenTwiceInOneRunIsRefused) {
     EXPECT_FALSE(frame.IsProcessing());
 }
 
+// The check before a run names each output by its source's format; a
+// processing that leaves an image claiming no format of its own (a new
+// image copied in) still has its result written there, in both modes.
+TEST_F(BatchRun, EachResultGoesWhereTheCheckNamedItWhateverItsImageClaims) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "write", dir.string(), "d.fit"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    frame.Targets().AddFile((dir / "d.fit").string());
+    const struct {
+        int mode;
+        fs::path folder;
+    } cases[] = {{kOutputOverwrite, dir}, {kOutputFolder, dir / "out"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> written;
+        frame.SetWriter([&](CZylImage&, const std::string& path) {
+            written.push_back(path);
+            return 1;
+        });
+        frame.m_nOutput = c.mode;
+        EXPECT_TRUE(frame.ImageProc([](int, CZylImage& image) {
+            image.SetSaveableFormat(false);
+            return true;
+        })) << c.mode;
+        std::sort(written.begin(), written.end());
+        const std::vector<std::string> expected = {(c.folder / "a.fts").string(), (c.folder / "b.fts").string(),
+                                                   (c.folder / "c.fts").string(), (c.folder / "d.fit").string()};
+        EXPECT_EQ(written, expected) << c.mode;
+    }
+}
+
 TEST_F(BatchRun, AFailedWriteEndsTheRunUnreported) {
     frame.m_nOutput = 1;
     int writes = 0;
