@@ -297,7 +297,8 @@ TEST(ScriptFreshResult, IsWrittenUnderTheAnnouncedNameAndNeverOverAnEarlierResul
         EXPECT_EQ(done, c.refused == nullptr) << c.name;
         for (const Source& r : c.results) {
             const auto pixels = Pixels((dir / r.path).string());
-            ASSERT_EQ(pixels.size(), std::size_t(kW * kH)) << c.name << ": " << r.path;
+            EXPECT_EQ(pixels.size(), std::size_t(kW * kH)) << c.name << ": " << r.path;
+            if (pixels.size() != std::size_t(kW * kH)) continue;
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x)
                     EXPECT_EQ(At(pixels, x, y), Original(r.frame, x, y) + 5) << c.name << ": " << r.path;
