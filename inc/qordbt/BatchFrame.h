@@ -146,13 +146,13 @@ public:
     // stop) replaces the source's when not empty.
     std::string GetNewFileName(int index, const std::string& extension, bool intoFolder) const;
     // True when file entry `row`'s format can be written again, as its
-    // file type says: its result keeps that format. The image read from the
-    // file is not asked, nor the one a dialog's processing leaves, so that
-    // the names checked before a run are the names the run writes.
+    // file type says.
     bool KeepsFormat(int row) const;
-    // The path the run writes for file entry `row`: a writable source keeps
-    // its extension (over itself without `intoFolder`), the others take
-    // `replacement`.
+    // The path the checks before a run announce for file entry `row`: a
+    // writable source keeps its extension (over itself without
+    // `intoFolder`), the others take `replacement`. The run writes by the
+    // processed image's own claim (IsSaveableFormat), which for an image
+    // made afresh can differ.
     std::string OutputPath(int row, const std::string& replacement, bool intoFolder) const;
     // OutputPath for each row; with `extension` empty every entry keeps its
     // own.
@@ -203,6 +203,11 @@ public:
     bool RefuseWrittenBefore(const std::string& path) const;
     // Records `path` as written by this run.
     void MarkWritten(const std::string& path);
+    // Before a result goes to `path` where the checks announced `announced`:
+    // a path other than the announced one that exists, and that this run
+    // has not written, is replaced only when the user agrees to the
+    // overwrite question (No the default); true to write.
+    bool MayReplace(const std::string& path, const std::string& announced) const;
     // Lets pending events through; true (and the processing flag cleared)
     // when an abort was requested.
     bool Abort();
@@ -217,7 +222,7 @@ public:
 
 private:
     void OfferClose();
-    std::string ResultPath(int row) const;
+    std::string ResultPath(int row, const CZylImage& image) const;
 
     std::shared_ptr<CVmManager> manager_;
     std::unique_ptr<CZylImageDscIO> dsc_;

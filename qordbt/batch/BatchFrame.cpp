@@ -306,7 +306,21 @@ void BatchFrame::OfferClose() {
     opened_.clear();
 }
 
-std::string BatchFrame::ResultPath(int row) const { return OutputPath(row, ".fts", m_nOutput != kOutputOverwrite); }
+std::string BatchFrame::ResultPath(int row, const CZylImage& image) const {
+    const bool saveable = image.IsSaveableFormat();
+    if (m_nOutput == kOutputOverwrite)
+        return saveable ? targets_->GetPathName(row) : GetNewFileName(row, ".fts", false);
+    return GetNewFileName(row, saveable ? std::string() : std::string(".fts"), true);
+}
+
+bool BatchFrame::MayReplace(const std::string& path, const std::string& announced) const {
+    const std::string key = Resolved(path);
+    if (key == Resolved(announced)) return true;
+    if (std::find(written_.begin(), written_.end(), key) != written_.end()) return true;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fs::path(path), ec))) return true;
+    return Ask(IDS_FILES_EXIST, path + "\n", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
 
 bool BatchFrame::RefuseWrittenBefore(const std::string& path) const {
     // The checks before a run refuse outputs that name one file twice; a
@@ -398,7 +412,12 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             doc->UpdateAllViews(0);
             if (opened) opened_.push_back(opened);
         } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {
-            const std::string path = ResultPath(i);
+            const std::string path = ResultPath(i, *image);
+            if (!MayReplace(path, OutputPath(i, ".fts", m_nOutput != kOutputOverwrite))) {
+                // The user keeps the file; the run stops before it.
+                processing_ = false;
+                return false;
+            }
             if (Write(*image, path) != 1) {
                 // The writer reported the failure; the run stops where it is.
                 processing_ = false;

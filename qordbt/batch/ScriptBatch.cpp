@@ -172,12 +172,22 @@ bool ScriptBatch::MemoryTest(const CZylImage& image) {
 void ScriptBatch::Stopped(int row) { notSaved_ = frame_.Targets().GetPathName(row); }
 
 bool ScriptBatch::Save(int row, CZylImage& image) {
-    // Named by the source's format, as the checks before the run named it:
-    // an image the function made afresh (from an array, say) has no format
-    // of its own to keep.
-    const bool saveable = frame_.KeepsFormat(row);
-    const std::string path = frame_.OutputPath(row, IsTiff() ? ".tif" : ".fts", frame_.m_nOutput == kOutputFolder);
+    const bool saveable = image.IsSaveableFormat() != 0;
+    const bool folder = frame_.m_nOutput == kOutputFolder;
+    const std::string replacement = IsTiff() ? ".tif" : ".fts";
+    std::string path;
+    if (saveable)
+        path = folder ? frame_.GetNewFileName(row, {}, true) : frame_.Targets().GetPathName(row);
+    else
+        path = frame_.GetNewFileName(row, replacement, folder);
     if (frame_.RefuseWrittenBefore(path)) return false;
+    // The checks before the run named outputs by the sources' types; an
+    // image the function made afresh (from an array, say) has no format of
+    // its own and goes to the replacement, which no one was asked about.
+    if (!frame_.MayReplace(path, frame_.OutputPath(row, replacement, folder))) {
+        Stopped(row);
+        return false;
+    }
     // The file front reports a failed write itself; the run goes on.
     if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1)
         frame_.MarkWritten(path);
