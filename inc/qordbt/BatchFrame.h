@@ -145,9 +145,17 @@ public:
     // with `intoFolder`, else beside the source; `extension` (with its full
     // stop) replaces the source's when not empty.
     std::string GetNewFileName(int index, const std::string& extension, bool intoFolder) const;
-    // The path the run writes for each file entry: a writable source keeps
-    // its extension (over itself without `intoFolder`), the others take
-    // `extension`; with `extension` empty every entry keeps its own.
+    // True when file entry `row`'s format can be written again, as its
+    // file type says.
+    bool KeepsFormat(int row) const;
+    // The path the checks before a run announce for file entry `row`: a
+    // writable source keeps its extension (over itself without
+    // `intoFolder`), the others take `replacement`. The run writes by the
+    // processed image's own claim (IsSaveableFormat), which for an image
+    // made afresh can differ.
+    std::string OutputPath(int row, const std::string& replacement, bool intoFolder) const;
+    // OutputPath for each row; with `extension` empty every entry keeps its
+    // own.
     std::vector<std::string> PlannedOutputs(const std::vector<int>& rows, const std::string& extension,
                                             bool intoFolder) const;
     // Refuses outputs that name one file twice (kSameOutputText); then asks
@@ -190,6 +198,16 @@ public:
     // main window hears WM_FILE_SAVED. 1 written. A path the same run has
     // already written is refused (kSameOutputText) and not written.
     int Write(CZylImage& image, const std::string& path);
+    // The guard of Write for a dialog that writes with its own writer: true,
+    // with kSameOutputText shown, when this run has already written `path`.
+    bool RefuseWrittenBefore(const std::string& path) const;
+    // Records `path` as written by this run.
+    void MarkWritten(const std::string& path);
+    // Before a result goes to `path` where the checks announced `announced`:
+    // a path other than the announced one that exists, and that this run
+    // has not written, is replaced only when the user agrees to the
+    // overwrite question (No the default); true to write.
+    bool MayReplace(const std::string& path, const std::string& announced) const;
     // Lets pending events through; true (and the processing flag cleared)
     // when an abort was requested.
     bool Abort();

@@ -126,8 +126,13 @@ private:
     bool ProcessWorkFlow(int row, CZylImage& image);
     bool MemoryTest(const CZylImage& image);
     // Writes a file target in modes 1 and 2 (the file front reports a
-    // failed write).
-    void Save(int row, CZylImage& image);
+    // failed write): over or beside its source when the image can be
+    // written in its source's format, else as the replacement (".fts" as
+    // 32-bit float). False, ending the run, when the run has already
+    // written that path (refused with the frame's text), or when it is not
+    // the output the checks announced, exists, and the user keeps it (the
+    // target is then reported as not saved).
+    bool Save(int row, CZylImage& image);
     bool ChooseReplacement();
     bool IsTiff() const;
     void Stopped(int row);

@@ -190,16 +190,19 @@ std::string BatchFrame::GetNewFileName(int index, const std::string& extension, 
     return (folder / name).string();
 }
 
+bool BatchFrame::KeepsFormat(int row) const {
+    return CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(targets_->GetPathName(row))) != 0;
+}
+
+std::string BatchFrame::OutputPath(int row, const std::string& replacement, bool intoFolder) const {
+    if (!KeepsFormat(row)) return GetNewFileName(row, replacement, intoFolder);
+    return intoFolder ? GetNewFileName(row, std::string(), true) : targets_->GetPathName(row);
+}
+
 std::vector<std::string> BatchFrame::PlannedOutputs(const std::vector<int>& rows, const std::string& extension,
                                                     bool intoFolder) const {
     std::vector<std::string> outputs;
-    for (int i : rows) {
-        const std::string source = targets_->GetPathName(i);
-        if (!extension.empty() && !CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(source)))
-            outputs.push_back(GetNewFileName(i, extension, intoFolder));
-        else
-            outputs.push_back(intoFolder ? GetNewFileName(i, std::string(), true) : source);
-    }
+    for (int i : rows) outputs.push_back(OutputPath(i, extension, intoFolder));
     return outputs;
 }
 
@@ -310,16 +313,31 @@ std::string BatchFrame::ResultPath(int row, const CZylImage& image) const {
     return GetNewFileName(row, saveable ? std::string() : std::string(".fts"), true);
 }
 
-int BatchFrame::Write(CZylImage& image, const std::string& path) {
-    // The checks before a run name outputs from the sources; a result whose
-    // path only its image decides can still meet an earlier one here.
+bool BatchFrame::MayReplace(const std::string& path, const std::string& announced) const {
     const std::string key = Resolved(path);
-    if (std::find(written_.begin(), written_.end(), key) != written_.end()) {
-        AskText(Format(kSameOutputText, path + "\n"), MB_OK | MB_ICONWARNING);
-        return 0;
-    }
+    if (key == Resolved(announced)) return true;
+    if (std::find(written_.begin(), written_.end(), key) != written_.end()) return true;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fs::path(path), ec))) return true;
+    return Ask(IDS_FILES_EXIST, path + "\n", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool BatchFrame::RefuseWrittenBefore(const std::string& path) const {
+    // The checks before a run refuse outputs that name one file twice; a
+    // link made or changed since, or a run started without those checks,
+    // can still bring a result onto an earlier one here.
+    const std::string key = Resolved(path);
+    if (std::find(written_.begin(), written_.end(), key) == written_.end()) return false;
+    AskText(Format(kSameOutputText, path + "\n"), MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+void BatchFrame::MarkWritten(const std::string& path) { written_.push_back(Resolved(path)); }
+
+int BatchFrame::Write(CZylImage& image, const std::string& path) {
+    if (RefuseWrittenBefore(path)) return 0;
     if (!write_ || write_(image, path) != 1) return 0;
-    written_.push_back(key);
+    MarkWritten(path);
     if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
     return 1;
 }
@@ -395,6 +413,11 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             if (opened) opened_.push_back(opened);
         } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {
             const std::string path = ResultPath(i, *image);
+            if (!MayReplace(path, OutputPath(i, ".fts", m_nOutput != kOutputOverwrite))) {
+                // The user keeps the file; the run stops before it.
+                processing_ = false;
+                return false;
+            }
             if (Write(*image, path) != 1) {
                 // The writer reported the failure; the run stops where it is.
                 processing_ = false;

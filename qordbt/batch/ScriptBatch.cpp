@@ -171,7 +171,7 @@ bool ScriptBatch::MemoryTest(const CZylImage& image) {
 
 void ScriptBatch::Stopped(int row) { notSaved_ = frame_.Targets().GetPathName(row); }
 
-void ScriptBatch::Save(int row, CZylImage& image) {
+bool ScriptBatch::Save(int row, CZylImage& image) {
     const bool saveable = image.IsSaveableFormat() != 0;
     const bool folder = frame_.m_nOutput == kOutputFolder;
     const std::string replacement = IsTiff() ? ".tif" : ".fts";
@@ -180,8 +180,18 @@ void ScriptBatch::Save(int row, CZylImage& image) {
         path = folder ? frame_.GetNewFileName(row, {}, true) : frame_.Targets().GetPathName(row);
     else
         path = frame_.GetNewFileName(row, replacement, folder);
+    if (frame_.RefuseWrittenBefore(path)) return false;
+    // The checks before the run named outputs by the sources' types; an
+    // image the function made afresh (from an array, say) has no format of
+    // its own and goes to the replacement, which no one was asked about.
+    if (!frame_.MayReplace(path, frame_.OutputPath(row, replacement, folder))) {
+        Stopped(row);
+        return false;
+    }
     // The file front reports a failed write itself; the run goes on.
-    (void)write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff());
+    if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1)
+        frame_.MarkWritten(path);
+    return true;
 }
 
 bool ScriptBatch::ProcessScript(FilterScript& script, const std::string& method, int row, CZylImage& image) {
@@ -212,7 +222,7 @@ bool ScriptBatch::ProcessScript(FilterScript& script, const std::string& method,
         return false;
     }
     if (file && frame_.m_nOutput != kOutputOpen) {
-        Save(row, image);
+        if (!Save(row, image)) return false;
         frame_.SkipResults(true);  // written here, with this dialog's naming
     }
     return true;
@@ -248,7 +258,7 @@ bool ScriptBatch::ProcessWorkFlow(int row, CZylImage& image) {
         return false;
     }
     if (!doc && frame_.m_nOutput != kOutputOpen) {
-        Save(row, image);
+        if (!Save(row, image)) return false;
         frame_.SkipResults(true);
     }
     return true;

@@ -498,6 +498,64 @@ TEST_F(BatchRun, APathWrittenTwiceInOneRunIsRefused) {
     EXPECT_FALSE(frame.IsProcessing());
 }
 
+// A processing that leaves an image claiming no format of its own (a new
+// image copied in) has its result written as <stem>.fts, which the check
+// before the run did not name for d.fit: a file already there is replaced
+// only after the overwrite question (No the default), and No ends the run
+// with nothing written over it.
+TEST_F(BatchRun, AResultBesideTheAnnouncedNameReplacesAFileOnlyWhenAsked) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/batch_frame_files.py", "write", dir.string(), "d.fit"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    frame.Targets().AddFile((dir / "d.fit").string());
+    const struct {
+        int mode;
+        fs::path folder;
+        bool present;  // <folder>/d.fts before the run
+        int answer;
+    } cases[] = {{kOutputFolder, dir / "out", false, IDNO},
+                 {kOutputFolder, dir / "out", true, IDNO},
+                 {kOutputFolder, dir / "out", true, IDYES},
+                 {kOutputOverwrite, dir, true, IDNO},
+                 {kOutputOverwrite, dir, true, IDYES}};
+    for (const auto& c : cases) {
+        const fs::path result = c.folder / "d.fts";
+        const std::string label =
+            std::to_string(c.mode) + " " + std::to_string(c.present) + " " + std::to_string(c.answer);
+        fs::remove(result);
+        if (c.present) std::ofstream(result) << "kept";
+        std::vector<std::string> written;
+        frame.SetWriter([&](CZylImage&, const std::string& path) {
+            written.push_back(path);
+            return 1;
+        });
+        std::vector<std::pair<std::string, unsigned>> asked;
+        frame.SetAsker([&](const std::string& text, unsigned type) {
+            asked.emplace_back(text, type);
+            return c.answer;
+        });
+        frame.m_nOutput = c.mode;
+        const bool keeps = c.present && c.answer == IDNO;
+        EXPECT_EQ(frame.ImageProc([](int, CZylImage& image) {
+            image.SetSaveableFormat(false);
+            return true;
+        }),
+                  !keeps)
+            << label;
+        EXPECT_EQ(std::count(written.begin(), written.end(), result.string()), keeps ? 0 : 1) << label;
+        EXPECT_EQ(std::count(written.begin(), written.end(), (c.folder / "d.fit").string()), 0) << label;
+        std::string question = LoadString(IDS_FILES_EXIST);
+        question.replace(question.find("%s"), 2, result.string() + "\n");
+        const std::vector<std::pair<std::string, unsigned>> expected =
+            c.present ? std::vector<std::pair<std::string, unsigned>>{{question, lumivex::MB_YESNO |
+                                                                                     lumivex::MB_ICONQUESTION |
+                                                                                     lumivex::MB_DEFBUTTON2}}
+                      : std::vector<std::pair<std::string, unsigned>>{};
+        EXPECT_EQ(asked, expected) << label;
+        EXPECT_FALSE(frame.IsProcessing()) << label;
+    }
+}
+
 TEST_F(BatchRun, AFailedWriteEndsTheRunUnreported) {
     frame.m_nOutput = 1;
     int writes = 0;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace lumivex::bt;
+using lumivex::IDNO;
 using lumivex::IDOK;
 using lumivex::IDYES;
 
@@ -36,14 +38,17 @@ constexpr int kW = 4, kH = 3;
 // Pixel (x, y) of frame `n` holds 100 n + 10 y + x.
 float Original(int n, int x, int y) { return float(100 * n + 10 * y + x); }
 
-std::string WriteFrame(const fs::path& dir, int n) {
+// Frame `n` as the FITS file `path`.
+std::string WriteFrameAs(const fs::path& path, int n) {
     CZylImage image(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) image.SetPixelGrayRaw(x, y, Original(n, x, y), 0);
-    const std::string path = (dir / ("f" + std::to_string(n) + ".fts")).string();
-    EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32), 1);
-    return path;
+    fs::create_directories(path.parent_path());
+    EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, path.string(), DataTypeReal32), 1);
+    return path.string();
 }
+
+std::string WriteFrame(const fs::path& dir, int n) { return WriteFrameAs(dir / ("f" + std::to_string(n) + ".fts"), n); }
 
 // The file's pixels as astropy reads them, row by row; empty when it cannot.
 std::vector<float> Pixels(const std::string& path) {
@@ -99,6 +104,25 @@ struct AddScript : FilterScript {
         auto out = std::shared_ptr<CZylImage>(image->Clone());
         for (int y = 0; y < out->GetHeight(); ++y)
             for (int x = 0; x < out->GetWidth(); ++x) out->SetPixelGrayRaw(x, y, out->GetPixelGrayRaw(x, y, 0) + 5, 0);
+        return out;
+    }
+};
+
+// What FreshScript adds: the quarter is lost in any integer format.
+constexpr float kFreshAdd = 5.25f;
+
+// A script whose function builds a new image from the pixels plus
+// kFreshAdd, as one returning `Image.fromarray(...)` does: the result has no
+// format of its own.
+struct FreshScript : FilterScript {
+    std::vector<std::string> Names() const override { return {"fresh"}; }
+    bool Has(const std::string& name) const override { return name == "fresh"; }
+    std::shared_ptr<CZylImage> Call(const std::string&, const std::shared_ptr<CZylImage>& image) override {
+        auto out = std::make_shared<CZylImage>(Manager(), DataTypeReal32, image->GetWidth(), image->GetHeight(), 1, 1.0,
+                                               0.0, 1);
+        for (int y = 0; y < out->GetHeight(); ++y)
+            for (int x = 0; x < out->GetWidth(); ++x)
+                out->SetPixelGrayRaw(x, y, image->GetPixelGrayRaw(x, y, 0) + kFreshAdd, 0);
         return out;
     }
 };
@@ -198,6 +222,166 @@ TEST_F(ScriptCase, ReferenceOnlyChangesAndWritesNothing) {
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(doc.image->GetPixelGrayRaw(1, 1, 0), 7.0f);
     EXPECT_EQ(batch.Frame().m_nOutput, kOutputFolder);
+}
+
+// Frame `n` as the 16-bit grey TIFF `path` (PIL writes it).
+std::string WriteTiffFrame(const fs::path& path, int n) {
+    fs::create_directories(path.parent_path());
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom PIL import Image\nn = int(sys.argv[2])\n"
+         "y, x = np.mgrid[0:3, 0:4]\nImage.fromarray((100 * n + 10 * y + x).astype(np.uint16)).save(sys.argv[1])",
+         path.string(), std::to_string(n)});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return path.string();
+}
+
+// BITPIX of the file's primary header as astropy reads it; 0 when it cannot.
+int Bitpix(const std::string& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, "-c", "import sys\nfrom astropy.io import fits\nprint(fits.getheader(sys.argv[1])['BITPIX'])",
+         path});
+    return r.exit_code == 0 ? std::atoi(r.out.c_str()) : 0;
+}
+
+// A function's fresh image (one made from an array) has no format of its
+// own: it is written as 32-bit float FITS under the source's stem, also
+// from a TIFF source. Where that is not the name the check before the run
+// announced, a file already there is replaced only after the overwrite
+// question (No the default; No keeps it and ends the run with the target
+// reported as not saved), and a path the run has already written is
+// refused, so no result lands on another.
+TEST(ScriptFreshResult, IsWrittenAsFloatFitsAndNeverOverAFileUnasked) {
+    struct Source {
+        const char* path;  // relative to the case's folder
+        int frame;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Source> sources;  // under out/: only present; .tif: a TIFF
+        int mode;
+        int answer;                       // to the overwrite question
+        std::vector<Source> results;      // float FITS holding the frame plus kFreshAdd
+        std::vector<const char*> kept;    // files present before, unchanged after
+        std::vector<const char*> absent;  // files the run must not write
+        const char* refused;              // the path of the refusal shown, or null
+        const char* asked;                // the path of the overwrite question, or null
+        const char* notSaved;             // the target reported as not saved, or null
+    } cases[] = {
+        {"two sources of one stem",
+         {{"src/f1.fts", 1}, {"src/f1.fit", 2}},
+         kOutputFolder,
+         IDYES,
+         {{"out/f1.fts", 1}},
+         {},
+         {"out/f1.fit"},
+         "out/f1.fts",
+         nullptr,
+         nullptr},
+        {"a file no row names, kept",
+         {{"sub/g.fit", 3}, {"out/g.fts", 4}},
+         kOutputFolder,
+         IDNO,
+         {},
+         {"out/g.fts"},
+         {"out/g.fit"},
+         nullptr,
+         "out/g.fts",
+         "sub/g.fit"},
+        {"a file no row names, replaced",
+         {{"sub/g.fit", 3}, {"out/g.fts", 4}},
+         kOutputFolder,
+         IDYES,
+         {{"out/g.fts", 3}},
+         {},
+         {"out/g.fit"},
+         nullptr,
+         "out/g.fts",
+         nullptr},
+        {"beside its own source, kept",
+         {{"src/h.fit", 5}, {"src/h.fts", 6}},
+         kOutputOverwrite,
+         IDNO,
+         {},
+         {"src/h.fit", "src/h.fts"},
+         {},
+         nullptr,
+         "src/h.fts",
+         "src/h.fit"},
+        {"from a TIFF source",
+         {{"src/t.tif", 7}},
+         kOutputFolder,
+         IDNO,
+         {{"out/t.fts", 7}},
+         {"src/t.tif"},
+         {"out/t.tif"},
+         nullptr,
+         nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = lumivex::test::MakeTempDir("sfresh");
+        fs::create_directories(dir / "out");
+        std::vector<std::string> kept;
+        std::vector<std::pair<std::string, unsigned>> asked;
+        ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
+        // c.answer to the overwrite question, Yes to every other.
+        const std::string overwrite = LoadString(IDS_FILES_EXIST);
+        const std::string overwriteHead = overwrite.substr(0, overwrite.find("%s"));
+        batch.Frame().SetAsker([&](const std::string& text, unsigned type) {
+            asked.emplace_back(text, type);
+            if ((type & 0xF) == lumivex::MB_OK) return IDOK;
+            return text.starts_with(overwriteHead) ? c.answer : IDYES;
+        });
+        batch.SetLoader([](const std::string&) { return std::make_unique<FreshScript>(); });
+        batch.Frame().m_nOutput = c.mode;
+        batch.Frame().m_folders.Add((dir / "out").string());
+        // The sources in the list, which puts each file added first: added
+        // from the last, they run in the table's order. A file under out/
+        // is only present, as is a second source of a stem in mode 1.
+        for (auto s = c.sources.rbegin(); s != c.sources.rend(); ++s) {
+            const fs::path at = dir / s->path;
+            const std::string path =
+                at.extension() == ".tif" ? WriteTiffFrame(at, s->frame) : WriteFrameAs(at, s->frame);
+            const bool listed =
+                !std::string(s->path).starts_with("out/") && (c.mode != kOutputOverwrite || s == c.sources.rend() - 1);
+            if (listed) batch.Frame().Targets().AddFile(path);
+        }
+        for (const char* k : c.kept) kept.push_back(lumivex::test::ReadBytes((dir / k).string()));
+        const std::string script = (dir / "filters.py").string();
+        std::ofstream(script) << "# the loader is the test's\n";
+        batch.SetupMethod(script);
+
+        const bool done = batch.OnOK();
+        EXPECT_EQ(done, c.refused == nullptr && c.notSaved == nullptr) << c.name;
+        for (const Source& r : c.results) {
+            const std::string path = (dir / r.path).string();
+            EXPECT_EQ(Bitpix(path), -32) << c.name << ": " << r.path;
+            const auto pixels = Pixels(path);
+            EXPECT_EQ(pixels.size(), std::size_t(kW * kH)) << c.name << ": " << r.path;
+            if (pixels.size() != std::size_t(kW * kH)) continue;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    EXPECT_EQ(At(pixels, x, y), Original(r.frame, x, y) + kFreshAdd) << c.name << ": " << r.path;
+        }
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(lumivex::test::ReadBytes((dir / c.kept[i]).string()), kept[i]) << c.name << ": " << c.kept[i];
+        for (const char* a : c.absent) EXPECT_FALSE(fs::exists(dir / a)) << c.name << ": " << a;
+        const auto shown = [&](const std::string& text) {
+            return std::find_if(asked.begin(), asked.end(), [&](const auto& q) { return q.first == text; });
+        };
+        std::string refusal(kSameOutputText);
+        if (c.refused) refusal.replace(refusal.find("%s"), 2, (dir / c.refused).string() + "\n");
+        EXPECT_EQ(shown(refusal) != asked.end(), c.refused != nullptr) << c.name;
+        // The overwrite question of the checks before a run, naming the file.
+        std::string question = overwrite;
+        if (c.asked) question.replace(question.find("%s"), 2, (dir / c.asked).string() + "\n");
+        const auto q = shown(question);
+        EXPECT_EQ(q != asked.end(), c.asked != nullptr) << c.name;
+        if (c.asked && q != asked.end())
+            EXPECT_EQ(q->second, lumivex::MB_YESNO | lumivex::MB_ICONQUESTION | lumivex::MB_DEFBUTTON2) << c.name;
+        EXPECT_EQ(batch.NotSaved(), c.notSaved ? (dir / c.notSaved).string() : std::string()) << c.name;
+    }
 }
 
 // The first call of the refusing step's class refuses on target `refuseAt`.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -205,6 +206,33 @@ TEST(DngLinear, GivesItsThreePlanesForColourOnly) {
         CZylImage other;
         EXPECT_EQ(CDng::Read(m, &other, file, 0, t, nullptr), raw::kWrongFormat);
         EXPECT_FALSE(Recorded(other));
+    }
+}
+
+// No writer makes a DNG, so an image read from one claims neither a format
+// it can be saved in nor a file Save may overwrite, whatever the image held
+// before: Save and the batches name their output by that claim.
+TEST(DngRead, NoReadClaimsASaveableFormatOrFile) {
+    struct Case {
+        const char* file;
+        RawReadType type;
+        bool header;
+    } cases[] = {{"cfa_rggb.dng", RawReadType::COLOR, false},
+                 {"cfa_rggb.dng", RawReadType::GRAY, false},
+                 {"cfa_rggb.dng", RawReadType::RAW, false},
+                 {"linear.dng", RawReadType::COLOR, false},
+                 {"cfa_rggb.dng", RawReadType::COLOR, true}};
+    const auto m = Manager();
+    for (const auto& c : cases) {
+        const auto file = oracle::Fixture(c.file);
+        ASSERT_EQ(::access(file.c_str(), W_OK), 0) << c.file;  // a file the user may write
+        CZylImage image;
+        image.SetSaveableFormat(true);  // as a FITS read before left it
+        image.SetSaveableFile(true);
+        const int rc = c.header ? CDng::ReadHeader(&image, file) : CDng::Read(m, &image, file, 0, c.type, nullptr);
+        ASSERT_EQ(rc, raw::kSuccess) << c.file << " " << int(c.type) << " " << c.header;
+        EXPECT_FALSE(image.IsSaveableFormat()) << c.file << " " << int(c.type) << " " << c.header;
+        EXPECT_FALSE(image.IsSaveableFile()) << c.file << " " << int(c.type) << " " << c.header;
     }
 }
 

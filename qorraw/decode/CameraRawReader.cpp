@@ -19,8 +19,6 @@
 #include "platform/ImageBytes.h"
 #include "platform/RandomAccessFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -59,12 +57,14 @@ bool IsPentaxMaker(const std::filesystem::path& path) {
     return text.starts_with("PENTAX") || text.starts_with("RICOH");
 }
 
-// What every read sets besides the pixels.
+// What every read sets besides the pixels. No writer makes a camera-raw
+// file: a save or a batch result of this image goes to another format, and
+// never over the file it came from.
 void Finish(CImage* image, const CameraRawKind& kind, const std::filesystem::path& path) {
     image->SetOrgFileName(path);
     image->SetOrgFileFormat(kind.format);
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(::access(path.c_str(), W_OK) == 0);
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
 }
 
 // A demosaiced DNG's three planes, as floats like the mosaic.

@@ -10,8 +10,6 @@
 
 #include "platform/ImageBytes.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstring>
 #include <new>
@@ -111,8 +109,9 @@ int CDcRawImage::Read(const ManagerPtr& manager, CImage* image, const std::files
     image->SetOrgPlanes(1);
     image->SetSourceType(ImageSourceType(f.bits));
     image->SetOrgFileName(path);
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(::access(path.c_str(), W_OK) == 0);
+    // A camera-raw mosaic: no writer makes its format again.
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
     image->AllocLevel();
     const double top = double((std::uint64_t{1} << f.bits) - 1);
     (void)image->SetLevel(0, 0.0, top);

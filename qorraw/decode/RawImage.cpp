@@ -12,8 +12,6 @@
 
 #include "platform/ImageBytes.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -120,8 +118,9 @@ int CRawImage::Read(const ManagerPtr& manager, CImage* image, const std::filesys
     image->SetOrgPlanes(l.planes);
     image->SetSourceType(ImageSourceType(l.type));
     image->SetOrgFileName(path);
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(::access(path.c_str(), W_OK) == 0);
+    // No writer makes a headerless dump: a save goes to another format.
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
     (void)image->SetDefaultLevel();
     image->SetOwnLevel(true);
     committer.commit();

@@ -75,6 +75,9 @@ TEST(PixelDump, ReadsEveryLayoutExactlyAndRecordsIt) {
         ASSERT_EQ(image.GetHeight(), l.height);
         ASSERT_EQ(image.GetPlanes(), l.planes);
         EXPECT_EQ(image.GetSourceType(), ImageSourceType(l.type)) << d.dtype;
+        // No writer makes a dump: Save and the batches write another format.
+        EXPECT_FALSE(image.IsSaveableFormat()) << d.dtype;
+        EXPECT_FALSE(image.IsSaveableFile()) << d.dtype;
         const auto want = Values(f.values);
         ASSERT_EQ(want.size(), std::size_t(l.width) * l.height * l.planes);
         int mismatches = 0;
