@@ -53,15 +53,13 @@ const std::vector<Limited>& Table() {
         Within("IO", "SavePngCompression", Form::Text, 0, 10),
         OneOf("IO", "SaveBmpBits", Form::Text, {8, 24}),
         OneOf("IO", "SaveBmpBitsPixel", Form::Text, {8, 24}),
-        Within("IO", "SaveGifType", Form::Text, 0, 3),
         // The block memory: a block is at least one kilobyte and at most a
-        // thousand times the default, the shares are percentages and the
-        // sizes in megabytes fit the 32-bit reads.
+        // thousand times the default, the shares are percentages (0 leaves
+        // the least memory) and the least memory is a size in megabytes.
         Within("VMManager", "BlockSize", Form::Number, 1, 262144),
-        Within("VMManager", "MemoryRatio", Form::Number, 1, 100),
-        Within("VMManager", "Wow64MemoryRatio", Form::Number, 1, 100),
+        Within("VMManager", "MemoryRatio", Form::Number, 0, 100),
+        Within("VMManager", "Wow64MemoryRatio", Form::Number, 0, 100),
         Within("VMManager", "MinMemorySize", Form::Number, 0, std::numeric_limits<std::int32_t>::max()),
-        Within("VMManager", "MaxDiskSize", Form::Number, 0, std::numeric_limits<std::int32_t>::max()),
     };
     return table;
 }

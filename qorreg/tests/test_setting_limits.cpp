@@ -49,7 +49,6 @@ TEST_F(SettingLimits, ValuesOutsideTheirRangeGiveTheDefaultAndAreNamedOnce) {
         {"IO", "SaveJpegQuality", Value::String("10"), Reader::Registry, 7, 10, nullptr},
         {"IO", "SaveTiffCompress", Value::String("-1"), Reader::Registry, 0, 0, "IO\\SaveTiffCompress = \"-1\""},
         {"IO", "SaveBmpBitsPixel", Value::String("16"), Reader::Registry, 24, 24, "IO\\SaveBmpBitsPixel = \"16\""},
-        {"IO", "SaveGifType", Value::String("3"), Reader::Registry, 2, 3, nullptr},
         {"VMManager", "BlockSize", Value::DWord(2147483647u), Reader::Config, 256, 256,
          "VMManager\\BlockSize = 2147483647"},
         {"VMManager", "BlockSize", Value::QWord(0x100000040ull), Reader::Config, 256, 256,
@@ -58,7 +57,9 @@ TEST_F(SettingLimits, ValuesOutsideTheirRangeGiveTheDefaultAndAreNamedOnce) {
         {"VMManager", "BlockSize", Value::String("512"), Reader::Config, 256, 512, nullptr},
         {"VMManager", "MemoryRatio", Value::QWord(500), Reader::Config, 70, 70, "VMManager\\MemoryRatio = 500"},
         {"VMManager", "MemoryRatio", Value::QWord(80), Reader::Config, 70, 80, nullptr},
-        // Settings without a limit keep whatever they hold.
+        // Settings without a limit keep whatever they hold (a GIF kind
+        // outside 0-3 reaches the GIF writer as it is).
+        {"IO", "SaveGifType", Value::String("7"), Reader::Registry, 2, 7, nullptr},
         {"General", "ColorScheme", Value::String("7"), Reader::Registry, 0, 7, nullptr},
         {"VMManager", "ReservedMemory", Value::DWord(4294967295u), Reader::Config, 5, -1, nullptr},
     };
