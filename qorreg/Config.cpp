@@ -72,8 +72,9 @@ double StoreConfig::get(const std::string& section, const std::string& name, dou
 }
 
 std::int64_t StoreConfig::get(const std::string& section, const std::string& name, std::int64_t def) const {
-    const std::optional<Value> v = settings::UserHive().QueryValue(key(section), name);
-    if (!v) return def;
+    const std::string k = key(section);
+    const std::optional<Value> v = settings::UserHive().QueryValue(k, name);
+    if (!v || reg::Refused(k, name, *v)) return def;
     switch (v->type()) {
         case ValueType::String: {
             const auto t = BufferedText(*v);
@@ -101,7 +102,7 @@ std::string StoreConfig::get(const std::string& section, const std::string& name
     const std::string k = key(section);
     std::optional<Value> v = settings::UserHive().QueryValue(k, name);
     if (!v) v = settings::MachineHive().QueryValue(k, name);
-    if (!v || v->type() != ValueType::String) return def;
+    if (!v || v->type() != ValueType::String || reg::Refused(k, name, *v)) return def;
     const auto t = BufferedText(*v);
     return t && !t->empty() ? *t : def;
 }

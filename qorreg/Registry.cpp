@@ -25,7 +25,7 @@ int ReadText(RegistryHive hive, const std::string& section, const std::string& n
     const auto key = reg::SectionKey(section);
     if (!key) return 0;
     const std::optional<Value> v = reg::HiveOf(hive).QueryValue(*key, name);
-    if (!v) return 0;
+    if (!v || reg::Refused(*key, name, *v)) return 0;
     std::string t = reg::DataAsText(*v);
     if (t.empty()) return 0;
     out = std::move(t);
@@ -449,6 +449,8 @@ int CRegistry::UpdateReg(std::string section, std::string name, SettingsDialog* 
 int CRegistry::UpdateRegDWORD(std::string section, std::string name, std::uint32_t def, std::uint32_t& var, int save) {
     return save ? WriteDWORD(section, name, &var) : ReadDWORD(section, name, def, &var);
 }
+
+std::vector<std::string> CRegistry::TakeRefusedSettings() { return reg::RemoveRefusedValues(); }
 
 bool CRegistry::TakeDamagedSettings(std::string& file, std::string& keptAs) {
     const std::optional<settings::DamagedFile> damaged = settings::UserHive().TakeDamagedFile();

@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lumivex::reg {
 
@@ -34,5 +36,12 @@ bool IsTrueWord(const std::string& text);
 
 // The installed SHIFT probe says SHIFT is held.
 bool ShiftHeld();
+
+// A setting with a limited range (SettingLimits.cpp) whose stored value is
+// not one it accepts; reads take such a value as missing.
+bool Refused(std::string_view key, std::string_view name, const settings::Value& value);
+// Removes every such value from the user hive; "section\name = value" of
+// each one removed.
+std::vector<std::string> RemoveRefusedValues();
 
 }  // namespace lumivex::reg

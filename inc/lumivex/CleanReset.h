@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -38,5 +39,8 @@ LUMIVEX_APP_CORE_EXPORT std::string ResetStartText();
 // as `keptAs` with the defaults in force, or, with no kept copy, left as
 // `file` with nothing saved in this run.
 LUMIVEX_APP_CORE_EXPORT std::string DamagedSettingsText(const std::string& file, const std::string& keptAs);
+// The start's word on values of the settings file that their settings do
+// not accept ("section\name = value" each), now back at their defaults.
+LUMIVEX_APP_CORE_EXPORT std::string RefusedSettingsText(const std::vector<std::string>& values);
 
 }  // namespace lumivex

@@ -170,6 +170,13 @@ public:
     // to (empty when it could not be moved: the defaults apply and nothing is
     // saved then); false when the file was sound.
     static bool TakeDamagedSettings(std::string& file, std::string& keptAs);
+    // The settings of a limited range (a set of types, a percentage, a
+    // block size ...) whose value in the user settings file is not one the
+    // setting accepts, as "section\name = stored value": each is removed
+    // from the file, so that its default applies and the next call no
+    // longer names it. Reads always pass over such a value, wherever it is
+    // stored.
+    static std::vector<std::string> TakeRefusedSettings();
 
     // --- Writes (user hive; the section's key is created when missing) ---
 

@@ -105,4 +105,10 @@ std::string DamagedSettingsText(const std::string& file, const std::string& kept
            keptAs;
 }
 
+std::string RefusedSettingsText(const std::vector<std::string>& values) {
+    std::string text = "設定ファイルの次の値は使えない値のため、既定の値に戻しました。\n";
+    for (const std::string& v : values) text += "\n" + v;
+    return text;
+}
+
 }  // namespace lumivex

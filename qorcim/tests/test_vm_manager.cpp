@@ -376,7 +376,8 @@ TEST_F(VmManager, ConfigurationFromTheStore) {
     store->set("VMManager", "MaxDiskSize", std::int32_t{900});
     store->set("VMManager", "Wow64MemoryRatio", std::int32_t{50});
     store->set("VMManager", "AvailPhysMemory", false);
-    for (const Case& c : {Case{64, 65536}, Case{-1, 262144}, Case{0, 262144}}) {
+    // A block larger than any memory would make every image fail.
+    for (const Case& c : {Case{64, 65536}, Case{-1, 262144}, Case{0, 262144}, Case{2147483647, 262144}}) {
         store->set("VMManager", "BlockSize", c.stored_kb);
         EXPECT_EQ(CVmManagerConfiguration::CurrentConfiguration()->block_size, c.block_size) << c.stored_kb;
     }

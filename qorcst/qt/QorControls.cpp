@@ -4,6 +4,7 @@
 
 #include "qorcst/qt/QorStyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -303,15 +304,24 @@ void CQorEdit::CommitPendingText() {
     m_committing = false;
 }
 
+bool CQorEdit::LeftWithoutNumber() const {
+    if (property(kNumberFieldProperty).toInt() == 0) return false;
+    for (const QChar c : text())
+        if (c.isDigit()) return false;
+    return true;
+}
+
 void CQorEdit::focusOutEvent(QFocusEvent* e) {
-    // A context menu of the field takes the focus only for a moment.
-    if (e->reason() != Qt::PopupFocusReason) CommitPendingText();
+    // A context menu of the field takes the focus only for a moment. The
+    // widget that takes the keyboard is already the focus widget here.
+    const bool toButton = qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    if (e->reason() != Qt::PopupFocusReason && !(toButton && LeftWithoutNumber())) CommitPendingText();
     QLineEdit::focusOutEvent(e);
 }
 
 void CQorEdit::keyPressEvent(QKeyEvent* e) {
     // Return ends the typing before the dialog's default button sees it.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) CommitPendingText();
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !LeftWithoutNumber()) CommitPendingText();
     QLineEdit::keyPressEvent(e);
 }
 

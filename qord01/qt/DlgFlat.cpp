@@ -6,6 +6,7 @@
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qordcm/qt/DlgQorColor.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -126,6 +127,8 @@ CDlgFlat::CDlgFlat(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
     auto* stepLabel = WithControlId(new lumivex::CQorStatic(Q("段階(&T)："), this), 2042);
     step_ = WithControlId(new lumivex::CQorEdit(this), kContourStep);
     step_->setMaxLength(7);
+    // Read as typed; OK refuses a step without a number like any other.
+    lumivex::MarkNumberField(step_, false);
     stepLabel->setBuddy(step_);
     auto* stepSpin = WithControlId(new lumivex::CDeltaSpin(this), kContourSpin);
     contourRow->addWidget(contour_);

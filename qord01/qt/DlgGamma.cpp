@@ -3,6 +3,7 @@
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/DialogMessages.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorimg/ZylColor.h"
 
@@ -59,6 +60,9 @@ CDlgGamma::CDlgGamma(QWidget* parent) : CQorDialog(kTemplate, parent) {
         const auto i = static_cast<std::size_t>(f);
         edits_[i] = WithControlId(new lumivex::CQorEdit(this), kEdit[i]);
         edits_[i]->setMaxLength(kEditChars);
+        // Read as typed: a gamma without a number keeps the last one, so
+        // OK refuses it rather than apply that without a word.
+        lumivex::MarkNumberField(edits_[i], false);
         spins_[i] = WithControlId(new lumivex::CDeltaSpin(this), kSpin[i]);
         sliders_[i] = WithControlId(new lumivex::CQorSlider(Qt::Horizontal, this), kSlider[i]);
         sliders_[i]->setRange(0, f == GammaModel::kGrey ? 200 : 255);
@@ -257,6 +261,11 @@ void CDlgGamma::Finish() {
 
 void CDlgGamma::accept() {
     if (endRequest_) return;
+    {
+        const lumivex::NumberEntryCheck entries;
+        lumivex::RefuseNumberFieldsWithoutNumber(this);
+        if (entries.Refused()) return;
+    }
     if (gamma_) {
         model_.Accept(*gamma_);
         Changed();

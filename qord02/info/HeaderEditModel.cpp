@@ -188,18 +188,33 @@ std::string HeaderEditModel::Refusal(const std::string& card, const std::string*
     // of a long string from column 11.
     const bool commentary = keyword.empty() || keyword == "COMMENT" || keyword == "HISTORY";
     const bool valued = !commentary && card.size() > 10 && card.compare(8, 2, "= ") == 0;
+    // Without a string there is nothing to continue, and readers refuse
+    // the card, so a blank value is no undefined value here.
     const bool continued = keyword == "CONTINUE" && card.size() > 10 && card.compare(8, 2, "  ") == 0;
     if (continued) {
         const std::size_t first = card.find_first_not_of(' ', 10);
-        if (first != std::string::npos && card[first] != '\'')
+        if (first == std::string::npos || card[first] != '\'')
             return "キーワード CONTINUE の値は文字列 ('...') だけです。";
     }
-    if (valued || continued) {
-        switch (ValueFieldFault(card.substr(10))) {
+    // A HIERARCH card names a longer keyword from column 10 up to the first
+    // "=", and what follows that sign is read as a value like any other.
+    std::string named = keyword;
+    std::size_t value = 10;
+    const std::size_t equals =
+        keyword == "HIERARCH" && card.size() > 9 && card[8] == ' ' ? card.find('=', 9) : std::string::npos;
+    const bool hierarch = equals != std::string::npos;
+    if (hierarch) {
+        std::string words = card.substr(9, equals - 9);
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        named = "HIERARCH " + words.substr(std::min(words.find_first_not_of(' '), words.size()));
+        value = equals + 1;
+    }
+    if (valued || continued || hierarch) {
+        switch (ValueFieldFault(card.substr(value))) {
             case ValueFault::kNone: break;
-            case ValueFault::kOpenString: return "キーワード " + keyword + " の値の文字列に閉じる ' がありません。";
+            case ValueFault::kOpenString: return "キーワード " + named + " の値の文字列に閉じる ' がありません。";
             case ValueFault::kNotAValue:
-                return "キーワード " + keyword +
+                return "キーワード " + named +
                        " の値は文字列 ('...')、論理値 (T か F)、数値 (12、-1.5、2.0E+3 など)、"
                        "複素数 ((1.0, 2.0) など) のどれでもありません。";
         }

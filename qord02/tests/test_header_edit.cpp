@@ -168,6 +168,7 @@ TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
     struct Case {
         std::string card;
         bool ok;
+        std::string after = {};  // the card it follows in the file, if any
     };
     const std::vector<Case> cases = {
         {"STR1    = 'it''s'", true},
@@ -201,9 +202,22 @@ TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
         {"TRUE    = TRUE", false},
         {"CUTEXP  = 1E", false},
         {"SIGN    = +", false},
+        {"HIERARCH ESO DET CHIP = 'ccd' / a comment", true},
+        {"HIERARCH ESO X = 5", true},
+        {"HIERARCH ESO X =", true},
+        {"HIERARCH ESO X = 'open", false},
+        {"HIERARCH ESO X = abc", false},
+        {"HIERARCH ESO X = 'a' junk", false},
+        // CONTINUE goes on from a long string, so these follow one.
+        {"CONTINUE  'the rest'", true, "LONG    = 'a string going on&'"},
+        {"CONTINUE  ''", true, "LONG    = 'a string going on&'"},
+        {"CONTINUE", false, "LONG    = 'a string going on&'"},
+        {"CONTINUE  / only a comment", false, "LONG    = 'a string going on&'"},
+        {"CONTINUE  42", false, "LONG    = 'a string going on&'"},
     };
-    // Each card alone in a small file: "ok" when fitsverify finds no error
-    // and astropy's verification of the card passes.
+    // Each card alone (or after the card it follows) in a small file: "ok"
+    // when fitsverify finds no error and astropy's verification of the card
+    // passes, or, after another card, that of the file read whole.
     std::vector<std::string> argv = {LUMIVEX_PYTHON, "-c",
                                      "import os, subprocess, sys, tempfile, warnings\n"
                                      "import numpy as np\n"
@@ -215,19 +229,28 @@ TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
                                      "    fits.PrimaryHDU(np.zeros((2, 2), np.float32)).writeto(path, overwrite=True)\n"
                                      "    data = bytearray(open(path, 'rb').read())\n"
                                      "    end = data.find(b'END' + b' ' * 77)\n"
-                                     "    data[end:end + 160] = card + b'END' + b' ' * 77\n"
+                                     "    data[end:end + 80 + len(card)] = card + b'END' + b' ' * 77\n"
                                      "    open(path, 'wb').write(data)\n"
                                      "    verified = subprocess.run(['fitsverify', '-q', '-e', path],\n"
                                      "                              capture_output=True).returncode == 0\n"
                                      "    try:\n"
-                                     "        c = fits.Card.fromstring(card.decode())\n"
-                                     "        c.verify('exception'); c.value\n"
+                                     "        if len(card) == 80:\n"
+                                     "            c = fits.Card.fromstring(card.decode())\n"
+                                     "            c.verify('exception'); c.value\n"
+                                     "        else:\n"
+                                     "            with warnings.catch_warnings():\n"
+                                     "                warnings.simplefilter('error')\n"
+                                     "                with fits.open(path) as f:\n"
+                                     "                    f.verify('exception')\n"
+                                     "                    [c.value for c in f[0].header.cards]\n"
                                      "    except Exception:\n"
                                      "        verified = False\n"
                                      "    print('ok' if verified else 'bad')\n"};
     for (const Case& c : cases) {
         std::string hex;
-        for (const unsigned char ch : HeaderEditModel::Padded(c.card)) {
+        const std::string file =
+            (c.after.empty() ? "" : HeaderEditModel::Padded(c.after)) + HeaderEditModel::Padded(c.card);
+        for (const unsigned char ch : file) {
             char b[3];
             std::snprintf(b, sizeof b, "%02x", ch);
             hex += b;
@@ -244,7 +267,9 @@ TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
         EXPECT_EQ(verdict, c.ok ? "ok" : "bad");
         const std::string why = HeaderEditModel::Refusal(HeaderEditModel::Padded(c.card), nullptr);
         EXPECT_EQ(why.empty(), c.ok) << why;
-        const std::string keyword = c.card.substr(0, c.card.find(' '));
+        // A HIERARCH keyword is named whole, up to its "=".
+        const bool hierarch = c.card.rfind("HIERARCH ", 0) == 0;
+        const std::string keyword = c.card.substr(0, c.card.find(hierarch ? " =" : " "));
         if (!c.ok) EXPECT_NE(why.find("キーワード " + keyword + " "), std::string::npos) << why;
     }
 
@@ -269,8 +294,11 @@ TEST(HeaderEditModel, ValuesTheStandardCannotParseAreRefused) {
     accepted.header.CopyData(image->GetHeader());
     accepted.Reset();
     std::vector<std::string> kept;
-    for (const Case& c : cases)
-        if (c.ok) kept.push_back(c.card);
+    for (const Case& c : cases) {
+        if (!c.ok) continue;
+        if (!c.after.empty()) kept.push_back(c.after);
+        kept.push_back(c.card);
+    }
     kept.push_back("LONG    = 'a string going on&'");
     kept.push_back("CONTINUE  'in the next card'");
     for (const std::string& card : kept) {

@@ -4,6 +4,7 @@
 #include "qorcst/qt/ZylCtrlInfo.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/qt/CtrlGraph.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qorimg/ZylImage.h"
 
 #include <QButtonGroup>
@@ -54,6 +55,8 @@ void Sync(QScrollBar* bar, const ScrollBar& model) {
 lumivex::CQorEdit* EditWithSpin(QWidget* parent, QHBoxLayout* row, int editId, int spinId,
                                 const std::function<void(bool up)>& step) {
     auto* edit = WithId(new lumivex::CQorEdit(parent), editId);
+    // A limit without a number would read as 0.
+    lumivex::MarkNumberField(edit, true);
     auto* spin = WithId(new lumivex::CQorSpinButton(parent), spinId);
     spin->setRange(0, 2);
     spin->setValue(1);
@@ -510,6 +513,11 @@ void CDlgGraph2dSet::Step(int index, bool up, Qt::KeyboardModifiers modifiers) {
 }
 
 void CDlgGraph2dSet::accept() {
+    {
+        const lumivex::NumberEntryCheck entries;
+        lumivex::RefuseNumberFieldsWithoutNumber(this);
+        if (entries.Refused()) return;
+    }
     grey = static_cast<QCheckBox*>(greyBox_)->isChecked();
     for (int i = 0; i < 3; ++i)
         if (static_cast<QRadioButton*>(radios_[i])->isChecked()) vscale = i;
@@ -578,6 +586,11 @@ void CDlgGraph3dSet::UpdateEnables() {
 }
 
 void CDlgGraph3dSet::accept() {
+    {
+        const lumivex::NumberEntryCheck entries;
+        lumivex::RefuseNumberFieldsWithoutNumber(this);
+        if (entries.Refused()) return;
+    }
     using M = lumivex::graph::SurfaceGraphModel;
     for (int i = 0; i < 3; ++i) {
         if (static_cast<QRadioButton*>(levels_[i])->isChecked()) level = M::RadioToLevel(i);

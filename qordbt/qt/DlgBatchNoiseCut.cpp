@@ -2,6 +2,7 @@
 
 #include "qorcim/CFAPattern.h"
 #include "qorcst/qt/QorControls.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qorimg/ImgInformation.h"
 #include "qorimg/ZylImage.h"
 #include "qorimg/LentImage.h"
@@ -64,6 +65,9 @@ CDlgBatchNoiseCut::CDlgBatchNoiseCut(std::shared_ptr<CVmManager> manager, QWidge
         slider->setRange(0, 100);
         edit = WithControlId(new lumivex::CQorEdit(group), editId);
         edit->setMaxLength(7);
+        // Read as typed, so the check at OK refuses a threshold without a
+        // number, which would otherwise keep the last one without a word.
+        lumivex::MarkNumberField(edit, true);
         edit->setMaximumWidth(70);
         auto* percent = WithControlId(new lumivex::CQorStatic(Q("%"), group), editId + 2);
         grid->addWidget(caption, 1, 0);

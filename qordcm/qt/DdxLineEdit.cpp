@@ -1,5 +1,7 @@
 #include "qordcm/qt/DdxLineEdit.h"
 
+#include "qorcst/qt/QorControls.h"
+
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -11,7 +13,7 @@ namespace {
 
 // The kind of number an exchange has read from a line edit, kept on the
 // control for the check at OK.
-constexpr const char* kNumberKind = "lumivexNumberKind";
+constexpr const char* kNumberKind = kNumberFieldProperty;
 enum NumberKind : int { kInteger = 1, kReal = 2 };
 
 void MarkNumberField(QLineEdit* edit, NumberKind kind) { edit->setProperty(kNumberKind, int(kind)); }
@@ -92,6 +94,10 @@ void RefuseNumberFieldsWithoutNumber(QWidget* window) {
         LineEditField f(edit);
         if (NumberEntryCheck::Refuse(f, f.Text(), kind == kInteger ? kIntegerEntryRefusal : kRealEntryRefusal)) return;
     }
+}
+
+void MarkNumberField(QLineEdit* edit, bool decimals) {
+    if (edit) MarkNumberField(edit, decimals ? kReal : kInteger);
 }
 
 void AcceptNumbersOnly(QLineEdit* edit, bool decimals, bool negatives) {

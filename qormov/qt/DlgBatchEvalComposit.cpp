@@ -10,6 +10,7 @@
 #include "qordbt/BatchText.h"
 #include "qordbt/qt/DlgBcpNewImage.h"
 #include "qordcm/PrcMatching.h"
+#include "qordcm/qt/DdxLineEdit.h"
 #include "qordcm/SampleCore.h"
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
@@ -165,6 +166,8 @@ void CDlgBatchEvalComposit::Build() {
     m_pSigmaLabel = WithId(new lumivex::CQorStatic(Q("範囲："), m_pMethodGroup), kLabelSigma);
     m_pSigmaEdit = WithId(new lumivex::CQorEdit(m_pMethodGroup), kEditSigma);
     m_pSigmaEdit->setMaxLength(7);
+    // A range without a number keeps the last one, so OK refuses it.
+    lumivex::MarkNumberField(m_pSigmaEdit, true);
     m_pSigmaEdit->setFixedWidth(56);
     m_pSpin = WithId(new QWidget(m_pMethodGroup), kSpinSigma);
     auto* sv = new QVBoxLayout(m_pSpin);
@@ -568,6 +571,11 @@ void CDlgBatchEvalComposit::OnOK() {
         m_bAbort = true;
         if (m_pRun) m_pRun->m_bAbort = 1;
         return;
+    }
+    {
+        const lumivex::NumberEntryCheck entries;
+        lumivex::RefuseNumberFieldsWithoutNumber(this);
+        if (entries.Refused()) return;
     }
     (void)DoDataExchange(true);
     if ((m_Set.method == kMcMedian || (m_Set.method == kMcMean && m_Set.sigmaClipping)) &&

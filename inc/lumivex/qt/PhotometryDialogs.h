@@ -48,6 +48,8 @@ public:
     QRadioButton* Semi() const { return semi_; }
     QRadioButton* Automatic() const { return automatic_; }
     QCheckBox* Centroid() const { return centroid_; }
+    // Refuses a radius field without a number, which would read as 0.
+    void accept() override;
     void done(int r) override;
 
 private:

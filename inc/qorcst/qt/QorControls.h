@@ -137,11 +137,18 @@ public:
 
 // --- Edit, combo and list boxes ---
 
+// The property that marks a line edit read as a number (an int, non-zero),
+// set by the number exchanges for their check at OK.
+inline constexpr const char* kNumberFieldProperty = "lumivexNumberKind";
+
 // A field takes typing as a text field does: a text the dialog writes back
 // while the user types (a value clamped to its range, a refilled empty
 // field) waits until the field loses the focus or Return is pressed, so the
 // caret and the characters typed stay as the user left them. Dropping
-// characters that cannot belong to a number is shown at once.
+// characters that cannot belong to a number is shown at once. A number
+// field whose text holds no digit keeps it when Return is pressed or a
+// button takes the keyboard: the dialog's OK then refuses the field rather
+// than take the value written meanwhile without a word.
 class QORCST_EXPORT CQorEdit : public QLineEdit, public CQorDialogBase {
     Q_OBJECT
 public:
@@ -157,6 +164,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // A number field whose text holds no digit.
+    bool LeftWithoutNumber() const;
+
     struct Typed {
         QString text;
         int cursor = 0;

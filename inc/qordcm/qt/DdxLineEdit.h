@@ -42,6 +42,10 @@ QORDCM_EXPORT void DDX_DoubleFmt(bool save, QLineEdit* edit, double& value, cons
 // shows no number is refused as its exchange would refuse it. Nothing
 // happens without a check or once the check has refused a field.
 QORDCM_EXPORT void RefuseNumberFieldsWithoutNumber(QWidget* window);
+// Makes a line edit that its dialog reads its own way (not through an
+// exchange) one of the number fields that check refuses, as an integer or
+// a real field.
+QORDCM_EXPORT void MarkNumberField(QLineEdit* edit, bool decimals);
 
 // Keeps the user's typing and pasting to the characters of a number: digits,
 // one point when decimals are allowed, a leading sign when negatives are.

@@ -1189,6 +1189,10 @@ void CLumivexApp::ShowNotice() {
     std::string file, keptAs;
     if (CRegistry::TakeDamagedSettings(file, keptAs))
         (void)ShowMessage(DamagedSettingsText(file, keptAs), MB_OK | MB_ICONWARNING);
+    // A value its setting does not accept is dropped from the file once,
+    // so the user hears of it once and the default holds from then on.
+    if (const std::vector<std::string> refused = CRegistry::TakeRefusedSettings(); !refused.empty())
+        (void)ShowMessage(RefusedSettingsText(refused), MB_OK | MB_ICONWARNING);
     notice_.Show([] { return CCommonNetwork::IsConnected() != 0; },
                  [this](const std::string& url, int width) {
                      CDlgNotice dialog(url, width, frame_.get());

@@ -134,6 +134,7 @@ CDlgPhotometrySetting::CDlgPhotometrySetting(const ApertureSettings& settings, Q
         labels_[2 * i] = new QLabel(Q(kLabels[i]), radiiBox);
         labels_[2 * i + 1] = new QLabel(Q("ピクセル"), radiiBox);
         edits_[i] = new QLineEdit(radiiBox);
+        MarkNumberField(edits_[i], false);
         up_[i] = new QToolButton(radiiBox);
         down_[i] = new QToolButton(radiiBox);
         up_[i]->setArrowType(Qt::UpArrow);
@@ -196,6 +197,13 @@ void CDlgPhotometrySetting::Step(int spin, int delta) {
     ApertureSettings s = Values();
     StepPhotometrySetting(s, spin, delta);
     Load(s);
+}
+
+void CDlgPhotometrySetting::accept() {
+    const NumberEntryCheck entries;
+    RefuseNumberFieldsWithoutNumber(this);
+    if (entries.Refused()) return;
+    CQorDialog::accept();
 }
 
 void CDlgPhotometrySetting::done(int r) {

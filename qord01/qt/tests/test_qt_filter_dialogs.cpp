@@ -10,6 +10,7 @@
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/ImageParameterValue.h"
+#include "qord01/qt/DlgBlur.h"
 #include "qord01/qt/DlgLabDenoise.h"
 #include "qord01/qt/DlgNoiseCut.h"
 #include "qord01/qt/DlgSharp.h"
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace dcmtest;
 
@@ -83,7 +85,7 @@ class QtFilterDialogTests : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        for (const char* s : {"Dialog\\Sharp", "Dialog\\NoiseCut", "Dialog\\LabDenoise"})
+        for (const char* s : {"Dialog\\Sharp", "Dialog\\NoiseCut", "Dialog\\LabDenoise", "Dialog\\Blur"})
             (void)lumivex::CRegistry::RemoveRegKey(s);
     }
 
@@ -302,6 +304,79 @@ private slots:
         QCOMPARE(caretKept, QStringLiteral("0.2"));
         QCOMPARE(overRange, QStringLiteral("900"));
         QCOMPARE(leftOver, QStringLiteral("50"));
+    }
+
+    // A radius left without a number ("" or a lone "-") is refused at OK as
+    // the other number fields are, whether OK is clicked or Return ends the
+    // typing: one box, the dialog stays with the field as the user left it
+    // and no step is recorded; the number typed next runs.
+    void radiusWithoutANumberIsRefusedAtOk() {
+        struct Case {
+            bool sharp;
+            const char* typed;
+            bool byReturn;
+        };
+        const Case cases[] = {{false, "", false}, {false, "-", false}, {false, "", true}, {false, "-", true},
+                              {true, "", false},  {true, "-", false},  {true, "", true},  {true, "-", true}};
+        for (const Case& c : cases) {
+            const QString row = QStringLiteral("%1, \"%2\", %3")
+                                    .arg(c.sharp ? "シャープ" : "ぼかし", c.typed, c.byReturn ? "Return" : "click");
+            FakeMain main;
+            FakeDoc doc;
+            FakeView view(16, 12, 5);
+            doc.views.push_back(&view);
+            Prompter prompter;
+            auto image = MakeImage(1);
+            std::unique_ptr<CQorPreviewDialog> dlg;
+            if (c.sharp)
+                dlg = std::make_unique<CDlgSharp>();
+            else
+                dlg = std::make_unique<CDlgBlur>();
+            const int radiusId = c.sharp ? int(CDlgSharp::kEditRadius) : int(CDlgBlur::kEditRadius);
+            dlg->Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 1, 1);
+            const std::size_t before = lumivex::history_script_lines(image->HistoryNode()).size();
+            std::vector<std::string> boxes;
+            bool stayed = false;
+            QString leftAs;
+            std::size_t stepsAtRefusal = 99;
+            QTimer::singleShot(0, dlg.get(), [&] {
+                Closer closer{*dlg};
+                dlg->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+                auto* radius = Item<QLineEdit>(*dlg, radiusId);
+                auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(CQorDialog::IDOK));
+                radius->setFocus();
+                QTRY_VERIFY(radius->hasFocus());
+                radius->selectAll();
+                if (*c.typed)
+                    QTest::keyClicks(radius, c.typed);
+                else
+                    QTest::keyClick(radius, Qt::Key_Delete);
+                if (c.byReturn)
+                    QTest::keyClick(radius, Qt::Key_Return);
+                else
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(!prompter.texts.empty() || !dlg->isVisible(), kWait);
+                boxes = prompter.texts;
+                stayed = dlg->isVisible();
+                leftAs = radius->text();
+                stepsAtRefusal = lumivex::history_script_lines(image->HistoryNode()).size();
+                radius->selectAll();
+                QTest::keyClicks(radius, "2");
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            const int result = dlg->DoModeless();
+            QVERIFY2(
+                boxes == std::vector<std::string>{"数値を入力してください。"},
+                qPrintable(row + QStringLiteral(": %1 boxes, the field left as \"%2\"").arg(boxes.size()).arg(leftAs)));
+            QVERIFY2(stayed, qPrintable(row));
+            QVERIFY2(leftAs == QString::fromUtf8(c.typed) || (leftAs.isEmpty() && QString(c.typed) == "-"),
+                     qPrintable(row + ": " + leftAs));
+            QVERIFY2(stepsAtRefusal == before, qPrintable(row));
+            QVERIFY2(result == 1, qPrintable(row));
+            QVERIFY2(lumivex::history_script_lines(image->HistoryNode()).size() == before + 1, qPrintable(row));
+            QVERIFY2(prompter.texts.size() == 1, qPrintable(row));
+        }
     }
 
     void hotCoolRefusesNothingChosenThenRuns() {

@@ -83,6 +83,46 @@ private slots:
         QVERIFY(a.image->GetPixelGrayRaw(6, 5, 0) < 2000.0f);
         QVERIFY(b.image->GetPixelGrayRaw(6, 5, 0) < 2000.0f);
     }
+
+    // A threshold field that holds no number is refused at OK, as the
+    // exchanges' fields are: one box, the dialog stays, nothing is run;
+    // a field of the side not chosen is not looked at.
+    void aThresholdWithoutANumberIsRefused() {
+        const char* const texts[] = {"", "-", ".", " "};
+        for (const char* text : texts) {
+            for (const bool hotSide : {true, false}) {
+                const QString row = QStringLiteral("%1 side, text \"%2\"").arg(hotSide ? "hot" : "cool", text);
+                (void)lumivex::CRegistry::RemoveRegKey(BatchNoiseCut::kSection);
+                auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane);
+                Doc a;
+                a.image = Frame(manager, 9000.0f);
+                CDlgBatchNoiseCut dialog(manager);
+                dialog.Set(&a, a.image, nullptr, nullptr, 0, 1);
+                dialog.show();
+                dialog.TargetList()->AddImage(&a);
+                dialog.UpdateStatus();
+                auto* hot = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(CDlgBatchNoiseCut::kChkHot));
+                auto* cool = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(CDlgBatchNoiseCut::kChkCool));
+                if (!hot->isChecked()) hot->click();
+                if (!cool->isChecked()) cool->click();
+                auto* edit = qobject_cast<QLineEdit*>(
+                    dialog.GetDlgItem(hotSide ? CDlgBatchNoiseCut::kEdtHot : CDlgBatchNoiseCut::kEdtCool));
+                edit->setText(text);
+                emit edit->textEdited(text);
+                {
+                    dcmtest::Prompter prompter;
+                    dialog.OnOK();
+                    QVERIFY2(prompter.texts == std::vector<std::string>{"数値を入力してください。"}, qPrintable(row));
+                    QVERIFY2(dialog.isVisible(), qPrintable(row));
+                    QVERIFY2(!a.modified && a.image->GetPixelGrayRaw(6, 5, 0) == 9000.0f, qPrintable(row));
+                }
+                // The same text on the side not chosen does not hold the run.
+                (hotSide ? hot : cool)->click();
+                dialog.OnOK();
+                QVERIFY2(!dialog.isVisible(), qPrintable(row));
+            }
+        }
+    }
 };
 
 int main(int argc, char** argv) {

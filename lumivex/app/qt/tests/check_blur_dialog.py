@@ -3,7 +3,8 @@
 ("menu:ID_BLUR", "ぼかし(&L)...") with the Gaussian stored: a radius typed
 into its field and OK blur the stars of the image view, and the file saved
 afterwards holds the "gaussian_filter" step with that radius and no
-strength.
+strength. The radius field emptied and Return first is refused with a box,
+the dialog staying open.
 
 usage (on a virtual display): check_blur_dialog.py LUMIVEX SAMPLE WORKDIR
 """
@@ -17,6 +18,7 @@ CHECK = DialogCheck(
     step="gaussian_filter",
     text="2.5",  # the radius field holds the focus when the dialog opens
     settings={(SECTION, "Filter"): "3", (SECTION, "WeightRGB"): "4", (SECTION, "Channel"): "0"},
+    refused_keys=("BackSpace",),
 )
 
 

@@ -3,6 +3,11 @@
 defaults and says so once in its window, with a box that names the copy the
 damaged file was kept as; the copy holds the damaged text, the program goes
 on to its first image, and a second start on the new settings asks nothing.
+A sound file holding values their settings do not accept (a FITS type of
+4294967295, a memory block of 2147483647 KB) is told of in the same way,
+once: the box (as the program's dialog record, LUMIVEX_DIALOG_REPORT, reads
+it) names both values, the image opens with the default block, the values
+are gone from the file and the next start says nothing.
 
 usage (on a virtual display): check_damaged_settings.py LUMIVEX WORKDIR
 """
@@ -14,9 +19,39 @@ import sys
 from astropy.io import fits
 
 from check_program_run import pattern
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import BOX_CAPTION, PRODUCT_KEY, DriveError, Program, fail, reported_boxes
 
 DAMAGED = "[Software\\Orlenwick]\n\"Important\"=sz:\"unterminated\n"
+OUT_OF_RANGE = ("[%s\\IO]\n\"SaveFitsBitsPixel\"=dword:4294967295\n\"SaveJpegQuality\"=sz:\"9\"\n\n"
+                "[%s\\VMManager]\n\"BlockSize\"=dword:2147483647\n" % (PRODUCT_KEY, PRODUCT_KEY))
+TOLD = ["IO\\SaveFitsBitsPixel = 4294967295", "VMManager\\BlockSize = 2147483647"]
+
+
+def check_out_of_range(program, image, work):
+    """The values outside their settings' ranges, told once."""
+    run = os.path.join(work, "range")
+    report = os.path.join(work, "range-dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    p = Program(program, run, [image], settings=OUT_OF_RANGE, wait_image=False)
+    box = p.wait_window(BOX_CAPTION, "the word on the values out of range")
+    texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
+    if len(texts) != 1 or any(t not in texts[0] for t in TOLD) or "SaveJpegQuality" in texts[0]:
+        fail("the box on the values out of range reads %r" % texts, p)
+    p.press_until_gone(box, "Return")
+    p.wait_image()
+    reply, status = p.exit()
+    if status != 0:
+        fail("the run on the values out of range ended with status %d" % status, p)
+    with open(os.path.join(run, "user.reg"), encoding="utf-8") as f:
+        kept = f.read()
+    if "SaveFitsBitsPixel" in kept or "BlockSize" in kept or '"SaveJpegQuality"=sz:"9"' not in kept:
+        fail("the settings file after the run holds:\n%s" % kept, p)
+    p = Program(program, run, [image], keep=True)
+    if p.windows(BOX_CAPTION) or len(reported_boxes(report)) != 1:
+        fail("the second start spoke of the values again", p)
+    reply, status = p.exit()
+    if status != 0:
+        fail("the second run on the mended values ended with status %d" % status, p)
 
 
 def main():
@@ -52,9 +87,11 @@ def main():
         reply, status = p.exit()
         if status != 0:
             fail("the second run ended with status %d" % status, p)
+        check_out_of_range(program, image, work)
     except DriveError as e:
         fail(str(e), p)
-    print("ok: the damaged settings were told once, naming %s" % os.path.basename(kept[0]))
+    print("ok: the damaged settings were told once, naming %s, and so were the values out of range"
+          % os.path.basename(kept[0]))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ file, the program shows one box for each refused name and goes on: the good
 file's picture shows. A file opened and closed, then replaced by a named
 pipe of the same name, is refused from ファイル → 最近使ったファイル (its
 entry leaves the list), and so is the pipe opened from the Python console;
-the program answers its exit command after each.
+the program answers its exit command after each. Each box, as the
+program's dialog record (LUMIVEX_DIALOG_REPORT) reads it, names its file
+and the reason, in the order the names were given.
 
 usage (on a virtual display): check_not_regular_files.py LUMIVEX WORKDIR
 """
@@ -20,9 +22,10 @@ import numpy as np
 from astropy.io import fits
 
 from check_program_run import find_pattern, pattern
-from program_driver import BOX_CAPTION, DriveError, Program, fail, read_settings
+from program_driver import BOX_CAPTION, DriveError, Program, fail, read_settings, reported_boxes
 
 RAW_LOAD = "読み込み設定"  # in the title of every load question
+NOT_REGULAR = "通常のファイルではありません"  # the reason each box gives
 
 
 def answer_boxes(p, count, what):
@@ -43,6 +46,25 @@ def answer_boxes(p, count, what):
             fail("%s: the program ended after %d boxes" % (what, len(answered)), p)
         p._check_time("%s: %d of %d boxes" % (what, len(answered), count))
         time.sleep(0.1)
+
+
+def recorded(work, phase):
+    """The dialog record of one phase's runs, set for the runs started next."""
+    report = os.path.join(work, phase + "-dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    return report
+
+
+def check_texts(p, report, names, what):
+    """The boxes recorded so far name the files in order, each with the
+    reason; a long line may be broken where the box wraps it."""
+    texts = [b["text"] for b in reported_boxes(report)]
+    if len(texts) != len(names):
+        fail("%s: the dialog record holds %d boxes for %d names: %r" % (what, len(texts), len(names), texts), p)
+    for name, text in zip(names, texts):
+        whole = text.replace("\n", "")
+        if name not in whole or NOT_REGULAR not in whole:
+            fail("%s: the box for %s reads %r" % (what, name, text), p)
 
 
 def stored(work):
@@ -67,9 +89,11 @@ def main():
     p = None
     try:
         # The command line: a box for each name, then the good file.
+        report = recorded(work, "start")
         p = Program(program, os.path.join(work, "start"), pipes[:2] + [folder, pipes[2], good], wait_image=False)
         answer_boxes(p, 4, "the command line")
         p.wait_image()
+        check_texts(p, report, pipes[:2] + [folder, pipes[2]], "the command line")
         shot = p.settled_screenshot(p.main_window(), lambda s: len(find_pattern(s, picture)) == 1,
                                     "the good file's picture", patience=60)
         if len(find_pattern(shot, picture)) != 1:
@@ -88,6 +112,7 @@ def main():
             fail("the first run listed %r (status %d)" % (stored(run), status), p)
         os.remove(recent)
         os.mkfifo(recent)
+        report = recorded(work, "recent")
         p = Program(program, run, [good], keep=True)
         p.xdotool("mousemove", "5", "5")  # no menu item under the pointer
         main_window = p.main_window()
@@ -100,11 +125,13 @@ def main():
         p.xdotool("key", "2")
         answer_boxes(p, 1, "the recent file")
         p.wait_condition(lambda: stored(run) == [good], "the pipe's entry out of the list")
+        check_texts(p, report, [recent], "the recent file")
         reply, status = p.exit()
         if status != 0:
             fail("the recent-file run ended with status %d" % status, p)
 
         # The Python console's Open of a pipe.
+        report = recorded(work, "console")
         p = Program(program, os.path.join(work, "console"), [good], settings={("Menu", "EnableInterpreter"): "yes"})
         before = set(p.all_windows())
         replies = []
@@ -120,6 +147,7 @@ def main():
             result = f.read()
         if result != "(None, 1)":
             fail("the console's Open of the pipe gave %s" % result, p)
+        check_texts(p, report, [pipes[0]], "the console's open")
         p.press_until_gone(console, "alt+c")
         sender.join(30)
         reply, status = p.exit()

@@ -3,7 +3,8 @@
 ("menu:ID_SHARP", "シャープ(&S)...") with the unsharp mask and a weight
 stored: a radius typed into its field and OK sharpen the stars of the image
 view, and the file saved afterwards holds the "unsharp_masking" step with
-that radius and the stored weight.
+that radius and the stored weight. A lone "-" in the radius field and
+Return first is refused with a box, the dialog staying open.
 
 usage (on a virtual display): check_sharp_dialog.py LUMIVEX SAMPLE WORKDIR
 """
@@ -17,6 +18,7 @@ CHECK = DialogCheck(
     step="unsharp_masking",
     text="3.5",  # the radius field holds the focus when the dialog opens
     settings={(SECTION, "Filter"): "2", (SECTION, "WeightRGB"): "4", (SECTION, "Channel"): "0"},
+    refused_keys=("minus",),
 )
 
 

@@ -1,7 +1,10 @@
 """One filter dialog of the real program, driven as a user drives it: the
 sample is copied, the program started on it, the dialog opened through its
 menu command, a value typed, OK pressed, the view seen to change, the image
-saved through "menu:ID_FILE_SAVE" and the saved history read back.
+saved through "menu:ID_FILE_SAVE" and the saved history read back. A check
+may first leave its field without a number and press Return: the dialog
+must refuse it with one box (as the program's dialog record,
+LUMIVEX_DIALOG_REPORT, reads it) and stay open for the value.
 
 A check script describes its dialog with a `DialogCheck` and calls `run`
 with its own check of the one saved step; `run` ends the process with a
@@ -16,7 +19,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-from program_driver import DriveError, Program, fail, saved_statements
+from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes, saved_statements
 
 
 @dataclass
@@ -32,6 +35,11 @@ class DialogCheck:
     pixels: int = 20  # this many changed pixels show the view followed
     # The minus goes as a key: xdotool would take "-30" for an option.
     minus_first: bool = False
+    # Keys that leave the field without a number ("BackSpace", "minus"),
+    # pressed with Return before the value; the box that refuses it must
+    # read this text.
+    refused_keys: tuple = ()
+    refusal: str = "数値を入力してください。"
 
 
 def changed(before_shot, after_shot, level):
@@ -52,6 +60,10 @@ def run(check, verify):
     image = os.path.join(work, "..", os.path.basename(work) + "-image.fits")
     shutil.copyfile(sample, image)
     stamp = os.stat(image).st_mtime_ns
+    report = os.path.join(work, "dialogs.jsonl")
+    if os.path.exists(report):
+        os.remove(report)
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
     try:
         p = Program(lumivex, os.path.join(work, "run"), [image], settings=check.settings or None)
     except DriveError as e:
@@ -69,6 +81,18 @@ def run(check, verify):
             fail("the new window is %r" % p.name(dialog), p)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, check.what)
         p.focus(dialog)
+        if check.refused_keys:
+            p.keys(dialog, *(tuple(check.keys) + tuple(check.refused_keys) + ("Return",)))
+            p.wait_condition(lambda: p.windows(BOX_CAPTION) or dialog not in p.all_windows(), "an answer to OK")
+            if dialog not in p.all_windows():
+                fail("%s took a field without a number" % check.what, p)
+            texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
+            if [t.strip() for t in texts] != [check.refusal]:
+                fail("%s refused the field with %r" % (check.what, texts), p)
+            p.press_until_gone(p.windows(BOX_CAPTION)[0], "Return")
+            if dialog not in p.all_windows():
+                fail("%s closed after its refusal" % check.what, p)
+            p.focus(dialog)
         text = check.text
         keys = tuple(check.keys)
         if check.minus_first and text.startswith("-"):

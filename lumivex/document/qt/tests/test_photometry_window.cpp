@@ -12,6 +12,7 @@
 #include "ViewTestDoc.h"
 #include "qorcim/Header.h"
 #include "qorimg/ZylImage.h"
+#include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorDialog.h"
 #include "qorcst/qt/ZylCtrlInfo.h"
@@ -242,6 +243,56 @@ private slots:
     // the dark scheme (a CQorDialog with the same children is the oracle);
     // each dialog has its help button, which opens the topic of its
     // template.
+    // A radius field that holds no number would measure with 0: OK refuses
+    // it with the integer refusal and the dialog stays; a number typed then
+    // is taken. Fields the method turns off are not looked at.
+    void settingsRefuseARadiusWithoutANumber() {
+        std::vector<std::string> boxes;
+        lumivex::SetMessageHandler([&boxes](const std::string& text, unsigned) {
+            boxes.push_back(text);
+            return lumivex::IDOK;
+        });
+        struct Case {
+            int method;
+            int field;
+            const char* text;
+        };
+        const Case cases[] = {{0, lumivex::kSpinStarRadius, ""}, {0, lumivex::kSpinStarRadius, "-"},
+                              {0, lumivex::kSpinSkyInner, ""},   {0, lumivex::kSpinSkyWidth, " "},
+                              {1, lumivex::kSpinSearch, ""},     {1, lumivex::kSpinSearch, "-"},
+                              {1, lumivex::kSpinStarRadius, ""}};
+        for (const Case& c : cases) {
+            const QString row =
+                QStringLiteral("method %1, field %2, text \"%3\"").arg(c.method).arg(c.field).arg(c.text);
+            lumivex::ApertureSettings s;
+            s.method = c.method;
+            lumivex::CDlgPhotometrySetting dlg(s);
+            dlg.show();
+            QLineEdit* edit = dlg.Edit(c.field);
+            edit->setText(QString::fromUtf8(c.text));
+            boxes.clear();
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (lumivex::ControlIdOf(b) == lumivex::CQorDialog::IDOK) ok = b;
+            QVERIFY2(ok, qPrintable(row));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (!edit->isEnabled()) {
+                // Not in use: OK takes the dialog's other values.
+                QVERIFY2(boxes.empty() && dlg.result() == QDialog::Accepted, qPrintable(row));
+                continue;
+            }
+            QVERIFY2(boxes == std::vector<std::string>{"整数を入力してください。"}, qPrintable(row));
+            QVERIFY2(dlg.isVisible() && dlg.result() != QDialog::Accepted, qPrintable(row));
+            edit->setText(QStringLiteral("4"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QVERIFY2(dlg.result() == QDialog::Accepted, qPrintable(row));
+            const lumivex::ApertureSettings v = dlg.Values();
+            const int values[] = {v.starRadius, v.skyInner, v.skyWidth, v.searchRadius};
+            QVERIFY2(values[c.field] == 4, qPrintable(row));
+        }
+        lumivex::SetMessageHandler({});
+    }
+
     void windowAndDialogsTakeTheDarkSchemeAndTheirHelp() {
         QVERIFY(CRegistry::Write("General", "ColorScheme", 0, CRegistry::TYPE_INT) == 1);
         lumivex::CQorDialog reference(1);
