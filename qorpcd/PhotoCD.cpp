@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -167,8 +166,9 @@ int CPhotoCD::Read(const ManagerPtr& manager, CImage* image, const fs::path& pat
     image->SetSourceType(SourceTypeInt24);
     image->SetOrgFileName(path);
     image->SetOrgFileFormat("Photo CD");
-    image->SetSaveableFormat(true);
-    image->SetSaveableFile(::access(path.c_str(), W_OK) == 0);
+    // Nothing writes Photo CD files: a save or a batch result takes another format.
+    image->SetSaveableFormat(false);
+    image->SetSaveableFile(false);
     image->AllocLevel();
     for (int c = 0; c < 3; ++c) (void)image->SetLevel(c, 0.0, 255.0, 1.0);
     image->SetOwnLevel(true);

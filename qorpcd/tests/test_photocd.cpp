@@ -95,6 +95,8 @@ TEST_F(PhotoCdFiles, PlainResolutionsMatchImageMagicksDecode) {
         EXPECT_EQ(image.GetPlanes(), 3);
         EXPECT_EQ(image.GetWidth(), row.width);
         EXPECT_EQ(image.GetHeight(), row.height);
+        // No writer makes Photo CD files: Save and the batches must take another format.
+        EXPECT_FALSE(image.IsSaveableFormat());
         int w = 0, h = 0;
         const std::string expect =
             PpmPixels(ReadBytes(*dir_ / (std::string(row.name) + "." + std::to_string(row.resolution) + ".ppm")), w, h);

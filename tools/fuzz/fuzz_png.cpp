@@ -1,4 +1,5 @@
-// The PNG reader on any bytes: the header alone and the whole image.
+// The PNG reader on any bytes: the header alone, the whole image and its
+// transparency.
 #include "FuzzSupport.h"
 
 #include "qorpng/Png.h"
@@ -17,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)CPng::ReadHeader(&header, path);  // every code is an answer
     CImage whole;
     (void)CPng::Read(manager, &whole, path);
+    CPng::Extras extras;
+    (void)CPng::ReadExtras(path, extras);
     return 0;
 }

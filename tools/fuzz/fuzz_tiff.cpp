@@ -1,5 +1,5 @@
-// The TIFF reader on any bytes: the header alone, the whole first image and
-// the reduced preview.
+// The TIFF reader on any bytes: the header alone, the whole first image, the
+// reduced preview and what the file holds beyond the first image.
 #include "FuzzSupport.h"
 
 #include "qortif/Tiff.h"
@@ -20,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)CTiff::Read(manager, &whole, path);
     CImage preview;
     (void)CTiff::ReadViewImage(manager, &preview, path, (choice >> 1) & 1, (choice & 2) ? 0.5 : 3.0);
+    CTiff::Extras extras;
+    (void)CTiff::ReadExtras(path, extras);
     return 0;
 }
