@@ -21,7 +21,7 @@ import numpy as np
 from astropy.io import fits
 from astropy.wcs import WCS
 
-from program_driver import DriveError, Program, fail
+from program_driver import CommandRecord, DriveError, Program, fail, menu, save_in_place
 
 W, H = 48, 32
 STAR = (5, 5)  # numpy (row, column)
@@ -76,55 +76,6 @@ def check_follows(step, before_wcs, after_wcs, source_rows, source_columns):
     return worst
 
 
-class Commands:
-    """The program's command record (LUMIVEX_COMMAND_REPORT)."""
-
-    def __init__(self, path):
-        self.path = path
-
-    def taken(self):
-        if not os.path.exists(self.path):
-            return []
-        with open(self.path) as f:
-            return [int(line) for line in f.read().split()]
-
-
-def menu(p, commands, keys, command):
-    """Opens the image menu with Alt+I and walks it with the access keys,
-    each pressed once the menu or submenu it is meant for shows, until the
-    record names the command; then waits until the menus are gone and the
-    picture has changed and settled, so that the next key reaches the image
-    window and finds the command done."""
-    p.focus(p.main_window())
-    windows = set(p.all_windows())
-    before = p.settled_screenshot(what="the picture before %r" % keys)
-    count = len(commands.taken())
-    for key in ["alt+i"] + keys[:-1]:
-        shown = set(p.all_windows())
-        p.xdotool("key", "--clearmodifiers", key)
-        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
-            raise DriveError("%s opened no menu" % key)
-    p.xdotool("key", "--clearmodifiers", keys[-1])
-    if not p.poll(lambda: command in commands.taken()[count:], patience=60):
-        raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
-    p.wait_condition(lambda: set(p.all_windows()) <= windows, "the menus closed")
-    p.settled_screenshot(accept=lambda shot: shot.shape != before.shape or np.any(shot != before),
-                         what="the picture after %r" % keys)
-
-
-def save_in_place(p, path):
-    """Ctrl+S with the image window active, Return on every question the
-    save asks, until the file is written."""
-    main = p.main_window()
-    stamp = os.stat(path).st_mtime_ns
-    before = set(p.all_windows())
-    p.keys(main, "ctrl+s")
-    p.answer_until_written(path, stamp, before, p.name(main))
-    if os.stat(path).st_mtime_ns == stamp:
-        raise DriveError("Ctrl+S did not write %s" % path)
-    p.wait_file(path)
-
-
 def main():
     program, work = sys.argv[1], os.path.abspath(sys.argv[2])
     files = work + "-files"
@@ -133,14 +84,14 @@ def main():
     path = os.path.join(files, "solved.fits")
     original = make_image(path)
     _, original_wcs = read(path)
-    commands = Commands(os.path.join(files, "commands.txt"))
+    commands = CommandRecord(os.path.join(files, "commands.txt"))
     os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     p = None
     try:
         p = Program(program, work, [path])
         rows, columns = np.mgrid[0:H, 0:W]
 
-        menu(p, commands, ["i"], 22798)  # 左右反転
+        menu(p, commands, ["alt+i", "i"], 22798)  # 左右反転
         save_in_place(p, path)
         mirrored, mirrored_wcs = read(path)
         if not np.array_equal(mirrored, original[:, ::-1].astype(np.float64)):
@@ -150,7 +101,7 @@ def main():
             raise DriveError("the star of the mirrored file is at %r" % (star,))
         worst_mirror = check_follows("左右反転", original_wcs, mirrored_wcs, rows, W - 1 - columns)
 
-        menu(p, commands, ["o", "c"], 22831)  # 画像回転, 90度(時計回り)
+        menu(p, commands, ["alt+i", "o", "c"], 22831)  # 画像回転, 90度(時計回り)
         save_in_place(p, path)
         turned, turned_wcs = read(path)
         if not np.array_equal(turned, np.rot90(mirrored, -1)):

@@ -481,6 +481,56 @@ class Program:
             time.sleep(0.1)
 
 
+class CommandRecord:
+    """The program's command record (the file LUMIVEX_COMMAND_REPORT names
+    in the program's environment): the ids of the commands taken, in order."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def taken(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path) as f:
+            return [int(line) for line in f.read().split()]
+
+
+def menu(p, commands, keys, command):
+    """Opens a menu with its Alt key (keys[0]) and walks it with the access
+    keys, each pressed once the menu or submenu it is meant for shows, until
+    the record (a CommandRecord) names the command; then waits until the
+    menus are gone and the picture has changed and settled, so that the next
+    key reaches the image window and finds the command done."""
+    p.focus(p.main_window())
+    windows = set(p.all_windows())
+    before = p.settled_screenshot(what="the picture before %r" % keys)
+    count = len(commands.taken())
+    for key in keys[:-1]:
+        shown = set(p.all_windows())
+        p.xdotool("key", "--clearmodifiers", key)
+        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
+            raise DriveError("%s opened no menu" % key)
+    p.xdotool("key", "--clearmodifiers", keys[-1])
+    if not p.poll(lambda: command in commands.taken()[count:], patience=60):
+        raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
+    p.wait_condition(lambda: set(p.all_windows()) <= windows, "the menus closed")
+    p.settled_screenshot(accept=lambda shot: shot.shape != before.shape or np.any(shot != before),
+                         what="the picture after %r" % keys)
+
+
+def save_in_place(p, path):
+    """Ctrl+S with the image window active, Return on every question the
+    save asks, until the file is written."""
+    main = p.main_window()
+    stamp = os.stat(path).st_mtime_ns
+    before = set(p.all_windows())
+    p.keys(main, "ctrl+s")
+    p.answer_until_written(path, stamp, before, p.name(main))
+    if os.stat(path).st_mtime_ns == stamp:
+        raise DriveError("Ctrl+S did not write %s" % path)
+    p.wait_file(path)
+
+
 def reported_boxes(report):
     """The message boxes of a dialog record (the program's
     LUMIVEX_DIALOG_REPORT file), in the order shown; a line still being
