@@ -133,15 +133,20 @@ std::optional<UtcTime> ShotTime(const std::string& stamp, const std::optional<st
     return utc;
 }
 
+// The Exif table of a file whose container carries one; false when it has
+// none or it cannot be read.
+bool ReadFileTable(const std::filesystem::path& path, qorexf::Table& table) {
+    const qorexf::Container kind = qorexf::ContainerOf(path, qorexf::ExtensionList::kMetadataRead);
+    if (kind == qorexf::Container::kNone) return false;
+    lumivex::RandomAccessFile file;
+    return file.Open(path) && qorexf::ReadTable(file, kind, table);
+}
+
 int Read(CImage* image, const std::filesystem::path& path) {
     CHeader* header = image->GetHeader();
     if (header == nullptr) return 0;
-    const qorexf::Container kind = qorexf::ContainerOf(path, qorexf::ExtensionList::kMetadataRead);
-    if (kind == qorexf::Container::kNone) return 0;
-    lumivex::RandomAccessFile file;
-    if (!file.Open(path)) return 0;
     qorexf::Table table;
-    if (!qorexf::ReadTable(file, kind, table)) return 0;
+    if (!ReadFileTable(path, table)) return 0;
 
     std::vector<std::string> cards;
     cards.push_back(Card(format_c("SIMPLE  = %20.20s", "T")));
@@ -210,12 +215,8 @@ int CExif::ExifRead(CImage* image, const std::filesystem::path& path, int flag) 
 
 int CExif::ExifOrientation(const std::filesystem::path& path) {
     try {
-        const qorexf::Container kind = qorexf::ContainerOf(path, qorexf::ExtensionList::kMetadataRead);
-        if (kind == qorexf::Container::kNone) return 0;
-        lumivex::RandomAccessFile file;
-        if (!file.Open(path)) return 0;
         qorexf::Table table;
-        if (!qorexf::ReadTable(file, kind, table)) return 0;
+        if (!ReadFileTable(path, table)) return 0;
         const qorexf::Entry* entry = table.Find(qorexf::kSlotIfd0, kTagOrientation);
         double n = 0, d = 0;
         if (entry == nullptr || !qorexf::Number(*entry, 0, n, d) || d != 1.0) return 0;

@@ -19,12 +19,11 @@ import sys
 import threading
 import time
 
-import numpy as np
 from astropy.io import fits
 
 from check_history_step_after_stack import SETTINGS
-from history_panel import click, has_selected_row, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes, saved_statements
+from history_panel import run_to_row_above_last
+from program_driver import DriveError, Program, fail, reported_boxes, saved_statements
 
 BLUR = {("Dialog\\Blur", "Filter"): "3", ("Dialog\\Blur", "WeightRGB"): "4", ("Dialog\\Blur", "Channel"): "0"}
 
@@ -87,22 +86,8 @@ def main():
 
         os.environ["LUMIVEX_DIALOG_REPORT"] = report
         p = Program(program, os.path.join(work, "second"), [blurred], timeout=240, settings=SETTINGS)
-        window = p.main_window()
-        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the edited file")
-        top, bottom, left, right = selected_row(shot)
-        to_step, _ = run_buttons(shot, (top, bottom, left, right))
-        # The list takes the keyboard with a click on its last row (the
-        # saved file); the Gaussian is the row above it.
-        click(p, window, ((left + right) // 2, (top + bottom) // 2))
-        clicked = p.settled_screenshot(window, what="the list after the click")
-        last = (slice(top, bottom + 1), slice(left, right + 1))
-        p.xdotool("key", "Up")
-        p.settled_screenshot(window, accept=lambda s: not np.array_equal(s[last], clicked[last]),
-                             what="the Gaussian's row")
-        before = set(p.all_windows())
-        click(p, window, to_step)
-        boxes = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION],
-                       patience=120)
+        # The Gaussian is the row above the saved file's.
+        boxes = run_to_row_above_last(p, p.main_window(), "the edited file", patience=120)
         if not p.alive():
             fail("the program ended on the run to the Gaussian step (status %d)" % p.proc.returncode, p)
         if not boxes:

@@ -19,12 +19,10 @@ import os
 import shutil
 import sys
 
-import numpy as np
-
 from check_history_reopen import write_lights
 from check_history_step_after_stack import SETTINGS, stack
-from history_panel import click, has_selected_row, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from history_panel import run_to_row_above_last
+from program_driver import DriveError, Program, fail, reported_boxes
 
 
 def flip_and_save(program, work, source, target):
@@ -62,25 +60,9 @@ def main():
 
         os.environ["LUMIVEX_DIALOG_REPORT"] = report
         p = Program(program, os.path.join(work, "third"), [flipped], timeout=240, settings=SETTINGS)
-        window = p.main_window()
-        shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of the reopened file")
-        top, bottom, left, right = selected_row(shot)
-        # The list takes the keyboard with a click on its last row (the saved
-        # file); the mirror is the row above it.
-        to_step, _ = run_buttons(shot, (top, bottom, left, right))
-        click(p, window, ((left + right) // 2, (top + bottom) // 2))
-        clicked = p.settled_screenshot(window, what="the list after the click")
-        # A row that cannot run again keeps its own colours when selected:
-        # the move shows as the last row's change.
-        last = (slice(top, bottom + 1), slice(left, right + 1))
-        p.xdotool("key", "Up")
-        p.settled_screenshot(window, accept=lambda s: not np.array_equal(s[last], clicked[last]),
-                             what="the mirror's row")
-        before = set(p.all_windows())
-        click(p, window, to_step)
-        # The box opens at once, or nothing happens (the fault this finds).
-        boxes = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION],
-                       patience=60)
+        # The mirror is the row above the saved file's; the box opens at
+        # once, or nothing happens (the fault this finds).
+        boxes = run_to_row_above_last(p, p.main_window(), "the reopened file", patience=60)
         if not boxes:
             fail("the run to the mirror showed no message box", p)
         box = boxes[-1]

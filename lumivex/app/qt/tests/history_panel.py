@@ -71,6 +71,28 @@ def click(p, window, point):
     p.xdotool("mousemove", str(wx + 5), str(wy + 5))
 
 
+def run_to_row_above_last(p, window, what, patience):
+    """Selects the row above the history list's last one (the saved file)
+    with the keyboard and clicks "指定行まで"; the message boxes that came up,
+    after waiting up to patience seconds for one."""
+    shot = p.settled_screenshot(window, accept=has_selected_row, what="the history of %s" % what)
+    top, bottom, left, right = selected_row(shot)
+    to_step, _ = run_buttons(shot, (top, bottom, left, right))
+    # The list takes the keyboard with a click on its last row. A row that
+    # cannot run again keeps its own colours when selected, so the move
+    # shows as the last row's change.
+    click(p, window, ((left + right) // 2, (top + bottom) // 2))
+    clicked = p.settled_screenshot(window, what="the list after the click")
+    last = (slice(top, bottom + 1), slice(left, right + 1))
+    p.xdotool("key", "Up")
+    p.settled_screenshot(window, accept=lambda s: not np.array_equal(s[last], clicked[last]),
+                         what="the row above the last of %s" % what)
+    before = set(p.all_windows())
+    click(p, window, to_step)
+    return p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION],
+                  patience=patience)
+
+
 def pixels(path):
     with fits.open(path) as f:
         return np.array(f[0].data)
