@@ -72,8 +72,8 @@ def answer(p, window, key="Return", patience=5.0):
 
 
 def choose(p, dialog, keys, path, what):
-    """Presses `keys` on the dialog, types `path` into the file dialog they
-    open and presses Enter."""
+    """Presses `keys` (one key, or a tuple pressed in turn) on the dialog,
+    types `path` into the file dialog they open and presses Enter."""
     before = set(p.all_windows())
     # A dialog just given the front back by a closed file dialog may not take
     # the keyboard yet on a loaded machine: the keys are pressed again when
@@ -84,7 +84,7 @@ def choose(p, dialog, keys, path, what):
     own = (p.name(p.main_window()), p.name(dialog))
     chooser = None
     while chooser is None:
-        p.keys(dialog, keys)
+        p.keys(dialog, *(keys if isinstance(keys, tuple) else (keys,)))
         until = time.time() + 15
         while chooser is None and time.time() < until:
             new = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own]
