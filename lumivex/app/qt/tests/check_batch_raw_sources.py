@@ -29,6 +29,7 @@ from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxe
 
 SECTION = "Dialog\\BatchBayerToRgb"
 ASKS_FITS = "FITSで保存してよろしいですか？"
+CHOOSER = "保存先フォルダ："  # the output folder dialog's title
 RGGB = "1"  # the mosaics' layout, as the manual colour filter stores it
 
 
@@ -76,20 +77,24 @@ def main():
             fail("the image did not close", p)
         dialog, sender, _ = open_by_command(p, "menu:ID_BTC_BAYERTORGB", "ベイヤー・RGB変換：バッチ",
                                             "the batch Bayer development dialog")
-        for path in sources:
-            add_file(p, dialog, path)
+        # The output part takes input once a file is listed.
+        add_file(p, dialog, sources[0])
         # "参照(&I)..." shares its mnemonic with "画像生成(&I)：": each Alt+I
         # gives the keyboard to the next of the two, and Space presses the
         # button once it has it (on the group's checked radio it changes
         # nothing); the press is repeated when no folder dialog comes.
         choose(p, dialog, ("alt+i", "space"), out, "the output folder dialog")
+        add_file(p, dialog, sources[1])
         focus_list(p, dialog)
         keep(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch Bayer development dialog"),
              os.path.join(work, "dialog.png"))
         seen = len(reported_boxes(report))
         p.keys(dialog, "Return")
         while True:
-            p.wait_condition(lambda: p.windows(BOX_CAPTION) or dialog not in p.all_windows(), "the run's end")
+            p.wait_condition(lambda: p.windows(BOX_CAPTION) or dialog not in p.all_windows() or p.windows(CHOOSER),
+                             "the run's end")
+            if p.windows(CHOOSER):
+                fail("Return reached \"参照(&I)...\", not OK", p)
             boxes = p.windows(BOX_CAPTION)
             if not boxes:
                 break
@@ -99,9 +104,11 @@ def main():
             texts.append(shown[-1]["text"] if shown else "")
             keep(p.settled_screenshot(boxes[-1], lambda s: s.std() >= 2, "the box"),
                  os.path.join(work, "box%d.png" % len(texts)))
-            answer(p, boxes[-1], "alt+y" if ASKS_FITS in texts[-1] else "Return")
-            if len(texts) > 4:
-                fail("the run keeps showing boxes: %r" % texts, p)
+            # Any other box (a refused write) leaves the dialog open: the
+            # run has failed.
+            if ASKS_FITS not in texts[-1] or len(texts) > 1:
+                fail("the run showed the boxes %r" % texts, p)
+            answer(p, boxes[-1], "alt+y")
         sender.join(30)
         alive = p.alive()
     except DriveError as e:
