@@ -17,7 +17,6 @@ second box); OK again asks again, はい(&Y) replaces out/g.fts with g.fit plus
 
 usage (on a virtual display): check_batch_fresh_image.py LUMIVEX WORKDIR
 """
-import hashlib
 import os
 import shutil
 import sys
@@ -26,7 +25,7 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 SCRIPT = '''import numpy
 import lumivex
@@ -36,11 +35,6 @@ import lumivex
 def plus_seven(image):
     return lumivex.Image.fromarray((numpy.asarray(image.ToArray()) + 7).astype("float32"))
 '''
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
 
 
 def pixels(path):

@@ -14,7 +14,6 @@ usage (on a virtual display): check_batch_interpreter.py LUMIVEX SAMPLE WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits

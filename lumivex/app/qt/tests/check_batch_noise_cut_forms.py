@@ -11,7 +11,6 @@ ends the program, its file as it was.
 
 usage (on a virtual display): check_batch_noise_cut_forms.py LUMIVEX WORKDIR
 """
-import hashlib
 import os
 import shutil
 import sys
@@ -22,14 +21,9 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import ended, keep, open_by_command, run
-from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, saved_statements
 
 HOT = (10, 12)  # (x, y), on a red site of RGGB
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
 
 
 def quit_unasked(p):

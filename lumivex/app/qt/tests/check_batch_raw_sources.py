@@ -15,7 +15,6 @@ box's text is read from the program's dialog record (LUMIVEX_DIALOG_REPORT).
 usage (on a virtual display):
   check_batch_raw_sources.py LUMIVEX MAKE_DNG MAKE_NEF RAW_BATCH_ORACLE WORKDIR
 """
-import hashlib
 import os
 import shutil
 import subprocess
@@ -25,17 +24,12 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, reported_boxes
 
 SECTION = "Dialog\\BatchBayerToRgb"
 ASKS_FITS = "FITSで保存してよろしいですか？"
 CHOOSER = "保存先フォルダ："  # the output folder dialog's title
 RGGB = "1"  # the mosaics' layout, as the manual colour filter stores it
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
 
 
 def made(script, folder):

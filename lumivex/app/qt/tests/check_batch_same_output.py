@@ -9,7 +9,6 @@ output folder empty and both sources as they were, and Escape closes it.
 
 usage (on a virtual display): check_batch_same_output.py LUMIVEX WORKDIR
 """
-import hashlib
 import os
 import shutil
 import sys
@@ -18,12 +17,7 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
-from program_driver import BOX_CAPTION, DriveError, Program, fail
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 
 def main():

@@ -15,20 +15,14 @@ bytes. Each run then ends without another question.
 
 usage (on a virtual display): check_close_changed.py LUMIVEX SAMPLE WORKDIR
 """
-import hashlib
 import os
 import shutil
 import sys
 
 from history_panel import first_row, press, run_buttons, selected_row
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 SETTINGS = {("Dialog\\Sidebar", "InitialFolder"): "ヒストリー"}
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
 
 
 def close_asks_twice(p, window, what):

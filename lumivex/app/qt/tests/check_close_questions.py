@@ -10,18 +10,12 @@ with status 0 and no file written.
 
 usage (on a virtual display): check_close_questions.py LUMIVEX SAMPLE WORKDIR
 """
-import hashlib
 import os
 import shutil
 import sys
 import time
 
-from program_driver import BOX_CAPTION, DriveError, Program, fail
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha1(f.read()).hexdigest()
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 
 def answer(p, key, what):

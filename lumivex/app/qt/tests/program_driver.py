@@ -7,6 +7,7 @@ and is known to be up once it has written its first screenshot
 (LUMIVEX_SCREENSHOT), which it does when the first image shows.
 """
 import glob
+import hashlib
 import json
 import os
 import shutil
@@ -39,6 +40,12 @@ PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 # conditions, and only a run that is really stuck reaches this deadline (the
 # tests' own limits lie above it).
 MIN_DEADLINE = 300
+
+
+def digest(path):
+    """The SHA-1 of a file's bytes: whether a run left the file as it was."""
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
 
 
 def fail(message, p=None):
