@@ -21,7 +21,7 @@ import numpy as np
 from astropy.io import fits
 from astropy.wcs import WCS
 
-from program_driver import CommandRecord, DriveError, Program, fail, menu, save_in_place
+from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, fail, menu, save_in_place
 
 W, H = 48, 32
 STAR = (5, 5)  # numpy (row, column)
@@ -91,7 +91,7 @@ def main():
         p = Program(program, work, [path])
         rows, columns = np.mgrid[0:H, 0:W]
 
-        menu(p, commands, ["alt+i", "i"], 22798)  # 左右反転
+        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
         save_in_place(p, path)
         mirrored, mirrored_wcs = read(path)
         if not np.array_equal(mirrored, original[:, ::-1].astype(np.float64)):

@@ -16,7 +16,7 @@ import time
 import numpy as np
 import tifffile
 
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from program_driver import BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, fail, menu, reported_boxes
 
 
 def main():
@@ -30,14 +30,13 @@ def main():
         original = f.read()
     report = os.path.join(work, "dialogs.jsonl")
     os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    commands = CommandRecord(os.path.join(work, "commands.txt"))
+    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     p = None
     try:
         p = Program(program, os.path.join(work, "run"), [path])
         window = p.main_window()
-        while p.command("menu:ID_MIRROR") != b"1\n":
-            if time.time() > p.deadline:
-                fail("左右反転 was refused", p)
-            time.sleep(0.2)
+        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
 
         # The flip may still be at work and the key go unheeded: pressed
         # again after a while, as a person would (a press that reaches the

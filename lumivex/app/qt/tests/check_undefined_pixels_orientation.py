@@ -27,14 +27,14 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import CommandRecord, DriveError, Program, fail, menu, save_in_place
+from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, fail, menu, save_in_place
 
 FITS_SHAPE = (24, 40)  # rows, columns
 HOLES = [(0, 0), (5, 7), (11, 39), (23, 18)]
 BLANK = -32768
 JPEG_SIZE = (64, 40)  # stored width, height
 ORIENTATION = 6
-MIRROR, INVERT = 22798, 22810  # 左右反転, 反転
+INVERT = 22810  # 階調 → 反転
 
 
 def make_fits(path):
@@ -127,7 +127,7 @@ def main():
         original = make_fits(fits_path)
         # The user's FITS depth is 16-bit integers: a save back (without a
         # dialog) writes it.
-        run(program, os.path.join(work, "fits-run"), fits_path, ["alt+i", "i"], MIRROR,
+        run(program, os.path.join(work, "fits-run"), fits_path, ["alt+i", "i"], ID_MIRROR,
             {("IO", "SaveFitsBitsPixel"): "16"})
         saved = read_fits(fits_path)
         want = original[:, ::-1]

@@ -27,6 +27,7 @@ import check_saved_history  # noqa: E402
 
 # The message boxes' caption.
 BOX_CAPTION = "ルミベクス"
+ID_MIRROR = 22798  # 左右反転, the image menu's access key I
 
 
 class DriveError(Exception):
