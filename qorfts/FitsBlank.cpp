@@ -285,7 +285,6 @@ bool HasBlankPixels(const CImage& image) {
 }
 
 int ReadBlanksAsNaN(CImage* image) {
-    if (!HasBlankPixels(*image)) return FitsResult::kOk;
     const std::int64_t blank = *BlankValue(*image->GetHeader());
     try {
         switch (image->GetBitsPixel()) {

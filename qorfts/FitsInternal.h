@@ -50,11 +50,11 @@ std::optional<std::int64_t> BlankValue(const CHeader& header);
 bool BlankFitsType(std::int64_t value, ImageDataType type) noexcept;
 // Whether an integer image holds a pixel of its header's BLANK value.
 bool HasBlankPixels(const CImage& image);
-// An integer image with pixels of its header's BLANK value becomes a real
-// image of the same stored values (-32 for 8 and 16 bits, -64 for 32, which
-// hold every stored value exactly; BSCALE and BZERO stay), with NaN for
-// those pixels; any other image stays as it is. kOk, or kNoMemory with the
-// image unchanged.
+// An integer image with pixels of its header's BLANK value (HasBlankPixels
+// has found them: the scan is not repeated) becomes a real image of the same
+// stored values (-32 for 8 and 16 bits, -64 for 32, which hold every stored
+// value exactly; BSCALE and BZERO stay), with NaN for those pixels. kOk, or
+// kNoMemory with the image unchanged.
 int ReadBlanksAsNaN(CImage* image);
 
 // Bytes of one element for the byte-order reversal: 2, 4, 8; 0 for types

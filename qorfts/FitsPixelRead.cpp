@@ -325,8 +325,10 @@ int CFits::ReadViewImage(const ManagerPtr& manager, CImage* image, const std::fi
     (void)file.Close();
 
     image->SetSigned(isSigned != 0);
-    rc = lumivex::fits::ReadBlanksAsNaN(image);
-    if (rc != 0) return rc;
+    if (lumivex::fits::HasBlankPixels(*image)) {
+        rc = lumivex::fits::ReadBlanksAsNaN(image);
+        if (rc != 0) return rc;
+    }
     try {
         image->AllocLevel();
         if (!SetLumivexLevel(image) && !SetSpecialLevel(image)) image->SetDefaultLevel();
