@@ -83,11 +83,11 @@ int OwnFileDepth(const CImage* image, const std::string& path) {
     return header.GetSourceType();
 }
 
-Level SaveBackLevel(const CImage* image, const std::string& path, ImageDataType target, Level rendering) {
+Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering) {
     if (target != DataTypeInt8 && target != DataTypeInt16) return rendering;
     // A file of real samples holds values between the integers; a depth that
     // cuts them off keeps nothing of the data, so its values are rendered.
-    if (OwnFileDepth(image, path) <= 0) return rendering;
+    if (ownDepth <= 0) return rendering;
     if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return rendering;
     const double top = target == DataTypeInt8 ? 255.0 : 65535.0;
     try {
@@ -133,8 +133,7 @@ std::string DepthText(int sourceType) {
 
 }  // namespace
 
-bool AcceptSaveLoss(const CImage* image, const std::string& path, int writtenDepth, WaitCursor* cursor) {
-    const int own = OwnFileDepth(image, path);
+bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor) {
     if (own == 0) return true;
     std::vector<std::string> losses;
     if (!DepthHolds(writtenDepth, own))
@@ -177,7 +176,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWrite
     const int compress = param->m_nTiffCompress, order = param->m_nTiffByteOrder;
     const auto target = static_cast<ImageDataType>(param->m_nTiffBitsPixel);
     return OptionSetWrite(
-        image, path, param, target, SaveBackLevel(image, path, target, Level::Cooked),
+        image, path, param, target, SaveBackLevel(image, OwnFileDepth(image, path), target, Level::Cooked),
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
 }
@@ -185,14 +184,16 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWrite
 int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int showDialog) {
     if (!IsUsable(image, path)) return 0;
     int bits = 8, compress = 0, order = 0;
+    // The file's header is read once per save: the dialog's depth, the loss
+    // question and the conversion level all take it from here.
+    const int own = OwnFileDepth(image, path);
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        const int own = OwnFileDepth(image, path);
         lumivex::SaveTiffChoice c{IsEightOrSixteen(own) ? own : ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
                                   ReadIntIn("SaveTiffCompress", 0, IsTiffCompress),
                                   ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
         if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
-        if (!AcceptSaveLoss(image, path, c.bitsPixel, nullptr)) return 0;
+        if (!AcceptSaveLoss(own, path, c.bitsPixel, nullptr)) return 0;
         StoreInt("SaveTiffBitsPixel", c.bitsPixel);
         StoreInt("SaveTiffCompress", c.compress);
         StoreInt("SaveTiffByteOrder", c.byteOrder);
@@ -210,7 +211,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     ImageDataType target = DataTypeNone;
     if (bits != OwnTiffType(image) && IsSourceType(bits)) target = lumivex::DataTypeOfSourceType(bits);
     return PlainWrite(
-        image, path, target, SaveBackLevel(image, path, target, CZylImageIO::GetBitsLevel(image)),
+        image, path, target, SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image)),
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
 }
@@ -223,7 +224,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteP
     const int bits = param->m_nPngBitsPixel;
     const auto target = static_cast<ImageDataType>(bits);
     return OptionSetWrite(
-        image, path, param, target, SaveBackLevel(image, path, target, Level::Cooked),
+        image, path, param, target, SaveBackLevel(image, OwnFileDepth(image, path), target, Level::Cooked),
         [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }
@@ -233,13 +234,15 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     int compression = ReadInt("SavePngCompression", 5);
     int interlace = 0;
     ImageDataType target = DataTypeInt8;
+    // The file's header is read once per save: the dialog's depth, the loss
+    // question and the conversion level all take it from here.
+    const int own = OwnFileDepth(image, path);
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        const int own = OwnFileDepth(image, path);
         const int bits16 = IsEightOrSixteen(own) ? (own == 16 ? 1 : 0) : (ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0);
         lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0), bits16};
         if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
-        if (!AcceptSaveLoss(image, path, c.bits16 ? 16 : 8, nullptr)) return 0;
+        if (!AcceptSaveLoss(own, path, c.bits16 ? 16 : 8, nullptr)) return 0;
         StoreInt("SavePngCompression", c.compression);
         StoreFlag("SavePngInterlace", c.interlace);
         StoreInt("SavePngBitDepth", c.bits16 ? 1 : 0);
@@ -256,7 +259,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     }
     const int level = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(
-        image, path, target, SaveBackLevel(image, path, target, CZylImageIO::GetBitsLevel(image)),
+        image, path, target, SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image)),
         [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }

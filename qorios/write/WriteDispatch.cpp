@@ -127,7 +127,7 @@ int CZylImageIO::SetWriteImageParam(CZylImage* image, const std::string& path, C
 int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
-    lumivex::SaveFitsChoice choice{FirstFitsType(image, path)};
+    lumivex::SaveFitsChoice choice{FirstFitsType(image, OwnFileDepth(image, path))};
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
@@ -342,9 +342,11 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     if (!IsUsable(image, path)) return 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        lumivex::SaveFitsChoice choice{FirstFitsType(image, path)};
+        // One header read serves the dialog's first type and the loss question.
+        const int own = OwnFileDepth(image, path);
+        lumivex::SaveFitsChoice choice{FirstFitsType(image, own)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
-        if (!AcceptSaveLoss(image, path, choice.bitsPixel, nullptr)) return 0;
+        if (!AcceptSaveLoss(own, path, choice.bitsPixel, nullptr)) return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }

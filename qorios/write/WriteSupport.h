@@ -140,19 +140,21 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // user's file keeps its depth; a save to a new name keeps the defaults.
 int OwnFileDepth(const CImage* image, const std::string& path);
 
-// The conversion level of a TIFF or PNG save of `target`. A save back onto
+// The conversion level of a TIFF or PNG save of `target`, given the file's
+// depth as OwnFileDepth reports it. A save back onto
 // the image's own file that came from integer samples, in an integer depth
 // that holds every stored value, writes the values themselves (the raw
 // conversion a FITS save makes), so that the file keeps its data; a save to
 // another file, values beyond the depth, and a scaled image get `rendering`.
-Level SaveBackLevel(const CImage* image, const std::string& path, ImageDataType target, Level rendering);
+Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering);
 
 // Before a save of `writtenDepth` (a source-type code) replaces the image's
-// own file with less than that file holds now (a narrower depth, its alpha
-// plane or transparency, its later pages), the user is asked, with each
-// loss named and No the default. True to write: the target is another file,
-// nothing is lost, or the user said Yes.
-bool AcceptSaveLoss(const CImage* image, const std::string& path, int writtenDepth, WaitCursor* cursor);
+// own file, of `own` as OwnFileDepth reports it, with less than that file
+// holds now (a narrower depth, its alpha plane or transparency, its later
+// pages), the user is asked, with each loss named and No the default. True
+// to write: the target is another file (`own` 0), nothing is lost, or the
+// user said Yes.
+bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor);
 
 inline ImageDataType StoredFitsType(const CImage* image) {
     const int own = image->GetBitsPixel();
@@ -163,10 +165,10 @@ inline ImageDataType StoredFitsType(const CImage* image) {
 // The FITS dialog's first type: the stored choice (else the image's own,
 // a real type for a processed image, which loses nothing of a file of any
 // depth); on a save back to its file an integer choice narrower than the
-// integer type the file holds starts at the file's type instead.
-inline ImageDataType FirstFitsType(const CImage* image, const std::string& path) {
+// integer type the file holds (`own`, as OwnFileDepth reports it) starts at
+// the file's type instead.
+inline ImageDataType FirstFitsType(const CImage* image, int own) {
     const ImageDataType stored = StoredFitsType(image);
-    const int own = OwnFileDepth(image, path);
     if (own == 0) return stored;
     const int file = static_cast<int>(lumivex::DataTypeOfSourceType(own));
     const int chosen = static_cast<int>(stored);
