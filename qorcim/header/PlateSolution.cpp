@@ -506,13 +506,12 @@ Follow MoveSolution(CHeader& header, const PixelMap& f, int width, int height, s
     for (int i = 0; i < 2; ++i) finite = finite && std::isfinite(f.t[i]);
     if (!finite) return RemoveSolution(header, operation, "the move cannot be undone");
 
-    CHeader work(header);
     if (IsIdentity(f)) {
         // Nothing moved: the cards stay as they were written.
-        SetImageSize(work, width, height);
-        header = std::move(work);
+        SetImageSize(header, width, height);
         return Follow::Unchanged;
     }
+    CHeader work(header);
     if (DeleteCards(work, IsDssKeyword))
         Note(work, "DSS plate model removed (" + std::string(operation) + "): it does not follow moved pixels");
     const Matrix inv = Inverse(f, det);

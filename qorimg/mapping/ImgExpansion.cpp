@@ -1,7 +1,7 @@
 // The planetary map projection and its rotation helpers.
 #include "qorimg/ImgMapping.h"
 
-#include "qorcim/PlateSolution.h"
+#include "../geometry/GeometrySupport.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgSupport.h"
 
@@ -245,10 +245,7 @@ void CImgExpansion::Do(CZylImage* source, double center_x, double center_y, doub
         }
     }
     ShowProgressEnd();
-    if (CHeader* header = GetHeader()) {
-        if (const CHeader* from = source->GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
-        (void)lumivex::wcs::RemoveSolution(*header, "planetary_projection",
-                                           "a map of longitude and latitude is no plate");
-    }
+    lumivex::img::geometry::DropSolution(*this, *source, "planetary_projection",
+                                         "a map of longitude and latitude is no plate");
     record.commit();
 }

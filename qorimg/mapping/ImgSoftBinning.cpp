@@ -3,8 +3,8 @@
 #include "qorimg/ImgMapping.h"
 
 #include "../bitmap/HalideBuffers.h"
+#include "../geometry/GeometrySupport.h"
 #include "qorcim/ImageHistoryCommitter.h"
-#include "qorcim/PlateSolution.h"
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ResampleKernels.h"
 
@@ -57,13 +57,8 @@ int CImgSoftBinning::Do(int x, int y, int ceiling, int update_level, CZylImage* 
     };
     // A sum stands where the middle of its block was.
     const auto followPixels = [&] {
-        lumivex::wcs::PixelMap map;
-        map.m[0][0] = x, map.m[1][1] = y;
-        map.t[0] = (x - 1) * 0.5, map.t[1] = (y - 1) * 0.5;
-        CHeader* header = GetHeader();
-        if (!header) return;
-        if (const CHeader* from = source->GetHeader()) lumivex::wcs::TakeSolution(*header, *from);
-        (void)lumivex::wcs::FollowPixels(*header, map, H, nw, nh, "soft_binning");
+        lumivex::img::geometry::FollowPixels(
+            *this, *source, lumivex::img::geometry::Map(x, 0, 0, y, (x - 1) * 0.5, (y - 1) * 0.5), "soft_binning");
     };
 
     bool done = false;
