@@ -71,10 +71,6 @@ public:
     // trunc(sigma x 2.8 + 1) when that is at least 2, else 1 (NaN and
     // negative sigmas give 1).
     static int GetGaussian_nR(double sigma) noexcept;
-    // Whether the Gaussian of sigma fits a matrix: false when its nR would
-    // exceed the largest radius whose element count fits an int (sigma
-    // above about 8274, or infinite), where GetGaussian_nR holds it there.
-    static bool GaussianFits(double sigma) noexcept;
 
     // The builders return 1 (MakeMask and MakeCFAMask return counts).
     // exp(d^2 / (-2 sigma^2)) normalised; sigma 0 gives the identity.

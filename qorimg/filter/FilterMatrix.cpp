@@ -124,11 +124,6 @@ void CFilterMatrix::RequireSize(const char* what, double value, double largest) 
     throw std::length_error(text);
 }
 
-bool CFilterMatrix::GaussianFits(double sigma) noexcept {
-    // NaN compares false and gives nR 1, as in GetGaussian_nR.
-    return !(std::trunc(sigma * 2.8 + 1.0) > double(kMaxRadius));
-}
-
 int CFilterMatrix::GetGaussian_nR(double sigma) noexcept {
     const double n = std::trunc(sigma * 2.8 + 1.0);
     if (!(n >= 2.0)) return 1;

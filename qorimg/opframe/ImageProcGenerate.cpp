@@ -103,16 +103,11 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
             continue;
         }
         const auto derived = context ? context->migrate(sourceFlow) : nullptr;
-        ImageProcExecuteContext* used = derived.get();
+        LocalContext c(*sourceFlow, derived.get());
         // A source replayed in a context of its own still tells the caller
         // which step stopped it.
-        ImageProcExecuteContext local;
-        if (!used && context) {
-            (void)local.setup(*sourceFlow);
-            local.share_failed_step(*context);
-            used = &local;
-        }
-        images.push_back(generate(*sourceFlow, used));
+        if (!derived && context) c.local.share_failed_step(*context);
+        images.push_back(generate(*sourceFlow, c.used));
     }
     return images;
 }

@@ -27,10 +27,7 @@ inline void require_sizes(const ImageParameters& params, std::initializer_list<c
         const ImageParameterValue& value = params.get(name);
         const std::string what = std::string("argument '") + name + "'";
         if (value.is_numeric()) {
-            const double v = value.is_float()  ? value.get_float()
-                             : value.is_uint() ? double(value.get_uint())
-                                               : double(value.get_int());
-            CFilterMatrix::RequireSize(what.c_str(), v, largest);
+            CFilterMatrix::RequireSize(what.c_str(), value.as_float64(), largest);
         } else if (value.is_numeric_array()) {
             for (double v : value.as_float64_array()) CFilterMatrix::RequireSize(what.c_str(), v, largest);
         }
