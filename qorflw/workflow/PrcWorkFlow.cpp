@@ -318,11 +318,15 @@ void StepRunFailed(int step, const std::string& cmd) {
 
 // The image as a step began it, for a step that sets no undo copy aside
 // (one of the kinds that keep none, or a run without undo): a step that
-// throws half-way has then still an image to go back to.
-// Without the memory for the copy the step does not run.
+// throws half-way has then still an image to go back to. The copy is only
+// that safety: without the memory for it the step runs as it always did.
 CPrcWorkFlow::ImagePtr CopyBeforeStep(const CPrcWorkFlow::ImagePtr& work) {
     auto copy = std::make_shared<CZylImage>();
-    if (work && !work->IsEmpty() && !copy->CopyImage(*work, {}, nullptr)) throw std::bad_alloc();
+    try {
+        if (work && !work->IsEmpty() && !copy->CopyImage(*work, {}, nullptr)) copy->Empty();
+    } catch (const std::exception&) {
+        copy->Empty();
+    }
     return copy;
 }
 
