@@ -89,6 +89,12 @@ QORCIM_EXPORT Follow FollowPixels(CHeader& header, const PixelMap& image, int so
 // solution cards, as a result copied from its source does.
 QORCIM_EXPORT void TakeSolution(CHeader& header, const CHeader& source);
 
+// True when the header holds a card of a solution.
+QORCIM_EXPORT bool HasSolution(const CHeader& header);
+
+// True when the two headers hold the same solution cards (or none).
+QORCIM_EXPORT bool SameSolution(const CHeader& a, const CHeader& b);
+
 // Removes the solution, with the HISTORY card "Plate solution removed
 // (<operation>): <reason>" (cut to the card).
 QORCIM_EXPORT Follow RemoveSolution(CHeader& header, std::string_view operation, std::string_view reason);

@@ -408,12 +408,6 @@ bool Describes(const CHeader& h, char alt) {
     return alt == ' ' && (Has(h, "CROTA2") || Has(h, "CROTA1"));
 }
 
-bool HasSolution(const CHeader& h) {
-    for (int i = 0; i < h.GetCount(); ++i)
-        if (IsSolutionKeyword(h.GetAt(i))) return true;
-    return false;
-}
-
 // One note for one removal: a pass run again over the same result does not
 // repeat it.
 void Note(CHeader& h, const std::string& text) {
@@ -555,6 +549,14 @@ void TakeSolution(CHeader& header, const CHeader& source) {
     (void)DeleteCards(header, [](std::string_view kw) { return IsSolutionKeyword(kw); });
     for (const std::string& card : wanted) header.Add(card);
 }
+
+bool HasSolution(const CHeader& h) {
+    for (int i = 0; i < h.GetCount(); ++i)
+        if (IsSolutionKeyword(h.GetAt(i))) return true;
+    return false;
+}
+
+bool SameSolution(const CHeader& a, const CHeader& b) { return &a == &b || SolutionCards(a) == SolutionCards(b); }
 
 Follow RemoveSolution(CHeader& header, std::string_view operation, std::string_view reason) {
     if (!DeleteCards(header, [](std::string_view kw) { return IsSolutionKeyword(kw); })) return Follow::Unchanged;

@@ -1,6 +1,7 @@
 // The mosaic of a base image and a shifted, turned second image.
 #include "qorimg/ImgMosaic.h"
 
+#include "../geometry/GeometrySupport.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
 #include "qorimg/ImgSupport.h"
 
@@ -136,5 +137,10 @@ void CImgMosaic::Do(CZylImage* base_image, int base_x, int base_y, CZylImage* se
         for (int y = top; y < bottom; ++y) row(y);
     }
     ShowProgressEnd();
+    // The base image's pixel (x, y) lies at (x + base_x, y + base_y) of the
+    // canvas: its solution moves with it. The second image is placed to
+    // match the base, so the one solution holds for both.
+    lumivex::img::geometry::FollowPixels(*this, *base_image, lumivex::img::geometry::Map(1, 0, 0, 1, -base_x, -base_y),
+                                         "mosaic");
     record.commit();
 }

@@ -3,6 +3,7 @@
 // four result lines, and the post gamma. One thread runs it all.
 #include "../levels/LevelFrame.h"
 #include "qorcim/ImageParameters.h"
+#include "qorcim/PlateSolution.h"
 #include "qorimg/ImgLevels.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
 
@@ -544,6 +545,15 @@ int CImgHoneyCombToRgb::Do(tagHoneyCombStruct a, int progress) {
     if (!failed && a.use_post_gamma && !GammaCorrect(this, &a)) failed = true;
     ShowProgressEnd();
     if (failed) return 0;
+    // Result line k shows mosaic line max(top, N0) + k: the cut margins, and
+    // a first band that starts one line lower for the patterns that begin
+    // with green, move the pixels and their plate solution.
+    const int first = std::max(top, N0);
+    if (CHeader* header = GetHeader(); header && (left > 0 || first > 0)) {
+        lumivex::wcs::PixelMap map;
+        map.t[0] = left, map.t[1] = first;
+        (void)lumivex::wcs::FollowPixels(*header, map, H, GetWidth(), GetHeight(), "honeycomb_to_rgb");
+    }
     if (IsHoneyCombImage()) SetHoneyCombImage(false);
     return 1;
 }

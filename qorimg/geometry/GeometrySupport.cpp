@@ -46,6 +46,15 @@ void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, c
     (void)lumivex::wcs::RemoveSolution(*header, operation, reason);
 }
 
+void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source) {
+    CHeader* header = result.GetHeader();
+    const CHeader* from = source.GetHeader();
+    // A source without a solution is a window cut out of the image the
+    // result was made from, in the result's own places.
+    if (!header || !from || !lumivex::wcs::HasSolution(*from) || lumivex::wcs::SameSolution(*header, *from)) return;
+    (void)lumivex::wcs::RemoveSolution(*header, "selection", "the operation moved the selected pixels only");
+}
+
 lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty) {
     lumivex::wcs::PixelMap map;
     map.m[0][0] = m00, map.m[0][1] = m01, map.m[1][0] = m10, map.m[1][1] = m11;

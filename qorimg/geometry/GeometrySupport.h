@@ -38,6 +38,10 @@ lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, doubl
 // For moves that no solution can follow: the destination's solution goes,
 // with a HISTORY card that gives the reason.
 void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason);
+// After a blend that gave part of the result back the source's pixels, in
+// their places: when the operation had moved the solution, the result holds
+// pixels of two placements that no one solution describes, and it goes.
+void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source);
 
 // Read-only rows of one image pinned until the object ends; repeated requests
 // for the same row give the same address.

@@ -6,6 +6,8 @@
 // the run as that unprocessed image.
 #include "platform/FileNameCheck.h"
 
+#include "../geometry/GeometrySupport.h"
+
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
@@ -120,8 +122,11 @@ bool ImageProcSpecificationManager::apply_post_process(CZylImage* result, CZylIm
     // outside it, so the source's pixels go there; in place they are there
     // already and are copied onto themselves.
     if (!context->mask_image() && processing->selection_blur() <= 0 && !processing->is_selection_reversed() &&
-        result->GetBitsPixel() == DataTypeReal32 && source->GetBitsPixel() == DataTypeReal32)
+        result->GetBitsPixel() == DataTypeReal32 && source->GetBitsPixel() == DataTypeReal32) {
         CopyOutside(result, source, rect);
+        if (rect.left > 0 || rect.top > 0 || rect.right < result->GetWidth() || rect.bottom < result->GetHeight())
+            img::geometry::DropPartlyMovedSolution(*result, *source);
+    }
     return true;
 }
 

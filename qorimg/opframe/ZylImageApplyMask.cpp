@@ -6,6 +6,7 @@
 // image's level window of plane 0 as floats; not reversed S + w (P - S),
 // reversed P + w (S - P). A mask whose window is empty (m0 == m1) blends
 // nothing on any path; the kernel would read such a window as a step.
+#include "../geometry/GeometrySupport.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/Kernels.h"
 #include "qorimg/GeometryKernels.h"
@@ -153,6 +154,12 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
     ShowProgressInit(showProgress, kApplyMaskCaption, bottom - top);
     const int srcPlanes = source->GetPlanes();
     const bool selReverse = selection->m_bReverse != 0;
+    // A blend that gives any pixel (part of) its source value back leaves
+    // no one plate solution for an operation that moved the pixels.
+    bool mixed = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
+    if (hasLines && !selectionMask)
+        for (int y = top; y < bottom && !mixed; ++y)
+            for (int x = left; x < right && !mixed; ++x) mixed = (selection->GetBool(y, x) != 0) == selReverse;
     if (!maskImage) {
         for (int p = 0; p < GetPlanes(); ++p) {
             const int q = std::min(p, srcPlanes - 1);
@@ -233,6 +240,7 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
             ApplyMask_Do0(source, maskImage.get(), left, right, top, bottom, reverse);
         }
     }
+    if (mixed) lumivex::img::geometry::DropPartlyMovedSolution(*this, *source);
     ShowProgressEnd();
     return 1;
 }

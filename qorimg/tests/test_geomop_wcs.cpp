@@ -13,13 +13,20 @@
 #include "ZylTestSupport.h"
 #include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
+#include "qorimg/ImageMask.h"
+#include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgBayerToRgb.h"
 #include "qorimg/ImgGeometry.h"
+#include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ImgMapping.h"
+#include "qorimg/ImgMosaic.h"
+#include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,10 +123,15 @@ constexpr double kExact = 0.01;    // arcseconds on the sky
 constexpr double kExactPx = 1e-6;  // pixels, the inverse distortion's leftover
 constexpr double kRamp = 0.2;      // the normalised a = -0.1 cubic bends a ramp
 constexpr double kRampPx = 1e-3;
+// The honeycomb development's stencils place a pixel's content up to a
+// quarter pixel from its grid position (uncut as well): the rows allow
+// that, while a move left out is a whole pixel or more.
+constexpr double kStencil = 0.35;
+constexpr double kStencilPx = 5e-3;
 
 struct Operation {
     const char* name;
-    bool removes;  // the move cannot be followed
+    const char* removedBy;  // the operation the note names where the move cannot be followed
     std::function<std::unique_ptr<CZylImage>(CZylImage& src)> run;
     double arcsec = kExact;
     double px = kExactPx;
@@ -173,75 +185,228 @@ std::unique_ptr<CZylImage> RoundUp(CZylImage& src) {
     return out;
 }
 
+// The honeycomb development (brightness) of the source's columns, of its
+// rows and of ones: it is linear in the mosaic's values, so the first two
+// over the third give the position each pixel shows.
+std::unique_ptr<CZylImage> Honeycomb(CZylImage& src, HoneycombCFA cfa, std::array<int, 4> cut) {
+    std::unique_ptr<CImgHoneyCombToRgb> runs[3];
+    for (int k = 0; k < 3; ++k) {
+        runs[k] = std::make_unique<CImgHoneyCombToRgb>();
+        static_cast<CZylImage&>(*runs[k]) =
+            CZylImage(src.VmManager(), DataTypeReal32, src.GetWidth(), src.GetHeight(), 1, 1.0, 0.0, 1);
+        for (int y = 0; y < src.GetHeight(); ++y)
+            for (int x = 0; x < src.GetWidth(); ++x)
+                runs[k]->SetPixelGrayRaw(x, y, k < 2 ? src.GetPixelGrayRaw(x, y, k) : 1.0f, 0);
+        runs[k]->SetLevel(0, -1000.0, 1000.0);
+        *runs[k]->GetHeader() = *src.GetHeader();
+        runs[k]->SetHoneyCombImage(true);
+        tagHoneyCombStruct a;
+        a.cfa = cfa, a.brightness = 1;
+        for (int i = 0; i < 4; ++i) a.cut_exterior[i] = cut[std::size_t(i)];
+        if (runs[k]->Do(a, 0) != 1) return nullptr;
+    }
+    const int w = runs[0]->GetWidth(), h = runs[0]->GetHeight();
+    auto out = std::make_unique<CZylImage>(src.VmManager(), DataTypeReal32, w, h, 3, 1.0, 0.0, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float one = runs[2]->GetPixelGrayRaw(x, y, 0);
+            // Near the mosaic's edges the bands read repeated or missing
+            // lines.
+            bool shown = one > 0.5f;
+            if (shown) {
+                const float sx = runs[0]->GetPixelGrayRaw(x, y, 0) / one, sy = runs[1]->GetPixelGrayRaw(x, y, 0) / one;
+                shown = sx >= 7.0f && sx <= kW - 6.0f && sy >= 7.0f && sy <= kH - 6.0f;
+            }
+            out->SetPixelGrayRaw(x, y, shown ? runs[0]->GetPixelGrayRaw(x, y, 0) / one : 0.0f, 0);
+            out->SetPixelGrayRaw(x, y, shown ? runs[1]->GetPixelGrayRaw(x, y, 0) / one : 0.0f, 1);
+            out->SetPixelGrayRaw(x, y, shown ? 1.0f : 0.0f, 2);
+        }
+    *out->GetHeader() = *runs[0]->GetHeader();
+    return out;
+}
+
+// The mosaic of the source with a second image that reaches left of it and
+// above it: the canvas grows and the source lies at (11, 4). The second
+// image shows nothing (its values are below every weight).
+std::unique_ptr<CZylImage> Mosaic(CZylImage& src) {
+    auto op = Like<CImgMosaic>(src);
+    if (!op->ChangeSize(kW + 11, kH + 4)) return nullptr;
+    CZylImage second(src.VmManager(), DataTypeReal32, 12, 10, 3, 1.0, 0.0, 1);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) second.SetPixelGrayRaw(x, y, -1000.0f, p);
+    second.SetDefaultCenter();
+    static const float none[3] = {0.0f, 0.0f, 0.0f};
+    op->Do(&src, 11, 4, &second, -10.2, -3.6, 0.0, CImgMosaic::OVERLAP, none, none, 0, 0, nullptr, 0);
+    return op;
+}
+
+// A mirror run by name on a selection, as a script or a replayed history
+// runs it: in place, or into a copy of the source (the replay's result).
+std::function<std::unique_ptr<CZylImage>(CZylImage&)> MirrorBySelection(lumivex::SelectionType type, CRect box,
+                                                                        bool reversed, double blur, bool outOfPlace) {
+    return [=](CZylImage& src) -> std::unique_ptr<CZylImage> {
+        using lumivex::ImageProcExecResult;
+        auto& registry = lumivex::ImageProcSpecificationManager::Instance();
+        static const bool registered = [&] {
+            registry.add_unary(
+                "wcs_test_mirror", lumivex::ImageProcParameterSet(),
+                [](CZylImage* image, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
+                    const CZylImage before(*image);
+                    lumivex::LentImage<CImgFlip>(image)->Do(CImgFlip::MIRROR, const_cast<CZylImage*>(&before), 0);
+                    return ImageProcExecResult::Success;
+                },
+                [](CZylImage* dst, CZylImage* source, const lumivex::ImageParameters&,
+                   lumivex::ImageProcExecuteContext*) {
+                    lumivex::LentImage<CImgFlip>(dst)->Do(CImgFlip::MIRROR, source, 0);
+                    return ImageProcExecResult::Success;
+                },
+                lumivex::ImageProcSpecificationManager::EditMode::Editable);
+            return true;
+        }();
+        (void)registered;
+        lumivex::ImageProcExecuteContext context;
+        context.set_selection(type, box, reversed, blur);
+        if (type == lumivex::SelectionType::BOX && blur == 0.0 && !reversed)
+            context.set_partial(box.left, box.top, box.right, box.bottom);
+        auto result = std::make_unique<CZylImage>(src);
+        const ImageProcExecResult r = outOfPlace
+                                          ? registry.execute_unary("wcs_test_mirror", result.get(), &src, {}, &context)
+                                          : registry.execute_unary("wcs_test_mirror", result.get(), {}, &context);
+        if (r != ImageProcExecResult::Success) return nullptr;
+        return result;
+    };
+}
+
+// A turn made in a dialog and blended with its source through a mask or a
+// selection of the document.
+std::unique_ptr<CZylImage> RotateThroughDocumentMask(CZylImage& src, bool maskImage) {
+    static const double outside[3] = {-1000.0, -1000.0, -1000.0};
+    auto op = Like<CImgRotate>(src);
+    if (op->Do(-33.0, outside, &src, 0, CInterp::BILINEAR, 0) != 1) return nullptr;
+    CImageSelection selection;
+    CImageMask mask;
+    if (maskImage) {
+        auto m = std::make_shared<CZylImage>(src.VmManager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) m->SetPixelGrayRaw(x, y, x < kW / 2 ? 0.0f : 1.0f, 0);
+        m->SetLevel(0, 0.0, 1.0);
+        mask.SetMask(std::shared_ptr<CZylImage>(), m);
+    } else {
+        selection.SetHeight(kH);
+        selection.SetBox(CRect{4, 2, 40, 25});
+    }
+    if (op->ApplyMask(nullptr, &selection, &src, maskImage ? &mask : nullptr, 0, 0) != 1) return nullptr;
+    return op;
+}
+
 std::vector<Operation> Operations() {
     static const double outside[3] = {-1000.0, -1000.0, -1000.0};
     static const float canvas[3] = {0.0f, 0.0f, 0.0f};  // the level minimum: -1000
     return {
-        {"mirror", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+        {"mirror", nullptr, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
              o.Do(CImgFlip::MIRROR, &s, 0);
              return true;
          })},
-        {"updown", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+        {"updown", nullptr, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
              o.Do(CImgFlip::UPDOWN, &s, 0);
              return true;
          })},
-        {"rotate90-clockwise", false,
+        {"rotate90-clockwise", nullptr,
          With<CImgRotate>([](CImgRotate& o, CZylImage& s) { return o.Do90(1, &s, 0) == 1; })},
-        {"rotate90-anticlockwise", false,
+        {"rotate90-anticlockwise", nullptr,
          With<CImgRotate>([](CImgRotate& o, CZylImage& s) { return o.Do90(0, &s, 0) == 1; })},
-        {"rotate180", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+        {"rotate180", nullptr, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
              o.Do180(&s, 0);
              return true;
          })},
-        {"rotate17-expand", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+        {"rotate17-expand", nullptr, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
              return o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
          })},
-        {"rotate-33-kept-size", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+        {"rotate-33-kept-size", nullptr, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
              return o.Do(-33.0, outside, &s, 0, CInterp::BILINEAR, 0) == 1;
          })},
-        {"rotate90-by-angle", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+        {"rotate90-by-angle", nullptr, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
              return o.Do(90.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
          })},
-        {"crop", false, With<CImgCrop>([](CImgCrop& o, CZylImage& s) {
+        {"crop", nullptr, With<CImgCrop>([](CImgCrop& o, CZylImage& s) {
              return o.Do(CRect{5, 3, 41, 27}, &s, 0) == 1;
          })},
-        {"canvas-larger-centre", false, With<CImgResize>([](CImgResize& o, CZylImage& s) {
+        {"canvas-larger-centre", nullptr, With<CImgResize>([](CImgResize& o, CZylImage& s) {
              return o.Do(61, 40, CImgResize::CENTER_CENTER, canvas, &s, 0) == 1;
          })},
-        {"canvas-smaller-right-bottom", false, With<CImgResize>([](CImgResize& o, CZylImage& s) {
+        {"canvas-smaller-right-bottom", nullptr, With<CImgResize>([](CImgResize& o, CZylImage& s) {
              return o.Do(40, 27, CImgResize::RIGHT_BOTTOM, canvas, &s, 0) == 1;
          })},
-        {"resolution-bilinear-down", false, With<CImgResolution>([](CImgResolution& o, CZylImage& s) {
+        {"resolution-bilinear-down", nullptr, With<CImgResolution>([](CImgResolution& o, CZylImage& s) {
              return o.DoChange(&s, 36, 20, CInterp::BILINEAR, 0) == 1;
          })},
-        {"resolution-own-bilinear-up", false,
+        {"resolution-own-bilinear-up", nullptr,
          With<CImgResolution>([](CImgResolution& o, CZylImage& s) { return o.Bilinear(&s, 96, 80, 0) == 1; })},
-        {"resolution-bicubic", false,
+        {"resolution-bicubic", nullptr,
          With<CImgResolution>([](CImgResolution& o, CZylImage& s) { return o.Bicubic(&s, 30, 16, 0) == 1; }), kRamp,
          kRampPx},
-        {"soft-binning-2x2", false,
+        {"soft-binning-2x2", nullptr,
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(2, 2, 0, 0, &s, 0) == 1; })},
-        {"soft-binning-3x2", false,
+        {"soft-binning-3x2", nullptr,
          With<CImgSoftBinning>([](CImgSoftBinning& o, CZylImage& s) { return o.Do(3, 2, 0, 0, &s, 0) == 1; })},
-        {"bayer-round-up", false, RoundUp},
+        {"bayer-round-up", nullptr, RoundUp},
         // A dialog's preview pass, then its final pass, on one result.
-        {"mirror-twice-from-one-source", false, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
+        {"mirror-twice-from-one-source", nullptr, With<CImgFlip>([](CImgFlip& o, CZylImage& s) {
              o.Do(CImgFlip::MIRROR, &s, 0);
              o.Do(CImgFlip::MIRROR, &s, 0);
              return true;
          })},
-        {"rotate17-twice-from-one-source", false, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
+        {"rotate17-twice-from-one-source", nullptr, With<CImgRotate>([](CImgRotate& o, CZylImage& s) {
              return o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1 &&
                     o.Do(17.0, outside, &s, 1, CInterp::BILINEAR, 0) == 1;
          })},
-        {"roll-horizontal", true, With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
+        {"roll-horizontal", "roll", With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
              o.Do(7, 1, &s, 0);
              return true;
          })},
-        {"roll-vertical", true, With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
+        {"roll-vertical", "roll", With<CImgScroll>([](CImgScroll& o, CZylImage& s) {
              o.Do(-5, 0, &s, 0);
              return true;
          })},
+        {"mosaic-grown-left-and-up", nullptr, Mosaic},
+        {"honeycomb-cut-bgrg", nullptr,
+         [](CZylImage& s) {
+             return Honeycomb(s, HoneycombCFA::BGRG, {4, 8, 0, 0});
+         },
+         kStencil, kStencilPx},
+        {"honeycomb-cut-all-sides-rgbg", nullptr,
+         [](CZylImage& s) {
+             return Honeycomb(s, HoneycombCFA::RGBG, {3, 6, 2, 1});
+         },
+         kStencil, kStencilPx},
+        // The patterns that begin with green develop from the second line.
+        {"honeycomb-cut-gbgr", nullptr,
+         [](CZylImage& s) {
+             return Honeycomb(s, HoneycombCFA::GBGR, {4, 8, 0, 0});
+         },
+         kStencil, kStencilPx},
+        {"honeycomb-uncut-grgb", nullptr,
+         [](CZylImage& s) {
+             return Honeycomb(s, HoneycombCFA::GRGB, {0, 0, 0, 0});
+         },
+         kStencil, kStencilPx},
+        {"mirror-on-a-box-selection", "selection",
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, false, 0.0, false)},
+        {"mirror-on-a-box-selection-into-a-copy", "selection",
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, false, 0.0, true)},
+        {"mirror-on-a-reversed-box-selection", "selection",
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, true, 0.0, false)},
+        {"mirror-on-an-ellipse-selection", "selection",
+         MirrorBySelection(lumivex::SelectionType::ELLIPSE, CRect{2, 2, 46, 30}, false, 0.0, false)},
+        {"mirror-on-a-blurred-box-selection", "selection",
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, false, 2.0, false)},
+        {"mirror-on-a-box-selection-of-the-whole-image", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, false, 0.0, false)},
+        {"rotate-33-through-a-document-mask", "selection",
+         [](CZylImage& s) { return RotateThroughDocumentMask(s, true); }},
+        {"rotate-33-on-a-document-selection", "selection",
+         [](CZylImage& s) { return RotateThroughDocumentMask(s, false); }},
     };
 }
 
@@ -292,8 +457,9 @@ TEST(GeomopPlateSolution, EveryPixelKeepsItsSkyPosition) {
                 const auto planes = zyltest::Read(*result);
                 geomtest::WriteFile(dir / (base + ".f32"), planes.data(), planes.size() * sizeof(float));
                 manifest << base << " " << result->GetWidth() << " " << result->GetHeight() << " " << kW << " " << kH
-                         << " " << (bottomUp ? 1 : 0) << " " << (op.removes ? "removed" : "kept") << " " << op.arcsec
-                         << " " << op.px << " " << what << "\n";
+                         << " " << (bottomUp ? 1 : 0) << " "
+                         << (op.removedBy ? std::string("removed:") + op.removedBy : std::string("kept")) << " "
+                         << op.arcsec << " " << op.px << " " << what << "\n";
             }
     }
     ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string("no")), 1);

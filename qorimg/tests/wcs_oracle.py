@@ -5,7 +5,7 @@ astropy.
 Usage: wcs_oracle.py <cases.txt>
 
 Each line of cases.txt: <base> <width> <height> <source width> <source
-height> <bottom-up 0|1> <kept|removed> <arcseconds> <pixels> <description...>. Beside it lie
+height> <bottom-up 0|1> <kept|removed:OPERATION> <arcseconds> <pixels> <description...>. Beside it lie
 <base>.before and <base>.after (the header's cards before and after the
 operation, one a line) and <base>.f32 (the result's three planes, float32,
 plane after plane, line after line): plane 0 holds the FITS column and plane
@@ -18,7 +18,8 @@ the cards hold an inverse SIP polynomial, the moved inverse undoes the
 moved forward polynomial as the old one undid the old one (the leftover of
 the round trip seen through the pixel map, which is fitted to the pixels;
 within the row's pixels).
-removed: no card of a solution is left, and a HISTORY card says so.
+removed: no card of a solution is left, and a HISTORY card says that the
+named operation removed it.
 Every card after must pass astropy's verification.
 """
 import re
@@ -126,7 +127,7 @@ def main():
         if expect == "kept":
             problem = check_kept(before, after, planes, w, h, sw, sh, bottom_up == "1", float(arcsec), float(px))
         else:
-            problem = check_removed(after, "roll")
+            problem = check_removed(after, expect.split(":", 1)[1])
         if problem:
             failures.append("%s: %s" % (what.strip(), problem))
     for f in failures:
