@@ -8,12 +8,18 @@
 // The work object lays its planes out with a power-of-two side, so any other
 // side is refused rather than transformed as another image. A work object
 // or step that cannot have its memory gives None.
+//
+// Only the window keeps its pixels where they were: every other result
+// holds frequencies, pixels made from them or quadrants swapped, and drops
+// the plate solution its clone carried, with the header's note.
 #include "ModuleParts.h"
 #include "PlaneAccess.h"
 
 #include "lumivex/FftKernels.h"
 #include "lumivex/python/LumivexException.h"
 
+#include "qorcim/Header.h"
+#include "qorcim/PlateSolution.h"
 #include "qorimg/Fftd.h"
 #include "qorimg/ZylImage.h"
 
@@ -101,14 +107,21 @@ void PutComplex(const ImagePtr& re, const ImagePtr& im, dcomplex* array, int n) 
     Check(fft::put_fft_float(a.buffer(), b.buffer(), out.buffer()));
 }
 
-// A clone of `shape` whose plane 0 is component 0 (real) or 1 of the array.
-ImagePtr Get(const ImagePtr& shape, dcomplex* array, int n, bool imaginary) {
+constexpr const char* kFrequencies = "its pixels are spatial frequencies";
+constexpr const char* kFromFrequencies = "its pixels are made from spatial frequencies";
+constexpr const char* kSwapped = "pixels rolled round the edge have no one solution";
+
+// A clone of `shape` whose plane 0 is component 0 (real) or 1 of the array;
+// with an operation, without the plate solution (the reason given).
+ImagePtr Get(const ImagePtr& shape, dcomplex* array, int n, bool imaginary, const char* operation = nullptr,
+             const char* reason = nullptr) {
     ImagePtr result = NewResult(*shape);
     Spectrum in(array, n);
     Plane out(*result, 0, true);
     Check(imaginary ? fft::get_fft_imaginary_float(in.buffer(), out.buffer())
                     : fft::get_fft_real_float(in.buffer(), out.buffer()));
     out.Finish();
+    if (operation && result->GetHeader()) (void)lumivex::wcs::RemoveSolution(*result->GetHeader(), operation, reason);
     return result;
 }
 
@@ -127,8 +140,8 @@ ImagePair Fft(const ImagePtr& img) {
     if (!work.CreateUnfilled(n, n)) return std::nullopt;
     PutReal(img, work.GetImageAdrA(), n);
     if (work.Do(0, 0) != 0) return std::nullopt;
-    ImagePtr re = Get(img, work.GetImageAdrA(), n, false);
-    return std::make_tuple(re, Get(img, work.GetImageAdrA(), n, true));
+    ImagePtr re = Get(img, work.GetImageAdrA(), n, false, "fft", kFrequencies);
+    return std::make_tuple(re, Get(img, work.GetImageAdrA(), n, true, "fft", kFrequencies));
 }
 
 ImagePtr Ifft(const ImagePtr& re, const ImagePtr& im) {
@@ -137,7 +150,7 @@ ImagePtr Ifft(const ImagePtr& re, const ImagePtr& im) {
     if (!work.CreateUnfilled(n, n)) return nullptr;
     PutComplex(re, im, work.GetImageAdrA(), n);
     if (work.Do(1, 0) != 0) return nullptr;
-    return Get(re, work.GetImageAdrA(), n, false);
+    return Get(re, work.GetImageAdrA(), n, false, "ifft", kFromFrequencies);
 }
 
 ImagePair AmpPhase(const ImagePtr& re, const ImagePtr& im) {
@@ -146,8 +159,8 @@ ImagePair AmpPhase(const ImagePtr& re, const ImagePtr& im) {
     if (!work.CreateUnfilled(n, n)) return std::nullopt;
     PutComplex(re, im, work.GetImageAdrA(), n);
     work.ToAmpPhase(0);
-    ImagePtr amplitude = Get(re, work.GetImageAdrA(), n, false);
-    return std::make_tuple(amplitude, Get(im, work.GetImageAdrA(), n, true));
+    ImagePtr amplitude = Get(re, work.GetImageAdrA(), n, false, "amp_phase", kFrequencies);
+    return std::make_tuple(amplitude, Get(im, work.GetImageAdrA(), n, true, "amp_phase", kFrequencies));
 }
 
 ImagePtr LogPolar(const ImagePtr& re, const ImagePtr& im, int rhoStart, bool trimRhoEnd, int thetaStart, int thetaEnd,
@@ -159,7 +172,7 @@ ImagePtr LogPolar(const ImagePtr& re, const ImagePtr& im, int rhoStart, bool tri
     // Array B is the resampling's temporary plane: nothing else is allocated.
     if (!work.ToLogPolar(rhoStart, trimRhoEnd ? 1 : 0, thetaStart, thetaEnd, logTone ? 1 : 0, 0, work.GetImageAdrB()))
         return nullptr;
-    return Get(re, work.GetImageAdrA(), n, false);
+    return Get(re, work.GetImageAdrA(), n, false, "log_polar", kFrequencies);
 }
 
 ImagePtr FftShift(const ImagePtr& img) {
@@ -168,7 +181,7 @@ ImagePtr FftShift(const ImagePtr& img) {
     if (!work.CreateUnfilled(n, n)) return nullptr;
     PutReal(img, work.GetImageAdrA(), n);
     work.Swap(0);
-    return Get(img, work.GetImageAdrA(), n, false);
+    return Get(img, work.GetImageAdrA(), n, false, "fftshift", kSwapped);
 }
 
 ImagePair Poc(const ImagePtr& reA, const ImagePtr& imA, const ImagePtr& reB, const ImagePtr& imB) {
@@ -178,8 +191,8 @@ ImagePair Poc(const ImagePtr& reA, const ImagePtr& imA, const ImagePtr& reB, con
     PutComplex(reA, imA, work.GetImageAdrA(), n);
     PutComplex(reB, imB, work.GetImageAdrB(), n);
     work.CalcPOC();
-    ImagePtr re = Get(reA, work.GetImageAdrA(), n, false);
-    return std::make_tuple(re, Get(reA, work.GetImageAdrA(), n, true));
+    ImagePtr re = Get(reA, work.GetImageAdrA(), n, false, "poc", kFrequencies);
+    return std::make_tuple(re, Get(reA, work.GetImageAdrA(), n, true, "poc", kFrequencies));
 }
 
 const char* kSquare = "入力画像は正方形で、一辺が 2 のべき乗である必要があります。\n";

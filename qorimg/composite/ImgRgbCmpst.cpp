@@ -2,7 +2,9 @@
 // over the composite kernels and the row path over the interpolator.
 #include "qorimg/ImgRgbCmpst.h"
 
+#include "../geometry/GeometrySupport.h"
 #include "CompositKernelPath.h"
+#include "qorcim/PlateSolution.h"
 #include "qorimg/ColorKernels.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
@@ -288,14 +290,48 @@ void SetLevels(CZylImage& dst, const Request& rq) {
     }
 }
 
-void Compose(CZylImage& dst, const Request& rq) {
+// Where destination pixel (x, y) reads the channel's source: the source
+// position of CZylImage's shifted, turned and scaled reads, which is affine.
+lumivex::wcs::PixelMap ChannelMap(const Channel& c, int use_center) {
+    const CfPoint centre = use_center ? c.src->GetStdCtr() : CfPoint{c.src->GetWidth() * 0.5, c.src->GetHeight() * 0.5};
+    const double theta = c.rotate * kPi / 180.0;
+    const double sn = c.rotate != 0.0 ? std::sin(theta) : 0.0, cs = c.rotate != 0.0 ? std::cos(theta) : 1.0;
+    const double cx = centre.fx, cy = centre.fy, s = c.scale;
+    return lumivex::img::geometry::Map(s * cs, s * sn, -s * sn, s * cs,
+                                       cx - s * cs * (cx + c.sx) - s * sn * (cy + c.sy),
+                                       cy + s * sn * (cx + c.sx) - s * cs * (cy + c.sy));
+}
+
+bool Unmoved(const Channel& c) { return c.sx == 0.0 && c.sy == 0.0 && c.rotate == 0.0 && c.scale == 1.0; }
+
+// The composite's pixels show its channels' sources placed onto one grid:
+// the destination takes the plate solution of an unmoved channel's source,
+// else of the first one that has a solution, moved by that channel's
+// placement. Without one among the sources no solution describes the
+// pixels.
+void FollowChannels(CZylImage& dst, const Request& rq, const char* operation) {
+    const Channel* carried = nullptr;
+    for (const Channel& c : rq.ch) {
+        const CHeader* from = c.src->GetHeader();
+        if (!from || !lumivex::wcs::HasSolution(*from)) continue;
+        if (!carried || (Unmoved(c) && !Unmoved(*carried))) carried = &c;
+    }
+    if (!carried) {
+        if (CHeader* header = dst.GetHeader())
+            (void)lumivex::wcs::RemoveSolution(*header, operation, "no source of its pixels has one");
+        return;
+    }
+    lumivex::img::geometry::FollowPixels(dst, *carried->src, ChannelMap(*carried, rq.use_center), operation);
+}
+
+void Compose(CZylImage& dst, const Request& rq, const char* operation) {
     int left = 0, top = 0, right = 0, bottom = 0;
     dst.NormalizeRect(rq.context, left, top, right, bottom);
     SetLevels(dst, rq);
     if (right <= left || bottom <= top) return;
     const CRect rect{left, top, right, bottom};
-    if (rq.allowKernel && KernelPath(dst, rq, rect)) return;
-    RowPath(dst, rq, rect);
+    if (!(rq.allowKernel && KernelPath(dst, rq, rect))) RowPath(dst, rq, rect);
+    FollowChannels(dst, rq, operation);
 }
 
 void Record(lumivex::ImageParameters& params, const Request& rq, const char* const prefixes[3]) {
@@ -326,7 +362,7 @@ void RunRgb(CZylImage& dst, Request& rq) {
     Record(params, rq, prefixes);
     auto record = lumivex::make_ternary_history_committer(&dst, "rgb_composite", rq.ch[0].src, rq.ch[1].src,
                                                           rq.ch[2].src, params, nullptr);
-    Compose(dst, rq);
+    Compose(dst, rq, "rgb_composite");
     record.commit();
 }
 
@@ -379,7 +415,7 @@ void CImgCmyComposit::Do(CZylImage* c_image, double c_shift_x, double c_shift_y,
     Record(params, rq, prefixes);
     auto record =
         lumivex::make_ternary_history_committer(this, "cmy_composite", c_image, m_image, y_image, params, nullptr);
-    Compose(*this, rq);
+    Compose(*this, rq, "cmy_composite");
     record.commit();
 }
 
@@ -395,5 +431,5 @@ void CImgCmyComposit::Do(CZylImage* c_image, double c_shift_x, double c_shift_y,
     rq.use_center = use_center, rq.interpolation = interpolation, rq.context = context;
     rq.show_progress = show_progress;
     if (!Accepts(*this, rq)) return;
-    Compose(*this, rq);
+    Compose(*this, rq, "cmy_composite");
 }

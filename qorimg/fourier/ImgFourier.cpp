@@ -9,6 +9,7 @@
 
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageParameters.h"
+#include "qorcim/PlateSolution.h"
 
 #include <HalideRuntime.h>
 
@@ -411,6 +412,13 @@ int CImgFourier::Do(int inverse, int realImaginary, int window, CZylImage* imagi
         if (!inverse && !realImaginary) f.ToAmpPhase(0);
         GetImage(this, firstResult, secondResult, p, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
     }
+    // The results hold frequencies, or pixels made from them: no plate
+    // solution of the source describes them.
+    for (CZylImage* result : {firstResult, secondResult})
+        if (result && result->GetHeader())
+            (void)lumivex::wcs::RemoveSolution(
+                *result->GetHeader(), "fourier_real",
+                inverse ? "its pixels are made from spatial frequencies" : "its pixels are spatial frequencies");
     // One commit after the last plane leaves the same single node that a
     // commit per plane would.
     if (firstResult || secondResult) record.commit();
@@ -437,6 +445,8 @@ int CImgFourier::DoLogPolar(CZylImage* result, const CRect* rect, int logTone, i
         }
         GetImage(this, result, nullptr, p, f.GetImageAdrA(), f.GetWidth(), f.GetHeight());
     }
+    if (result && result->GetHeader())
+        (void)lumivex::wcs::RemoveSolution(*result->GetHeader(), "log_polar", "its pixels are spatial frequencies");
     ShowProgressEnd();
     record.commit();
     return 1;

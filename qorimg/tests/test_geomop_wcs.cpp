@@ -17,10 +17,12 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgFourier.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ImgMosaic.h"
+#include "qorimg/ImgRgbCmpst.h"
 #include "qorimg/LentImage.h"
 #include "qorreg/Registry.h"
 
@@ -300,6 +302,32 @@ std::unique_ptr<CZylImage> RotateThroughDocumentMask(CZylImage& src, bool maskIm
     return op;
 }
 
+// The RGB composite of the source's three planes, each channel placed by
+// the same shift, turn and scale; the channels' sources keep or lose the
+// solution.
+std::unique_ptr<CZylImage> RgbComposite(CZylImage& src, double scale, bool sourcesSolved) {
+    CZylImage channel(src);
+    if (!sourcesSolved) channel.GetHeader()->DeleteAll(std::string());
+    channel.SetStdCtr(CfPoint{20.5, 13.25});
+    auto op = Like<CImgRgbCmpst>(src);
+    if (scale == 1.0)
+        op->Do(&channel, 3.5, -2.25, 12.0, &channel, 3.5, -2.25, 12.0, &channel, 3.5, -2.25, 12.0, 1, CInterp::BILINEAR,
+               nullptr, nullptr, 0, std::string());
+    else
+        op->Do(&channel, -1.5, 2.0, -8.0, scale, &channel, -1.5, 2.0, -8.0, scale, &channel, -1.5, 2.0, -8.0, scale, 0,
+               CInterp::BILINEAR, nullptr, nullptr, 0, std::string());
+    return op;
+}
+
+// The Fourier transform and its log-polar form of the source's middle square.
+std::unique_ptr<CZylImage> Fourier(CZylImage& src, bool logPolar) {
+    auto op = Like<CImgFourier>(src);
+    auto first = std::make_unique<CZylImage>(src), second = std::make_unique<CZylImage>(src);
+    const CRect square{8, 0, 40, 32};
+    if (logPolar) return op->DoLogPolar(first.get(), &square, 1, 0) == 1 ? std::move(first) : nullptr;
+    return op->Do(0, 0, 0, nullptr, first.get(), second.get(), &square, 0) == 1 ? std::move(first) : nullptr;
+}
+
 std::vector<Operation> Operations() {
     static const double outside[3] = {-1000.0, -1000.0, -1000.0};
     static const float canvas[3] = {0.0f, 0.0f, 0.0f};  // the level minimum: -1000
@@ -391,6 +419,12 @@ std::vector<Operation> Operations() {
              return Honeycomb(s, HoneycombCFA::GRGB, {0, 0, 0, 0});
          },
          kStencil, kStencilPx},
+        {"rgb-composite-placed", nullptr, [](CZylImage& s) { return RgbComposite(s, 1.0, true); }},
+        {"rgb-composite-placed-and-scaled", nullptr, [](CZylImage& s) { return RgbComposite(s, 1.25, true); }},
+        {"rgb-composite-of-unsolved-sources", "rgb_composite",
+         [](CZylImage& s) { return RgbComposite(s, 1.0, false); }},
+        {"fourier-transform", "fourier_real", [](CZylImage& s) { return Fourier(s, false); }},
+        {"fourier-log-polar", "log_polar", [](CZylImage& s) { return Fourier(s, true); }},
         {"mirror-on-a-box-selection", "selection",
          MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, false, 0.0, false)},
         {"mirror-on-a-box-selection-into-a-copy", "selection",

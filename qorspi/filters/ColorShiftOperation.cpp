@@ -24,8 +24,8 @@ namespace lumivex::spi {
 
 namespace {
 
-// Plane `plane` of the source as a one-plane image with its levels and the
-// source's centre; null when the memory cannot be had.
+// Plane `plane` of the source as a one-plane image with its levels, the
+// source's centre and header; null when the memory cannot be had.
 std::unique_ptr<CZylImage> extract_plane_image(CZylImage& src, int plane) {
     const auto manager = src.VmManager();
     if (!manager || src.IsEmpty() || plane < 0 || plane >= src.GetPlanes()) return nullptr;
@@ -50,6 +50,9 @@ std::unique_ptr<CZylImage> extract_plane_image(CZylImage& src, int plane) {
     }
     (void)out->SetLevel(0, src.GetLevelMin(plane), src.GetLevelMax(plane));
     out->SetStdCtr(src.GetStdCtr());
+    // The unmoved green plane carries the source's plate solution into the
+    // composite.
+    if (out->GetHeader() && src.GetHeader()) *out->GetHeader() = *src.GetHeader();
     return out;
 }
 
