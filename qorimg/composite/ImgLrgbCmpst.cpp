@@ -2,6 +2,7 @@
 // its whole-plane kernel path.
 #include "qorimg/ImgLrgbCmpst.h"
 
+#include "../geometry/GeometrySupport.h"
 #include "qorimg/ColorKernels.h"
 #include "qorimg/GeometryKernels.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -67,6 +68,16 @@ void Record(lumivex::ImageParameters& params, const char* second, CZylImage* l, 
     }
 }
 
+void FollowSides(CZylImage& dst, const CZylImage& l, double lsx, double lsy, double lrot, const CZylImage& colour,
+                 double csx, double csy, double crot, int use_center, double scale, const char* operation) {
+    // The luminance gives the detail: its placement, else the colour side's.
+    namespace geo = lumivex::img::geometry;
+    geo::FollowFirstSolved(dst,
+                           {geo::Placed{&l, geo::PlacedRead(l, lsx, lsy, lrot, 1.0, use_center)},
+                            geo::Placed{&colour, geo::PlacedRead(colour, csx, csy, crot, scale, use_center)}},
+                           operation);
+}
+
 }  // namespace
 
 void CImgLrgbCmpst::DoLrgb(CZylImage* l_image, double l_shift_x, double l_shift_y, double l_rotate,
@@ -121,6 +132,8 @@ void CImgLrgbCmpst::DoLrgb(CZylImage* l_image, double l_shift_x, double l_shift_
         (void)ShowProgress(1);  // the composite always runs to the end
     }
     ShowProgressEnd();
+    FollowSides(*this, *l_image, l_shift_x, l_shift_y, l_rotate, *rgb_image, rgb_shift_x, rgb_shift_y, rgb_rotate,
+                use_center, scale, preview ? "lrgb_composite_preview" : "lrgb_composite");
     record.commit();
 }
 
@@ -211,5 +224,7 @@ void CImgLrgbCmpst::DoLab(CZylImage* l_image, double l_shift_x, double l_shift_y
         }
         ShowProgressEnd();
     }
+    FollowSides(*this, *l_image, l_shift_x, l_shift_y, l_rotate, *ab_image, ab_shift_x, ab_shift_y, ab_rotate,
+                use_center, scale, "lab_composit");
     record.commit();
 }

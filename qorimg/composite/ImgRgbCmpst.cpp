@@ -4,7 +4,6 @@
 
 #include "../geometry/GeometrySupport.h"
 #include "CompositKernelPath.h"
-#include "qorcim/PlateSolution.h"
 #include "qorimg/ColorKernels.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcHistoryCommitters.h"
@@ -290,38 +289,19 @@ void SetLevels(CZylImage& dst, const Request& rq) {
     }
 }
 
-// Where destination pixel (x, y) reads the channel's source: the source
-// position of CZylImage's shifted, turned and scaled reads, which is affine.
-lumivex::wcs::PixelMap ChannelMap(const Channel& c, int use_center) {
-    const CfPoint centre = use_center ? c.src->GetStdCtr() : CfPoint{c.src->GetWidth() * 0.5, c.src->GetHeight() * 0.5};
-    const double theta = c.rotate * kPi / 180.0;
-    const double sn = c.rotate != 0.0 ? std::sin(theta) : 0.0, cs = c.rotate != 0.0 ? std::cos(theta) : 1.0;
-    const double cx = centre.fx, cy = centre.fy, s = c.scale;
-    return lumivex::img::geometry::Map(s * cs, s * sn, -s * sn, s * cs,
-                                       cx - s * cs * (cx + c.sx) - s * sn * (cy + c.sy),
-                                       cy + s * sn * (cx + c.sx) - s * cs * (cy + c.sy));
-}
-
 bool Unmoved(const Channel& c) { return c.sx == 0.0 && c.sy == 0.0 && c.rotate == 0.0 && c.scale == 1.0; }
 
 // The composite's pixels show its channels' sources placed onto one grid:
 // the destination takes the plate solution of an unmoved channel's source,
-// else of the first one that has a solution, moved by that channel's
-// placement. Without one among the sources no solution describes the
-// pixels.
+// else of the first one that has one, moved by that channel's placement.
 void FollowChannels(CZylImage& dst, const Request& rq, const char* operation) {
-    const Channel* carried = nullptr;
-    for (const Channel& c : rq.ch) {
-        const CHeader* from = c.src->GetHeader();
-        if (!from || !lumivex::wcs::HasSolution(*from)) continue;
-        if (!carried || (Unmoved(c) && !Unmoved(*carried))) carried = &c;
-    }
-    if (!carried) {
-        if (CHeader* header = dst.GetHeader())
-            (void)lumivex::wcs::RemoveSolution(*header, operation, "no source of its pixels has one");
-        return;
-    }
-    lumivex::img::geometry::FollowPixels(dst, *carried->src, ChannelMap(*carried, rq.use_center), operation);
+    namespace geo = lumivex::img::geometry;
+    const auto placed = [&](const Channel& c) {
+        return geo::Placed{c.src, geo::PlacedRead(*c.src, c.sx, c.sy, c.rotate, c.scale, rq.use_center)};
+    };
+    int order[3] = {0, 1, 2};
+    std::stable_partition(order, order + 3, [&](int k) { return Unmoved(rq.ch[k]); });
+    geo::FollowFirstSolved(dst, {placed(rq.ch[order[0]]), placed(rq.ch[order[1]]), placed(rq.ch[order[2]])}, operation);
 }
 
 void Compose(CZylImage& dst, const Request& rq, const char* operation) {

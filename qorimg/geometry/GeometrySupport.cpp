@@ -9,6 +9,8 @@
 
 #include <HalideRuntime.h>
 
+#include <cmath>
+
 namespace lumivex::img::geometry {
 
 bool WholePlanes(const CZylImage* a, const CZylImage* b) {
@@ -60,6 +62,29 @@ lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, doubl
     map.m[0][0] = m00, map.m[0][1] = m01, map.m[1][0] = m10, map.m[1][1] = m11;
     map.t[0] = tx, map.t[1] = ty;
     return map;
+}
+
+lumivex::wcs::PixelMap PlacedRead(const CZylImage& source, double dx, double dy, double rotate, double scale,
+                                  int use_center) {
+    const CfPoint centre = use_center ? source.GetStdCtr() : CfPoint{source.GetWidth() * 0.5, source.GetHeight() * 0.5};
+    // The reads turn only for an angle that is not 0 (their sine and cosine
+    // are then exact).
+    const double theta = rotate * 3.14159265358979323846 / 180.0;
+    const double sn = rotate != 0.0 ? std::sin(theta) : 0.0, cs = rotate != 0.0 ? std::cos(theta) : 1.0;
+    const double cx = centre.fx, cy = centre.fy, s = scale;
+    return Map(s * cs, s * sn, -s * sn, s * cs, cx - s * cs * (cx + dx) - s * sn * (cy + dy),
+               cy + s * sn * (cx + dx) - s * cs * (cy + dy));
+}
+
+void FollowFirstSolved(CZylImage& dst, std::initializer_list<Placed> sources, const char* operation) {
+    for (const Placed& p : sources) {
+        const CHeader* from = p.source ? p.source->GetHeader() : nullptr;
+        if (!from || !lumivex::wcs::HasSolution(*from)) continue;
+        FollowPixels(dst, *p.source, p.map, operation);
+        return;
+    }
+    if (CHeader* header = dst.GetHeader())
+        (void)lumivex::wcs::RemoveSolution(*header, operation, "no source of its pixels has one");
 }
 
 const float* PinnedRows::Row(int y, int plane) {

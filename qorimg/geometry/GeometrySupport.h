@@ -7,6 +7,7 @@
 #include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,19 @@ void ResetHead(CZylImage& image, const std::shared_ptr<lumivex::ImageHistoryNode
 // failed move leaves the cards as they were.
 void FollowPixels(CZylImage& dst, const CZylImage& src, const lumivex::wcs::PixelMap& map, const char* operation);
 lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty);
+// Where CZylImage's shifted, turned and scaled reads of `source` take
+// destination pixel (x, y) from: shift (dx, dy), a turn by `rotate` degrees
+// and the scale about the standard centre (use_center) or the middle.
+lumivex::wcs::PixelMap PlacedRead(const CZylImage& source, double dx, double dy, double rotate, double scale,
+                                  int use_center);
+// The destination of a composite takes the plate solution of the first of
+// the placed sources that has one, moved by its placement; with none the
+// destination's solution goes, for no source of its pixels has one.
+struct Placed {
+    const CZylImage* source;
+    lumivex::wcs::PixelMap map;
+};
+void FollowFirstSolved(CZylImage& dst, std::initializer_list<Placed> sources, const char* operation);
 // For moves that no solution can follow: the destination's solution goes,
 // with a HISTORY card that gives the reason.
 void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason);

@@ -41,6 +41,9 @@ std::unique_ptr<CZylImage> MakePlanes(CZylImage& self, Want want, double clampTo
     }
     self.ShowProgressInit(1, caption, h);
     out->SetStdCtr(self.GetStdCtr());
+    // The planes show the image's own pixels: its header, the plate solution
+    // with it, goes along.
+    if (out->GetHeader() && self.GetHeader()) *out->GetHeader() = *self.GetHeader();
     const bool colour = self.IsColor() && self.GetPlanes() >= 3;
     double lmin[3], lrange[3];
     for (int p = 0; p < (colour ? 3 : 1); ++p) lmin[p] = self.GetLevelMin(p), lrange[p] = self.GetLevelRange(p);

@@ -20,6 +20,7 @@
 #include "qorimg/ImgFourier.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
+#include "qorimg/ImgLrgbCmpst.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/ImgMosaic.h"
 #include "qorimg/ImgRgbCmpst.h"
@@ -319,6 +320,22 @@ std::unique_ptr<CZylImage> RgbComposite(CZylImage& src, double scale, bool sourc
     return op;
 }
 
+// The Lab composite of planes that hold no solution into a copy of the
+// solved source: no source of its pixels has one.
+std::unique_ptr<CZylImage> LabOfUnsolvedPlanes(CZylImage& src) {
+    CZylImage l(src.VmManager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1),
+        ab(src.VmManager(), DataTypeReal32, kW, kH, 2, 1.0, 0.0, 1);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            l.SetPixelGrayRaw(x, y, 50.0f, 0);
+            ab.SetPixelGrayRaw(x, y, 0.0f, 0);
+            ab.SetPixelGrayRaw(x, y, 0.0f, 1);
+        }
+    auto op = Like<CImgLrgbCmpst>(src);
+    op->DoLab(&l, 2.0, 1.0, 0.0, &ab, 2.0, 1.0, 0.0, 0, 1.0, CInterp::BILINEAR, 0, nullptr, 0);
+    return op;
+}
+
 // The Fourier transform and its log-polar form of the source's middle square.
 std::unique_ptr<CZylImage> Fourier(CZylImage& src, bool logPolar) {
     auto op = Like<CImgFourier>(src);
@@ -423,6 +440,7 @@ std::vector<Operation> Operations() {
         {"rgb-composite-placed-and-scaled", nullptr, [](CZylImage& s) { return RgbComposite(s, 1.25, true); }},
         {"rgb-composite-of-unsolved-sources", "rgb_composite",
          [](CZylImage& s) { return RgbComposite(s, 1.0, false); }},
+        {"lab-composite-of-unsolved-planes", "lab_composit", LabOfUnsolvedPlanes},
         {"fourier-transform", "fourier_real", [](CZylImage& s) { return Fourier(s, false); }},
         {"fourier-log-polar", "log_polar", [](CZylImage& s) { return Fourier(s, true); }},
         {"mirror-on-a-box-selection", "selection",

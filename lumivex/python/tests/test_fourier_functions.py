@@ -2,9 +2,12 @@
 object's forward exponent is +i, so its imaginary parts are numpy's
 negated), fftshift, amp_phase, hann and poc written from their formulas;
 plane 0 only; the refusals and their messages."""
+import os
 import sys
+import tempfile
 
 import numpy as np
+from astropy.io import fits
 
 import lumivex
 import pyhost
@@ -138,6 +141,35 @@ check(pyhost.head(P.fft(sq)[0]) is None, "a Fourier result carries no history")
 FOURIER = {"hann": "ハン窓関数", "fft": "高速フーリエ変換関数", "ifft": "高速逆フーリエ変換関数",
            "amp_phase": "振幅位相変換関数", "log_polar": "対数極座標変換関数",
            "fftshift": "スペクトル中心シフト関数", "poc": "位相限定相関法"}
+# A plate solution describes the image's pixels: the window keeps it, and
+# every result of frequencies, of pixels made from them or of swapped
+# quadrants drops it with the header's note.
+with tempfile.TemporaryDirectory() as tmp:
+    path = os.path.join(tmp, "solved.fits")
+    hdu = fits.PrimaryHDU(rng.uniform(0, 10, (32, 32)).astype(np.float32))
+    for key, value in (("CTYPE1", "RA---TAN"), ("CTYPE2", "DEC--TAN"), ("CRVAL1", 83.8), ("CRVAL2", -5.4),
+                       ("CRPIX1", 10.0), ("CRPIX2", 8.0), ("CD1_1", -2.8e-4), ("CD1_2", 0.0), ("CD2_1", 0.0),
+                       ("CD2_2", 2.8e-4)):
+        hdu.header[key] = value
+    hdu.writeto(path)
+    solved = lumivex.io.open_fits(path)
+    # The solved image stands for the spectra too: they carry what it carries.
+    spectrum = P.fft(solved)
+    results = {
+        "fft": spectrum[0], "fft (imaginary)": spectrum[1], "ifft": P.ifft(solved, solved),
+        "amp_phase": P.amp_phase(solved, solved)[0], "amp_phase (phase)": P.amp_phase(solved, solved)[1],
+        "log_polar": P.log_polar(solved, solved, 0, False, 0, 360, False), "fftshift": P.fftshift(solved),
+        "poc": P.poc(solved, solved, solved, solved)[0], "poc (imaginary)": P.poc(solved, solved, solved, solved)[1],
+    }
+    for what, result in results.items():
+        header = result.GetHeader()
+        operation = what.split()[0]
+        check(not any(k.strip() in ("CTYPE1", "CRPIX1", "CD1_1") for k in header), "%s keeps the solution" % what)
+        # The dictionary holds the last HISTORY card, from its 12th column.
+        check("solution removed (%s): " % operation in header.get("HISTORY ", ""),
+              "%s's note: %r" % (what, header.get("HISTORY ")))
+    check("CRPIX1  " in P.hann(solved).GetHeader(), "hann drops the solution")
+
 names = list(vars(P))
 check([n for n in names if n in FOURIER] == list(FOURIER), "the Fourier functions' order")
 check(names.index("clamp") < names.index("hann") and names.index("poc") < names.index("add"),
