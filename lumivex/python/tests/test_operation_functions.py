@@ -119,6 +119,33 @@ for label, img in [("rotate180", rot), ("set_level", lv), ("invert with selectio
     regen = pyhost.regenerate(img)
     check(regen is not None and np.array_equal(regen.ToArray(), img.ToArray()), label + " replays")
 
+# --- A plate solution under a flip on a selection ---
+# Only the selected pixels move, so no solution fits the image: the cards go
+# with the header's note, in the call and in its replay. A selection of the
+# whole image moves the solution as the plain flip does.
+solved_path = os.path.join(tmp, "solved.fits")
+solved_hdu = fits.PrimaryHDU(np.arange(40 * 30, dtype=np.float32).reshape(30, 40))
+for key, value in (("CTYPE1", "RA---TAN"), ("CTYPE2", "DEC--TAN"), ("CRVAL1", 83.8), ("CRVAL2", -5.4),
+                   ("CRPIX1", 10.0), ("CRPIX2", 8.0), ("CD1_1", -2.8e-4), ("CD1_2", 0.0), ("CD2_1", 0.0),
+                   ("CD2_2", 2.8e-4)):
+    solved_hdu.header[key] = value
+solved_hdu.writeto(solved_path)
+solved = io.open_fits(solved_path)
+mirror = lumivex.FlipMethod.MIRROR
+for label, rect, kept in (("half", (0, 0, 20, 30), False), ("whole", (0, 0, 40, 30), True)):
+    flipped = processing.flip(solved, method=mirror, selection=lumivex.SelectionType.BOX, selection_rect=rect)
+    for what, result in (("call", flipped), ("replay", pyhost.regenerate(flipped))):
+        header = result.GetHeader() if result is not None else {}
+        if kept:
+            # The mirror of 40 columns takes CRPIX1 10 to 31.
+            check(float(header.get("CRPIX1  ", "nan").split("/")[0]) == 31.0,
+                  "flip on the %s selection (%s): CRPIX1 %r" % (label, what, header.get("CRPIX1  ")))
+        else:
+            check(not any(k.strip() in ("CTYPE1", "CRPIX1", "CD1_1") for k in header),
+                  "flip on the %s selection (%s) keeps the solution" % (label, what))
+            check("solution removed (selection): " in header.get("HISTORY ", ""),
+                  "flip on the %s selection (%s): note %r" % (label, what, header.get("HISTORY ")))
+
 # A value of the wrong type is a TypeError naming the keyword and what it
 # takes.
 try:
