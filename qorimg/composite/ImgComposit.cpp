@@ -2,6 +2,7 @@
 // per-pixel rules and the row paths.
 #include "qorimg/ImgComposit.h"
 
+#include "../geometry/GeometrySupport.h"
 #include "CompositArgs.h"
 #include "CompositKernelPath.h"
 #include "qorimg/ImageProcExecuteContext.h"
@@ -20,6 +21,18 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kDefaultCaption = 6107;
 
 using Method = CImgComposit::Method;
+
+// The result lies on A's grid, B placed onto it: the destination takes A's
+// plate solution, else B's moved by its placement (whatever its own header
+// held before, as a replayed step's result from another image).
+void FollowSources(CZylImage& dst, const CZylImage* a, const CZylImage* b, double shift_x, double shift_y,
+                   double rotate, double scale, int use_center) {
+    namespace geo = lumivex::img::geometry;
+    geo::FollowFirstSolved(dst,
+                           {geo::Placed{a, geo::Map(1, 0, 0, 1, 0, 0)},
+                            geo::Placed{b, geo::PlacedRead(*b, shift_x, shift_y, rotate, scale, use_center)}},
+                           "stack");
+}
 
 bool IsIntegral32(double v) {
     return std::trunc(v) == v && v >= double(std::numeric_limits<std::int32_t>::min()) &&
@@ -270,6 +283,7 @@ void CImgComposit::Do(CZylImage* image_a, CZylImage* image_b, double shift_x, do
         DoNbrComposit(args, false);
     else
         DoComposit(args);
+    FollowSources(*this, image_a, image_b, shift_x, shift_y, rotate, 1.0, use_center);
     record.commit();
 }
 
@@ -300,6 +314,7 @@ void CImgComposit::DoMag(CZylImage* image_a, CZylImage* image_b, double shift_x,
     args.use_level = use_level, args.round_zero = round_zero, args.context = context;
     args.show_progress = show_progress, args.caption_id = caption_id;
     DoMagComposit(args);
+    FollowSources(*this, image_a, image_b, shift_x, shift_y, rotate, scale, use_center);
     record.commit();
 }
 

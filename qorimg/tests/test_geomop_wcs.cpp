@@ -17,6 +17,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgBayerToRgb.h"
+#include "qorimg/ImgComposit.h"
 #include "qorimg/ImgFourier.h"
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgHoneyCombToRgb.h"
@@ -336,6 +337,30 @@ std::unique_ptr<CZylImage> LabOfUnsolvedPlanes(CZylImage& src) {
     return op;
 }
 
+// A stack by the brighter value with an image that shows nothing (its
+// values are below every weight), into a destination whose header holds a
+// solution of another image, as a replayed step's result from the flow's
+// first image: with the source as A the result shows A; as B placed by a
+// shift, a turn and a scale, B so placed.
+std::unique_ptr<CZylImage> Stack(CZylImage& src, bool sourceFirst) {
+    CZylImage dark(src);
+    dark.GetHeader()->DeleteAll(std::string());
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) dark.SetPixelGrayRaw(x, y, -1000.0f, p);
+    auto op = Like<CImgComposit>(src);
+    CHeader* header = op->GetHeader();
+    header->SetAt(header->Find("CRPIX1"), Real("CRPIX1", 14.5));
+    src.SetStdCtr(CfPoint{22.5, 17.0});
+    if (sourceFirst)
+        op->Do(&src, &dark, 4.0, -3.0, 20.0, 1, CImgComposit::BRIGHTER, CInterp::BILINEAR, 0.5, 0, 0, 0.95, 0, nullptr,
+               0, -1);
+    else
+        op->DoMag(&dark, &src, 2.5, -1.5, 10.0, 1, 1.1, CImgComposit::BRIGHTER, CInterp::BILINEAR, 0.5, 0, 0, 0.95, 0,
+                  nullptr, 0, -1);
+    return op;
+}
+
 // The Fourier transform and its log-polar form of the source's middle square.
 std::unique_ptr<CZylImage> Fourier(CZylImage& src, bool logPolar) {
     auto op = Like<CImgFourier>(src);
@@ -441,6 +466,8 @@ std::vector<Operation> Operations() {
         {"rgb-composite-of-unsolved-sources", "rgb_composite",
          [](CZylImage& s) { return RgbComposite(s, 1.0, false); }},
         {"lab-composite-of-unsolved-planes", "lab_composit", LabOfUnsolvedPlanes},
+        {"stack-onto-the-source", nullptr, [](CZylImage& s) { return Stack(s, true); }},
+        {"stack-of-the-source-placed-and-scaled", nullptr, [](CZylImage& s) { return Stack(s, false); }},
         {"fourier-transform", "fourier_real", [](CZylImage& s) { return Fourier(s, false); }},
         {"fourier-log-polar", "log_polar", [](CZylImage& s) { return Fourier(s, true); }},
         {"mirror-on-a-box-selection", "selection",
