@@ -51,8 +51,8 @@ void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, c
 void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source) {
     CHeader* header = result.GetHeader();
     const CHeader* from = source.GetHeader();
-    // A source without a solution is a window cut out of the image the
-    // result was made from, in the result's own places.
+    // A source without a solution tells nothing of a move (a window a
+    // dialog cuts from its source to meet a cut result holds none).
     if (!header || !from || !lumivex::wcs::HasSolution(*from) || lumivex::wcs::SameSolution(*header, *from)) return;
     (void)lumivex::wcs::RemoveSolution(*header, "selection", "the operation moved the selected pixels only");
 }
