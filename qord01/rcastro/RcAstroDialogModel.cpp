@@ -394,10 +394,8 @@ void NxtModel::Reset() {
 
 bool NxtModel::SpinCount(int m, int delta) {
     if (m < 0 || m > 3) return false;
-    const int next = std::clamp(iterations[m] - (delta < 0   ? -1
-                                                 : delta > 0 ? 1
-                                                             : 0),
-                                1, rcastro::kNxtLargestIterations);
+    const int step = delta < 0 ? -1 : delta > 0 ? 1 : 0;
+    const int next = std::clamp(iterations[m] - step, 1, rcastro::kNxtLargestIterations);
     if (next == iterations[m]) return false;
     iterations[m] = next;
     return true;
