@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 using namespace lumivex::fits;
@@ -277,3 +278,9 @@ bool IsTopDownRowOrder(const CImage* image) {
 }
 
 int ResolveBottomUp(const CImage* image, int requested) { return requested != 0 && !IsTopDownRowOrder(image) ? 1 : 0; }
+
+int SaveRowsBottomUp(const CImage* image, int setting) {
+    const CHeader* header = image ? image->GetHeader() : nullptr;
+    const std::optional<bool> read = header ? header->GetFitsRowsBottomUp() : std::nullopt;
+    return (read ? *read : setting != 0) ? 1 : 0;
+}

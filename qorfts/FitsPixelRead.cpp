@@ -241,9 +241,10 @@ int CFits::Read(const ManagerPtr& manager, CImage* image, const std::filesystem:
     // The default levels come from the extremes the read takes on its way:
     // a second pass over the planes would cost about as much again.
     std::vector<StoredExtremes> extremes;
-    rc = ReadPixels(manager, image, file, 1, ResolveBottomUp(image, bottomUp), rect, target, caption, isSigned != 0,
-                    &extremes);
+    const int bottom = ResolveBottomUp(image, bottomUp);
+    rc = ReadPixels(manager, image, file, 1, bottom, rect, target, caption, isSigned != 0, &extremes);
     if (rc != 0) return rc;
+    image->GetHeader()->SetFitsRowsBottomUp(bottom != 0);
     // Every byte is read: an error closing a file opened for reading loses
     // nothing.
     (void)file.Close();
@@ -320,6 +321,7 @@ int CFits::ReadViewImage(const ManagerPtr& manager, CImage* image, const std::fi
         rc = ReadImage(manager, image, file, 1, bottom, nullptr, target, caption);
     }
     if (rc != 0) return rc;
+    image->GetHeader()->SetFitsRowsBottomUp(bottom != 0);
     // Every byte is read: an error closing a file opened for reading loses
     // nothing.
     (void)file.Close();

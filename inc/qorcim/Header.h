@@ -149,6 +149,16 @@ public:
     void SetTemperature(float temperature) noexcept { temperature_ = temperature; }
     std::optional<float> GetTemperature() const noexcept { return temperature_; }
 
+    // --- Row order of the FITS file the pixels came from ---
+
+    // Whether line 0 of the image is the last row of the FITS file its
+    // pixels were read from (a bottom-up read); unknown for pixels that were
+    // not read from a FITS file. A FITS save writes the rows in this order,
+    // whatever the setting says by then, so that a file read and saved again
+    // keeps its rows and the pixel coordinates of its plate solution.
+    void SetFitsRowsBottomUp(bool bottomUp) noexcept { fitsRowsBottomUp_ = bottomUp; }
+    std::optional<bool> GetFitsRowsBottomUp() const noexcept { return fitsRowsBottomUp_; }
+
     // Kept as 1 over a number of seconds (below one second) or as seconds
     // over 1; (-1, 1) unless the numerator is above -1 and the denominator
     // above 0.
@@ -216,6 +226,7 @@ private:
     std::optional<CFAPattern> cfaPattern_;
     std::optional<float> gain_;
     std::optional<float> temperature_;
+    std::optional<bool> fitsRowsBottomUp_;
 };
 
 namespace lumivex {

@@ -11,10 +11,12 @@
 //
 // Pixel coordinates: the FITS ones, the centre of the first pixel of the
 // file at (1, 1), rows counted in the file's order. The image keeps its lines
-// in the file's order unless the FITS files of this program are read and
-// written bottom-up (setting "FitsBottomUp" of section "IO", cancelled by a
-// ROWORDER card of TOP-DOWN), so the image-coordinate forms below turn the
-// move into FITS coordinates by that rule.
+// in the file's order unless they were read bottom-up from a FITS file
+// (CHeader::GetFitsRowsBottomUp), or, for lines that were not read from one,
+// the FITS files of this program are written bottom-up (setting
+// "FitsBottomUp" of section "IO"); a ROWORDER card of TOP-DOWN cancels
+// either. The image-coordinate forms below turn the move into FITS
+// coordinates by that rule.
 //
 // A move that cannot be written as cards (pixels that wrap round the edges,
 // a mapping that is not linear, cards that are not numbers) removes the

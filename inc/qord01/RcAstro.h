@@ -111,10 +111,13 @@ QORD01_CORE_EXPORT const std::vector<RcAstroTool>& RcAstroTools();
 // The tool of an operation identifier or a tool word; null when unknown.
 QORD01_CORE_EXPORT const RcAstroTool* FindRcAstroTool(std::string_view operationOrWord);
 
+// The most iterations ("--it") the noise tool's dialog takes.
+inline constexpr int kNxtLargestIterations = 5;
+
 // An option text is handed to the program only when every token is an
-// option the tool knows, followed by nothing or one finite number: a text
-// from a history file never adds arguments of its own. Empty `error` on
-// success.
+// option the tool knows, followed by nothing or one finite number (for
+// "--it" a whole number from 1 to kNxtLargestIterations): a text from a
+// history file never adds arguments of its own. Empty `error` on success.
 QORD01_CORE_EXPORT bool CheckRcAstroOptionText(const RcAstroTool& tool, std::string_view text, std::string& error);
 
 // --- Command lines and PSF options ------------------------------------------

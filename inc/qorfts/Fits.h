@@ -25,7 +25,9 @@
 //
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose
-// value is TOP-DOWN cancels a bottom-up request (ResolveBottomUp).
+// value is TOP-DOWN cancels a bottom-up request (ResolveBottomUp). A read
+// notes the order it took in the image's header (CHeader::
+// SetFitsRowsBottomUp), and the file front's saves write that order.
 //
 // Progress: every operation that takes a progress target and caption sends
 // WM_PROGRESS to the target (none for the null target).
@@ -267,6 +269,11 @@ public:
 QORFTS_EXPORT bool IsTopDownRowOrder(const CImage* image);
 // 1 when `requested` is nonzero and the image is not marked top-down, else 0.
 QORFTS_EXPORT int ResolveBottomUp(const CImage* image, int requested);
+// The bottom-up request of a FITS save of the image: the order its rows were
+// read in when they come from a FITS file (so that a file read and saved
+// keeps its rows and the pixel coordinates of its plate solution), else
+// `setting`. Write still applies ResolveBottomUp to it.
+QORFTS_EXPORT int SaveRowsBottomUp(const CImage* image, int setting);
 
 namespace lumivex {
 

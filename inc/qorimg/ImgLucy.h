@@ -22,6 +22,11 @@ public:
     ~CImgLucy() override = default;
     CImgLucy& operator=(const CImgLucy& other) = default;
 
+    // The most iterations the restoration dialog takes (its four-digit
+    // field); the operation catalogue refuses more from a script or a
+    // replayed history, whose run could not be stopped.
+    static constexpr int kLargestIteration = 9999;
+
     // 1 when every plane was restored and the node committed. 0 with the
     // image and its history unchanged: refused at once (no pixel memory, a
     // radius or adu not above 0, an iteration count below 1, an argument

@@ -21,6 +21,11 @@ public:
     ~CImgMem() override = default;
     CImgMem& operator=(const CImgMem& other) = default;
 
+    // The most iterations the restoration dialog takes (its four-digit
+    // field); the operation catalogue refuses more from a script or a
+    // replayed history, whose run could not be stopped.
+    static constexpr int kLargestIteration = 9999;
+
     // 1 when restored and committed. 0 with the image and history unchanged:
     // refused at once (no pixel memory, a radius or noise not above 0 or not
     // finite, an empty rectangle, a plane whose data sum is not above 0) or

@@ -105,6 +105,7 @@ CHeader& CHeader::CopyData(const CHeader* source) {
     cfaPattern_ = source->cfaPattern_;
     gain_ = source->gain_;
     temperature_ = source->temperature_;
+    fitsRowsBottomUp_ = source->fitsRowsBottomUp_;
     return *this;
 }
 

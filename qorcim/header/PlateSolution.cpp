@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -462,8 +463,13 @@ bool IsSolutionKeyword(std::string_view keyword) {
 }
 
 bool FileRowsBottomUp(const CHeader& header) {
+    // Rows read from a FITS file are written back in the order they were
+    // read in; other pixels by the setting.
     int bottomUp = 0;
-    (void)lumivex::CRegistry::Read("IO", "FitsBottomUp", 0, &bottomUp, lumivex::CRegistry::TYPE_BOOL);
+    if (const std::optional<bool> read = header.GetFitsRowsBottomUp())
+        bottomUp = *read ? 1 : 0;
+    else
+        (void)lumivex::CRegistry::Read("IO", "FitsBottomUp", 0, &bottomUp, lumivex::CRegistry::TYPE_BOOL);
     if (!bottomUp) return false;
     // The FITS reader and writer take a ROWORDER of TOP-DOWN (trailing blanks
     // are no part of a string) as the file's own order.

@@ -381,7 +381,7 @@ void NxtModel::Clamp() {
         const RcAstroSlider& s = Sliders()[static_cast<std::size_t>(i)];
         amounts[i] = ClampReal(amounts[i], s.low, s.high);
     }
-    for (int& n : iterations) n = std::clamp(n, 1, 5);
+    for (int& n : iterations) n = std::clamp(n, 1, rcastro::kNxtLargestIterations);
 }
 
 void NxtModel::Reset() {
@@ -394,7 +394,8 @@ void NxtModel::Reset() {
 
 bool NxtModel::SpinCount(int m, int delta) {
     if (m < 0 || m > 3) return false;
-    const int next = std::clamp(iterations[m] - (delta < 0 ? -1 : delta > 0 ? 1 : 0), 1, 5);
+    const int step = delta < 0 ? -1 : delta > 0 ? 1 : 0;
+    const int next = std::clamp(iterations[m] - step, 1, rcastro::kNxtLargestIterations);
     if (next == iterations[m]) return false;
     iterations[m] = next;
     return true;

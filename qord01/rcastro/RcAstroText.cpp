@@ -328,17 +328,26 @@ bool CheckRcAstroOptionText(const RcAstroTool& tool, std::string_view text, std:
             if (n == name) return true;
         return word == "bxt" && IsPsfSpelling(name);
     };
+    // The noise tool's iterations: a whole number the dialog takes, so that
+    // a replayed text never starts a run of hours.
+    const auto iterations = [](std::string_view token) {
+        if (!IsFiniteNumber(token)) return false;
+        const double v = text::strtod_c(std::string(token).c_str(), nullptr);
+        return v == std::trunc(v) && v >= 1.0 && v <= double(kNxtLargestIterations);
+    };
     error.clear();
     std::size_t pos = 0;
     bool valueAllowed = false;
+    std::string_view option;
     for (;;) {
         const std::string_view token = NextToken(text, pos);
         if (token.empty()) return true;
         if (known(token)) {
             valueAllowed = true;
+            option = token;
             continue;
         }
-        if (valueAllowed && IsFiniteNumber(token)) {
+        if (valueAllowed && (option == "--it" ? iterations(token) : IsFiniteNumber(token))) {
             valueAllowed = false;
             continue;
         }

@@ -19,6 +19,11 @@
 
 namespace lumivex::dlg {
 
+// The iteration field's digits hold exactly the counts the operation
+// catalogue takes from a script.
+static_assert(CImgLucy::kLargestIteration == 9999 && CImgMem::kLargestIteration == 9999 &&
+              DeconvModel::kIterationLimit == 4);
+
 DeconvCalls::~DeconvCalls() = default;
 
 int DeconvCalls::Wiener(CZylImage& image, double radius, double gamma, ImageProcExecuteContext* context, int progress) {

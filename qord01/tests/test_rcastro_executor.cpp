@@ -297,6 +297,10 @@ TEST_F(RcAstroExecutor, FailuresShowTheirMessageAndLeaveACopyOfTheSource) {
         {"stars asked without the option", "ok", "sxt", "", true, "RC-Astroの星画像を開けませんでした。"},
         {"an option the tool does not have", "ok", "nxt", " --dn 0.5 -o /tmp/elsewhere.fits", false, "オプション"},
         {"a value that is not a number", "ok", "bxt", " --ss nan", false, "オプション"},
+        {"more iterations than the dialog takes", "ok", "nxt", " --dn 0.5 --it 6", false, "オプション"},
+        {"iterations of the largest int", "ok", "nxt", " --it 2147483647", false, "オプション"},
+        {"a part of an iteration", "ok", "nxt", " --it 1.5", false, "オプション"},
+        {"no iteration", "ok", "nxt", " --it 0", false, "オプション"},
     };
     auto source = Image(5, 4, 3, {{0, 0, 0}, {500, 500, 500}, {1, 1, 1}});
     const std::vector<float> pixels = Pixels(*source);

@@ -138,7 +138,7 @@ int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CW
     StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
     param->m_nFitsBitsPixel = choice.bitsPixel;
     param->m_nFitsBitsLevel = static_cast<Level>(level);
-    param->m_bFitsBottomUp = ReadFlag("FitsBottomUp", 0);
+    param->m_bFitsBottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));
     return 1;
 }
 
@@ -389,7 +389,8 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             return 0;
         }
     }
-    const int bottomUp = ReadFlag("FitsBottomUp", 0);
+    // Rows read from a FITS file go back in the order they were read in.
+    const int bottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));
     CImage* out = copy ? copy.get() : image;
     const int code = Guarded([&] { return CFits::Write(out, path, bottomUp, window, kSaving); });
     if (code == R::kOk) RecordSaved(image, path, "FITS");

@@ -44,6 +44,7 @@ Result execute_deconvolution_wiener(CZylImage* image, const ImageParameters& par
 Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     if (!image) return Result::MemoryError;
     require_sizes(params, {"radius"});
+    require_iterations(params, "iteration", CImgMem::kLargestIteration);
     const double radius = params.get("radius").get_float64();
     const double noise = params.get("noise").get_float64();
     const int iteration = params.get("iteration").get_int32();
@@ -55,6 +56,7 @@ Result execute_deconvolution_mem(CZylImage* image, const ImageParameters& params
 Result execute_deconvolution_lucy(CZylImage* image, const ImageParameters& params, ImageProcExecuteContext* ctx) {
     if (!image) return Result::MemoryError;
     require_sizes(params, {"radius"});
+    require_iterations(params, "iteration", CImgLucy::kLargestIteration);
     const double radius = params.get("radius").get_float64();
     const double adu = params.get("adu").get_float64();
     const double noise = params.get("noise").get_float64();

@@ -4,13 +4,17 @@
 // no greater than the largest the filter builds, else the call throws
 // std::length_error (a ValueError in scripts) before anything is recorded,
 // allocated or written. The dialogs hold their values far below the bound;
-// only outside input reaches it. Absent and null parameters pass.
+// only outside input reaches it. Absent and null parameters pass. The
+// iteration counts of the restorations are held to their dialog's bound
+// the same way.
 #pragma once
 
 #include "qorcim/ImageParameters.h"
 #include "qorimg/FilterMatrix.h"
 
+#include <cstdio>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 namespace lumivex::spi {
@@ -32,6 +36,23 @@ inline void require_sizes(const ImageParameters& params, std::initializer_list<c
             for (double v : value.as_float64_array()) CFilterMatrix::RequireSize(what.c_str(), v, largest);
         }
     }
+}
+
+// An iteration count: a number no greater than `largest`, the most the
+// operation's dialog takes, else std::length_error (a ValueError in
+// scripts) before anything is recorded or run: a larger count runs for days
+// and nothing in a script stops it. Counts below 1 are the operation's own
+// refusal. Absent and null parameters pass.
+inline void require_iterations(const ImageParameters& params, const char* name, int largest) {
+    if (!params.contains(name)) return;
+    const ImageParameterValue& value = params.get(name);
+    if (!value.is_numeric()) return;
+    const double count = value.as_float64();
+    if (count <= double(largest)) return;
+    char text[200];
+    std::snprintf(text, sizeof text, "argument '%s' %.10g is beyond the most iterations the operation takes (%d)", name,
+                  count, largest);
+    throw std::length_error(text);
 }
 
 }  // namespace lumivex::spi

@@ -20,6 +20,8 @@
 #include <climits>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace lumivex::spi {
@@ -33,6 +35,16 @@ Result by(int ok) { return ok ? Result::Success : Result::Failed; }
 std::optional<int> truncated(double v) {
     if (!(v > double(INT_MIN) - 1.0 && v < double(INT_MAX) + 1.0)) return std::nullopt;
     return int(v);
+}
+
+// A resampling's method from a script or a replayed history: NONE names no
+// way of sampling, so every pixel of the result would be 0 (the dialogs
+// never give it); refused as std::invalid_argument, a ValueError in scripts
+// and a failed step in a replay.
+void require_sampling(CInterp::Method method, const char* name) {
+    if (method != CInterp::NONE) return;
+    throw std::invalid_argument(std::string("argument '") + name +
+                                "' NONE does not resample: give BILINEAR, BICUBIC, LANCZOS2, LANCZOS3 or NEAREST");
 }
 
 }  // namespace
@@ -69,6 +81,7 @@ Result execute_change_resolution(CZylImage* dst, CZylImage* src, const ImagePara
     }
     const auto method = read_enum<CInterp::Method>(params, "method");
     if (!method) return Result::InvalidParameters;
+    require_sampling(*method, "method");
     lumivex::LentImage<CImgResolution> lent(dst);
     return by(lent->DoChange(lent.Arg(src), width, height, *method, 0));
 }
@@ -99,6 +112,7 @@ Result execute_rotate(CZylImage* dst, CZylImage* src, const ImageParameters& par
     }
     const double* outside = values.data();
     if (!method) return Result::InvalidParameters;
+    require_sampling(*method, "interpolation_method");
     lumivex::LentImage<CImgRotate> lent(dst);
     return by(lent->Do(degrees, outside, lent.Arg(src), expand, *method, 0));
 }

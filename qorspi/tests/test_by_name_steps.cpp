@@ -5,13 +5,17 @@
 #include "AdjustTestSupport.h"
 
 #include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageProcFlow.h"
 #include "qorcim/ImageProcessingContext.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,82 @@ TEST(ByNameSteps, APartialRepairReplaysFromItsStep) {
     const auto replay = lumivex::generate(head, nullptr);
     ASSERT_TRUE(replay);
     EXPECT_EQ(ChangedPixels(*replay, result), 0u);
+}
+
+// An iteration count beyond the most the restoration dialog takes (a run of
+// days that nothing stops) and a resolution change or rotation by NONE (which
+// samples nothing: every pixel 0) are refused by name before anything is made, as a
+// script's ValueError; the same values in a replayed step fail that step.
+TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
+    struct Case {
+        const char* what;
+        const char* op;
+        Params good;
+        const char* key;
+        lumivex::ImageParameterValue bad;
+        bool lengthError;  // else an invalid argument
+    };
+    const Case cases[] = {
+        {"Richardson-Lucy, one more than the dialog's 9999", "deconvolution_lucy",
+         Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 2), "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)), true},
+        {"maximum entropy, one more than the dialog's 9999", "deconvolution_mem",
+         Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2), "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)), true},
+        {"resolution by NONE", "change_resolution",
+         Params().set("width", 30).set("height", 20).set("method", Enum("InterpolationMethod", "BICUBIC")), "method",
+         Enum("InterpolationMethod", "NONE"), false},
+        {"resolution by percent and NONE", "change_resolution",
+         Params()
+             .set("width", 50.0)
+             .set("height", 50.0)
+             .set("unit", Enum("ResolutionUnit", "PERCENT"))
+             .set("method", Enum("InterpolationMethod", "BILINEAR")),
+         "method", Enum("InterpolationMethod", "NONE"), false},
+        {"rotation by NONE", "rotate",
+         Params().set("degrees", 10.0).set("interpolation_method", Enum("InterpolationMethod", "BILINEAR")),
+         "interpolation_method", Enum("InterpolationMethod", "NONE"), false},
+    };
+    CZylImage src;
+    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("gray.fits"), {}, nullptr), R::Success);
+    const auto before = Copy(src);
+    const auto head = src.HistoryNode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // By name: the error names the argument; neither image changes.
+        CZylImage refused;
+        try {
+            (void)Registry().execute_unary(c.op, &refused, &src, Params(c.good).set(c.key, c.bad), nullptr);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::length_error& e) {
+            EXPECT_TRUE(c.lengthError) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+        } catch (const std::invalid_argument& e) {
+            EXPECT_FALSE(c.lengthError) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Difference(src, *before), "");
+        EXPECT_EQ(src.HistoryNode(), head);
+        EXPECT_FALSE(refused.HistoryNode() && refused.HistoryNode()->name() == c.op);
+
+        // A step of the operation, its value then changed as a history
+        // file's could be: the replay fails at that step and throws nothing.
+        CZylImage made;
+        ASSERT_EQ(Registry().execute_unary(c.op, &made, &src, c.good, nullptr), R::Success);
+        const auto step = made.HistoryNode();
+        ASSERT_TRUE(step);
+        ASSERT_EQ(step->name(), c.op);
+        ASSERT_TRUE(lumivex::generate(step, nullptr)) << "the step as made replays";
+        step->params().set(c.key, c.bad);
+        const auto flow = lumivex::ImageProcFlow::from_image_history_node(step);
+        ASSERT_TRUE(flow);
+        lumivex::ImageProcExecuteContext ctx;
+        ASSERT_TRUE(ctx.setup(*flow));
+        std::shared_ptr<CZylImage> replay;
+        EXPECT_NO_THROW(replay = lumivex::generate(*flow, &ctx));
+        EXPECT_FALSE(replay);
+        EXPECT_EQ(ctx.failed_step(), step);
+    }
 }
 
 // A Bayer pattern for the honeycomb development is refused before the image

@@ -12,6 +12,8 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorimg/ImageProcRegistry.h"
+#include "qorreg/Registry.h"
+#include "platform/CLocaleText.h"
 #include "qorimg/ZylImage.h"
 #include "qorcim/VmImage.h"
 
@@ -360,6 +362,77 @@ TEST(Opens, SavedFitsPassesFitsverifyAndAstropy) {
     ExpectPixels(image, ReadOracle("fits", saved), false, "saved");
     EXPECT_EQ(lumivex::spi::execute_save_fits(nullptr, dir / "none.fits"), R::Failed);
     EXPECT_FALSE(fs::exists(dir / "none.fits"));
+}
+
+// A FITS file opened and saved keeps its rows and the sky position of every
+// pixel whichever open read it, whatever the bottom-up setting said at the
+// open and at the save: the image keeps the order its rows were read in, the
+// save writes them back in it, and a step between moves the solution by it.
+// astropy reads both files (fits_rows_oracle.py); a step that moves pixels
+// changes the rows, never the sky of a pixel value.
+TEST(Opens, ARoundTripKeepsTheFilesRowsAndSolution) {
+    EnsureCatalogue();
+    const auto dir = lumivex::test::MakeTempDir("fits-rows");
+    const auto source = dir / "solved.fits";
+    const auto oracle = (fs::path(SPI_TEST_DIR) / "fits_rows_oracle.py").string();
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, oracle, "make", source.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    const auto bottomUp = [](bool on) {
+        ImageParameters p;
+        p.set("bottom_up", on);
+        return p;
+    };
+    ImageParameters cropTop;
+    cropTop.set("left", 0).set("top", 5).set("right", 48).set("bottom", 32);
+    struct Case {
+        const char* what;
+        bool openSetting, saveSetting;
+        const char* open;
+        ImageParameters openParams;
+        const char* step;  // may be null
+        ImageParameters stepParams;
+        bool sameRows;
+    };
+    const Case cases[] = {
+        {"open_fits, setting off", false, false, "open_fits", {}, nullptr, {}, true},
+        {"open_fits, setting on", true, true, "open_fits", {}, nullptr, {}, true},
+        {"open_fits bottom-up, setting off", false, false, "open_fits", bottomUp(true), nullptr, {}, true},
+        {"open_fits bottom-up, setting on", true, true, "open_fits", bottomUp(true), nullptr, {}, true},
+        {"open, setting off", false, false, "open", {}, nullptr, {}, true},
+        {"open, setting on", true, true, "open", {}, nullptr, {}, true},
+        {"open, the setting turned on before the save", false, true, "open", {}, nullptr, {}, true},
+        {"open, the setting turned off before the save", true, false, "open", {}, nullptr, {}, true},
+        {"open_fits, setting on, a crop of the top rows", true, true, "open_fits", {}, "crop", cropTop, false},
+        {"open_fits bottom-up, setting off, a crop of the top rows", false, false, "open_fits", bottomUp(true), "crop",
+         cropTop, false},
+    };
+    const auto setting = [](bool on) {
+        ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string(on ? "yes" : "no")), 1);
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setting(c.openSetting);
+        auto image = std::make_shared<CZylImage>();
+        ASSERT_EQ(lumivex::execute_open_image(c.open, image.get(), source, c.openParams, nullptr), R::Success);
+        if (c.step) {
+            auto moved = std::make_shared<CZylImage>();
+            ASSERT_EQ(lumivex::execute_unary(c.step, moved.get(), image.get(), c.stepParams, nullptr), R::Success);
+            image = moved;
+        }
+        setting(c.saveSetting);
+        const auto saved = dir / ("saved" + std::to_string(n++) + ".fits");
+        ASSERT_EQ(lumivex::execute_save_image("save_fits", image.get(), saved), R::Success);
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, oracle, "compare", source.string(), saved.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        std::istringstream in(r.out);
+        int rows = -1;
+        std::string separation;
+        in >> rows >> separation;
+        EXPECT_EQ(rows == 1, c.sameRows) << r.out;
+        EXPECT_LT(lumivex::text::strtod_c(separation.c_str()), 0.01) << "arcseconds between the positions: " << r.out;
+    }
+    (void)lumivex::CRegistry::DeleteValue("IO", "FitsBottomUp");
 }
 
 // The Bitran sequence: the read with its calibration record, the flat

@@ -119,8 +119,12 @@ TEST_P(ReplayCorpus, ReplaysBitForBit) {
     const auto saved = dir / (row.operation + ".fits");
     ASSERT_EQ(registry.execute_save_image("save_fits", &result, saved), ImageProcExecResult::Success);
 
+    // A FITS save writes the rows in the order they were read in (a
+    // bottom-up open's stay bottom-up in the file): they are read back so.
+    lumivex::ImageParameters readBack;
+    if (result.GetHeader()->GetFitsRowsBottomUp().value_or(false)) readBack.set("bottom_up", true);
     CZylImage back;
-    ASSERT_EQ(registry.execute_open_image("open_fits", &back, saved, {}, nullptr), ImageProcExecResult::Success);
+    ASSERT_EQ(registry.execute_open_image("open_fits", &back, saved, readBack, nullptr), ImageProcExecResult::Success);
     ExpectSameImage(result, back, row.operation + " saved and opened", false);
     const auto node = back.HistoryNode();
     ASSERT_TRUE(node);

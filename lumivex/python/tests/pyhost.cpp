@@ -7,8 +7,8 @@
 // Usage: lumivex-pyhost-test [--application] SCRIPT [ARGS...]
 // --application sets an application object before the module is imported.
 // The built-in module "pyhost" lets scripts ask the enum registry, throw
-// program exceptions, convert keyword arguments against probe parameter sets
-// and read an image's history head.
+// program exceptions, convert keyword arguments against probe parameter sets,
+// read an image's history head and store a setting.
 #include "lumivex/FormatLibraries.h"
 #include "lumivex/python/KeywordArguments.h"
 #include "lumivex/python/LumivexException.h"
@@ -24,6 +24,7 @@
 #include "qorimg/ImageProcParameterSet.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
 #include "qorspi/Catalogue.h"
 #include "zylpyt/Interpreter.h"
 
@@ -173,6 +174,12 @@ std::shared_ptr<CZylImage> Regenerate(const std::shared_ptr<CZylImage>& image) {
     return lumivex::generate(history->node(), nullptr);
 }
 
+// Stores a setting of the run's private settings as the program's dialogs
+// do ("yes" or "no" for a switch).
+void WriteSetting(const std::string& section, const std::string& name, const std::string& value) {
+    if (lumivex::CRegistry::Write(section, name, value) != 1) throw std::runtime_error("the setting was not stored");
+}
+
 // The block memory manager of the run, for set_allocation_policy.
 std::weak_ptr<CVmManager> g_manager;
 
@@ -286,6 +293,7 @@ PyObject* InitPyhost() {
         m.def("operations", &Operations);
         m.def("regenerate", &Regenerate);
         m.def("set_allocation_policy", &SetAllocationPolicy);
+        m.def("write_setting", &WriteSetting);
         m.def("close_document", &CloseDocument);
         return m.release().ptr();
     } catch (py::error_already_set& e) {

@@ -197,6 +197,32 @@ CALLS += [
      "radius"),
 ]
 
+# An iteration count beyond the most the operation's dialog takes (9999): at
+# 2**31 - 1 the run would take a week and nothing in a script stops it. Each
+# row: the function, its other keywords, and the counts (one past the bound,
+# so that a lost check fails here in seconds rather than hanging).
+ITERATIONS = [
+    ("deconvolution_lucy", dict(radius=1.0, adu=1.0, noise=1.0), (10000,)),
+    ("deconvolution_mem", dict(radius=1.0, noise=1.0), (10000,)),
+]
+for name, others, counts in ITERATIONS:
+    for count in counts:
+        CALLS.append(("%s iteration=%r" % (name, count),
+                      (lambda f, kw: lambda: f(img, **kw))(getattr(P, name), dict(others, iteration=count)),
+                      ValueError, "iteration"))
+# NONE samples nothing: the new image would be all zeros (a rotation's
+# inside too).
+NONE = lumivex.InterpolationMethod.NONE
+CALLS += [
+    ("change_resolution method NONE", lambda: P.change_resolution(img, width=16, height=16, method=NONE), ValueError,
+     "method"),
+    ("change_resolution method NONE by percent",
+     lambda: P.change_resolution(img, width=200.0, height=200.0, unit=lumivex.ResolutionUnit.PERCENT, method=NONE),
+     ValueError, "method"),
+    ("rotate interpolation_method NONE", lambda: P.rotate(img, degrees=10.0, interpolation_method=NONE), ValueError,
+     "interpolation_method"),
+]
+
 for label, call, kind, *text in CALLS:
     try:
         call()
