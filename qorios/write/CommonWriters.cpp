@@ -130,10 +130,6 @@ Level SaveBackLevel(const CImage* image, const OwnFile& own, ImageDataType targe
     return ValuesFit(image, target, SaveBackSigned(own, target)) ? Level::Raw : rendering;
 }
 
-Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering) {
-    return SaveBackLevel(image, OwnFile{ownDepth, false}, target, rendering);
-}
-
 namespace {
 
 struct Depth {
@@ -232,7 +228,7 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
     } else {
         // Sub-byte samples are read as 8 bits, the narrowest written.
         const int bits = own.depth < 8 ? 8 : own.depth;
-        if (bits != 8 && bits != 16 && !(bits == 32 && realForm)) return form;
+        if (bits != 8 && bits != 16 && bits != 32) return form;
         form.target = bits == 8 ? DataTypeInt8 : bits == 16 ? DataTypeInt16 : DataTypeInt32;
         form.sign = SaveBackSigned(own, form.target);
         if (!ValuesFit(image, form.target, form.sign)) {

@@ -162,7 +162,6 @@ bool ValuesFit(const CImage* image, ImageDataType target, bool sign);
 // save to another file, values beyond the depth, and a scaled image get
 // `rendering`.
 Level SaveBackLevel(const CImage* image, const OwnFile& own, ImageDataType target, Level rendering);
-Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering);
 
 // The loss question over `path`, each loss on a line of its own, No the
 // default; true without losses or for Yes.

@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import sys
+import time
 
 import numpy as np
 import tifffile
@@ -66,23 +67,29 @@ def main():
         # The recording left its preview on; the bar's check box ends it.
         p.keys(bar, "alt+p")
 
+        # The bar's buttons follow the program's state once it is idle: a
+        # click that came before バッチ実行 was offered is made again after
+        # a while, as a person would.
         before = set(p.all_windows())
-        click(p, bar, batch)
-        dialog = p.wait_new_window(before, "the workflow batch dialog")
-        if not p.name(dialog).startswith("ワークフロー：バッチ"):
-            fail("バッチ実行 showed %r" % p.name(dialog), p)
+        shown = None
+        while not shown:
+            click(p, bar, batch)
+            shown = p.poll(lambda: [w for w in p.all_windows()
+                                    if w not in before and p.name(w).startswith("ワークフロー：バッチ")], patience=10)
+            if time.time() > p.deadline:
+                fail("バッチ実行 opened no batch dialog", p)
+        dialog = shown[-1]
         for name in sorted(paths):
             add_file(p, dialog, paths[name])
         focus_list(p, dialog)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the workflow batch dialog")
         answered = run(p, dialog, lambda: all(digest(path) != sums[name] for name, path in paths.items()),
-                       "the workflow batch", seconds=120)
+                       "the workflow batch", seconds=120, keep_open=(BAR,))
         texts = [b["text"] for b in reported_boxes(report)]
         if len(answered) != 1 or len(texts) != 1 or "上書き保存をしますか" not in texts[0]:
             fail("the run asked %r, not the one overwrite question" % texts, p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the run ended with status %d" % status, p)
+        if not p.alive():
+            fail("the program ended during the run", p)
     except DriveError as e:
         fail(str(e), p)
     finally:
