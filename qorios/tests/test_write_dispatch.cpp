@@ -1175,11 +1175,18 @@ TEST_F(WriteFront, ASaveBackOfValuesBeyondTheFileNamesTheLossOrKeepsThemReal) {
     EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), png, 0), 1);
     EXPECT_NE(Slurp(png), pngBefore);
 
-    // Another name: the stored 8 bits, nothing asked.
+    // Another name: the stored 8 bits, nothing asked. Saved back there,
+    // the file holds a rendering, not the image's 16-bit data: a rendering
+    // of its depth again, nothing asked.
     asked.clear();
     const std::string other = Path("other.png");
     ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 0), 1);
     EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadBack(other, "image").header["mode"], "L");
+    EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(grey.get(), other), std::vector<std::string>{});
+    ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 0), 1);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 1), 1);
+    EXPECT_TRUE(asked.empty()) << asked.front();
     EXPECT_EQ(ReadBack(other, "image").header["mode"], "L");
 }
 

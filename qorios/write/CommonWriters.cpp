@@ -122,6 +122,8 @@ bool ValuesFit(const CImage* image, ImageDataType target, bool sign) {
     return true;
 }
 
+bool HoldsData(const CImage* image, const OwnFile& own) { return own.depth > 0 && image->GetSourceType() == own.depth; }
+
 Level SaveBackLevel(const CImage* image, const OwnFile& own, ImageDataType target, Level rendering) {
     if (target != DataTypeInt8 && target != DataTypeInt16 && target != DataTypeInt32) return rendering;
     // A file of real samples holds values between the integers; a depth that
@@ -232,7 +234,12 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
         form.target = bits == 8 ? DataTypeInt8 : bits == 16 ? DataTypeInt16 : DataTypeInt32;
         form.sign = SaveBackSigned(own, form.target);
         if (!ValuesFit(image, form.target, form.sign)) {
-            if (realForm) {
+            if (!HoldsData(image, own)) {
+                // A rendering (the image came from other samples) gives way
+                // to a rendering of the same depth.
+                form.level = CZylImageIO::GetBitsLevel(image);
+                form.sign = false;
+            } else if (realForm) {
                 // The format's real form holds whatever the file's integers
                 // cannot.
                 form.target = image->GetBitsPixel() == DataTypeReal64 ? DataTypeReal64 : DataTypeReal32;
@@ -323,7 +330,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
             ReadIntIn("SaveTiffCompress", 0, IsTiffCompress), ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
         if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
         const ImageDataType chosen = c.bitsPixel == 16 ? DataTypeInt16 : DataTypeInt8;
-        const bool fit = own.depth <= 0 || ValuesFit(image, chosen, SaveBackSigned(own, chosen));
+        const bool fit = !HoldsData(image, own) || ValuesFit(image, chosen, SaveBackSigned(own, chosen));
         if (!AcceptSaveLoss(own, path, c.bitsPixel, fit, nullptr)) return 0;
         StoreInt("SaveTiffBitsPixel", c.bitsPixel);
         StoreInt("SaveTiffCompress", c.compress);
@@ -384,7 +391,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
         lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0), bits16};
         if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
         const ImageDataType chosen = c.bits16 ? DataTypeInt16 : DataTypeInt8;
-        const bool fit = own.depth <= 0 || ValuesFit(image, chosen, false);
+        const bool fit = !HoldsData(image, own) || ValuesFit(image, chosen, false);
         if (!AcceptSaveLoss(own, path, c.bits16 ? 16 : 8, fit, nullptr)) return 0;
         StoreInt("SavePngCompression", c.compression);
         StoreFlag("SavePngInterlace", c.interlace);

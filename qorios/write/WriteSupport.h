@@ -154,6 +154,10 @@ bool SaveBackSigned(const OwnFile& own, ImageDataType target);
 // not), unscaled; real types hold every value.
 bool ValuesFit(const CImage* image, ImageDataType target, bool sign);
 
+// Whether the file holds the image's data, not a rendering of it: integer
+// samples of the depth the image was read from.
+bool HoldsData(const CImage* image, const OwnFile& own);
+
 // The conversion level of a TIFF or PNG save of `target`, given the file's
 // format as OwnFileFormat reports it. A save back onto the image's own file
 // that came from integer samples, in an integer depth that holds every
@@ -169,8 +173,8 @@ bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses
 
 // Before a save of `writtenDepth` (a source-type code) replaces the image's
 // own file, of `own` as OwnFileFormat reports it, with less than that file
-// holds now (a narrower depth, values beyond the file's depth
-// (`valuesFit` false), its alpha plane or transparency, its later pages),
+// holds now (a narrower depth, data of its own beyond its depth (`valuesFit`
+// false), its alpha plane or transparency, its later pages),
 // the user is asked, with each loss named and No the default. True to write:
 // the target is another file (`own` 0), nothing is lost, or the user said
 // Yes.
@@ -179,10 +183,12 @@ bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCurs
 
 // The form of a save without the options over the image's own file: the
 // file's own type and sign with the values themselves where they fit it,
-// whatever the stored options say (they are for new files); else the
-// format's real type where it has one (`realForm`), else the file's type
-// with the values rendered, which is a loss. `own` false: another target,
-// or a file of a kind this form does not keep (the stored options apply).
+// whatever the stored options say (they are for new files); else, where
+// the file holds the image's data, the format's real type where it has one
+// (`realForm`), else the file's type with the values rendered, which is a
+// loss; a file that holds a rendering takes a rendering of its own depth.
+// `own` false: another target, or a file of a kind this form does not keep
+// (the stored options apply).
 struct PlainSaveBack {
     bool own = false;
     ImageDataType target = DataTypeNone;
