@@ -331,10 +331,11 @@ public:
     // A signed file stays signed. A save back without the options (plain
     // family, no showDialog) writes TIFF and PNG at the file's own depth and
     // sample format, whatever the stored options say (they are for new
-    // files), with the values themselves where they fit; TIFF takes values
-    // that do not in its real form. What even that loses (values beyond a
-    // PNG's depth, alpha, transparency, later pages) is asked about first,
-    // No the default, as GetPlainSaveLosses names it.
+    // files), with the values themselves where they fit; where they do not
+    // and the file holds the image's data, TIFF takes them in its real form.
+    // What even that loses (data beyond a PNG's depth, alpha, transparency,
+    // later pages) is asked about first, No the default, as
+    // GetPlainSaveLosses names it.
 
     // What a save without the options of `image` onto `path` would lose of
     // the image's own file, each loss as the question names it; empty for
