@@ -169,6 +169,15 @@ public:
     bool CheckOutputFolder();
     // True when a file entry's format cannot be written.
     bool IsNotSaveableFileExist() const;
+    // The file entries a run writes over (a writable source, output over
+    // itself or into its own folder).
+    std::vector<std::string> OverwrittenSources() const;
+    // Before a run that writes over `sources`: the one question naming each
+    // file and what any result written over it loses (its alpha plane or
+    // transparency, its later pages), No the default; true to go on, also
+    // when nothing is lost. Once asked, the writes of the run ask no more
+    // about these.
+    bool AcceptOverwriteLosses(const std::vector<std::string>& sources) const;
 
     // --- The run ---
     State GetState() const noexcept;

@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CReadParam;
 class CWriteParam;
@@ -325,6 +327,36 @@ public:
     // with less than it holds (a narrower depth, its alpha plane or
     // transparency, its later pages) asks first, No the default, and No
     // writes nothing (result 0).
+    //
+    // A signed file stays signed. A save back without the options (plain
+    // family, no showDialog) writes TIFF and PNG at the file's own depth and
+    // sample format, whatever the stored options say (they are for new
+    // files), with the values themselves where they fit; where they do not
+    // and the file holds the image's data, TIFF takes them in its real form.
+    // What even that loses (data beyond a PNG's depth, alpha, transparency,
+    // later pages) is asked about first, No the default, as
+    // GetPlainSaveLosses names it.
+
+    // What a save without the options of `image` onto `path` would lose of
+    // the image's own file, each loss as the question names it; empty for
+    // any other target and when the file keeps everything.
+    static std::vector<std::string> GetPlainSaveLosses(const CImage* image, const std::string& path);
+    // What any image written over the file at `path` loses of it: its alpha
+    // plane or transparency, its later pages.
+    static std::vector<std::string> GetOverwriteLosses(const std::string& path);
+    // The question before a run that writes over several files: each file
+    // with its losses.
+    static std::string OverwriteLossText(const std::vector<std::pair<std::string, std::vector<std::string>>>& files);
+    // While one lives, a save without the options asks nothing about what
+    // GetOverwriteLosses names: the batch that holds it asked about its
+    // sources before its first write.
+    class QORIOS_CORE_EXPORT AcceptedOverwriteLosses {
+    public:
+        AcceptedOverwriteLosses();
+        ~AcceptedOverwriteLosses();
+        AcceptedOverwriteLosses(const AcceptedOverwriteLosses&) = delete;
+        AcceptedOverwriteLosses& operator=(const AcceptedOverwriteLosses&) = delete;
+    };
 
     static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);
     static int WriteImageFile(CZylImage* image, const std::string& path, int showDialog);

@@ -91,6 +91,13 @@ bool WriteImageFile(CZylImage& image, const FilePath& filepath) {
     // An int, not a literal 0, so that the plain writers are chosen over the
     // option-set ones.
     const int noDialog = 0;
+    // A script is never asked: what a save over the image's own file would
+    // lose refuses the save before anything is written.
+    if (const auto losses = CZylImageIO::GetPlainSaveLosses(&image, path); !losses.empty()) {
+        std::string text = "元のファイルを上書きすると次の内容が失われるため、保存しません: " + path;
+        for (const std::string& loss : losses) text += "\n・" + loss;
+        throw LumivexException(text);
+    }
     int written = 0;
     if (ext == ".jpg" || ext == ".jpeg")
         written = CZylImageIO::WriteJpegFile(&image, path, noDialog);
@@ -118,7 +125,8 @@ void build_io_module(py::module_& io) {
            "Returns:\n"
            "    書き出せたとき True\n\n"
            "Raises:\n"
-           "    LumivexException: 対応していない拡張子のとき");
+           "    LumivexException: 対応していない拡張子のとき、画像の元のファイルへの上書きで\n"
+           "        失われる内容 (ファイルのビット数に収まらない値、透明度) があるとき");
 }
 
 void build_processing_module(py::module_& processing) {

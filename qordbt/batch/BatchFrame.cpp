@@ -182,6 +182,29 @@ bool BatchFrame::IsNotSaveableFileExist() const {
     return false;
 }
 
+std::vector<std::string> BatchFrame::OverwrittenSources() const {
+    std::vector<std::string> sources;
+    if (m_nOutput != kOutputOverwrite && m_nOutput != kOutputFolder) return sources;
+    for (int i = 0; i < targets_->GetCount(); ++i) {
+        if (!targets_->IsFile(i) || !KeepsFormat(i)) continue;
+        const std::string source = targets_->GetPathName(i);
+        std::error_code ec;
+        if (m_nOutput == kOutputOverwrite ||
+            fs::equivalent(fs::path(source), fs::path(GetNewFileName(i, {}, true)), ec))
+            sources.push_back(source);
+    }
+    return sources;
+}
+
+bool BatchFrame::AcceptOverwriteLosses(const std::vector<std::string>& sources) const {
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;
+    for (const std::string& source : sources)
+        if (auto losses = CZylImageIO::GetOverwriteLosses(source); !losses.empty())
+            files.emplace_back(source, std::move(losses));
+    if (files.empty()) return true;
+    return AskText(CZylImageIO::OverwriteLossText(files), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 std::string BatchFrame::GetNewFileName(int index, const std::string& extension, bool intoFolder) const {
     const fs::path source = fs::path(targets_->GetPathName(index));
     fs::path folder = intoFolder ? fs::path(m_folders.GetDirName()) : source.parent_path();
@@ -242,9 +265,10 @@ bool BatchFrame::CheckValue() {
     if (m_nOutput == kOutputOverwrite) {
         if (IsNotSaveableFileExist()) {
             if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-            return CheckNewFileNameAlreadyExist(".fts", false);
+            return CheckNewFileNameAlreadyExist(".fts", false) && AcceptOverwriteLosses(OverwrittenSources());
         }
-        return Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        return Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+               AcceptOverwriteLosses(OverwrittenSources());
     }
     if (m_nOutput == kOutputFolder) {
         if (!CheckOutputFolder()) return false;
@@ -253,7 +277,7 @@ bool BatchFrame::CheckValue() {
             if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
             extension = ".fts";
         }
-        return CheckNewFileNameAlreadyExist(extension, true);
+        return CheckNewFileNameAlreadyExist(extension, true) && AcceptOverwriteLosses(OverwrittenSources());
     }
     return true;
 }
@@ -336,6 +360,8 @@ void BatchFrame::MarkWritten(const std::string& path) { written_.push_back(Resol
 
 int BatchFrame::Write(CZylImage& image, const std::string& path) {
     if (RefuseWrittenBefore(path)) return 0;
+    // What the sources lose was asked about before the run.
+    const CZylImageIO::AcceptedOverwriteLosses asked;
     if (!write_ || write_(image, path) != 1) return 0;
     MarkWritten(path);
     if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);

@@ -105,8 +105,17 @@ bool IndividualDarkFlatBatch::CheckValue() {
         const std::string& out = table_.GetString(row, 3);
         if (!out.empty() && CZylImageIO::IsFileExist(out)) existing += out + "\n";
     }
-    if (existing.empty()) return true;
-    return frame_.Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!existing.empty() && frame_.Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    // A row without an output goes back over its source.
+    std::vector<std::string> overwritten;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        const std::string& source = table_.GetString(row, 0);
+        std::error_code ec;
+        const std::string& out = table_.GetString(row, 3);
+        if (!source.empty() && (out.empty() || fs::equivalent(fs::path(source), fs::path(out), ec)))
+            overwritten.push_back(source);
+    }
+    return frame_.AcceptOverwriteLosses(overwritten);
 }
 
 bool IndividualDarkFlatBatch::RenameUnsaveableFile() {

@@ -128,8 +128,10 @@ bool ScriptBatch::CheckValue() {
     const std::string replacement = IsTiff() ? ".tif" : ".fts";
     if (frame_.m_nOutput == kOutputOverwrite) {
         if (!frame_.IsNotSaveableFileExist())
-            return frame_.Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES;
-        return ChooseReplacement() && frame_.CheckNewFileNameAlreadyExist(replacement, false);
+            return frame_.Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+                   frame_.AcceptOverwriteLosses(frame_.OverwrittenSources());
+        return ChooseReplacement() && frame_.CheckNewFileNameAlreadyExist(replacement, false) &&
+               frame_.AcceptOverwriteLosses(frame_.OverwrittenSources());
     }
     if (!frame_.CheckOutputFolder()) return false;
     std::string extension;
@@ -137,7 +139,8 @@ bool ScriptBatch::CheckValue() {
         if (!ChooseReplacement()) return false;
         extension = replacement;
     }
-    return frame_.CheckNewFileNameAlreadyExist(extension, true);
+    return frame_.CheckNewFileNameAlreadyExist(extension, true) &&
+           frame_.AcceptOverwriteLosses(frame_.OverwrittenSources());
 }
 
 bool ScriptBatch::OnOK() {
@@ -188,7 +191,9 @@ bool ScriptBatch::Save(int row, CZylImage& image) {
         Stopped(row);
         return false;
     }
-    // The file front reports a failed write itself; the run goes on.
+    // The file front reports a failed write itself; the run goes on. What
+    // the sources lose was asked about before the run.
+    const CZylImageIO::AcceptedOverwriteLosses asked;
     if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1)
         frame_.MarkWritten(path);
     return true;

@@ -587,3 +587,94 @@ TEST_F(BatchRun, DocumentsAreProcessedInPlaceAndNeverSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of qorios' save-back kinds (`kind` into `path`, numpy's
+// left-to-right mirror of its samples beside it), and whether `path` holds
+// that mirror in the file's own dtype.
+void MakeSaveBackFile(const std::string& kind, const fs::path& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py", "make", kind, path.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+bool HoldsItsMirror(const fs::path& path) {
+    const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py",
+                                            "equal", path.string(), path.string() + ".npy"});
+    EXPECT_EQ(r.exit_code, 0) << path << "\n" << r.out;
+    return r.exit_code == 0;
+}
+
+// 左右反転 of every plane.
+bool Mirror(int, CZylImage& image) {
+    const int w = image.GetWidth();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const float a = image.GetPixelGrayRaw(x, y, p), b = image.GetPixelGrayRaw(w - 1 - x, y, p);
+                image.SetPixelGrayRaw(x, y, b, p);
+                image.SetPixelGrayRaw(w - 1 - x, y, a, p);
+            }
+    return true;
+}
+
+}  // namespace
+
+// A batch over its sources with the stored save options at their defaults
+// (8 bits): a 16-bit and a signed 16-bit TIFF keep their type and values.
+// A source that loses part of itself whatever is written (a PNG's
+// transparency) is named in one question after the overwrite question, No
+// the default: No runs nothing; Yes writes every file without a further
+// question. Written into the sources' own folder the same sources count;
+// into another folder none does.
+TEST(BatchFrameOverwrite, SourcesKeepTheirFormatAndWhatTheyLoseIsAskedOnce) {
+    (void)lumivex::CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
+    const fs::path dir = lumivex::test::MakeTempDir("bfover");
+    BatchFrame frame{Manager()};
+    frame.Targets().m_bShowErrors = 0;
+    frame.SetRawSetting([](const std::string&) { return 1; });
+    for (const auto& [kind, name] : {std::pair{"grey16", "a.tif"}, std::pair{"signed16", "b.tif"}}) {
+        MakeSaveBackFile(kind, dir / name);
+        frame.Targets().AddFile((dir / name).string());
+    }
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int lossAnswer = IDNO;
+    frame.SetAsker([&](const std::string& text, unsigned type) {
+        asked.emplace_back(text, type);
+        return IdOf(text) == IDS_OVERWRITE_SOURCES ? IDYES : lossAnswer;
+    });
+    frame.m_nOutput = kOutputOverwrite;
+    ASSERT_TRUE(frame.CheckValue());
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(frame.ImageProc(Mirror));
+    EXPECT_EQ(asked.size(), 1u) << asked.back().first;
+    EXPECT_TRUE(HoldsItsMirror(dir / "a.tif"));
+    EXPECT_TRUE(HoldsItsMirror(dir / "b.tif"));
+
+    MakeSaveBackFile("greyalpha", dir / "c.png");
+    frame.Targets().AddFile((dir / "c.png").string());
+    const std::string png = lumivex::test::ReadBytes(dir / "c.png");
+    asked.clear();
+    EXPECT_FALSE(frame.CheckValue());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].first.find((dir / "c.png").string() + "\n・透明度 (アルファチャンネル)"), std::string::npos)
+        << asked[1].first;
+    EXPECT_EQ(asked[1].first.find("a.tif"), std::string::npos) << asked[1].first;
+    EXPECT_EQ(asked[1].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+    EXPECT_EQ(lumivex::test::ReadBytes(dir / "c.png"), png);
+
+    lossAnswer = IDYES;
+    asked.clear();
+    ASSERT_TRUE(frame.CheckValue());
+    ASSERT_TRUE(frame.ImageProc(Mirror));
+    EXPECT_EQ(asked.size(), 2u) << asked.back().first;
+    EXPECT_TRUE(HoldsItsMirror(dir / "c.png"));
+
+    frame.m_nOutput = kOutputFolder;
+    frame.m_folders.Add(dir.string());
+    EXPECT_EQ(frame.OverwrittenSources().size(), 3u);
+    fs::create_directories(dir / "out");
+    frame.m_folders.Add((dir / "out").string());
+    EXPECT_EQ(frame.OverwrittenSources(), std::vector<std::string>{});
+}

@@ -309,3 +309,47 @@ TEST_F(IndividualRun, DocumentsOpenedByAnEndedRunMayBeClosed) {
 }
 
 }  // namespace
+
+// A row without an output goes back over its source: a 16-bit TIFF keeps
+// its type and values whatever the stored save options say (numpy's
+// mirror of its samples after no correction is the file itself again); a
+// source that loses part of itself (a PNG's transparency) is named in one
+// question before the run, No the default, and No writes nothing.
+TEST_F(IndividualRun, ARowOverItsSourceKeepsItsFormatAndWhatItLosesIsAsked) {
+    (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
+    for (const auto& [kind, name] : {std::pair{"grey16", "g.tif"}, std::pair{"greyalpha", "t.png"}}) {
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py", "make", kind, P(name)});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+    }
+    CellTable& t = batch.Table();
+    t.InsertString(0, 0, P("g.tif"));
+    t.InsertString(1, 0, P("t.png"));
+    const std::string tiff = lumivex::test::ReadBytes(P("g.tif")), png = lumivex::test::ReadBytes(P("t.png"));
+    {
+        // Yes to the outputs that exist (the sources), No to the loss.
+        dcmtest::Prompter prompter({lumivex::IDYES, lumivex::IDNO});
+        EXPECT_FALSE(batch.CheckValue());
+        ASSERT_EQ(prompter.texts.size(), 2u);
+        const std::string& loss = prompter.texts[1];
+        EXPECT_NE(loss.find(P("t.png") + "\n・透明度 (アルファチャンネル)"), std::string::npos) << loss;
+        EXPECT_EQ(loss.find("g.tif"), std::string::npos) << loss;
+        EXPECT_EQ(prompter.types[1] & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+    }
+    EXPECT_EQ(lumivex::test::ReadBytes(P("t.png")), png);
+    t.InsertString(1, 0, "");
+    t.InsertString(1, 3, "");
+    dcmtest::Prompter prompter({}, lumivex::IDYES);
+    ASSERT_TRUE(batch.CheckValue());
+    ASSERT_TRUE(batch.Run());
+    EXPECT_EQ(prompter.texts.size(), 1u) << "only the outputs that exist: " << prompter.texts.back();
+    // Written again (not left alone), and the same samples in the same type.
+    EXPECT_NE(lumivex::test::ReadBytes(P("g.tif")), tiff);
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, "-c",
+         "import sys\nimport numpy as np\nimport tifffile\n"
+         "saved, mirror = tifffile.imread(sys.argv[1]), np.load(sys.argv[1] + '.npy')\n"
+         "sys.exit(0 if saved.dtype == mirror.dtype and np.array_equal(saved, mirror[:, ::-1]) else str(saved))",
+         P("g.tif")});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}

@@ -478,3 +478,81 @@ TEST_F(WorkFlowCase, DocumentIsUndoneToTheImageBeforeTheWorkflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a file of qorios' save-back kinds (`kind` into `path`, numpy's
+// left-to-right mirror of its samples beside it).
+void MakeSaveBackFile(const std::string& kind, const fs::path& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py", "make", kind, path.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+// Whether the TIFF at `path` holds its source turned half a round, in the
+// source's own dtype, as tifffile reads both.
+bool TurnedInItsOwnType(const fs::path& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, "-c",
+         "import sys\nimport numpy as np\nimport tifffile\n"
+         "saved, mirror = tifffile.imread(sys.argv[1]), np.load(sys.argv[1] + '.npy')\n"
+         "want = mirror[::-1]\n"
+         "sys.exit(0 if saved.dtype == want.dtype and np.array_equal(saved, want) else '%s %s' % (saved.dtype, saved))",
+         path.string()});
+    EXPECT_EQ(r.exit_code, 0) << path << " " << r.out;
+    return r.exit_code == 0;
+}
+
+}  // namespace
+
+// A workflow batch over its sources, with the stored options at their
+// defaults (8 bits): two 16-bit TIFFs and a 32-bit float TIFF keep their
+// type and every value. A source that would lose part of itself (an alpha
+// plane) is named, with its loss, in one question before anything is
+// written, No the default; No writes nothing.
+TEST_F(WorkFlowCase, OverwrittenTiffsKeepTheirDepthAndALossIsAskedOnceFirst) {
+    (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
+    Step("Rotate180");
+    ScriptBatch tiffs{Manager(), ScriptBatch::Kind::WorkFlow};
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"grey16", "a.tif"}, {"grey16", "b.tif"}, {"float", "c.tif"}};
+    for (const auto& [kind, name] : sources) {
+        MakeSaveBackFile(kind, dir / name);
+        tiffs.Frame().Targets().AddFile((dir / name).string());
+    }
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int lossAnswer = IDNO;
+    tiffs.Frame().SetAsker([&](const std::string& text, unsigned type) {
+        asked.emplace_back(text, type);
+        return text == LoadString(IDS_OVERWRITE_SOURCES) ? IDYES : lossAnswer;
+    });
+    tiffs.SetWorkFlow(&flow);
+    tiffs.Frame().m_nOutput = kOutputOverwrite;
+    EXPECT_TRUE(tiffs.OnOK());
+    ASSERT_EQ(asked.size(), 1u) << asked.back().first;
+    for (const auto& [kind, name] : sources) EXPECT_TRUE(TurnedInItsOwnType(dir / name)) << name;
+
+    // With an RGBA source: one question after the overwrite question, naming
+    // only that file and its alpha plane.
+    MakeSaveBackFile("rgba", dir / "d.tif");
+    tiffs.Frame().Targets().AddFile((dir / "d.tif").string());
+    std::vector<std::string> before;
+    for (const char* n : {"a.tif", "b.tif", "c.tif", "d.tif"}) before.push_back(lumivex::test::ReadBytes(dir / n));
+    asked.clear();
+    EXPECT_FALSE(tiffs.OnOK());
+    ASSERT_EQ(asked.size(), 2u);
+    const auto& [text, type] = asked[1];
+    EXPECT_NE(text.find((dir / "d.tif").string() + "\n・アルファチャンネル"), std::string::npos) << text;
+    EXPECT_EQ(text.find((dir / "a.tif").string()), std::string::npos) << text;
+    EXPECT_EQ(type & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+    int i = 0;
+    for (const char* n : {"a.tif", "b.tif", "c.tif", "d.tif"})
+        EXPECT_EQ(lumivex::test::ReadBytes(dir / n), before[std::size_t(i++)]) << n << ": No writes nothing";
+
+    // Yes: every file written, and the writes ask nothing more.
+    lossAnswer = IDYES;
+    asked.clear();
+    EXPECT_TRUE(tiffs.OnOK());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_NE(lumivex::test::ReadBytes(dir / "d.tif"), before[3]);
+}

@@ -6,9 +6,12 @@ Pillow does not), FITS through astropy.
   save_back_files.py make KIND PATH
       writes PATH (the format by its extension) and PATH.npy, the numpy
       mirror (left to right) of its pixels, rows first and colour last.
-      KIND: grey8, grey16, rgb8, rgb16 (TIFF or PNG); float (a 32-bit float
-      TIFF or FITS); rgba (an 8-bit RGBA TIFF); pages (a 16-bit TIFF of
-      three pages); greyalpha (an 8-bit grey and alpha PNG).
+      KIND: grey8, grey16, rgb8, rgb16 (TIFF or PNG, grey16 also FITS);
+      signed16, grey32, signed32 (signed 16-bit, unsigned and signed 32-bit
+      TIFF, beyond the 16 bits below them); float (a 32-bit float TIFF or
+      FITS); double (a 64-bit float TIFF); rgba (an 8-bit RGBA TIFF); pages
+      (a 16-bit TIFF of three pages); greyalpha (an 8-bit grey and alpha
+      PNG).
   save_back_files.py equal PATH EXPECTED.npy
       exit 0 when PATH holds exactly the expected samples in their type.
   save_back_files.py rendered PATH EXPECTED.npy BITS
@@ -27,6 +30,10 @@ RANGES = {
     "grey16": (np.uint16, [(1000, 25430)]),
     "rgb8": (np.uint8, [(10, 200), (0, 255), (30, 180)]),
     "rgb16": (np.uint16, [(1000, 25430), (500, 60000), (2000, 40000)]),
+    # 32-bit values a document's float samples hold exactly.
+    "signed16": (np.int16, [(-1430, 1380)]),
+    "grey32": (np.uint32, [(70000, 16000000)]),
+    "signed32": (np.int32, [(-9000000, 16000000)]),
 }
 
 
@@ -59,6 +66,10 @@ def write(path, data):
 
 
 def read(path):
+    if path.endswith((".fits", ".fts")):
+        from astropy.io import fits
+
+        return fits.getdata(path)
     if path.endswith(".tif"):
         import tifffile
 
@@ -81,6 +92,10 @@ def make(kind, path):
         write(path, data)
     elif kind == "float":
         data = np.linspace(-1234.5, 1e6, WIDTH * HEIGHT, dtype=np.float32).reshape(HEIGHT, WIDTH)
+        write(path, data)
+    elif kind == "double":
+        # Quarters, which a document's float samples hold exactly.
+        data = (np.arange(WIDTH * HEIGHT, dtype=np.float64).reshape(HEIGHT, WIDTH) * 12345.25 - 9876.5)
         write(path, data)
     elif kind == "rgba":
         import tifffile

@@ -511,8 +511,11 @@ TEST_F(WriteFront, FitsKeepsTheSourceTypeAndTreatsDamagedSettingsAsMissing) {
     };
     for (const Case& c : {Case{SourceTypeInt14, "16"}, Case{SourceTypeInt24, "32"}, Case{SourceTypeReal64, "-64"}}) {
         image->SetSourceType(c.source);
-        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("s.fits"), 0), 1);
-        EXPECT_EQ(ReadBack(dir_ / "s.fits", "fits").header.at("bitpix"), c.bitpix);
+        // Each to a new name: over the file it was saved to the file's own
+        // type would be kept.
+        const std::string name = std::string("s") + c.bitpix + ".fits";
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path(name), 0), 1);
+        EXPECT_EQ(ReadBack(dir_ / name, "fits").header.at("bitpix"), c.bitpix);
     }
     // A stored pixel type outside the set gives the image's own type.
     SetFlag("SaveRegFileFormat", 1);
@@ -1032,6 +1035,232 @@ TEST_F(WriteFront, ASaveBackThatLosesWhatTheFileHoldsAsksFirst) {
         EXPECT_EQ(asked.size(), 1u);
         EXPECT_NE(Slurp(own), before);
     }
+}
+
+// Every sample format the TIFF and PNG readers keep (unsigned and signed
+// integers of each width, both float widths), opened, mirrored and saved
+// back onto itself: without the options every file holds exactly numpy's
+// mirror in its own dtype, whatever the stored options say; with them, at
+// the depth offered, the file does too (a signed file stays signed), or the
+// loss question is asked where the options offer no depth that holds the
+// file (No keeps it byte for byte).
+TEST_F(WriteFront, ASaveBackKeepsEverySampleFormatTheReadersTake) {
+    struct Row {
+        const char* kind;
+        const char* extension;
+        const char* lossWithOptions;  // null: the options' save holds the mirror
+    };
+    const Row rows[] = {
+        {"grey8", "tif", nullptr},
+        {"grey16", "tif", nullptr},
+        {"signed16", "tif", nullptr},
+        {"grey32", "tif", "32 ビット整数のデータ (8 ビット整数で保存されます)"},
+        {"signed32", "tif", "32 ビット符号付き整数のデータ (8 ビット整数で保存されます)"},
+        {"float", "tif", "32 ビット浮動小数点のデータ (8 ビット整数で保存されます)"},
+        {"double", "tif", "64 ビット浮動小数点のデータ (8 ビット整数で保存されます)"},
+        {"rgb8", "tif", nullptr},
+        {"rgb16", "tif", nullptr},
+        {"grey8", "png", nullptr},
+        {"grey16", "png", nullptr},
+        {"rgb8", "png", nullptr},
+        {"rgb16", "png", nullptr},
+    };
+    lumivex::FileWriteUi ui;
+    ui.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };  // as offered
+    ui.askSavePng = [](lumivex::SavePngChoice&) { return 1; };
+    std::vector<std::string> asked;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return lumivex::IDNO;
+    };
+    for (const bool options : {false, true}) {
+        for (const Row& row : rows) {
+            const std::string name = std::string(row.kind) + "." + row.extension;
+            SCOPED_TRACE(name + (options ? " with the options" : " without them"));
+            ClearWriteSettings();
+            // Stored options that would narrow every file (8 bits, the
+            // image's own source type ignored).
+            SetInt("SaveTiffBitsPixel", 8);
+            SetInt("SavePngBitDepth", 0);
+            lumivex::SetFileWriteUi(ui);
+            lumivex::SetFileIoUi(boxes);
+            asked.clear();
+            const std::string path = Path(name);
+            MakeSaveBackFile(row.kind, path);
+            auto image = OpenLikeADocument(manager_, path);
+            Mirror(*image);
+            const std::string before = Slurp(path);
+            const int saved = CZylImageIO::WriteImageFile(image.get(), path, options ? 1 : 0);
+            if (options && row.lossWithOptions) {
+                EXPECT_EQ(saved, 0);
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_NE(asked[0].find(row.lossWithOptions), std::string::npos) << asked[0];
+                EXPECT_EQ(Slurp(path), before);
+                continue;
+            }
+            ASSERT_EQ(saved, 1);
+            EXPECT_TRUE(asked.empty()) << asked.front();
+            const auto r = RunPython({Script("save_back_files.py"), "equal", path, path + ".npy"});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+        }
+    }
+    // The option-set family, at the width the file holds, keeps the sign.
+    ClearWriteSettings();
+    const std::string path = Path("signed16.tif");
+    MakeSaveBackFile("signed16", path);
+    auto image = OpenLikeADocument(manager_, path);
+    Mirror(*image);
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nTiffBitsPixel = 16;
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, &p), 1);
+    const auto r = RunPython({Script("save_back_files.py"), "equal", path, path + ".npy"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// A signed file whose values have left its range: with the options the
+// question names the values the file cannot hold; without them TIFF takes
+// its real form and keeps every value, while PNG, which has none, names the
+// loss (No writes nothing, Yes the rendering). A save to a new name keeps
+// the stored options and asks nothing.
+TEST_F(WriteFront, ASaveBackOfValuesBeyondTheFileNamesTheLossOrKeepsThemReal) {
+    std::vector<std::string> asked;
+    int answer = lumivex::IDNO;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.push_back(text);
+        EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+        return answer;
+    };
+    lumivex::FileWriteUi ui;
+    ui.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };
+    ui.askSavePng = [](lumivex::SavePngChoice&) { return 1; };
+    lumivex::SetFileWriteUi(ui);
+    lumivex::SetFileIoUi(boxes);
+
+    const std::string tif = Path("signed16.tif");
+    MakeSaveBackFile("signed16", tif);
+    auto image = OpenLikeADocument(manager_, tif);
+    image->SetPixelGrayRaw(2, 1, 40000.f, 0);
+    const std::string before = Slurp(tif);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), tif, 1), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("16 ビット符号付き整数に収まらない値"), std::string::npos) << asked[0];
+    EXPECT_EQ(Slurp(tif), before);
+    asked.clear();
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), tif, 0), 1);
+    EXPECT_TRUE(asked.empty());
+    Facts f = ReadBack(tif, "image");
+    ASSERT_EQ(f.values.size(), 35u);
+    EXPECT_EQ(f.values[1 * 7 + 2], 40000.0);
+    EXPECT_EQ(*std::min_element(f.values.begin(), f.values.end()), -1430.0);
+    EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), tif), std::vector<std::string>{});
+
+    const std::string png = Path("grey16.png");
+    MakeSaveBackFile("grey16", png);
+    auto grey = OpenLikeADocument(manager_, png);
+    grey->SetPixelGrayRaw(0, 0, -5.f, 0);
+    const auto losses = CZylImageIO::GetPlainSaveLosses(grey.get(), png);
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0], "16 ビット整数に収まらない値 (表示の階調に変換して保存されます)");
+    const std::string pngBefore = Slurp(png);
+    asked.clear();
+    EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), png, 0), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(png), std::string::npos);
+    EXPECT_NE(asked[0].find(losses[0]), std::string::npos);
+    EXPECT_EQ(Slurp(png), pngBefore);
+    answer = lumivex::IDYES;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), png, 0), 1);
+    EXPECT_NE(Slurp(png), pngBefore);
+
+    // Another name: the stored 8 bits, nothing asked. Saved back there,
+    // the file holds a rendering, not the image's 16-bit data: a rendering
+    // of its depth again, nothing asked.
+    asked.clear();
+    const std::string other = Path("other.png");
+    ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 0), 1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadBack(other, "image").header["mode"], "L");
+    EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(grey.get(), other), std::vector<std::string>{});
+    ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 0), 1);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(grey.get(), other, 1), 1);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(ReadBack(other, "image").header["mode"], "L");
+}
+
+// What a file holds beyond its first image's samples is named by a save
+// without the options too, No keeping the file; a batch that asked about it
+// before its run (AcceptedOverwriteLosses) is not asked again.
+TEST_F(WriteFront, ASaveBackWithoutOptionsNamesTheFilesExtras) {
+    struct Row {
+        const char* kind;
+        const char* name;
+        const char* loss;
+    };
+    const Row rows[] = {{"rgba", "a.tif", "アルファチャンネル"},
+                        {"pages", "p.tif", "2 ページ目以降 (全 3 ページ)"},
+                        {"greyalpha", "a.png", "透明度 (アルファチャンネル)"}};
+    std::vector<std::string> asked;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return lumivex::IDNO;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearWriteSettings();
+        lumivex::SetFileIoUi(boxes);
+        const std::string own = Path(row.name);
+        MakeSaveBackFile(row.kind, own);
+        auto image = OpenLikeADocument(manager_, own);
+        Mirror(*image);
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{row.loss});
+        EXPECT_EQ(CZylImageIO::GetOverwriteLosses(own), std::vector<std::string>{row.loss});
+        const std::string before = Slurp(own);
+        asked.clear();
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 0);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find(std::string("・") + row.loss), std::string::npos) << asked[0];
+        EXPECT_EQ(Slurp(own), before);
+        asked.clear();
+        {
+            const CZylImageIO::AcceptedOverwriteLosses batch;
+            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+        }
+        EXPECT_TRUE(asked.empty());
+        const auto r = RunPython({Script("save_back_files.py"), "equal", own, own + ".npy"});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
+}
+
+// A FITS save without the options over its own 16-bit file writes the
+// file's type with the values (astropy's physical values are numpy's
+// mirror), whatever type is stored; to a new name the stored type as
+// before.
+TEST_F(WriteFront, AFitsSaveBackWithoutOptionsKeepsTheFilesType) {
+    SetInt("SaveFitsBitsPixel", DataTypeReal32);
+    const std::string path = Path("grey16.fits");
+    MakeSaveBackFile("grey16", path);
+    const Facts source = ReadBack(path, "fits");
+    ASSERT_EQ(source.values.size(), 35u);
+    auto image = OpenLikeADocument(manager_, path);
+    Mirror(*image);
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), 1);
+    ExpectFitsVerifies(path);
+    const Facts saved = ReadBack(path, "fits");
+    EXPECT_EQ(saved.header.at("bitpix"), "16");
+    ASSERT_EQ(saved.values.size(), 35u);
+    // Rows as the file holds them, each mirrored.
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(saved.values[static_cast<std::size_t>(y * 7 + x)],
+                      source.values[static_cast<std::size_t>(y * 7 + 6 - x)])
+                << x << ", " << y;
+    const std::string other = Path("new.fits");
+    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), other, 0), 1);
+    EXPECT_EQ(ReadBack(other, "fits").header["bitpix"], "-32");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "qortif/Tiff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -30,11 +31,14 @@ namespace {
 template <class Call>
 int OptionSetWrite(CZylImage* image, const std::string& path, const CWriteParam* param, ImageDataType target,
                    Level level, Call write, const std::string& format, bool recordFormat = true,
-                   bool storedValues = false) {
+                   bool storedValues = false, bool sign = false) {
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
-    if (target != DataTypeNone && image->GetBitsPixel() != target) {
-        const int code = ConvertCopy(image, target, false, level, window, copy);
+    // A signed file's samples are written signed: an unsigned image of the
+    // same width is converted too.
+    const bool otherSign = (target == DataTypeInt16 || target == DataTypeInt32) && image->IsSigned() != sign;
+    if (target != DataTypeNone && (image->GetBitsPixel() != target || otherSign)) {
+        const int code = ConvertCopy(image, target, sign, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
@@ -53,9 +57,9 @@ int OptionSetWrite(CZylImage* image, const std::string& path, const CWriteParam*
 // The plain procedure: the wait cursor, and every message shown.
 template <class Call>
 int PlainWrite(CZylImage* image, const std::string& path, ImageDataType target, Level level, Call write,
-               const std::string& format, bool recordFormat = true, bool storedValues = false) {
+               const std::string& format, bool recordFormat = true, bool storedValues = false, bool sign = false) {
     WaitCursor cursor;
-    return OptionSetWrite(image, path, nullptr, target, level, write, format, recordFormat, storedValues);
+    return OptionSetWrite(image, path, nullptr, target, level, write, format, recordFormat, storedValues, sign);
 }
 
 int OwnTiffType(const CImage* image) {
@@ -69,39 +73,63 @@ int OwnTiffType(const CImage* image) {
 
 namespace lumivex::write {
 
-int OwnFileDepth(const CImage* image, const std::string& path) {
-    if (!image || path.empty() || image->GetOrgFileName().empty()) return 0;
+OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
+    if (!image || path.empty() || image->GetOrgFileName().empty()) return {};
     std::error_code ec;
-    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return 0;
+    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return {};
     // The header read opens the file: a name that is no regular file is
     // never opened.
-    if (CZylImageIO::PathRefusal(path)) return 0;
+    if (CZylImageIO::PathRefusal(path)) return {};
     CZylImage header;
     CReadParam options;
     options.SetFileTypeDefaulted(path);
-    if (!CZylImageIO::ReadHeaderFile(&header, path, &options, 0)) return 0;
-    return header.GetSourceType();
+    if (!CZylImageIO::ReadHeaderFile(&header, path, &options, 0)) return {};
+    const int depth = header.GetSourceType();
+    // Real samples carry their own sign; 8-bit ones are unsigned in every
+    // format written here.
+    const bool integer = depth > 8;
+    return {depth, integer && header.IsSigned()};
 }
 
-Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering) {
-    if (target != DataTypeInt8 && target != DataTypeInt16) return rendering;
-    // A file of real samples holds values between the integers; a depth that
-    // cuts them off keeps nothing of the data, so its values are rendered.
-    if (ownDepth <= 0) return rendering;
-    if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return rendering;
-    const double top = target == DataTypeInt8 ? 255.0 : 65535.0;
+int OwnFileDepth(const CImage* image, const std::string& path) { return OwnFileFormat(image, path).depth; }
+
+bool SaveBackSigned(const OwnFile& own, ImageDataType target) {
+    return own.isSigned && (target == DataTypeInt16 || target == DataTypeInt32);
+}
+
+bool ValuesFit(const CImage* image, ImageDataType target, bool sign) {
+    double low = 0.0, top = 0.0;
+    switch (target) {
+        case DataTypeInt8: top = 255.0; break;
+        case DataTypeInt16: low = sign ? -32768.0 : 0.0, top = sign ? 32767.0 : 65535.0; break;
+        case DataTypeInt32: low = sign ? -2147483648.0 : 0.0, top = sign ? 2147483647.0 : 4294967295.0; break;
+        case DataTypeReal32:
+        case DataTypeReal64: return true;
+        default: return false;
+    }
+    if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return false;
     try {
         for (int p = 0; p < std::max(image->GetPlanes(), 1); ++p) {
-            const auto [low, high] = image->GetMinMaxRaw(p);
-            if (!(low >= 0.0 && high <= top)) return rendering;
+            const auto [lo, hi] = image->GetMinMaxRaw(p);
+            if (!(lo >= low && hi <= top)) return false;
         }
     } catch (const std::bad_alloc&) {
         // Pixels out of reach here fail the conversion too, with its code.
-        return rendering;
+        return false;
     } catch (const lumivex::CLumivexException&) {
-        return rendering;
+        return false;
     }
-    return Level::Raw;
+    return true;
+}
+
+bool HoldsData(const CImage* image, const OwnFile& own) { return own.depth > 0 && image->GetSourceType() == own.depth; }
+
+Level SaveBackLevel(const CImage* image, const OwnFile& own, ImageDataType target, Level rendering) {
+    if (target != DataTypeInt8 && target != DataTypeInt16 && target != DataTypeInt32) return rendering;
+    // A file of real samples holds values between the integers; a depth that
+    // cuts them off keeps nothing of the data, so its values are rendered.
+    if (own.depth <= 0) return rendering;
+    return ValuesFit(image, target, SaveBackSigned(own, target)) ? Level::Raw : rendering;
 }
 
 namespace {
@@ -126,18 +154,15 @@ bool DepthHolds(int written, int file) {
     return w.bits >= f.bits;
 }
 
-std::string DepthText(int sourceType) {
+std::string DepthText(int sourceType, bool isSigned = false) {
     const Depth d = DepthOf(sourceType);
-    return std::to_string(d.bits) + (d.real ? " ビット浮動小数点" : " ビット整数");
+    return std::to_string(d.bits) + (d.real ? " ビット浮動小数点" : isSigned ? " ビット符号付き整数" : " ビット整数");
 }
 
-}  // namespace
-
-bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor) {
-    if (own == 0) return true;
+// What an overwrite of the file loses beyond its first image's colour
+// samples.
+std::vector<std::string> ExtrasLost(const std::string& path) {
     std::vector<std::string> losses;
-    if (!DepthHolds(writtenDepth, own))
-        losses.push_back(DepthText(own) + "のデータ (" + DepthText(writtenDepth) + "で保存されます)");
     switch (CZylImageIO::GetFileType(path)) {
         case T::kTiff: {
             CTiff::Extras extras;
@@ -156,6 +181,19 @@ bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCurs
         }
         default: break;
     }
+    return losses;
+}
+
+std::string ValuesLost(const OwnFile& own) {
+    return DepthText(own.depth, own.isSigned) + "に収まらない値 (表示の階調に変換して保存されます)";
+}
+
+// The count of live AcceptedOverwriteLosses scopes.
+std::atomic<int> acceptedOverwrites{0};
+
+}  // namespace
+
+bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor) {
     if (losses.empty()) return true;
     std::string text = path + "\n\nこのファイルを上書きすると、次の内容が失われます。\n";
     for (const std::string& loss : losses) text += "\n・" + loss;
@@ -167,7 +205,102 @@ bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCurs
     return answer == lumivex::IDYES;
 }
 
+bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor) {
+    if (own.depth == 0) return true;
+    std::vector<std::string> losses;
+    if (!DepthHolds(writtenDepth, own.depth))
+        losses.push_back(DepthText(own.depth, own.isSigned) + "のデータ (" + DepthText(writtenDepth) +
+                         "で保存されます)");
+    else if (!valuesFit)
+        losses.push_back(ValuesLost(own));
+    for (std::string& loss : ExtrasLost(path)) losses.push_back(std::move(loss));
+    return AskSaveLoss(path, losses, cursor);
+}
+
+bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor) {
+    return AcceptSaveLoss(OwnFile{own, false}, path, writtenDepth, true, cursor);
+}
+
+PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const std::string& path, bool realForm) {
+    PlainSaveBack form;
+    if (own.depth == 0) return form;
+    if (own.depth == -32 || own.depth == -64) {
+        if (!realForm) return form;
+        form.target = own.depth == -64 ? DataTypeReal64 : DataTypeReal32;
+    } else {
+        // Sub-byte samples are read as 8 bits, the narrowest written.
+        const int bits = own.depth < 8 ? 8 : own.depth;
+        if (bits != 8 && bits != 16 && bits != 32) return form;
+        form.target = bits == 8 ? DataTypeInt8 : bits == 16 ? DataTypeInt16 : DataTypeInt32;
+        form.sign = SaveBackSigned(own, form.target);
+        if (!ValuesFit(image, form.target, form.sign)) {
+            if (!HoldsData(image, own)) {
+                // A rendering (the image came from other samples) gives way
+                // to a rendering of the same depth.
+                form.level = CZylImageIO::GetBitsLevel(image);
+                form.sign = false;
+            } else if (realForm) {
+                // The format's real form holds whatever the file's integers
+                // cannot.
+                form.target = image->GetBitsPixel() == DataTypeReal64 ? DataTypeReal64 : DataTypeReal32;
+                form.sign = false;
+            } else {
+                form.level = CZylImageIO::GetBitsLevel(image);
+                form.valueLosses.push_back(ValuesLost(own));
+            }
+        }
+    }
+    form.own = true;
+    form.extraLosses = ExtrasLost(path);
+    return form;
+}
+
+ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored) {
+    const OwnFile own = OwnFileFormat(image, path);
+    if (own.depth == 0) return stored;
+    const ImageDataType file = lumivex::DataTypeOfSourceType(own.depth);
+    if (!IsFitsType(file)) return stored;
+    if (file == DataTypeReal32 || file == DataTypeReal64 || FitsRaw(image, file, true)) return file;
+    return image->GetBitsPixel() == DataTypeReal64 ? DataTypeReal64 : DataTypeReal32;
+}
+
+bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {
+    std::vector<std::string> losses = form.valueLosses;
+    // A batch names what its sources lose before its first write.
+    if (acceptedOverwrites.load() == 0) losses.insert(losses.end(), form.extraLosses.begin(), form.extraLosses.end());
+    return AskSaveLoss(path, losses, cursor);
+}
+
 }  // namespace lumivex::write
+
+std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, const std::string& path) {
+    using namespace lumivex::write;
+    if (!IsUsable(image, path)) return {};
+    const int type = GetFileType(path);
+    if (type != T::kTiff && type != T::kPng) return {};
+    const PlainSaveBack form = PlainSaveBackForm(image, OwnFileFormat(image, path), path, type == T::kTiff);
+    std::vector<std::string> losses = form.valueLosses;
+    losses.insert(losses.end(), form.extraLosses.begin(), form.extraLosses.end());
+    return losses;
+}
+
+std::vector<std::string> CZylImageIO::GetOverwriteLosses(const std::string& path) {
+    return lumivex::write::ExtrasLost(path);
+}
+
+std::string CZylImageIO::OverwriteLossText(const std::vector<std::pair<std::string, std::vector<std::string>>>& files) {
+    std::string text = "次のファイルを上書きすると、内容の一部が失われます。\n";
+    for (const auto& [path, losses] : files) {
+        text += "\n" + path;
+        for (const std::string& loss : losses) text += "\n・" + loss;
+        text += "\n";
+    }
+    text += "\n上書き保存しますか？";
+    return text;
+}
+
+CZylImageIO::AcceptedOverwriteLosses::AcceptedOverwriteLosses() { ++lumivex::write::acceptedOverwrites; }
+CZylImageIO::AcceptedOverwriteLosses::~AcceptedOverwriteLosses() { --lumivex::write::acceptedOverwrites; }
 
 // --- TIFF ---
 
@@ -175,10 +308,13 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWrite
     if (!CheckInput(image, path, param, T::kTiff)) return 0;
     const int compress = param->m_nTiffCompress, order = param->m_nTiffByteOrder;
     const auto target = static_cast<ImageDataType>(param->m_nTiffBitsPixel);
+    const OwnFile own = OwnFileFormat(image, path);
+    const Level level = SaveBackLevel(image, own, target, Level::Cooked);
     return OptionSetWrite(
-        image, path, param, target, SaveBackLevel(image, OwnFileDepth(image, path), target, Level::Cooked),
+        image, path, param, target, level,
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
-        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
+        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)), true, false,
+        level == Level::Raw && SaveBackSigned(own, target));
 }
 
 int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -186,14 +322,16 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     int bits = 8, compress = 0, order = 0;
     // The file's header is read once per save: the dialog's depth, the loss
     // question and the conversion level all take it from here.
-    const int own = OwnFileDepth(image, path);
+    const OwnFile own = OwnFileFormat(image, path);
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        lumivex::SaveTiffChoice c{IsEightOrSixteen(own) ? own : ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
-                                  ReadIntIn("SaveTiffCompress", 0, IsTiffCompress),
-                                  ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
+        lumivex::SaveTiffChoice c{
+            IsEightOrSixteen(own.depth) ? own.depth : ReadIntIn("SaveTiffBitsPixel", 8, IsEightOrSixteen),
+            ReadIntIn("SaveTiffCompress", 0, IsTiffCompress), ReadIntIn("SaveTiffByteOrder", 0, IsByteOrder)};
         if (!ui.askSaveTiff || !ui.askSaveTiff(c)) return 0;
-        if (!AcceptSaveLoss(own, path, c.bitsPixel, nullptr)) return 0;
+        const ImageDataType chosen = c.bitsPixel == 16 ? DataTypeInt16 : DataTypeInt8;
+        const bool fit = !HoldsData(image, own) || ValuesFit(image, chosen, SaveBackSigned(own, chosen));
+        if (!AcceptSaveLoss(own, path, c.bitsPixel, fit, nullptr)) return 0;
         StoreInt("SaveTiffBitsPixel", c.bitsPixel);
         StoreInt("SaveTiffCompress", c.compress);
         StoreInt("SaveTiffByteOrder", c.byteOrder);
@@ -210,10 +348,19 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     // An unknown source keeps the image's own type.
     ImageDataType target = DataTypeNone;
     if (bits != OwnTiffType(image) && IsSourceType(bits)) target = lumivex::DataTypeOfSourceType(bits);
+    Level level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
+    bool sign = level == Level::Raw && SaveBackSigned(own, target);
+    if (!showDialog) {
+        const PlainSaveBack back = PlainSaveBackForm(image, own, path, true);
+        if (back.own) {
+            if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
+            target = back.target, level = back.level, sign = back.sign;
+        }
+    }
     return PlainWrite(
-        image, path, target, SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image)),
+        image, path, target, level,
         [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
-        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)));
+        CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)), true, false, sign);
 }
 
 // --- PNG ---
@@ -224,7 +371,7 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteP
     const int bits = param->m_nPngBitsPixel;
     const auto target = static_cast<ImageDataType>(bits);
     return OptionSetWrite(
-        image, path, param, target, SaveBackLevel(image, OwnFileDepth(image, path), target, Level::Cooked),
+        image, path, param, target, SaveBackLevel(image, OwnFileFormat(image, path), target, Level::Cooked),
         [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }
@@ -236,18 +383,21 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     ImageDataType target = DataTypeInt8;
     // The file's header is read once per save: the dialog's depth, the loss
     // question and the conversion level all take it from here.
-    const int own = OwnFileDepth(image, path);
+    const OwnFile own = OwnFileFormat(image, path);
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        const int bits16 = IsEightOrSixteen(own) ? (own == 16 ? 1 : 0) : (ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0);
+        const int bits16 =
+            IsEightOrSixteen(own.depth) ? (own.depth == 16 ? 1 : 0) : (ReadInt("SavePngBitDepth", 0) != 0 ? 1 : 0);
         lumivex::SavePngChoice c{compression, ReadFlag("SavePngInterlace", 0), bits16};
         if (!ui.askSavePng || !ui.askSavePng(c)) return 0;
-        if (!AcceptSaveLoss(own, path, c.bits16 ? 16 : 8, nullptr)) return 0;
+        const ImageDataType chosen = c.bits16 ? DataTypeInt16 : DataTypeInt8;
+        const bool fit = !HoldsData(image, own) || ValuesFit(image, chosen, false);
+        if (!AcceptSaveLoss(own, path, c.bits16 ? 16 : 8, fit, nullptr)) return 0;
         StoreInt("SavePngCompression", c.compression);
         StoreFlag("SavePngInterlace", c.interlace);
         StoreInt("SavePngBitDepth", c.bits16 ? 1 : 0);
         compression = c.compression, interlace = c.interlace ? 1 : 0;
-        target = c.bits16 ? DataTypeInt16 : DataTypeInt8;
+        target = chosen;
     } else if (ReadFlag("SaveRegFileFormat", 1)) {
         interlace = ReadFlag("SavePngInterlace", 0);
         target = ReadInt("SavePngBitDepth", 0) != 0 ? DataTypeInt16 : DataTypeInt8;
@@ -257,10 +407,18 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
         // An unknown source is written with 8 bits, PNG's own default.
         target = IsSourceType(source) && source != 0 ? lumivex::DataTypeOfSourceType(source) : DataTypeInt8;
     }
-    const int level = PngLevel(compression), bits = PngBitsOf(target);
+    Level level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
+    if (!showDialog) {
+        const PlainSaveBack back = PlainSaveBackForm(image, own, path, false);
+        if (back.own) {
+            if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
+            target = back.target, level = back.level;
+        }
+    }
+    const int zlevel = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(
-        image, path, target, SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image)),
-        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
+        image, path, target, level,
+        [&](CImage* out, Window w) { return CPng::Write(out, path, zlevel, interlace, bits, w, kSaving); }, "PNG", true,
         true);
 }
 

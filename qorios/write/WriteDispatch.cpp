@@ -359,6 +359,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     }
     // Without a known type the image keeps its own.
     if (!IsFitsType(target)) target = image->GetBitsPixel();
+    target = FitsSaveBackType(image, path, target);
     return DoWriteFitsFile(image, path, 0, target);
 }
 

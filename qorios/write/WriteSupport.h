@@ -138,23 +138,76 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // any other target, or a file that does not read as its name's format. The
 // options of such a save start at this depth, so that a return over the
 // user's file keeps its depth; a save to a new name keeps the defaults.
+// `isSigned`: the file's integer samples (wider than 8 bits) carry a sign.
+struct OwnFile {
+    int depth = 0;
+    bool isSigned = false;
+};
+OwnFile OwnFileFormat(const CImage* image, const std::string& path);
 int OwnFileDepth(const CImage* image, const std::string& path);
 
+// Whether integer samples of `target` over the file are written signed: a
+// signed file stays signed.
+bool SaveBackSigned(const OwnFile& own, ImageDataType target);
+
+// Whether every stored value of every plane is one of `target` (signed or
+// not), unscaled; real types hold every value.
+bool ValuesFit(const CImage* image, ImageDataType target, bool sign);
+
+// Whether the file holds the image's data, not a rendering of it: integer
+// samples of the depth the image was read from.
+bool HoldsData(const CImage* image, const OwnFile& own);
+
 // The conversion level of a TIFF or PNG save of `target`, given the file's
-// depth as OwnFileDepth reports it. A save back onto
-// the image's own file that came from integer samples, in an integer depth
-// that holds every stored value, writes the values themselves (the raw
-// conversion a FITS save makes), so that the file keeps its data; a save to
-// another file, values beyond the depth, and a scaled image get `rendering`.
-Level SaveBackLevel(const CImage* image, int ownDepth, ImageDataType target, Level rendering);
+// format as OwnFileFormat reports it. A save back onto the image's own file
+// that came from integer samples, in an integer depth that holds every
+// stored value (signed where the file is), writes the values themselves
+// (the raw conversion a FITS save makes), so that the file keeps its data; a
+// save to another file, values beyond the depth, and a scaled image get
+// `rendering`.
+Level SaveBackLevel(const CImage* image, const OwnFile& own, ImageDataType target, Level rendering);
+
+// The loss question over `path`, each loss on a line of its own, No the
+// default; true without losses or for Yes.
+bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor);
 
 // Before a save of `writtenDepth` (a source-type code) replaces the image's
-// own file, of `own` as OwnFileDepth reports it, with less than that file
-// holds now (a narrower depth, its alpha plane or transparency, its later
-// pages), the user is asked, with each loss named and No the default. True
-// to write: the target is another file (`own` 0), nothing is lost, or the
-// user said Yes.
+// own file, of `own` as OwnFileFormat reports it, with less than that file
+// holds now (a narrower depth, data of its own beyond its depth (`valuesFit`
+// false), its alpha plane or transparency, its later pages),
+// the user is asked, with each loss named and No the default. True to write:
+// the target is another file (`own` 0), nothing is lost, or the user said
+// Yes.
+bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor);
 bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor);
+
+// The form of a save without the options over the image's own file: the
+// file's own type and sign with the values themselves where they fit it,
+// whatever the stored options say (they are for new files); else, where
+// the file holds the image's data, the format's real type where it has one
+// (`realForm`), else the file's type with the values rendered, which is a
+// loss; a file that holds a rendering takes a rendering of its own depth.
+// `own` false: another target, or a file of a kind this form does not keep
+// (the stored options apply).
+struct PlainSaveBack {
+    bool own = false;
+    ImageDataType target = DataTypeNone;
+    bool sign = false;
+    Level level = Level::Raw;
+    std::vector<std::string> valueLosses;  // of this image's values
+    std::vector<std::string> extraLosses;  // of the file, whatever is written
+};
+PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const std::string& path, bool realForm);
+
+// The loss question of a save without the options, over what `form` loses
+// (the file's extras not again inside a batch that named them before its
+// run); true to write.
+bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor);
+
+// The type of a FITS save without the options: over the image's own file
+// the file's type where the values' width fits it (the offset places them),
+// else the image's real type; `stored` for any other target.
+ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored);
 
 inline ImageDataType StoredFitsType(const CImage* image) {
     const int own = image->GetBitsPixel();

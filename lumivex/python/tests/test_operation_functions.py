@@ -200,6 +200,39 @@ if os.geteuid() != 0:
     check(io.save(img, os.path.join(locked, "x.fits")) is False, "an unwritable folder gives False")
 os.chmod(locked, stat.S_IRWXU)
 
+# A save back onto the image's own file keeps that file's depth, whatever
+# the stored options say: a 16-bit PNG and a 16-bit FITS come back in
+# their own dtype with every value. What the file would lose (a PNG's
+# transparency) raises, names the loss and writes nothing.
+grey16 = ((np.arange(20 * 30).reshape(20, 30) * 97) % 60000 + 1000).astype(np.uint16)
+own_png = os.path.join(tmp, "own16.png")
+Image.fromarray(grey16).save(own_png)
+own = io.open(own_png)
+check(io.save(own, own_png) is True, "16-bit PNG saved back")
+with Image.open(own_png) as back:
+    mode, saved = back.mode, np.asarray(back)
+check(mode in ("I;16", "I"), "16-bit PNG mode %s" % mode)
+check(np.array_equal(saved.astype(np.int64), grey16.astype(np.int64)), "16-bit PNG values kept")
+own_fits = os.path.join(tmp, "own16.fits")
+fits.PrimaryHDU(grey16).writeto(own_fits)
+check(io.save(io.open_fits(own_fits), own_fits) is True, "16-bit FITS saved back")
+with fits.open(own_fits) as hdul:
+    check(hdul[0].header["BITPIX"] == 16, "FITS BITPIX %r" % hdul[0].header["BITPIX"])
+    # The image's rows follow the read's order; either way every value.
+    values = hdul[0].data
+    check(np.array_equal(values, grey16) or np.array_equal(values[::-1], grey16), "FITS values kept")
+alpha_png = os.path.join(tmp, "alpha.png")
+Image.fromarray(np.dstack([grey16 % 256, grey16 % 200]).astype(np.uint8), "LA").save(alpha_png)
+with open(alpha_png, "rb") as f:
+    alpha_bytes = f.read()
+try:
+    io.save(io.open(alpha_png), alpha_png)
+    failures.append("a save that loses the transparency raised nothing")
+except lumivex.LumivexException as e:
+    check(alpha_png in str(e) and "透明度" in str(e), "the loss named: %s" % e)
+with open(alpha_png, "rb") as f:
+    check(f.read() == alpha_bytes, "the PNG with transparency kept byte for byte")
+
 # Undefined pixels through the restorations and the star removal: exactly
 # the 41 NaN pixels of the source stay NaN, every other pixel has a value
 # (a NaN through the transforms or the inpainting left none).

@@ -116,17 +116,19 @@ def focus_list(p, dialog):
     p.xdotool("click", "1")
 
 
-def run(p, dialog, done, what, seconds=60):
+def run(p, dialog, done, what, seconds=60, keep_open=()):
     """Presses Enter on the dialog (OK) and answers every window the run
-    opens with Enter until `done()` holds and the dialog is closed. Returns
-    [(title, screenshot)] of the windows answered."""
+    opens with Enter until `done()` holds and the dialog is closed; windows
+    whose title begins with one of `keep_open` (a bar the run retitles) are
+    left alone. Returns [(title, screenshot)] of the windows answered."""
     answered = []
     before = set(p.all_windows())
     own = (p.name(p.main_window()), p.name(dialog))  # as in choose
     p.keys(dialog, "Return")
     deadline = time.time() + seconds
     while not (done() and dialog not in p.all_windows()):
-        extra = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own]
+        extra = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own and
+                 not any(p.name(w).startswith(k) for k in keep_open)]
         if extra:
             w = extra[0]
             try:

@@ -19,6 +19,41 @@ import tifffile
 from program_driver import BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, fail, menu, reported_boxes
 
 
+def open_tiff(program, work, path):
+    """The program on `path` (its dialogs and commands recorded in `work`):
+    (program, main window, dialog record, command record)."""
+    report = os.path.join(work, "dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    commands = CommandRecord(os.path.join(work, "commands.txt"))
+    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
+    p = Program(program, os.path.join(work, "run"), [path])
+    return p, p.main_window(), report, commands
+
+
+def flip_and_save(p, window, commands):
+    """左右反転 through the image menu, Ctrl+S and Return on the TIFF save
+    options as offered; the windows there were before the save's next one."""
+    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+    # The flip may still be at work and the key go unheeded: pressed
+    # again after a while, as a person would (a press that reaches the
+    # options once they are up does nothing there).
+    before = set(p.all_windows())
+    main = p.name(window)
+    options = None
+    while not options:
+        p.keys(window, "ctrl+s")
+        shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
+                       patience=10)
+        options = shown[-1] if shown else None
+        if time.time() > p.deadline:
+            fail("Ctrl+S opened no window", p)
+    if p.name(options) != "TIFF保存設定":
+        fail("Ctrl+S opened %r, not the TIFF save options" % p.name(options), p)
+    before = set(p.all_windows()) - {options}
+    p.press_until_gone(options, "Return")
+    return before
+
+
 def main():
     program, work = sys.argv[1], os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
@@ -28,33 +63,12 @@ def main():
     tifffile.imwrite(path, np.linspace(-1234.5, 1e6, 24 * 32, dtype=np.float32).reshape(24, 32))
     with open(path, "rb") as f:
         original = f.read()
-    report = os.path.join(work, "dialogs.jsonl")
-    os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    commands = CommandRecord(os.path.join(work, "commands.txt"))
-    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     p = None
     try:
-        p = Program(program, os.path.join(work, "run"), [path])
-        window = p.main_window()
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-
-        # The flip may still be at work and the key go unheeded: pressed
-        # again after a while, as a person would (a press that reaches the
-        # options once they are up does nothing there).
-        before = set(p.all_windows())
+        p, window, report, commands = open_tiff(program, work, path)
         main = p.name(window)
-        options = None
-        while not options:
-            p.keys(window, "ctrl+s")
-            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
-                           patience=10)
-            options = shown[-1] if shown else None
-            if time.time() > p.deadline:
-                fail("Ctrl+S opened no window", p)
-        if p.name(options) != "TIFF保存設定":
-            fail("Ctrl+S opened %r, not the TIFF save options" % p.name(options), p)
-        before = set(p.all_windows()) - {options}
-        p.press_until_gone(options, "Return")
+        before = flip_and_save(p, window, commands)
+
         def changed():
             with open(path, "rb") as f:
                 return f.read() != original
