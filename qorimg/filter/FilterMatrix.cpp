@@ -1,5 +1,6 @@
 // Kernel matrices and their builders.
 #include "qorimg/FilterMatrix.h"
+#include "qorimg/RefusedParameter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,7 +112,7 @@ void CFilterMatrix::Normalize() noexcept {
     for (int i = 0; i < m_nCount; ++i) m_pValues[std::size_t(i)] /= sum;
 }
 
-void CFilterMatrix::RequireSize(const char* what, double value, double largest) {
+void CFilterMatrix::RequireSize(const char* what, double value, double largest, const char* parameter) {
     if (std::isfinite(value) && value <= largest) return;
     char text[200];
     if (std::isnan(value))
@@ -121,7 +122,7 @@ void CFilterMatrix::RequireSize(const char* what, double value, double largest) 
     else
         std::snprintf(text, sizeof text, "%s %.10g is beyond the largest the filter builds (%.10g)", what, value,
                       largest);
-    throw std::length_error(text);
+    throw lumivex::RefusedParameter(parameter ? parameter : "", text);
 }
 
 int CFilterMatrix::GetGaussian_nR(double sigma) noexcept {

@@ -2,9 +2,10 @@
 // arrive from a script or a replayed history: every value of each named
 // parameter (a number, or each element of a list) must be a finite number
 // no greater than the largest the filter builds, else the call throws
-// std::length_error (a ValueError in scripts) before anything is recorded,
-// allocated or written. The dialogs hold their values far below the bound;
-// only outside input reaches it. Absent and null parameters pass.
+// lumivex::RefusedParameter, a std::length_error (a ValueError in scripts)
+// that names the parameter, before anything is recorded, allocated or
+// written. The dialogs hold their values far below the bound; only outside
+// input reaches it. Absent and null parameters pass.
 #pragma once
 
 #include "qorcim/ImageParameters.h"
@@ -27,9 +28,9 @@ inline void require_sizes(const ImageParameters& params, std::initializer_list<c
         const ImageParameterValue& value = params.get(name);
         const std::string what = std::string("argument '") + name + "'";
         if (value.is_numeric()) {
-            CFilterMatrix::RequireSize(what.c_str(), value.as_float64(), largest);
+            CFilterMatrix::RequireSize(what.c_str(), value.as_float64(), largest, name);
         } else if (value.is_numeric_array()) {
-            for (double v : value.as_float64_array()) CFilterMatrix::RequireSize(what.c_str(), v, largest);
+            for (double v : value.as_float64_array()) CFilterMatrix::RequireSize(what.c_str(), v, largest, name);
         }
     }
 }
