@@ -43,6 +43,11 @@ PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 MIN_DEADLINE = 300
 
 
+# The names of the program's windows that have no title of their own: Qt
+# maps them under the program's name.
+UNTITLED = ("", "lumivex")
+
+
 def digest(path):
     """The SHA-1 of a file's bytes: whether a run left the file as it was."""
     with open(path, "rb") as f:
@@ -258,13 +263,20 @@ class Program:
     def name(self, window):
         return self.xdotool("getwindowname", str(window)).stdout.strip()
 
-    def wait_new_window(self, before, what):
+    def wait_new_window(self, before, what, title=None):
         """A window of the program that was not among before and has a
-        title of its own (the main window's parts that become native windows
-        of their own carry the main window's title)."""
+        title of its own, or, when given, the title. The main window's parts
+        that become native windows of their own carry the main window's
+        title; menus, their submenus and the completion lists of text
+        fields, which may still be on the screen as a dialog opens (the File
+        menu closing as its command's dialog maps), carry none (UNTITLED)."""
         main = self.name(self.main_window())
+
+        def wanted(w):
+            name = self.name(w)
+            return name == title if title is not None else name not in UNTITLED + (main,)
         while True:
-            new = [w for w in self.all_windows() if w not in before and self.name(w) != main]
+            new = [w for w in self.all_windows() if w not in before and wanted(w)]
             if new:
                 return new[-1]
             if not self.alive():
