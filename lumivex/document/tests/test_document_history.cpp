@@ -438,27 +438,33 @@ using namespace doctest;
 // history), then "plus" again: every way back through the flow takes the
 // throw as the step failing, names that step (also when the replay was
 // going to a later one) and keeps the document's image.
+//
+// "refusing_step" takes one parameter, "radius", and fails by `refuse` once
+// told to.
 class ThrowingStep : public DocFixture {
 protected:
     void SetUp() override {
         DocFixture::SetUp();
+        const auto run = [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&,
+                                lumivex::ImageProcExecuteContext*) {
+            (void)d->CopyImage(*s, {}, nullptr);
+            if (raise) raise();
+            return refuse ? refuse() : R::Success;
+        };
         lumivex::ImageProcParameterSet none;
-        Manager::Instance().add_unary(
-            "throwing_step", none,
-            [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
-                (void)d->CopyImage(*s, {}, nullptr);
-                if (raise) raise();
-                return R::Success;
-            },
-            Manager::EditMode::Editable);
+        Manager::Instance().add_unary("throwing_step", none, run, Manager::EditMode::Editable);
+        lumivex::ImageProcParameterSet radius;
+        radius.def("radius", lumivex::ImageParameterValue::Type::Float64);
+        Manager::Instance().add_unary("refusing_step", radius, run, Manager::EditMode::Editable);
     }
-    std::shared_ptr<CLumivexDoc> FourSteps() {
+    std::shared_ptr<CLumivexDoc> FourSteps(const char* step = "throwing_step",
+                                           const lumivex::ImageParameters& params = {}) {
         auto doc = list.OpenDocumentFile(Root().string());
         EXPECT_TRUE(doc);
         if (!doc) return nullptr;
         Plus(*doc, 3.0);
         auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
-        EXPECT_EQ(lumivex::execute_unary("throwing_step", result.get(), doc->m_pImage.get(), {}, nullptr), R::Success);
+        EXPECT_EQ(lumivex::execute_unary(step, result.get(), doc->m_pImage.get(), params, nullptr), R::Success);
         doc->m_pImage = result;
         doc->UpdateAllViews();
         Plus(*doc, 5.0);
@@ -473,46 +479,14 @@ protected:
         return out;
     }
     std::function<void()> raise;
-};
-
-// "plus", a step of one parameter, "radius", whose run refuses its value once
-// told to (by RefusedParameter, by another argument error or by its result),
-// then "plus": the failure box says the step's parameter was refused and
-// names both, where a failure on anything else keeps the text that asks
-// after the source image.
-class RefusingStep : public DocFixture {
-protected:
-    void SetUp() override {
-        DocFixture::SetUp();
-        lumivex::ImageProcParameterSet set;
-        set.def("radius", lumivex::ImageParameterValue::Type::Float64);
-        Manager::Instance().add_unary(
-            "refusing_step", set,
-            [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
-                (void)d->CopyImage(*s, {}, nullptr);
-                return refuse ? refuse() : R::Success;
-            },
-            Manager::EditMode::Editable);
-    }
-    std::shared_ptr<CLumivexDoc> FourSteps() {
-        auto doc = list.OpenDocumentFile(Root().string());
-        EXPECT_TRUE(doc);
-        if (!doc) return nullptr;
-        Plus(*doc, 3.0);
-        auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
-        EXPECT_EQ(lumivex::execute_unary("refusing_step", result.get(), doc->m_pImage.get(),
-                                         lumivex::ImageParameters().set("radius", 9999.5), nullptr),
-                  R::Success);
-        doc->m_pImage = result;
-        doc->UpdateAllViews();
-        Plus(*doc, 5.0);
-        EXPECT_TRUE(doc->GetFlow() && doc->GetFlow()->size() == 4u);
-        return doc;
-    }
     std::function<R()> refuse;
 };
 
-TEST_F(RefusingStep, TheFailureBoxNamesTheRefusedParameter) {
+// A step that refuses its parameter's value (by RefusedParameter, by another
+// argument error naming it, or by its result): the failure box says the
+// step's parameter was refused and names both, where a failure on anything
+// else keeps the text that asks after the source image.
+TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
     const std::string named = "「refusing_step」のパラメータ「radius」の値 9999.5 は受け付けられません";
     const std::string unnamed = "「refusing_step」のパラメータは受け付けられません";
     const std::string failed = "「refusing_step」を実行できませんでした";
@@ -556,7 +530,7 @@ TEST_F(RefusingStep, TheFailureBoxNamesTheRefusedParameter) {
     for (const Case& c : cases) {
         for (const Path& path : paths) {
             SCOPED_TRACE(std::string(path.name) + ", " + c.what);
-            auto doc = FourSteps();
+            auto doc = FourSteps("refusing_step", lumivex::ImageParameters().set("radius", 9999.5));
             ASSERT_TRUE(doc);
             prompter.boxes.clear();
             refuse = c.refuse;
