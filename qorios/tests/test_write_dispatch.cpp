@@ -712,6 +712,12 @@ TEST_F(WriteFront, AnIntegerSaveThatUsesEveryValueNeverMovesADefinedPixelUnasked
                 << text;
             EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
             EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+            // The option set's dialog asks the same.
+            asked.clear();
+            CWriteParam shown;
+            EXPECT_EQ(CZylImageIO::WriteImageFile(&image, chosen.string(), &shown), 0);
+            EXPECT_EQ(Slurp(chosen), "kept");
+            EXPECT_EQ(asked.size(), 1u);
             asked.clear();
             answer = lumivex::IDYES;
             ASSERT_EQ(CZylImageIO::WriteImageFile(&image, chosen.string(), 1), 1);
