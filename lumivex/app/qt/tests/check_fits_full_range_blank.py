@@ -19,7 +19,6 @@ import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import warnings
 
@@ -65,17 +64,8 @@ def save_as(p, target, answer, report):
     on the question that follows; returns the question's text once the save
     command has answered."""
     seen = len(reported_boxes(report))
-    before = set(p.all_windows())
     replies = []
-    # Sent once: the image is shown and the program idle.
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE_AS")))
-    sender.start()
-    dialog = p.wait_new_window(before, "the file dialog")
-    p.keys(dialog, "ctrl+a")
-    p.type(dialog, target)
-    before = set(p.all_windows())
-    p.keys(dialog, "Return")
-    options = p.wait_new_window(before, "the FITS save options")
+    options, sender = p.save_options(target, replies)
     before = set(p.all_windows()) - {options}
     p.press_until_gone(options, "Return")
     # The question, or the file written without one.

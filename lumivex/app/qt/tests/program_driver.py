@@ -451,6 +451,16 @@ class Program:
         the name typed into the file dialog, Return on the FITS save options,
         then a wait until the file is there (at most 40 s). The command's
         answer is appended to `replies` once it is taken."""
+        options, saver = self.save_options(target, replies)
+        self.press_until_gone(options, "Return")
+        self.wait_file(target)
+        saver.join(max(1.0, self.deadline - time.time()))
+
+    def save_options(self, target, replies):
+        """"menu:ID_FILE_SAVE_AS" with `target` typed into its file dialog:
+        the save options window that follows, and the thread that sent the
+        command (its answer goes to `replies`), for the caller to join once
+        the save is over."""
         before = set(self.all_windows())
         # Sent again while refused: an open that has just shown its image
         # may still be running on a loaded machine.
@@ -461,10 +471,7 @@ class Program:
         self.type(d, target)
         before = set(self.all_windows())
         self.keys(d, "Return")
-        options = self.wait_new_window(before, "the FITS save options")
-        self.press_until_gone(options, "Return")
-        self.wait_file(target)
-        saver.join(max(1.0, self.deadline - time.time()))
+        return self.wait_new_window(before, "the FITS save options"), saver
 
     def wait_file(self, path):
         """Waits until the file is there and has stopped changing (some
