@@ -10,6 +10,7 @@
 #include "qorcim/LumivexException.h"
 #include "qorcim/UnclearedImageScope.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -127,53 +127,54 @@ bool HasBlankPixels(const CImage& image, std::int64_t blank) {
 // --- Saves ---
 
 // The stored values the defined pixels (those whose source pixel is a
-// number) hold: every one for 8 and 16 bits, for 32 bits only whether each
-// of a few candidates is among them.
+// number) hold: whether each of a few candidates is among them, and which of
+// the type's lowest values are, as many of them as there are pixels and two
+// more (every value of 8 and 16 bits in all but the smallest images), so
+// that a free one but 0 is always among them unless the pixels hold every
+// value of the type.
 template <class Bits>
 class UsedValues {
 public:
-    explicit UsedValues(std::vector<std::int64_t> candidates) : candidates_(std::move(candidates)) {
-        if constexpr (sizeof(Bits) <= 2) seen_.assign(std::size_t{1} << (8 * sizeof(Bits)), false);
+    static constexpr std::int64_t kLowest = std::numeric_limits<Bits>::lowest();
+    static constexpr std::uint64_t kRange = std::uint64_t{1} << (8 * sizeof(Bits));
+
+    UsedValues(std::vector<std::int64_t> candidates, std::uint64_t pixels)
+        : candidates_(std::move(candidates)), window_(pixels + 2 < kRange ? pixels + 2 : kRange) {
+        seen_.assign(static_cast<std::size_t>(window_), false);
         candidateSeen_.assign(candidates_.size(), false);
     }
     void Note(Bits v) {
-        if constexpr (sizeof(Bits) <= 2) {
-            seen_[Index(v)] = true;
-        } else {
-            for (std::size_t i = 0; i < candidates_.size(); ++i)
-                if (std::int64_t{v} == candidates_[i]) candidateSeen_[i] = true;
-        }
+        const std::uint64_t at = Index(v);
+        if (at < window_) seen_[static_cast<std::size_t>(at)] = true;
+        for (std::size_t i = 0; i < candidates_.size(); ++i)
+            if (std::int64_t{v} == candidates_[i]) candidateSeen_[i] = true;
     }
     bool Used(std::int64_t v) const {
-        if constexpr (sizeof(Bits) <= 2) {
-            return seen_[Index(static_cast<Bits>(v))];
-        } else {
-            for (std::size_t i = 0; i < candidates_.size(); ++i)
-                if (v == candidates_[i]) return candidateSeen_[i];
-            return true;
-        }
+        for (std::size_t i = 0; i < candidates_.size(); ++i)
+            if (v == candidates_[i]) return candidateSeen_[i];
+        const std::uint64_t at = Index(static_cast<Bits>(v));
+        return at >= window_ || seen_[static_cast<std::size_t>(at)];
     }
-    // The lowest stored value but 0 that no defined pixel holds (8 and 16
-    // bits).
+    // The lowest stored value but 0 that no defined pixel holds.
     std::optional<std::int64_t> Free() const {
-        if constexpr (sizeof(Bits) <= 2) {
-            for (std::int64_t v = std::numeric_limits<Bits>::lowest(); v <= std::numeric_limits<Bits>::max(); ++v)
-                if (v != 0 && !Used(v)) return v;
+        for (std::uint64_t at = 0; at < window_; ++at) {
+            const std::int64_t v = kLowest + static_cast<std::int64_t>(at);
+            if (v != 0 && !seen_[static_cast<std::size_t>(at)]) return v;
         }
         return std::nullopt;
     }
 
 private:
-    static std::size_t Index(Bits v) noexcept {
-        return static_cast<std::size_t>(static_cast<std::make_unsigned_t<Bits>>(v));
-    }
+    static std::uint64_t Index(Bits v) noexcept { return static_cast<std::uint64_t>(std::int64_t{v} - kLowest); }
     std::vector<std::int64_t> candidates_;
+    std::uint64_t window_;
     std::vector<bool> seen_;
     std::vector<bool> candidateSeen_;
 };
 
 template <class Real, class Bits>
-bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int64_t> own) {
+bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int64_t> own, bool moveDefined,
+                std::optional<CFits::BlankMove>* move) {
     const int width = source.GetWidth();
     CVmImage* sourceStore = source.GetVmImage();
     // Reads the source line beside each converted line.
@@ -195,18 +196,25 @@ bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int6
     if (own && Holds<Bits>(*own) && *own != 0) candidates.push_back(*own);
     if (lo != 0) candidates.push_back(lo);
     candidates.push_back(hi);
-    UsedValues<Bits> used(candidates);
+    const std::uint64_t pixels =
+        std::uint64_t(width) * std::uint64_t(source.GetHeight()) * std::uint64_t(std::max(source.GetPlanes(), 1));
+    UsedValues<Bits> used(candidates, pixels);
+    const Bits first = static_cast<Bits>(candidates.front());
     bool anyNaN = false;
+    std::uint64_t onFirst = 0;
     pairs(false, [&](const Real* in, Bits* line) {
         for (int x = 0; x < width; ++x) {
-            if (std::isnan(in[x]))
+            if (std::isnan(in[x])) {
                 anyNaN = true;
-            else
+            } else {
                 used.Note(line[x]);
+                onFirst += line[x] == first ? 1 : 0;
+            }
         }
     });
     CHeader& header = *converted->GetHeader();
     header.DeleteAll(std::string(kBlankKeyword));
+    if (move) move->reset();
     if (!anyNaN) return true;
 
     std::optional<std::int64_t> blank;
@@ -217,13 +225,17 @@ bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int6
         }
     if (!blank) blank = used.Free();
     // Defined pixels hold every value of the type (a mapping spread them
-    // over the whole range): those on the first candidate move one step
-    // inwards, a change within the mapping's own rounding, so that the
-    // candidate can mark the undefined ones.
+    // over the whole range): no value is left for the undefined ones but by
+    // moving those on the first candidate one step inwards, which changes
+    // data, so only when the caller allows it.
     const bool nudge = !blank;
     const std::int64_t chosen = blank.value_or(candidates.front());
     const Bits mark = static_cast<Bits>(chosen);
     const Bits inward = static_cast<Bits>(chosen == hi ? hi - 1 : chosen + 1);
+    if (nudge) {
+        if (move) *move = CFits::BlankMove{chosen, std::int64_t{inward}, onFirst};
+        if (!moveDefined) return true;
+    }
     pairs(true, [&](const Real* in, Bits* line) {
         for (int x = 0; x < width; ++x) {
             if (std::isnan(in[x]))
@@ -237,11 +249,12 @@ bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int6
 }
 
 template <class Real>
-bool MarkBlanksFrom(const CImage& source, CImage* converted, std::optional<std::int64_t> own) {
+bool MarkBlanksFrom(const CImage& source, CImage* converted, std::optional<std::int64_t> own, bool moveDefined,
+                    std::optional<CFits::BlankMove>* move) {
     switch (converted->GetBitsPixel()) {
-        case DataTypeInt8: return MarkBlanks<Real, std::uint8_t>(source, converted, own);
-        case DataTypeInt16: return MarkBlanks<Real, std::int16_t>(source, converted, own);
-        case DataTypeInt32: return MarkBlanks<Real, std::int32_t>(source, converted, own);
+        case DataTypeInt8: return MarkBlanks<Real, std::uint8_t>(source, converted, own, moveDefined, move);
+        case DataTypeInt16: return MarkBlanks<Real, std::int16_t>(source, converted, own, moveDefined, move);
+        case DataTypeInt32: return MarkBlanks<Real, std::int32_t>(source, converted, own, moveDefined, move);
         default: return true;
     }
 }
@@ -302,7 +315,8 @@ int ReadBlanksAsNaN(CImage* image) {
 
 }  // namespace lumivex::fits
 
-bool CFits::SetBlankPixels(const CImage& source, CImage* converted) {
+bool CFits::SetBlankPixels(const CImage& source, CImage* converted, bool moveDefined, std::optional<BlankMove>* move) {
+    if (move) move->reset();
     if (!converted || !converted->GetHeader() || source.IsEmpty() || converted->IsEmpty() ||
         source.GetWidth() != converted->GetWidth() || source.GetHeight() != converted->GetHeight() ||
         source.GetPlanes() != converted->GetPlanes())
@@ -319,8 +333,8 @@ bool CFits::SetBlankPixels(const CImage& source, CImage* converted) {
     }
     try {
         switch (source.GetBitsPixel()) {
-            case DataTypeReal32: return MarkBlanksFrom<float>(source, converted, own);
-            case DataTypeReal64: return MarkBlanksFrom<double>(source, converted, own);
+            case DataTypeReal32: return MarkBlanksFrom<float>(source, converted, own, moveDefined, move);
+            case DataTypeReal64: return MarkBlanksFrom<double>(source, converted, own, moveDefined, move);
             // Integer pixels are all defined; their cards are the source's.
             default: return true;
         }

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -251,6 +252,15 @@ public:
     // the last block with zero bytes. 0, 5 or 6.
     [[nodiscard]] static int WriteImage(CImage* image, CFitsFile& file, int reverse, int pad, int bottomUp,
                                         WindowHandle target = {}, const char* caption = nullptr);
+    // What readying an integer copy would change of its defined pixels: when
+    // they hold every stored value of the type but 0, the `pixels` of stored
+    // value `value` move to `movedTo`, one step inwards, so that `value` can
+    // mark the undefined ones.
+    struct BlankMove {
+        std::int64_t value = 0;
+        std::int64_t movedTo = 0;
+        std::uint64_t pixels = 0;
+    };
     // Readies `converted`, an integer copy of the real image `source` of the
     // same shape, for a save: each pixel whose source pixel is NaN gets one
     // stored value that no other pixel holds, named by a BLANK card in the
@@ -258,11 +268,15 @@ public:
     // BLANK value of the file the source came from when the copy has that
     // file's BITPIX, the type's lowest stored value, its highest, the lowest
     // free one; never 0 (astropy reads a BLANK of 0 as none). When the
-    // pixels hold every value of the type, those on the first of these move
-    // one step inwards and it marks the NaN pixels. Without NaN in
-    // the source the copy's BLANK cards go. An integer source leaves the copy
-    // as it is. False when the shapes differ or memory runs out.
-    [[nodiscard]] static bool SetBlankPixels(const CImage& source, CImage* converted);
+    // pixels hold every value of the type, no value is free: `move` (when
+    // given) says what marking the NaN pixels by the first of these would
+    // change, and only with `moveDefined` do the pixels on it move one step
+    // inwards and it marks the NaN pixels; without, the copy is left without
+    // a BLANK card and not to be written. Without NaN in the source the
+    // copy's BLANK cards go. An integer source leaves the copy as it is.
+    // False when the shapes differ or memory runs out.
+    [[nodiscard]] static bool SetBlankPixels(const CImage& source, CImage* converted, bool moveDefined,
+                                             std::optional<BlankMove>* move = nullptr);
 };
 
 // The image's ROWORDER card reads TOP-DOWN (any case).

@@ -28,10 +28,12 @@ public:
 
     // The one check of a radius or size that a caller hands in from outside
     // (a script, a history written by hand or by another program): throws
-    // std::length_error naming `what` and the value when it is NaN,
-    // infinite or above `largest`, so that nothing is made for it. Negative
-    // finite values pass: every filter reads them as its smallest size.
-    static void RequireSize(const char* what, double value, double largest);
+    // std::length_error (lumivex::RefusedParameter of `parameter`, the
+    // name the history records, when given) naming `what` and the value when
+    // it is NaN, infinite or above `largest`, so that nothing is made for
+    // it. Negative finite values pass: every filter reads them as its
+    // smallest size.
+    static void RequireSize(const char* what, double value, double largest, const char* parameter = nullptr);
 
     CFilterMatrix() = default;
     // MakeMtx(nR, required, 0); a failing size leaves the matrix unset.

@@ -34,6 +34,15 @@ namespace lumivex {
 class ImageHistoryNode;
 class ImageProcFlow;
 
+// The step a replay could not run, and whether it refused one of its
+// parameters' values (rather than failing on its images, files or memory).
+struct ImageProcFailedStep {
+    std::shared_ptr<ImageHistoryNode> node;
+    bool refused_parameter = false;
+    // The refused parameter's name; empty when the operation did not say.
+    std::string parameter;
+};
+
 // The partial rectangle of a run: the first copy decides whether it counts,
 // the second is what operations receive by pointer. Shared by every context
 // holding it.
@@ -136,8 +145,17 @@ public:
     // record is shared by copies, by inherit and by the contexts migrate
     // makes, so that the caller of a replay can name the step that stopped
     // it rather than the one it was going to.
-    void set_failed_step(const NodePtr& node) { *failed_step_ = node; }
-    const NodePtr& failed_step() const noexcept { return *failed_step_; }
+    void set_failed_step(const NodePtr& node) { *failed_step_ = ImageProcFailedStep{node, false, {}}; }
+    // The step's run refused the value of `parameter` (empty: of one it did
+    // not name).
+    void set_refused_parameter(const NodePtr& node, const std::string& parameter) {
+        *failed_step_ = ImageProcFailedStep{node, true, parameter};
+    }
+    // The whole record, and the record set back (a replay that tried a
+    // step's stored file before running the step).
+    const ImageProcFailedStep& failure() const noexcept { return *failed_step_; }
+    void set_failure(const ImageProcFailedStep& failure) { *failed_step_ = failure; }
+    const NodePtr& failed_step() const noexcept { return failed_step_->node; }
     // Takes the other context's record (replays for its sources in a
     // context of their own).
     void share_failed_step(const ImageProcExecuteContext& other) { failed_step_ = other.failed_step_; }
@@ -167,7 +185,7 @@ private:
     std::set<std::string> excluded_snapshots_;
     std::string serialized_version_;
     ProgressPtr progress_;
-    std::shared_ptr<NodePtr> failed_step_ = std::make_shared<NodePtr>();
+    std::shared_ptr<ImageProcFailedStep> failed_step_ = std::make_shared<ImageProcFailedStep>();
     std::int32_t progress_total_ = 0;
     std::int32_t progress_done_ = 0;
 };

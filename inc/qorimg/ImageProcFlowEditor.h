@@ -9,6 +9,8 @@
 
 #include "qorimg/Export.h"
 
+#include "qorimg/ImageProcExecuteContext.h"
+
 #include "qorcim/Progress.h"
 
 #include <cstdint>
@@ -63,7 +65,9 @@ public:
     // finalize_edit or restore_edit_at) that failed: it may lie before the
     // step sought. Null when the move succeeded or failed before any step
     // ran.
-    const NodePtr& failed_step() const noexcept { return failed_step_; }
+    const NodePtr& failed_step() const noexcept { return failure_.node; }
+    // The same step with what stopped it (a parameter value it refused).
+    const ImageProcFailedStep& failure() const noexcept { return failure_; }
     // Refused (false, nothing changed) without a flow, for an image without
     // a history node, a node of another operation or kind, a step at or
     // before an external edit or a snapshot item.
@@ -88,7 +92,7 @@ private:
     std::vector<ImagePtr> parents_;
     ImageMap input_images_;
     std::shared_ptr<Progress> progress_;
-    NodePtr failed_step_;
+    ImageProcFailedStep failure_;
     std::optional<std::uint64_t> snapshot_index_;
     std::uint64_t current_index_ = 0;
     bool edit_before_ = false;

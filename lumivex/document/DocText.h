@@ -44,6 +44,11 @@ inline constexpr const char* kRevertChangedFile =
     "%s\n\n読み込み時からファイル内容が変更されています。\n変更後の画像を読み込みますがよろしいですか？";
 inline constexpr const char* kSeekFailed = "履歴編集の開始に失敗しました。\n元画像が存在するか確認してください。";
 inline constexpr const char* kEditError = "不明なエラーで編集を開始できませんでした。\n履歴編集を解除します。";
+// The same two when a step's run refused one of its parameters' values.
+inline constexpr const char* kSeekRefusedParameter =
+    "履歴編集の開始に失敗しました。\n処理のパラメータの値が受け付けられませんでした。";
+inline constexpr const char* kEditRefusedParameter =
+    "処理のパラメータの値が受け付けられないため、編集を開始できませんでした。\n履歴編集を解除します。";
 inline constexpr const char* kCommitFailed = "Commit failed.";
 inline constexpr const char* kProcessDisplayed =
     "この画像は履歴を編集中です。\n現在の表示している状態に対して処理を実行しますか？";

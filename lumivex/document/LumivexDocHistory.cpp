@@ -8,6 +8,7 @@
 #include "lumivex/LumivexDoc.h"
 
 #include "DocText.h"
+#include "platform/CLocaleText.h"
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/ImageHistoryNodes.h"
@@ -53,23 +54,47 @@ auto Guarded(Move&& move) -> decltype(move()) {
     }
 }
 
+// The refused value of a step's parameter as the message shows it: numbers
+// (one, or a list); nothing for other values.
+std::string ValueText(const lumivex::ImageHistoryNode& step, const std::string& parameter) {
+    const lumivex::ImageParameters& params = step.params();
+    if (parameter.empty() || !params.contains(parameter)) return {};
+    const lumivex::ImageParameterValue& value = params.get(parameter);
+    if (value.is_numeric()) return lumivex::text::format_c("%.10g", value.as_float64());
+    if (!value.is_numeric_array()) return {};
+    std::string out = "[";
+    for (double v : value.as_float64_array()) out += (out.size() > 1 ? ", " : "") + lumivex::text::format_c("%.10g", v);
+    return out + "]";
+}
+
 // A replay that cannot reach a step says what stops it: the files that are
 // gone or changed and the steps that cannot run again, else the step whose
 // run failed or was refused (an earlier one than the step sought, when that
-// is where the replay stopped), else the step sought.
-std::string ReplayFailedText(const char* text, const std::shared_ptr<lumivex::ImageHistoryNode>& step,
-                             const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
-    std::string out = text;
+// is where the replay stopped), else the step sought. A step that refused a
+// parameter's value is named with the parameter, under `refusedText`.
+std::string ReplayFailedText(const char* text, const char* refusedText,
+                             const std::shared_ptr<lumivex::ImageHistoryNode>& step,
+                             const lumivex::ImageProcFailedStep& failed) {
     std::vector<std::string> causes = lumivex::history_replay_stops(step);
-    const auto& named = failed ? failed : step;
+    if (causes.empty() && failed.node && failed.refused_parameter) {
+        std::string out = std::string(refusedText) + "\n「" + failed.node->name() + "」のパラメータ";
+        if (!failed.parameter.empty()) {
+            out += "「" + failed.parameter + "」";
+            if (const std::string value = ValueText(*failed.node, failed.parameter); !value.empty())
+                out += "の値 " + value + " ";
+        }
+        return out + "は受け付けられません";
+    }
+    std::string out = text;
+    const auto& named = failed.node ? failed.node : step;
     if (causes.empty() && named) causes.push_back("「" + named->name() + "」を実行できませんでした");
     for (const std::string& cause : causes) out += "\n" + cause;
     return out;
 }
 
 std::string SeekFailedText(const std::shared_ptr<lumivex::ImageHistoryNode>& step,
-                           const std::shared_ptr<lumivex::ImageHistoryNode>& failed) {
-    return ReplayFailedText(lumivex::doc::kSeekFailed, step, failed);
+                           const lumivex::ImageProcFailedStep& failed) {
+    return ReplayFailedText(lumivex::doc::kSeekFailed, lumivex::doc::kSeekRefusedParameter, step, failed);
 }
 
 }  // namespace
@@ -249,7 +274,7 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!Guarded([&] { return m_pFlowEditor->seek(step, after); })) {
-        ShowMessage(SeekFailedText(flow->get_node_at(step), m_pFlowEditor->failed_step()));
+        ShowMessage(SeekFailedText(flow->get_node_at(step), m_pFlowEditor->failure()));
         return false;
     }
     ImagePtr image = m_pFlowEditor->current_image();
@@ -322,7 +347,8 @@ void CLumivexDoc::EndHistoryEdit() {
             m_pImage = backup;
             (void)m_pFlowEditor->force_seek_at(backup);
         }
-        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, last, m_pFlowEditor->failed_step()));
+        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, lumivex::doc::kEditRefusedParameter, last,
+                                     m_pFlowEditor->failure()));
     }
     UpdateAllViews();
     RedrawViews(1);

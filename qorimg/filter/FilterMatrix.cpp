@@ -1,12 +1,15 @@
 // Kernel matrices and their builders.
 #include "qorimg/FilterMatrix.h"
+#include "qorimg/RefusedParameter.h"
+
+#include "platform/CLocaleText.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -111,17 +114,15 @@ void CFilterMatrix::Normalize() noexcept {
     for (int i = 0; i < m_nCount; ++i) m_pValues[std::size_t(i)] /= sum;
 }
 
-void CFilterMatrix::RequireSize(const char* what, double value, double largest) {
+void CFilterMatrix::RequireSize(const char* what, double value, double largest, const char* parameter) {
     if (std::isfinite(value) && value <= largest) return;
-    char text[200];
-    if (std::isnan(value))
-        std::snprintf(text, sizeof text, "%s must be a number, not nan", what);
-    else if (std::isinf(value))
-        std::snprintf(text, sizeof text, "%s must be a finite number, not %.10g", what, value);
-    else
-        std::snprintf(text, sizeof text, "%s %.10g is beyond the largest the filter builds (%.10g)", what, value,
-                      largest);
-    throw std::length_error(text);
+    // Numbers in the "C" locale, whatever the program's.
+    using lumivex::text::format_c;
+    const std::string text = std::isnan(value)   ? format_c("%s must be a number, not nan", what)
+                             : std::isinf(value) ? format_c("%s must be a finite number, not %.10g", what, value)
+                                                 : format_c("%s %.10g is beyond the largest the filter builds (%.10g)",
+                                                            what, value, largest);
+    throw lumivex::RefusedParameter(parameter ? parameter : "", text);
 }
 
 int CFilterMatrix::GetGaussian_nR(double sigma) noexcept {

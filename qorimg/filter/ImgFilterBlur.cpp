@@ -339,7 +339,7 @@ namespace {
 // blur of another radius.
 void CheckGaussianRadii(const double radius[3], int planes) {
     for (int p = 0; p < planes && p < 3; ++p)
-        CFilterMatrix::RequireSize("the Gaussian radius", radius[p], CFilterMatrix::kLargestGaussianSigma);
+        CFilterMatrix::RequireSize("the Gaussian radius", radius[p], CFilterMatrix::kLargestGaussianSigma, "radius");
 }
 
 void Gaussian(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdArgs* t, CZylImage* source,

@@ -117,7 +117,7 @@ bool ImageProcFlowEditor::is_before_external_edit(std::uint64_t index) const {
 }
 
 bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
-    failed_step_.reset();
+    failure_ = {};
     if (!flow_) return false;
     if (snapshot_index_ && index <= *snapshot_index_) {
         const NodePtr node = at(index);
@@ -151,7 +151,7 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
         parents_ = registry.generate_depends(*flow_, index, &context);
         for (const auto& parent : parents_) {
             if (!parent) {
-                failed_step_ = context.failed_step();
+                failure_ = context.failure();
                 return false;
             }
         }
@@ -161,7 +161,7 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     edit_before_ = false;
     current_ = registry.generate(*flow_, index, &context);
     if (!current_) {
-        failed_step_ = context.failed_step();
+        failure_ = context.failure();
         return false;
     }
     current_index_ = index;

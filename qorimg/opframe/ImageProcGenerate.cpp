@@ -5,6 +5,7 @@
 // as the same step.
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
+#include "qorimg/RefusedParameter.h"
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/ImageHistoryNode.h"
@@ -15,7 +16,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumivex {
@@ -177,6 +181,33 @@ ImageParameters RetypedForReplay(const std::shared_ptr<ImageProcExecutor>& execu
     return read;
 }
 
+// The first parameter the operation's definitions refuse (missing, of
+// another type, not defined); empty when they name none.
+std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& executor, const ImageParameters& params,
+                                 const ImageProcExecuteContext* context) {
+    if (!executor) return {};
+    for (const auto& error : executor->validate(params, context))
+        if (!error.name.empty()) return error.name;
+    return {};
+}
+
+// The parameter an argument error names, as the script functions' checks
+// word it ("argument 'radius' ..."), when it is one of the step's: a
+// refusal of a value by a check that does not throw RefusedParameter.
+std::optional<std::string> NamedArgument(const std::exception& e, const ImageParameters& params) {
+    if (!dynamic_cast<const std::invalid_argument*>(&e) && !dynamic_cast<const std::length_error*>(&e) &&
+        !dynamic_cast<const std::domain_error*>(&e))
+        return std::nullopt;
+    const std::string_view text = e.what();
+    constexpr std::string_view lead = "argument '";
+    if (text.substr(0, lead.size()) != lead) return std::nullopt;
+    const std::size_t end = text.find('\'', lead.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string name(text.substr(lead.size(), end - lead.size()));
+    if (!params.contains(name)) return std::nullopt;
+    return name;
+}
+
 }  // namespace
 
 bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
@@ -192,7 +223,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     if (const auto snapshot = node->snapshot()) {
         // A stored file that cannot stand for the step is no failure of the
         // replay: the step runs again below.
-        const NodePtr failedBefore = context->failed_step();
+        const ImageProcFailedStep failedBefore = context->failure();
         if (!context->is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false) &&
             generate_internal(flow, snapshot, result, context)) {
             // The file stands for the step: the image is the step's result,
@@ -208,7 +239,7 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             }
             return true;
         }
-        context->set_failed_step(failedBefore);
+        context->set_failure(failedBefore);
     }
 
     // A step that throws has failed as one that reports its failure does: a
@@ -271,7 +302,10 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
             return false;
         }
         if (run != R::Success) {
-            context->set_failed_step(node);
+            if (run == R::InvalidParameters || run == R::MissingParameter)
+                context->set_refused_parameter(node, RefusedByDefinitions(get(name), params, &step));
+            else
+                context->set_failed_step(node);
             return false;
         }
 
@@ -281,8 +315,15 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
         }
         context->increment_progress_done();
         return true;
-    } catch (const std::exception&) {
-        context->set_failed_step(node);
+    } catch (const RefusedParameter& e) {
+        context->set_refused_parameter(node, e.parameter());
+        result.reset();
+        return false;
+    } catch (const std::exception& e) {
+        if (const auto parameter = NamedArgument(e, node->params()))
+            context->set_refused_parameter(node, *parameter);
+        else
+            context->set_failed_step(node);
         result.reset();
         return false;
     }

@@ -14,6 +14,7 @@ target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ZylImageApplyMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcGenerate.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/opframe/RefusedParameter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageSnapshotRegistry.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageList.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/opframe/ImageProcFlowEditor.cpp)

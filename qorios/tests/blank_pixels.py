@@ -5,11 +5,12 @@
         writes the files with undefined pixels that the tests open: integer
         data marked by BLANK (blanks16.fits, blanks32.fits, ublanks16.fits)
         and float data with NaN (nan32.fits).
-    blank_pixels.py compare ORIGINAL SAVED [exact|mask]
+    blank_pixels.py compare ORIGINAL SAVED [exact|mask|moved:V:W]
         reads both files with astropy (BLANK pixels as NaN) and prints
         "blank=VALUE nan=COUNT bitpix=BITPIX bzero=BZERO" of the saved one; exits 1 when the saved
         file's NaN pixels are not the original's, or (exact) when any other
-        pixel's value differs.
+        pixel's value differs, or (moved:V:W) when a pixel of value V in the
+        original is not W in the saved file, or any other pixel differs.
 """
 import pathlib
 import sys
@@ -77,10 +78,18 @@ def compare(original, saved, how):
     if not np.array_equal(np.isnan(a), np.isnan(b)):
         print("undefined at", np.argwhere(np.isnan(b)).tolist(), "expected", np.argwhere(np.isnan(a)).tolist())
         return 1
-    if how == "exact":
+    if how == "exact" or how.startswith("moved:"):
         defined = ~np.isnan(a)
-        if not np.array_equal(a[defined], b[defined]):
-            bad = np.argwhere(defined & (a != b))
+        expect = a.copy()
+        if how.startswith("moved:"):
+            _, v, w = how.split(":")
+            on = defined & (a == float(v))
+            if not on.any():
+                print("no pixel of value", v)
+                return 1
+            expect[on] = float(w)
+        if not np.array_equal(expect[defined], b[defined]):
+            bad = np.argwhere(defined & (expect != b))
             print("values differ at", bad[:5].tolist())
             return 1
     return 0

@@ -17,6 +17,7 @@
 #include "qortif/Tiff.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -561,13 +562,14 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         // Spread over 8 bits, the ends taken: the lowest free value (0 is
         // never BLANK, astropy would read it as none).
         {"ublanks16.fits", DataTypeInt8, 1, false, "mask", 4, "1"},
-        // NaN of a float file into integers: the type's lowest value; 8 bits
-        // start at the highest, also where the mapped pixels use every value
-        // (clipped or spread).
+        // NaN of a float file into integers: the type's lowest value, 8 bits
+        // their highest. Where the mapped pixels use every value of 8 bits
+        // (clipped or spread), no value is left for the NaN ones: this save
+        // without the dialog writes the float values instead.
         {"nan32.fits", DataTypeInt16, 0, false, "mask", 3, "-32768"},
         {"nan32.fits", DataTypeInt32, 0, false, "mask", 3, "-2147483648"},
-        {"nan32.fits", DataTypeInt8, 0, false, "mask", 3, "255"},
-        {"nan32.fits", DataTypeInt8, 1, false, "mask", 3, "255"},
+        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none"},
+        {"nan32.fits", DataTypeInt8, 1, false, "exact", 3, "none"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -603,6 +605,136 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::string("blank=") + c.blank) << r.out;
     }
     EXPECT_TRUE(ui_.messages.empty());
+}
+
+// An integer save whose defined pixels use every stored value of the type
+// has none left to mark the NaN ones by: no defined pixel changes without a
+// word. The dialog's save asks (No the default, No writes nothing, Yes moves
+// the pixels on the BLANK value a step, as the question says); a save
+// without the dialog writes the float values with NaN. With a value free
+// (32 bits: both ends taken, the rest free) neither happens. astropy and
+// fitsverify judge every file against the float original.
+TEST_F(WriteFront, AnIntegerSaveThatUsesEveryValueNeverMovesADefinedPixelUnasked) {
+    struct Case {
+        const char* name;
+        ImageDataType type;
+        ImageDataType real;  // the image's own type
+        int width, height;
+        std::function<double(int)> value;  // of pixel i, NaN for undefined ones
+        const char* moved;                 // "V:W": the question's move, else none
+        const char* blank;                 // the BLANK of the saved integer file
+        const char* realBitpix;            // the save without the dialog
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"8 bits", DataTypeInt8, DataTypeReal32, 16, 17, [=](int i) { return i < 256 ? double(255 - i) : nan; },
+         "255:254", "255", "-32"},
+        {"16 bits", DataTypeInt16, DataTypeReal32, 257, 256, [=](int i) { return i < 65536 ? double(i - 32768) : nan; },
+         "-32768:-32767", "-32768", "-32"},
+        {"32 bits", DataTypeInt32, DataTypeReal64, 5, 4,
+         [=](int i) {
+             const double ends[] = {-2147483648.0, 2147483647.0, nan, 0.0, -2147483646.0, 1.0, nan};
+             return i < 7 ? ends[i] : double(i * 1000);
+         },
+         nullptr, "-2147483647", "32"},
+    };
+    int bits = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = static_cast<ImageDataType>(bits);
+        return 1;
+    };
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return answer;
+    };
+    lumivex::SetFileIoUi(boxes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        bits = static_cast<int>(c.type);
+        CZylImage image(manager_, c.real, c.width, c.height, 1, 1.0, 0.0, 1);
+        for (int y = 0; y < c.height; ++y) {
+            void* row = image.GetVmImage()->GetImageAdr(0, y, 0, false, false);
+            for (int x = 0; x < c.width; ++x) {
+                const double v = c.value(y * c.width + x);
+                if (c.real == DataTypeReal64)
+                    static_cast<double*>(row)[x] = v;
+                else
+                    static_cast<float*>(row)[x] = static_cast<float>(v);
+            }
+        }
+        image.SetDefaultLevel();
+        const std::string tag = std::to_string(bits);
+        const fs::path original = dir_ / ("full" + tag + "-original.fits");
+        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(&image, original.string(), c.real), 1);
+        const auto compare = [&](const fs::path& saved, const std::string& how) {
+            ExpectFitsVerifies(saved);
+            return RunPython({Script("blank_pixels.py"), "compare", original.string(), saved.string(), how});
+        };
+        asked.clear();
+
+        // Without the dialog, by type and by option set.
+        const fs::path plain = dir_ / ("full" + tag + "-plain.fits");
+        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(&image, plain.string(), c.type), 1);
+        CWriteParam options;
+        options.m_bShowDialog = 0;
+        options.m_nFitsBitsPixel = c.type;
+        const fs::path set = dir_ / ("full" + tag + "-set.fits");
+        ASSERT_EQ(CZylImageIO::WriteImageFile(&image, set.string(), &options), 1);
+        for (const fs::path& saved : {plain, set}) {
+            const auto r = compare(saved, "exact");
+            EXPECT_EQ(r.exit_code, 0) << saved << ": " << r.out;
+            EXPECT_NE(r.out.find(std::string(" bitpix=") + c.realBitpix + " "), std::string::npos) << r.out;
+            if (!c.moved) {
+                EXPECT_EQ(r.out.rfind(std::string("blank=") + c.blank + " ", 0), 0u) << r.out;
+            }
+        }
+        EXPECT_TRUE(asked.empty()) << asked.front().first;
+
+        // Through the dialog: No over a file there keeps it, Yes writes the
+        // move the question names.
+        const fs::path chosen = dir_ / ("full" + tag + "-chosen.fits");
+        WriteBytes(chosen, "kept");
+        answer = lumivex::IDNO;
+        const int refused = CZylImageIO::WriteImageFile(&image, chosen.string(), 1);
+        if (c.moved) {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(Slurp(chosen), "kept");
+            ASSERT_EQ(asked.size(), 1u);
+            const auto& [text, type] = asked.front();
+            const std::string move = c.moved;
+            const std::string from = move.substr(0, move.find(':')), to = move.substr(move.find(':') + 1);
+            EXPECT_NE(text.find(chosen.string()), std::string::npos) << text;
+            EXPECT_NE(text.find(std::to_string(bits) + " ビット整数で保存すると"), std::string::npos) << text;
+            EXPECT_NE(text.find("値 " + from + " のピクセル 1 個 (" + to + " で保存されます"), std::string::npos)
+                << text;
+            EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+            EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+            // The option set's dialog asks the same.
+            asked.clear();
+            CWriteParam shown;
+            EXPECT_EQ(CZylImageIO::WriteImageFile(&image, chosen.string(), &shown), 0);
+            EXPECT_EQ(Slurp(chosen), "kept");
+            EXPECT_EQ(asked.size(), 1u);
+            asked.clear();
+            answer = lumivex::IDYES;
+            ASSERT_EQ(CZylImageIO::WriteImageFile(&image, chosen.string(), 1), 1);
+            EXPECT_EQ(asked.size(), 1u);
+        } else {
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(asked.empty()) << asked.front().first;
+        }
+        const auto r = compare(chosen, c.moved ? std::string("moved:") + c.moved : std::string("exact"));
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(std::string("blank=") + c.blank + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(" bitpix=" + tag + " "), std::string::npos) << r.out;
+        asked.clear();
+    }
 }
 
 TEST_F(WriteFront, FailedWriteKeepsTheFileAndTheRecords) {

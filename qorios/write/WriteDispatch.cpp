@@ -11,6 +11,7 @@
 #include "qorimg/ImgSupport.h"
 #include "qorimg/ZylImage.h"
 
+#include "platform/CLocaleText.h"
 #include "qorcim/LumivexException.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorfts/Fits.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace lumivex::write;
@@ -36,14 +39,55 @@ int SbigSave(const lumivex::FormatWriters& w, CImage* out, const std::string& pa
     });
 }
 
+// The physical value of a stored one in the converted copy.
+std::string PhysicalText(const CImage& copy, std::int64_t stored) {
+    return lumivex::text::format_c("%.10g", static_cast<double>(stored) * copy.GetBscale() + copy.GetBzero());
+}
+
+// Before a save moves defined pixels of the converted copy a step to free a
+// value for the undefined ones, the user is asked, with the loss named and
+// No the default, as before any other loss of a save. True to write.
+bool AcceptBlankMove(const std::string& path, const CImage& copy, const CFits::BlankMove& move, WaitCursor* cursor) {
+    const std::string value = PhysicalText(copy, move.value);
+    std::string text = path + "\n\n" + std::to_string(std::abs(static_cast<int>(copy.GetBitsPixel()))) +
+                       " ビット整数で保存すると、次の内容が失われます。\n\n・値 " + value + " のピクセル " +
+                       std::to_string(move.pixels) + " 個 (" + PhysicalText(copy, move.movedTo) +
+                       " で保存されます。画像がこの型のすべての値を使っているため、" + value +
+                       " を未定義ピクセルの値 (BLANK) に使います)\n\n保存しますか？";
+    if (cursor) cursor->Down();
+    const int answer =
+        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+    if (cursor) cursor->Up();
+    return answer == lumivex::IDYES;
+}
+
 // The converted copy of a FITS save. FITS has a value for undefined
 // pixels, so a NaN pixel stays undefined in an integer file (as BLANK)
 // instead of becoming the type's highest value; the conversion question is
-// about the defined values alone.
-int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, std::unique_ptr<CImage>& out) {
+// about the defined values alone. Where the defined pixels leave no stored
+// value free, a save that may ask (`ask`: the file named in its question)
+// asks before one value moves a step, and kCancelled is its No; any other
+// save leaves `out` empty and so writes the image's own real values, with
+// every defined value as it is and NaN for the undefined ones.
+int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
+                    WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     const int code = ConvertCopy(image, type, true, level, window, out);
     if (code != R::kOk || type == DataTypeReal32 || type == DataTypeReal64) return code;
-    if (!CFits::SetBlankPixels(*image, out.get())) {
+    std::optional<CFits::BlankMove> move;
+    if (!CFits::SetBlankPixels(*image, out.get(), false, &move)) {
+        out.reset();
+        return R::kNoMemory;
+    }
+    if (!move) return R::kOk;
+    if (!ask) {
+        out.reset();
+        return R::kOk;
+    }
+    if (!AcceptBlankMove(*ask, *out, *move, cursor)) {
+        out.reset();
+        return R::kCancelled;
+    }
+    if (!CFits::SetBlankPixels(*image, out.get(), true)) {
         out.reset();
         return R::kNoMemory;
     }
@@ -326,7 +370,9 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
-        const int code = ConvertFitsCopy(image, target, level, window, copy);
+        const bool ask = param->m_bShowDialog && !param->m_bQuiet;
+        const int code = ConvertFitsCopy(image, target, level, window, ask ? &path : nullptr, nullptr, copy);
+        if (code == R::kCancelled) return 0;
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
@@ -384,7 +430,9 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor);
             if (level < 0) return 0;
         }
-        const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, copy);
+        const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, askAllowed ? &path : nullptr,
+                                         &cursor, copy);
+        if (code == R::kCancelled) return 0;
         if (code != R::kOk) {
             ShowCode(code, "");
             return 0;

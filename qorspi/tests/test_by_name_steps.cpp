@@ -9,6 +9,7 @@
 #include "qorcim/ImageProcessingContext.h"
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcRegistry.h"
+#include "qorimg/RefusedParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,57 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
         EXPECT_NO_THROW(replay = lumivex::generate(*flow, &ctx));
         EXPECT_FALSE(replay);
         EXPECT_EQ(ctx.failed_step(), step);
+        // The failure box names the refused value's parameter.
+        EXPECT_TRUE(ctx.failure().refused_parameter);
+        EXPECT_EQ(ctx.failure().parameter, c.key);
     }
+}
+
+// A radius beyond the largest kernel, as a history edited by hand holds it,
+// is refused as the step's parameter: the run throws RefusedParameter (a
+// std::length_error, so a ValueError in scripts) naming it, whether one
+// value or one of a per-plane list, and the replay of the step records the
+// step and the parameter as what stopped it.
+TEST(ByNameSteps, ARefusedRadiusNamesItsStepAndParameter) {
+    CZylImage src;
+    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("sky.fits"), {}, nullptr), R::Success);
+    using V = std::vector<double>;
+    using B = std::vector<bool>;
+    const Params lists = Params()
+                             .set("radius", V{1.0, 9999.5, 1.0})
+                             .set("use_dark_threshold", B{false, false, false})
+                             .set("dark_threshold", V{0, 0, 0})
+                             .set("dark_threshold_buffer", V{0, 0, 0})
+                             .set("use_highlight_threshold", B{false, false, false})
+                             .set("highlight_threshold", V{0, 0, 0})
+                             .set("highlight_threshold_buffer", V{0, 0, 0});
+    for (const Params& params : {Params().set("radius", 9999.5), lists}) {
+        CZylImage refused;
+        try {
+            (void)Registry().execute_unary("gaussian_filter", &refused, &src, params, nullptr);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const lumivex::RefusedParameter& e) {
+            EXPECT_EQ(e.parameter(), "radius");
+            EXPECT_NE(std::string(e.what()).find("9999.5"), std::string::npos) << e.what();
+        }
+    }
+
+    CZylImage blurred;
+    ASSERT_EQ(Registry().execute_unary("gaussian_filter", &blurred, &src, Params().set("radius", 2.5), nullptr),
+              R::Success);
+    const auto head = blurred.HistoryNode();
+    ASSERT_TRUE(head);
+    head->params().set("radius", 9999.5);
+    const auto flow = lumivex::ImageProcFlow::from_image_history_node(head);
+    ASSERT_TRUE(flow);
+    lumivex::ImageProcExecuteContext context;
+    (void)context.setup(*flow);
+    EXPECT_FALSE(lumivex::generate(*flow, &context));
+    const lumivex::ImageProcFailedStep& failure = context.failure();
+    ASSERT_TRUE(failure.node);
+    EXPECT_EQ(failure.node->name(), "gaussian_filter");
+    EXPECT_TRUE(failure.refused_parameter);
+    EXPECT_EQ(failure.parameter, "radius");
 }
 
 // A Bayer pattern for the honeycomb development is refused before the image

@@ -6,6 +6,7 @@
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
+#include "qorimg/RefusedParameter.h"
 
 #include <algorithm>
 #include <functional>
@@ -421,7 +422,7 @@ TEST_F(DocumentHistory, StepsAfterASavedStackStartStraightFromTheEnd) {
     EXPECT_FALSE(doc->SeekHistory(2, true));
     ASSERT_EQ(prompter.boxes.size(), 1u);
     const std::string& box = prompter.boxes[0];
-    EXPECT_EQ(box.rfind("履歴編集の開始に失敗しました。", 0), 0u) << box;
+    EXPECT_EQ(box.rfind("履歴編集の開始に失敗しました。\n元画像が存在するか確認してください。", 0), 0u) << box;
     EXPECT_NE(box.find("の画像ファイルが見つかりません：" + stacked.string()), std::string::npos) << box;
     EXPECT_NE(box.find("「sigma_clipping」（多数枚コンポジット）は再処理できません"), std::string::npos) << box;
 }
@@ -437,27 +438,33 @@ using namespace doctest;
 // history), then "plus" again: every way back through the flow takes the
 // throw as the step failing, names that step (also when the replay was
 // going to a later one) and keeps the document's image.
+//
+// "refusing_step" takes one parameter, "radius", and fails by `refuse` once
+// told to.
 class ThrowingStep : public DocFixture {
 protected:
     void SetUp() override {
         DocFixture::SetUp();
+        const auto run = [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&,
+                                lumivex::ImageProcExecuteContext*) {
+            (void)d->CopyImage(*s, {}, nullptr);
+            if (raise) raise();
+            return refuse ? refuse() : R::Success;
+        };
         lumivex::ImageProcParameterSet none;
-        Manager::Instance().add_unary(
-            "throwing_step", none,
-            [this](CZylImage* d, CZylImage* s, const lumivex::ImageParameters&, lumivex::ImageProcExecuteContext*) {
-                (void)d->CopyImage(*s, {}, nullptr);
-                if (raise) raise();
-                return R::Success;
-            },
-            Manager::EditMode::Editable);
+        Manager::Instance().add_unary("throwing_step", none, run, Manager::EditMode::Editable);
+        lumivex::ImageProcParameterSet radius;
+        radius.def("radius", lumivex::ImageParameterValue::Type::Float64);
+        Manager::Instance().add_unary("refusing_step", radius, run, Manager::EditMode::Editable);
     }
-    std::shared_ptr<CLumivexDoc> FourSteps() {
+    std::shared_ptr<CLumivexDoc> FourSteps(const char* step = "throwing_step",
+                                           const lumivex::ImageParameters& params = {}) {
         auto doc = list.OpenDocumentFile(Root().string());
         EXPECT_TRUE(doc);
         if (!doc) return nullptr;
         Plus(*doc, 3.0);
         auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
-        EXPECT_EQ(lumivex::execute_unary("throwing_step", result.get(), doc->m_pImage.get(), {}, nullptr), R::Success);
+        EXPECT_EQ(lumivex::execute_unary(step, result.get(), doc->m_pImage.get(), params, nullptr), R::Success);
         doc->m_pImage = result;
         doc->UpdateAllViews();
         Plus(*doc, 5.0);
@@ -472,7 +479,73 @@ protected:
         return out;
     }
     std::function<void()> raise;
+    std::function<R()> refuse;
 };
+
+// A step that refuses its parameter's value (by RefusedParameter, by another
+// argument error naming it, or by its result): the failure box says the
+// step's parameter was refused and names both, where a failure on anything
+// else keeps the text that asks after the source image.
+TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
+    const std::string named = "「refusing_step」のパラメータ「radius」の値 9999.5 は受け付けられません";
+    const std::string unnamed = "「refusing_step」のパラメータは受け付けられません";
+    const std::string failed = "「refusing_step」を実行できませんでした";
+    struct Case {
+        const char* what;
+        std::function<R()> refuse;
+        const std::string* cause;
+        bool refused;  // the box says a parameter was refused
+    };
+    const Case cases[] = {
+        {"RefusedParameter",
+         []() -> R { throw lumivex::RefusedParameter("radius", "argument 'radius' 9999.5 is beyond the largest"); },
+         &named, true},
+        {"an argument error naming it",
+         []() -> R { throw std::length_error("argument 'radius' 9999.5 is beyond the largest the filter builds"); },
+         &named, true},
+        {"InvalidParameters", [] { return R::InvalidParameters; }, &unnamed, true},
+        // Not a parameter of the step, and not an argument error at all.
+        {"an error naming another argument", []() -> R { throw std::invalid_argument("argument 'sigma' is bad"); },
+         &failed, false},
+        {"Failed", [] { return R::Failed; }, &failed, false},
+        {"a memory error", []() -> R { throw std::bad_alloc(); }, &failed, false},
+    };
+    struct Path {
+        const char* name;
+        const char* head;  // the box's first line, refused and not
+        const char* otherHead;
+        std::function<bool(CLumivexDoc&)> replay;
+    };
+    const Path paths[] = {
+        {"run to the step", "処理のパラメータの値が受け付けられませんでした。", "元画像が存在するか確認してください。",
+         [](CLumivexDoc& doc) { return doc.SeekHistory(2, true); }},
+        {"run to the end", "処理のパラメータの値が受け付けられないため、編集を開始できませんでした。",
+         "不明なエラーで編集を開始できませんでした。",
+         [](CLumivexDoc& doc) {
+             if (!doc.SeekHistory(1, true)) return true;
+             doc.EndHistoryEdit();
+             return doc.IsFlowEditing();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + ", " + c.what);
+            auto doc = FourSteps("refusing_step", lumivex::ImageParameters().set("radius", 9999.5));
+            ASSERT_TRUE(doc);
+            prompter.boxes.clear();
+            refuse = c.refuse;
+            bool reached = true;
+            EXPECT_NO_THROW(reached = path.replay(*doc));
+            refuse = {};
+            EXPECT_FALSE(reached);
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            const std::string& box = prompter.boxes[0];
+            EXPECT_NE(box.find(*c.cause), std::string::npos) << box;
+            EXPECT_NE(box.find(c.refused ? path.head : path.otherHead), std::string::npos) << box;
+            EXPECT_EQ(box.find(c.refused ? path.otherHead : path.head), std::string::npos) << box;
+        }
+    }
+}
 
 TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
     struct Raise {

@@ -7,9 +7,11 @@ a user editing the header would.
 
 A second run opens the edited file with the side bar on its history page.
 The Gaussian row (the one above the saved file) is selected with the
-keyboard and "指定行まで" pressed: a message box names the step that could
-not run (as the program's dialog record, LUMIVEX_DIALOG_REPORT, reads it);
-Return closes it, and the program goes on and ends by its exit command.
+keyboard and "指定行まで" pressed: a message box says that the step's
+parameter was refused and names the step, the parameter and its value, and
+does not send the user looking for the source image, which is there (as the
+program's dialog record, LUMIVEX_DIALOG_REPORT, reads it); Return closes it,
+and the program goes on and ends by its exit command.
 
 usage (on a virtual display): check_history_huge_radius.py LUMIVEX SAMPLE WORKDIR
 """
@@ -109,6 +111,12 @@ def main():
     text = texts[-1].replace("\n", "")
     if "「gaussian_filter」" not in text:
         fail("the box does not name the Gaussian step: %r" % texts[-1])
+    if "処理のパラメータの値が受け付けられませんでした" not in text:
+        fail("the box does not say that the step's parameter was refused: %r" % texts[-1])
+    if "「gaussian_filter」のパラメータ「radius」の値 9999.5 は受け付けられません" not in text:
+        fail("the box does not name the refused parameter and its value: %r" % texts[-1])
+    if "元画像が存在するか確認してください" in text:
+        fail("the box asks after the source image, which is there: %r" % texts[-1])
     print("ok: the run to the edited Gaussian step fails with a box: %r" % texts[-1])
 
 

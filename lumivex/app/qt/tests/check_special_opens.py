@@ -26,7 +26,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program, fail, read_settings
+from program_driver import UNTITLED, DriveError, Program, fail, read_settings
 
 OPEN_TITLE = "画像ファイルを開く"
 PCD_TITLE = "フォトCD読み込み設定"
@@ -127,9 +127,8 @@ def choose_file(p, main_window, command, path):
     picture = p.settled_screenshot(main_window, what="the main window")
     before = set(p.all_windows())
     command(p, main_window)
-    dialog = p.wait_new_window(before, "the open dialog of " + os.path.basename(path))
-    if p.name(dialog) != OPEN_TITLE:
-        fail("the command showed %r, not the front's image dialog" % p.name(dialog), p)
+    # The File menu, closing, may still be a window as the dialog opens.
+    dialog = p.wait_new_window(before, "the front's image dialog for " + os.path.basename(path), OPEN_TITLE)
     p.type(dialog, path)
     before = set(p.all_windows())
     p.keys(dialog, "Return")
@@ -183,9 +182,7 @@ def main():
         # choose one of the three plain ones.
         for r, path in packs.items():
             before, picture = choose_file(p, main_window, menu_keys("p", "Return"), path)
-            question = p.wait_new_window(before, "the Photo CD question")
-            if p.name(question) != PCD_TITLE:
-                fail("the Photo CD open asked %r" % p.name(question), p)
+            question = p.wait_new_window(before, "the Photo CD question", PCD_TITLE)
             shown(p, question, os.path.join(work, "photo-cd-question.png"))
             p.keys(question, "Home", *(["Down"] * (r - 1)))
             p.press_until_gone(question, "Return")
@@ -215,7 +212,8 @@ def main():
         p.keys(main_window, "alt+f")
         p.xdotool("key", str(listed.index(expect[2]) + 1))
         wait_opened(p, main_window, picture, "the recent Base/16 pack")
-        if [w for w in p.all_windows() if w not in before and p.name(w) != p.name(main_window)]:
+        # A question has a title; the closing File menu has none.
+        if [w for w in p.all_windows() if w not in before and p.name(w) not in UNTITLED + (p.name(main_window),)]:
             fail("the recent Photo CD entry asked a question", p)
         target = os.path.join(files, "recent-saved.fits")
         p.save_as(target, replies)
@@ -227,7 +225,7 @@ def main():
         big = os.path.join(files, "pack4.pcd")
         shutil.copy(os.path.join(files, "landscape.pcd"), big)
         before, picture = choose_file(p, main_window, menu_keys("p", "Return"), big)
-        question = p.wait_new_window(before, "the Photo CD question")
+        question = p.wait_new_window(before, "the Photo CD question", PCD_TITLE)
         p.keys(question, "Home", "Down", "Down", "Down")
         before = set(p.all_windows())
         p.press_until_gone(question, "Return")
@@ -249,9 +247,7 @@ def main():
         # Byte images: through the command, then through Open with Alt held.
         for how, command, path in (("バイトイメージ(B)", menu_keys("b"), raw), ("Alt+開く(O)", open_with_alt, alt_raw)):
             before, picture = choose_file(p, main_window, command, path)
-            question = p.wait_new_window(before, "the byte-image question")
-            if p.name(question) != RAW_TITLE:
-                fail("%s asked %r, not the byte-image question" % (how, p.name(question)), p)
+            question = p.wait_new_window(before, "the byte-image question of " + how, RAW_TITLE)
             shown(p, question, os.path.join(work, "byte-image-question.png"))
             # The width field holds the keyboard first.
             p.keys(question, "ctrl+a")

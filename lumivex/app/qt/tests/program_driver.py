@@ -43,6 +43,11 @@ PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 MIN_DEADLINE = 300
 
 
+# The names of the program's windows that have no title of their own: Qt
+# maps them under the program's name.
+UNTITLED = ("", "lumivex")
+
+
 def digest(path):
     """The SHA-1 of a file's bytes: whether a run left the file as it was."""
     with open(path, "rb") as f:
@@ -258,13 +263,20 @@ class Program:
     def name(self, window):
         return self.xdotool("getwindowname", str(window)).stdout.strip()
 
-    def wait_new_window(self, before, what):
+    def wait_new_window(self, before, what, title=None):
         """A window of the program that was not among before and has a
-        title of its own (the main window's parts that become native windows
-        of their own carry the main window's title)."""
+        title of its own, or, when given, the title. The main window's parts
+        that become native windows of their own carry the main window's
+        title; menus, their submenus and the completion lists of text
+        fields, which may still be on the screen as a dialog opens (the File
+        menu closing as its command's dialog maps), carry none (UNTITLED)."""
         main = self.name(self.main_window())
+
+        def wanted(w):
+            name = self.name(w)
+            return name == title if title is not None else name not in UNTITLED + (main,)
         while True:
-            new = [w for w in self.all_windows() if w not in before and self.name(w) != main]
+            new = [w for w in self.all_windows() if w not in before and wanted(w)]
             if new:
                 return new[-1]
             if not self.alive():
@@ -439,6 +451,16 @@ class Program:
         the name typed into the file dialog, Return on the FITS save options,
         then a wait until the file is there (at most 40 s). The command's
         answer is appended to `replies` once it is taken."""
+        options, saver = self.save_options(target, replies)
+        self.press_until_gone(options, "Return")
+        self.wait_file(target)
+        saver.join(max(1.0, self.deadline - time.time()))
+
+    def save_options(self, target, replies):
+        """"menu:ID_FILE_SAVE_AS" with `target` typed into its file dialog:
+        the save options window that follows, and the thread that sent the
+        command (its answer goes to `replies`), for the caller to join once
+        the save is over."""
         before = set(self.all_windows())
         # Sent again while refused: an open that has just shown its image
         # may still be running on a loaded machine.
@@ -449,10 +471,7 @@ class Program:
         self.type(d, target)
         before = set(self.all_windows())
         self.keys(d, "Return")
-        options = self.wait_new_window(before, "the FITS save options")
-        self.press_until_gone(options, "Return")
-        self.wait_file(target)
-        saver.join(max(1.0, self.deadline - time.time()))
+        return self.wait_new_window(before, "the FITS save options"), saver
 
     def wait_file(self, path):
         """Waits until the file is there and has stopped changing (some
