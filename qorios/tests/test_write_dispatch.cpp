@@ -166,6 +166,23 @@ protected:
     std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
 };
 
+// The program's message boxes, each recorded with its type and answered
+// with `answer` (No unless a test says otherwise).
+struct AnsweredBoxes {
+    AnsweredBoxes() {
+        lumivex::FileIoUi boxes;
+        boxes.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
+            asked.emplace_back(text, type);
+            return answer;
+        };
+        lumivex::SetFileIoUi(boxes);
+    }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+};
+
 // --- Options ---
 
 TEST(WriteParam, DefaultsAndTheValidSetOfEveryType) {
@@ -644,14 +661,9 @@ TEST_F(WriteFront, AnIntegerSaveThatUsesEveryValueNeverMovesADefinedPixelUnasked
         c.bitsPixel = static_cast<ImageDataType>(bits);
         return 1;
     };
-    std::vector<std::pair<std::string, unsigned>> asked;
-    int answer = lumivex::IDNO;
-    lumivex::FileIoUi boxes;
-    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
-        asked.emplace_back(text, type);
-        return answer;
-    };
-    lumivex::SetFileIoUi(boxes);
+    AnsweredBoxes boxes;
+    auto& asked = boxes.asked;
+    int& answer = boxes.answer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearWriteSettings();
@@ -1123,14 +1135,9 @@ TEST_F(WriteFront, ASaveBackThatLosesWhatTheFileHoldsAsksFirst) {
         choice = 1;
         return 1;
     };
-    std::vector<std::pair<std::string, unsigned>> asked;
-    int answer = lumivex::IDNO;
-    lumivex::FileIoUi boxes;
-    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
-        asked.emplace_back(text, type);
-        return answer;
-    };
-    lumivex::SetFileIoUi(boxes);
+    AnsweredBoxes boxes;
+    auto& asked = boxes.asked;
+    int& answer = boxes.answer;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.kind) + " " + row.name + " at " + std::to_string(row.bits) +
                      (row.elsewhere ? " elsewhere" : ""));
