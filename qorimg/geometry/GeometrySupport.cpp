@@ -48,13 +48,18 @@ void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, c
     (void)lumivex::wcs::RemoveSolution(*header, operation, reason);
 }
 
-void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source) {
-    CHeader* header = result.GetHeader();
+bool SolutionMoved(const CZylImage& result, const CZylImage& source) {
+    const CHeader* header = result.GetHeader();
     const CHeader* from = source.GetHeader();
     // A source without a solution tells nothing of a move (a window a
     // dialog cuts from its source to meet a cut result holds none).
-    if (!header || !from || !lumivex::wcs::HasSolution(*from) || lumivex::wcs::SameSolution(*header, *from)) return;
-    (void)lumivex::wcs::RemoveSolution(*header, "selection", "the operation moved the selected pixels only");
+    return header && from && lumivex::wcs::HasSolution(*from) && !lumivex::wcs::SameSolution(*header, *from);
+}
+
+void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source) {
+    if (!SolutionMoved(result, source)) return;
+    (void)lumivex::wcs::RemoveSolution(*result.GetHeader(), "selection",
+                                       "the operation moved the selected pixels only");
 }
 
 lumivex::wcs::PixelMap Map(double m00, double m01, double m10, double m11, double tx, double ty) {

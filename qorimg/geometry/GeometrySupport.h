@@ -52,6 +52,9 @@ void FollowFirstSolved(CZylImage& dst, std::initializer_list<Placed> sources, co
 // For moves that no solution can follow: the destination's solution goes,
 // with a HISTORY card that gives the reason.
 void DropSolution(CZylImage& dst, const CZylImage& src, const char* operation, const char* reason);
+// Whether the operation that made `result` from `source` moved the source's
+// plate solution (a source without one tells nothing).
+bool SolutionMoved(const CZylImage& result, const CZylImage& source);
 // After a blend that gave part of the result back the source's pixels, in
 // their places: when the operation had moved the solution, the result holds
 // pixels of two placements that no one solution describes, and it goes.

@@ -16,10 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace lumivex {
@@ -191,23 +188,6 @@ std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& execu
     return {};
 }
 
-// The parameter an argument error names, as the script functions' checks
-// word it ("argument 'radius' ..."), when it is one of the step's: a
-// refusal of a value by a check that does not throw RefusedParameter.
-std::optional<std::string> NamedArgument(const std::exception& e, const ImageParameters& params) {
-    if (!dynamic_cast<const std::invalid_argument*>(&e) && !dynamic_cast<const std::length_error*>(&e) &&
-        !dynamic_cast<const std::domain_error*>(&e))
-        return std::nullopt;
-    const std::string_view text = e.what();
-    constexpr std::string_view lead = "argument '";
-    if (text.substr(0, lead.size()) != lead) return std::nullopt;
-    const std::size_t end = text.find('\'', lead.size());
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string name(text.substr(lead.size(), end - lead.size()));
-    if (!params.contains(name)) return std::nullopt;
-    return name;
-}
-
 }  // namespace
 
 bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
@@ -315,15 +295,12 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
         }
         context->increment_progress_done();
         return true;
-    } catch (const RefusedParameter& e) {
+    } catch (const ParameterRefusal& e) {
         context->set_refused_parameter(node, e.parameter());
         result.reset();
         return false;
-    } catch (const std::exception& e) {
-        if (const auto parameter = NamedArgument(e, node->params()))
-            context->set_refused_parameter(node, *parameter);
-        else
-            context->set_failed_step(node);
+    } catch (const std::exception&) {
+        context->set_failed_step(node);
         result.reset();
         return false;
     }

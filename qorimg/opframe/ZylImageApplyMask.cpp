@@ -155,11 +155,15 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
     const int srcPlanes = source->GetPlanes();
     const bool selReverse = selection->m_bReverse != 0;
     // A blend that gives any pixel (part of) its source value back leaves
-    // no one plate solution for an operation that moved the pixels.
-    bool mixed = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
-    if (hasLines && !selectionMask)
-        for (int y = top; y < bottom && !mixed; ++y)
-            for (int x = left; x < right && !mixed; ++x) mixed = (selection->GetBool(y, x) != 0) == selReverse;
+    // no one plate solution for an operation that moved the pixels; the
+    // selection is looked at only after such an operation.
+    bool mixed = false;
+    if (lumivex::img::geometry::SolutionMoved(*this, *source)) {
+        mixed = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
+        if (hasLines && !selectionMask)
+            for (int y = top; y < bottom && !mixed; ++y)
+                for (int x = left; x < right && !mixed; ++x) mixed = (selection->GetBool(y, x) != 0) == selReverse;
+    }
     if (!maskImage) {
         for (int p = 0; p < GetPlanes(); ++p) {
             const int q = std::min(p, srcPlanes - 1);

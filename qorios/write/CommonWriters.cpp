@@ -348,14 +348,17 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     // An unknown source keeps the image's own type.
     ImageDataType target = DataTypeNone;
     if (bits != OwnTiffType(image) && IsSourceType(bits)) target = lumivex::DataTypeOfSourceType(bits);
-    Level level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
-    bool sign = level == Level::Raw && SaveBackSigned(own, target);
-    if (!showDialog) {
-        const PlainSaveBack back = PlainSaveBackForm(image, own, path, true);
-        if (back.own) {
-            if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
-            target = back.target, level = back.level, sign = back.sign;
-        }
+    // A save without the options over the image's own file takes the
+    // file's form; any other save the conversion level of its target.
+    const PlainSaveBack back = showDialog ? PlainSaveBack{} : PlainSaveBackForm(image, own, path, true);
+    Level level = back.level;
+    bool sign = back.sign;
+    if (back.own) {
+        if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
+        target = back.target;
+    } else {
+        level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
+        sign = level == Level::Raw && SaveBackSigned(own, target);
     }
     return PlainWrite(
         image, path, target, level,
@@ -407,13 +410,13 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
         // An unknown source is written with 8 bits, PNG's own default.
         target = IsSourceType(source) && source != 0 ? lumivex::DataTypeOfSourceType(source) : DataTypeInt8;
     }
-    Level level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
-    if (!showDialog) {
-        const PlainSaveBack back = PlainSaveBackForm(image, own, path, false);
-        if (back.own) {
-            if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
-            target = back.target, level = back.level;
-        }
+    const PlainSaveBack back = showDialog ? PlainSaveBack{} : PlainSaveBackForm(image, own, path, false);
+    Level level = back.level;
+    if (back.own) {
+        if (!ConfirmPlainSaveBack(back, path, nullptr)) return 0;
+        target = back.target;
+    } else {
+        level = SaveBackLevel(image, own, target, CZylImageIO::GetBitsLevel(image));
     }
     const int zlevel = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(

@@ -16,6 +16,7 @@
 #include "qorimg/ImgGeometry.h"
 #include "qorimg/ImgMapping.h"
 #include "qorimg/LentImage.h"
+#include "qorimg/RefusedParameter.h"
 
 #include <climits>
 #include <algorithm>
@@ -39,12 +40,13 @@ std::optional<int> truncated(double v) {
 
 // A resampling's method from a script or a replayed history: NONE names no
 // way of sampling, so every pixel of the result would be 0 (the dialogs
-// never give it); refused as std::invalid_argument, a ValueError in scripts
-// and a failed step in a replay.
+// never give it); refused as a RefusedChoice (std::invalid_argument), a
+// ValueError in scripts and a step's refused parameter in a replay.
 void require_sampling(CInterp::Method method, const char* name) {
     if (method != CInterp::NONE) return;
-    throw std::invalid_argument(std::string("argument '") + name +
-                                "' NONE does not resample: give BILINEAR, BICUBIC, LANCZOS2, LANCZOS3 or NEAREST");
+    throw lumivex::RefusedChoice(name, std::string("argument '") + name +
+                                           "' NONE does not resample: give BILINEAR, BICUBIC, LANCZOS2, "
+                                           "LANCZOS3 or NEAREST");
 }
 
 }  // namespace

@@ -482,8 +482,8 @@ protected:
     std::function<R()> refuse;
 };
 
-// A step that refuses its parameter's value (by RefusedParameter, by another
-// argument error naming it, or by its result): the failure box says the
+// A step that refuses its parameter's value (by RefusedParameter or
+// RefusedChoice, or by its result): the failure box says the
 // step's parameter was refused and names both, where a failure on anything
 // else keeps the text that asks after the source image.
 TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
@@ -500,9 +500,14 @@ TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
         {"RefusedParameter",
          []() -> R { throw lumivex::RefusedParameter("radius", "argument 'radius' 9999.5 is beyond the largest"); },
          &named, true},
+        {"RefusedChoice",
+         []() -> R { throw lumivex::RefusedChoice("radius", "argument 'radius' NONE does not resample"); }, &named,
+         true},
+        // An argument error that only words a parameter's name is no refusal
+        // the replay can name.
         {"an argument error naming it",
          []() -> R { throw std::length_error("argument 'radius' 9999.5 is beyond the largest the filter builds"); },
-         &named, true},
+         &failed, false},
         {"InvalidParameters", [] { return R::InvalidParameters; }, &unnamed, true},
         // Not a parameter of the step, and not an argument error at all.
         {"an error naming another argument", []() -> R { throw std::invalid_argument("argument 'sigma' is bad"); },
