@@ -32,7 +32,8 @@ bool HistorySetting(const char* name);
 
 // CFits::WriteHeader with the payload digest given (nullptr: computed from
 // the pixels, as CFits::WriteHeader does).
-int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest);
+// `extend`: the header says EXTEND = T (extensions follow).
+int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest, bool extend = false);
 
 // The header and the pixels of a save into `file`, positioned at its start:
 // WriteHeader + WriteImage (reversed, padded), with the payload digest of a
@@ -40,7 +41,11 @@ int WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* pay
 // header then written again with it. Exported for the save benchmark, which
 // times exactly this step without the temporary file and the rename.
 QORFTS_EXPORT int WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
-                                      const char* caption);
+                                      const char* caption, bool extend = false);
+
+// The bytes `carried` names, read from the file at `path`, appended to
+// `target`: 0, 4 when they cannot be read as measured, 5, 6.
+int CopyExtensions(const std::filesystem::path& path, const CFits::Extensions& carried, CFitsFile& target);
 
 // The integer value of the header's BLANK card; nothing without one, or for
 // a value that is no integer.

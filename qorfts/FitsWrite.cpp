@@ -238,7 +238,8 @@ int CFits::WriteHeader(CImage* image, CFitsFile& file) {
     return lumivex::fits::WriteHeaderWithDigest(image, file, nullptr);
 }
 
-int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest) {
+int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const std::string* payloadDigest,
+                                         bool extend) {
     if (!image || !image->GetHeader()) return FitsResult::kWriteError;
     const double bzero = image->GetBzero();
     const double bscale = image->GetBscale();
@@ -275,11 +276,15 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
         {"NAXIS1", format_c("NAXIS1  = %20d / # of pixels/row", image->GetWidth())},
         {"NAXIS2", format_c("NAXIS2  = %20d / # of rows in frame", image->GetHeight())},
         {"NAXIS3", dimension3 ? format_c("NAXIS3  = %20d / # of planes in image", image->GetPlanes()) : std::string()},
+        // Where extensions follow, the primary says so, whatever the file's
+        // own card said; otherwise that card stays as it was.
+        {"EXTEND", extend ? format_c("EXTEND  = %20.20s / There may be standard extensions", "T") : std::string()},
         // As many digits as read back to the same double.
         {"BZERO", format_c("BZERO   = %20s / Real = VAL x BSCALE + BZERO", RealValueText(bzero).c_str())},
         {"BSCALE", format_c("BSCALE  = %20s / Real = VAL x BSCALE + BZERO", RealValueText(bscale).c_str())},
     };
     for (const auto& [keyword, card] : mandatory) {
+        if (keyword == "EXTEND" && card.empty()) continue;
         if (!card.empty() && !out.WriteCard(card)) return FitsResult::kWriteError;
         work.DeleteAll(keyword);
     }
@@ -487,7 +492,7 @@ bool Sha1Works() {
 }  // namespace
 
 int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int bottomUp, CFits::WindowHandle target,
-                                       const char* caption) {
+                                       const char* caption, bool extend) {
     const bool digestAhead = image && image->GetHeader() && HistorySetting("OutputFITSHistory") && image->History() &&
                              image->HistoryNode() && Sha1Works();
     std::future<std::string> payload;
@@ -501,7 +506,7 @@ int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int botto
         }
     }
     if (!payload.valid()) {
-        int rc = CFits::WriteHeader(image, file);
+        int rc = WriteHeaderWithDigest(image, file, nullptr, extend);
         if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
         return rc;
     }
@@ -519,7 +524,7 @@ int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int botto
     std::int64_t dataStart = 0, end = 0;
     std::string digest;
     try {
-        rc = WriteHeaderWithDigest(image, file, &placeholder);
+        rc = WriteHeaderWithDigest(image, file, &placeholder, extend);
         dataStart = file.Position();
         if (rc == 0) rc = CFits::WriteImage(image, file, 1, 1, bottomUp, target, caption);
         end = file.Position();
@@ -534,17 +539,23 @@ int lumivex::fits::WriteHeaderAndImage(CImage* image, CFitsFile& file, int botto
     // move the data: the save fails, and the target stays as it was.
     if (digest.size() != placeholder.size()) return FitsResult::kWriteError;
     if (!file.Seek(0)) return FitsResult::kWriteError;
-    rc = WriteHeaderWithDigest(image, file, &digest);
+    rc = WriteHeaderWithDigest(image, file, &digest, extend);
     if (rc == 0 && file.Position() != dataStart) rc = FitsResult::kWriteError;
     if (rc == 0 && !file.Seek(end)) rc = FitsResult::kWriteError;
     return rc;
 }
 
-int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target,
-                 const char* caption) {
+namespace {
+
+// A save into a new file that replaces `path` once complete: the primary
+// HDU, then the HDUs `carried` names copied from the file being replaced.
+int WriteReplacing(CImage* image, const std::filesystem::path& path, int bottomUp, CFits::WindowHandle target,
+                   const char* caption, const CFits::Extensions* carried) {
     if (!image || !image->GetHeader() || !image->GetVmImage() || image->GetBytesPixel() == 0 ||
         image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetPlanes() <= 0)
         return FitsResult::kWriteError;
+    const bool extend = carried && carried->bytes > 0;
+    if (extend && !carried->whole) return FitsResult::kWriteError;
 
     // Everything goes to a new file first; only a complete, flushed file
     // replaces the target, so a failure never costs the user the old file.
@@ -552,8 +563,21 @@ int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp,
     if (replace.status() != 0) return replace.status();
     CFitsFile file;
     if (!file.OpenWrite(replace.temporary())) return FitsResult::kCannotCreate;
-    int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption);
+    int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption, extend);
+    if (rc == 0 && extend) rc = lumivex::fits::CopyExtensions(path, *carried, file);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
     return rc == 0 ? replace.Commit() : rc;
+}
+
+}  // namespace
+
+int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target,
+                 const char* caption) {
+    return WriteReplacing(image, path, bottomUp, target, caption, nullptr);
+}
+
+int CFits::WriteKeepingExtensions(CImage* image, const std::filesystem::path& path, int bottomUp,
+                                  const Extensions& carried, WindowHandle target, const char* caption) {
+    return WriteReplacing(image, path, bottomUp, target, caption, &carried);
 }

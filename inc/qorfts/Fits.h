@@ -48,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a one-plane image is taken: decided from the cards, never as mosaic
 // data, or always as mosaic data. Registered as "FitsPlaneMethod".
@@ -241,6 +242,35 @@ public:
     // the list (only a corrupted image has one).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp,
                                    WindowHandle target = {}, const char* caption = nullptr);
+    // The HDUs after a file's primary HDU. `offset` is the first byte after
+    // the primary's data and their padding (as BITPIX and NAXISn give it),
+    // `bytes` the size of everything from there to the file's end. `whole`:
+    // those bytes are extension HDUs one after the other, each beginning
+    // with an XTENSION card, its header ended by END and its data (from
+    // BITPIX, NAXISn, PCOUNT and GCOUNT) there in whole 2880-byte blocks,
+    // the last ending at the file's end; otherwise the last `unread` bytes
+    // could not be measured so. `names`: the EXTNAME of each extension whose
+    // header was read (empty for one without), whole or not.
+    struct Extensions {
+        std::int64_t offset = 0;
+        std::int64_t bytes = 0;
+        bool whole = true;
+        std::int64_t unread = 0;
+        std::vector<std::string> names;
+    };
+    // Measures the file's extensions into `out`: 0 (`bytes` 0 for a file of
+    // the primary HDU alone), 3 when the file cannot be opened, 7 when the
+    // primary header is not one whose size can be read.
+    [[nodiscard]] static int ReadExtensions(const std::filesystem::path& path, Extensions& out);
+    // Write, with the HDUs `carried` names (measured whole by ReadExtensions
+    // in the file at `path`, which is still that file) copied unchanged
+    // after the new primary HDU, whose header then says EXTEND = T. The copy
+    // is read from the target before the new file replaces it; a read that
+    // fails, or a target whose size is no longer the one measured, fails the
+    // save (4) and keeps the target.
+    [[nodiscard]] static int WriteKeepingExtensions(CImage* image, const std::filesystem::path& path, int bottomUp,
+                                                    const Extensions& carried, WindowHandle target = {},
+                                                    const char* caption = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
     // digest in the head node of the history it writes. The new history
     // block replaces the stored blocks it continues (the one the history was

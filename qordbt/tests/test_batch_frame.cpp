@@ -678,3 +678,51 @@ TEST(BatchFrameOverwrite, SourcesKeepTheirFormatAndWhatTheyLoseIsAskedOnce) {
     frame.m_folders.Add((dir / "out").string());
     EXPECT_EQ(frame.OverwrittenSources(), std::vector<std::string>{});
 }
+
+// A FITS source with extensions after its primary image (WEIGHT, an unnamed
+// image, a table STARS), mirrored by a batch that writes over its sources:
+// the primary holds the mirror and every extension comes back byte for
+// byte, with nothing asked beyond the overwrite question. A source whose
+// extensions cannot be measured whole (cut short inside STARS) is named in
+// the one question before the run, No the default: No writes nothing and
+// keeps both files byte for byte.
+TEST(BatchFrameOverwrite, AFitsSourceKeepsItsExtensionsOrTheirLossIsAskedFirst) {
+    (void)lumivex::CRegistry::RemoveRegKey("IO");
+    const fs::path dir = lumivex::test::MakeTempDir("bfext");
+    const auto make = [&](const char* kind, const char* name) {
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/fits_extensions.py",
+                                                "make", kind, (dir / name).string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+    };
+    BatchFrame frame{Manager()};
+    frame.Targets().m_bShowErrors = 0;
+    make("whole", "a.fits");
+    frame.Targets().AddFile((dir / "a.fits").string());
+    std::vector<std::pair<std::string, unsigned>> asked;
+    frame.SetAsker([&](const std::string& text, unsigned type) {
+        asked.emplace_back(text, type);
+        return IdOf(text) == IDS_OVERWRITE_SOURCES ? IDYES : IDNO;
+    });
+    frame.m_nOutput = kOutputOverwrite;
+    ASSERT_TRUE(frame.CheckValue());
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(frame.ImageProc(Mirror));
+    EXPECT_EQ(asked.size(), 1u) << asked.back().first;
+    const auto checked = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/fits_extensions.py", "check", (dir / "a.fits").string()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.out;
+
+    make("whole", "a.fits");
+    make("damaged", "b.fits");
+    frame.Targets().AddFile((dir / "b.fits").string());
+    const std::string a = lumivex::test::ReadBytes(dir / "a.fits"), b = lumivex::test::ReadBytes(dir / "b.fits");
+    asked.clear();
+    EXPECT_FALSE(frame.CheckValue());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].first.find((dir / "b.fits").string() + "\n・拡張 HDU (WEIGHT、HDU 2、STARS)"), std::string::npos)
+        << asked[1].first;
+    EXPECT_EQ(asked[1].first.find("a.fits"), std::string::npos) << asked[1].first;
+    EXPECT_EQ(asked[1].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+    EXPECT_EQ(lumivex::test::ReadBytes(dir / "a.fits"), a);
+    EXPECT_EQ(lumivex::test::ReadBytes(dir / "b.fits"), b);
+}

@@ -5,6 +5,7 @@
 #include "qorreg/Config.h"
 #include "qorcim/FITSHistoryGenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/resource.h>
@@ -343,6 +344,108 @@ TEST_F(FitsWrite, ProgressOfReadAndWrite) {
     // Rows of all planes: 12, counted by whole percentages.
     EXPECT_EQ(LastSection(progress.log, "open"),
               "0:open 1:8 1:16 1:25 1:33 1:41 1:50 1:58 1:66 1:75 1:83 1:91 1:100 2:0 ");
+}
+
+// The HDUs after a primary, measured by their headers alone: a file of one
+// HDU (with or without the last block's padding) has none; extensions one
+// after the other to the file's end are whole, each named by its EXTNAME;
+// a cut inside one, bytes after the last, or a block that is no XTENSION
+// leave them not whole, with the bytes left unmeasured.
+TEST_F(FitsWrite, ExtensionsAreMeasuredByTheirHeaders) {
+    const std::string primary = HeaderBytes({"SIMPLE  =                    T", "BITPIX  =                   16",
+                                             "NAXIS   =                    2", "NAXIS1  =                    3",
+                                             "NAXIS2  =                    2", "EXTEND  =                    T"});
+    const std::string data(12, '\x01');
+    const std::string padded = data + std::string(2880 - 12, '\0');
+    // 800 floats (a block and a part) and a table of 3 rows of 10 bytes
+    // with a heap of 20.
+    const std::string weight =
+        HeaderBytes({"XTENSION= 'IMAGE   '", "BITPIX  =                  -32", "NAXIS   =                    1",
+                     "NAXIS1  =                  800", "PCOUNT  =                    0",
+                     "GCOUNT  =                    1", "EXTNAME = 'WEIGHT  '           / the stack's weights"}) +
+        std::string(3200, '\x02') + std::string(5760 - 3200, '\0');
+    const std::string table =
+        HeaderBytes({"XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
+                     "NAXIS1  =                   10", "NAXIS2  =                    3",
+                     "PCOUNT  =                   20", "GCOUNT  =                    1",
+                     "TFIELDS =                    1", "TFORM1  = '10A     '"}) +
+        std::string(50, 'x') + std::string(2880 - 50, '\0');
+    const std::int64_t after = static_cast<std::int64_t>(primary.size()) + 2880;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t bytesAfter;
+        bool whole;
+        std::int64_t unread;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"one HDU", primary + padded, 0, true, 0, {}},
+        {"one HDU without its padding", primary + data, 0, true, 0, {}},
+        {"two extensions", primary + padded + weight + table, 8640 + 5760, true, 0, {"WEIGHT", ""}},
+        {"cut inside the table",
+         primary + padded + weight + table.substr(0, 2880),
+         8640 + 2880,
+         false,
+         2880,
+         {"WEIGHT", ""}},
+        {"bytes after the last", primary + padded + weight + table + "tail", 8640 + 5760 + 4, false, 4, {"WEIGHT", ""}},
+        {"no XTENSION", primary + padded + std::string(2880, ' ') + weight, 2880 + 8640, false, 2880 + 8640, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / "extensions.fits";
+        WriteBytes(p, c.bytes);
+        CFits::Extensions found;
+        ASSERT_EQ(CFits::ReadExtensions(p, found), FitsResult::kOk);
+        EXPECT_EQ(found.bytes, c.bytesAfter);
+        if (c.bytesAfter > 0) EXPECT_EQ(found.offset, after);
+        EXPECT_EQ(found.whole, c.whole);
+        EXPECT_EQ(found.unread, c.unread);
+        EXPECT_EQ(found.names, c.names);
+    }
+    CFits::Extensions found;
+    EXPECT_EQ(CFits::ReadExtensions(dir / "missing.fits", found), FitsResult::kCannotOpen);
+    WriteBytes(dir / "text.fits", HeaderBytes({"XTENSION= 'IMAGE   '"}));
+    EXPECT_EQ(CFits::ReadExtensions(dir / "text.fits", found), FitsResult::kInvalidHeader);
+}
+
+// A save that keeps the extensions writes the new primary, which says
+// EXTEND = T after its axes, and then the extensions' bytes as they were; a
+// file that changed since it was measured fails the save and stays.
+TEST_F(FitsWrite, ASaveKeepingTheExtensionsCopiesThemAfterTheNewPrimary) {
+    const std::string extension = HeaderBytes({"XTENSION= 'IMAGE   '", "BITPIX  =                    8",
+                                               "NAXIS   =                    1", "NAXIS1  =                    5",
+                                               "PCOUNT  =                    0", "GCOUNT  =                    1"}) +
+                                  "abcde" + std::string(2880 - 5, '\0');
+    // The file's primary says there are none, wrongly.
+    const std::string primary = HeaderBytes({"SIMPLE  =                    T", "BITPIX  =                    8",
+                                             "NAXIS   =                    0", "EXTEND  =                    F"});
+    const fs::path p = dir / "keep.fits";
+    WriteBytes(p, primary + extension);
+    CFits::Extensions found;
+    ASSERT_EQ(CFits::ReadExtensions(p, found), FitsResult::kOk);
+    ASSERT_TRUE(found.whole);
+    auto image = Mono16();
+    image->GetHeader()->Add("EXTEND  =                    F");
+    ASSERT_EQ(CFits::WriteKeepingExtensions(image.get(), p, 0, found), FitsResult::kOk);
+    const std::string saved = ReadBytes(p);
+    ASSERT_EQ(saved.size() % 2880, 0u);
+    ASSERT_GE(saved.size(), extension.size());
+    EXPECT_EQ(saved.substr(saved.size() - extension.size()), extension);
+    const std::vector<std::string> cards = HeaderCards(p);
+    ASSERT_GE(cards.size(), 6u);
+    EXPECT_EQ(cards[5], Card("EXTEND  =                    T / There may be standard extensions"));
+    EXPECT_EQ(std::count_if(cards.begin(), cards.end(), [](const std::string& c) { return c.rfind("EXTEND", 0) == 0; }),
+              1);
+    CFits::Extensions again;
+    ASSERT_EQ(CFits::ReadExtensions(p, again), FitsResult::kOk);
+    EXPECT_TRUE(again.whole);
+    EXPECT_EQ(again.bytes, static_cast<std::int64_t>(extension.size()));
+
+    WriteBytes(p, primary + extension + extension);
+    EXPECT_EQ(CFits::WriteKeepingExtensions(image.get(), p, 0, found), FitsResult::kReadError);
+    EXPECT_EQ(ReadBytes(p), primary + extension + extension);
 }
 
 TEST(FitsGainText, FitsTwentyColumns) {

@@ -1302,13 +1302,15 @@ TEST_F(WriteFront, ASaveBackOfValuesBeyondTheFileNamesTheLossOrKeepsThemReal) {
     grey->SetPixelGrayRaw(0, 0, -5.f, 0);
     const auto losses = CZylImageIO::GetPlainSaveLosses(grey.get(), png);
     ASSERT_EQ(losses.size(), 1u);
-    EXPECT_EQ(losses[0], "16 ビット整数に収まらない値 (表示の階調に変換して保存されます)");
+    // A refusal names the loss; the question also says how Yes writes it.
+    EXPECT_EQ(losses[0], "16 ビット整数に収まらない値");
     const std::string pngBefore = Slurp(png);
     asked.clear();
     EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), png, 0), 0);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find(png), std::string::npos);
-    EXPECT_NE(asked[0].find(losses[0]), std::string::npos);
+    EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値 (表示の階調に変換して保存されます)"), std::string::npos)
+        << asked[0];
     EXPECT_EQ(Slurp(png), pngBefore);
     answer = lumivex::IDYES;
     EXPECT_EQ(CZylImageIO::WriteImageFile(grey.get(), png, 0), 1);
@@ -1400,6 +1402,91 @@ TEST_F(WriteFront, AFitsSaveBackWithoutOptionsKeepsTheFilesType) {
     const std::string other = Path("new.fits");
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), other, 0), 1);
     EXPECT_EQ(ReadBack(other, "fits").header["bitpix"], "-32");
+}
+
+// A FITS file with extensions after its primary image (an image WEIGHT, an
+// unnamed image, a table STARS), mirrored and saved back by the dialog's
+// save, the save without the options and the option set: the primary holds
+// the mirror and every extension is the original's, byte for byte
+// (fits_extensions.py asks astropy and fitsverify), also where the file's
+// primary had no EXTEND card. A save to another name writes the image
+// alone. Where the extensions cannot be measured whole (the file cut short
+// inside STARS), every route names them and asks, No the default: No keeps
+// the file byte for byte, and so does the question a batch asked before its
+// run.
+TEST_F(WriteFront, ASaveBackKeepsTheFitsFilesExtensions) {
+    struct Row {
+        const char* kind;
+        const char* route;
+    };
+    const Row rows[] = {{"whole", "dialog"},    {"whole", "plain"},    {"whole", "options"},
+                        {"noextend", "dialog"}, {"noextend", "plain"}, {"noextend", "options"},
+                        {"damaged", "dialog"},  {"damaged", "plain"},  {"damaged", "options"}};
+    const std::string loss = "拡張 HDU (WEIGHT、HDU 2、STARS)";
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        EXPECT_EQ(c.bitsPixel, DataTypeInt16) << "the file's own type is offered";
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " by " + row.route);
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        const std::string own = Path(std::string(row.kind) + "-" + row.route + ".fits");
+        const auto made = RunPython({Script("fits_extensions.py"), "make", row.kind, own});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        auto image = OpenLikeADocument(manager_, own);
+        Mirror(*image);
+        const auto save = [&](const std::string& target) {
+            if (std::string(row.route) == "dialog") return CZylImageIO::WriteImageFile(image.get(), target, 1);
+            if (std::string(row.route) == "plain") return CZylImageIO::WriteImageFile(image.get(), target, 0);
+            CWriteParam p;
+            p.m_bShowDialog = 0;
+            p.m_nFitsBitsPixel = DataTypeInt16;
+            return CZylImageIO::WriteImageFile(image.get(), target, &p);
+        };
+        const bool damaged = std::string(row.kind) == "damaged";
+        const auto expected = damaged ? std::vector<std::string>{loss} : std::vector<std::string>{};
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), expected);
+        EXPECT_EQ(CZylImageIO::GetOverwriteLosses(own), expected);
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        if (!damaged) {
+            ASSERT_EQ(save(own), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            const auto r = RunPython({Script("fits_extensions.py"), "check", own});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            const std::string other = Path(std::string("new-") + row.kind + "-" + row.route + ".fits");
+            ASSERT_EQ(save(other), 1);
+            ExpectFitsVerifies(other);
+            const auto hdus =
+                RunPython({"-c", "import sys; from astropy.io import fits; print(len(fits.open(sys.argv[1])))", other});
+            EXPECT_EQ(hdus.out, "1\n");
+            continue;
+        }
+        const std::string before = Slurp(own);
+        EXPECT_EQ(save(own), 0);
+        EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte";
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        const auto& [text, type] = boxes.asked.front();
+        EXPECT_NE(text.find(own), std::string::npos) << text;
+        EXPECT_NE(text.find("・" + loss), std::string::npos) << text;
+        EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+        EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+        if (std::string(row.route) != "dialog") {
+            // A batch asked about its sources before its run.
+            boxes.asked.clear();
+            const CZylImageIO::AcceptedOverwriteLosses batch;
+            ASSERT_EQ(save(own), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+        } else {
+            boxes.answer = lumivex::IDYES;
+            ASSERT_EQ(save(own), 1);
+        }
+        ExpectFitsVerifies(own);
+    }
 }
 
 }  // namespace

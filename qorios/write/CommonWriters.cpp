@@ -8,6 +8,7 @@
 
 #include "qorimg/ZylImage.h"
 
+#include "qorfts/Fits.h"
 #include "qorpng/Png.h"
 #include "qortif/Tiff.h"
 
@@ -179,13 +180,26 @@ std::vector<std::string> ExtrasLost(const std::string& path) {
                 losses.emplace_back("透明度 (アルファチャンネル)");
             break;
         }
+        case T::kFits: losses = FitsExtensionsLost(path); break;
         default: break;
     }
     return losses;
 }
 
+// How a save without the options writes values its depth cannot hold; the
+// question says it, a refusal names the loss alone.
+constexpr std::string_view kRenderedClause = " (表示の階調に変換して保存されます)";
+
 std::string ValuesLost(const OwnFile& own) {
-    return DepthText(own.depth, own.isSigned) + "に収まらない値 (表示の階調に変換して保存されます)";
+    return DepthText(own.depth, own.isSigned) + "に収まらない値" + std::string(kRenderedClause);
+}
+
+// A loss as a refusal names it: without how the save would have written it.
+std::string LossName(const std::string& loss) {
+    if (loss.size() >= kRenderedClause.size() &&
+        std::string_view(loss).substr(loss.size() - kRenderedClause.size()) == kRenderedClause)
+        return loss.substr(0, loss.size() - kRenderedClause.size());
+    return loss;
 }
 
 // The count of live AcceptedOverwriteLosses scopes.
@@ -255,6 +269,42 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
     return form;
 }
 
+bool IsOwnFile(const CImage* image, const std::string& path) {
+    if (!image || path.empty() || image->GetOrgFileName().empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(image->GetOrgFileName(), path, ec) && !CZylImageIO::PathRefusal(path);
+}
+
+std::vector<std::string> FitsExtensionsLost(const std::string& path) {
+    CFits::Extensions found;
+    const int code = CFits::ReadExtensions(path, found);
+    if (code == FitsResult::kCannotOpen || (code == FitsResult::kOk && found.whole)) return {};
+    if (code != FitsResult::kOk) return {"拡張 HDU (プライマリ HDU の大きさが読み取れないため不明)"};
+    // Each by its EXTNAME, else by its place among the HDUs (the primary 0).
+    std::string names;
+    for (std::size_t i = 0; i < found.names.size(); ++i) {
+        if (i > 0) names += "、";
+        names += found.names[i].empty() ? "HDU " + std::to_string(i + 1) : found.names[i];
+    }
+    if (found.names.empty()) names = "プライマリ HDU の後の " + std::to_string(found.unread) + " バイト";
+    return {"拡張 HDU (" + names + ")"};
+}
+
+bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCursor* cursor) {
+    if (!IsOwnFile(image, path)) return true;
+    PlainSaveBack form;
+    form.extraLosses = FitsExtensionsLost(path);
+    return ConfirmPlainSaveBack(form, path, cursor);
+}
+
+int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window) {
+    CFits::Extensions carried;
+    if (IsOwnFile(image, path) && CFits::ReadExtensions(path, carried) == FitsResult::kOk && carried.whole &&
+        carried.bytes > 0)
+        return CFits::WriteKeepingExtensions(out, path, bottomUp, carried, window, kSaving);
+    return CFits::Write(out, path, bottomUp, window, kSaving);
+}
+
 ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored) {
     const OwnFile own = OwnFileFormat(image, path);
     if (own.depth == 0) return stored;
@@ -277,9 +327,11 @@ std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, co
     using namespace lumivex::write;
     if (!IsUsable(image, path)) return {};
     const int type = GetFileType(path);
+    if (type == T::kFits) return IsOwnFile(image, path) ? FitsExtensionsLost(path) : std::vector<std::string>{};
     if (type != T::kTiff && type != T::kPng) return {};
     const PlainSaveBack form = PlainSaveBackForm(image, OwnFileFormat(image, path), path, type == T::kTiff);
-    std::vector<std::string> losses = form.valueLosses;
+    std::vector<std::string> losses;
+    for (const std::string& loss : form.valueLosses) losses.push_back(LossName(loss));
     losses.insert(losses.end(), form.extraLosses.begin(), form.extraLosses.end());
     return losses;
 }

@@ -364,6 +364,7 @@ int CZylImageIO::WriteClipboard(CZylImage* image, CWriteParam* param) {
 
 int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!CheckInput(image, path, param, T::kFits)) return 0;
+    if (!param->m_bQuiet && !ConfirmFitsExtensions(image, path, nullptr)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     const ImageDataType target = param->m_nFitsBitsPixel;
@@ -379,7 +380,8 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
         }
     }
     CImage* out = copy ? copy.get() : image;
-    const int code = Guarded([&] { return CFits::Write(out, path, param->m_bFitsBottomUp, window, kSaving); });
+    const int code =
+        Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, param->m_bFitsBottomUp, window); });
     if (code == R::kOk) RecordSaved(image, path, "FITS");
     return ShownOrZero(param, code, path);
 }
@@ -418,6 +420,9 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
 int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int askAllowed, ImageDataType type) {
     if (!IsUsable(image, path)) return 0;
     WaitCursor cursor;
+    // The save with the options asked about the file's extensions with its
+    // other losses.
+    if (!askAllowed && !ConfirmFitsExtensions(image, path, &cursor)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     if (type != DataTypeReal32) {
@@ -441,7 +446,7 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     // Rows read from a FITS file go back in the order they were read in.
     const int bottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));
     CImage* out = copy ? copy.get() : image;
-    const int code = Guarded([&] { return CFits::Write(out, path, bottomUp, window, kSaving); });
+    const int code = Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, bottomUp, window); });
     if (code == R::kOk) RecordSaved(image, path, "FITS");
     return ShownOrZero(nullptr, code, path);
 }

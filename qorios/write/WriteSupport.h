@@ -204,6 +204,25 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
 // run); true to write.
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor);
 
+// Whether `path` names the file the image came from or was last saved to
+// (a regular file).
+bool IsOwnFile(const CImage* image, const std::string& path);
+
+// What a save over the image's own FITS file at `path` cannot keep of the
+// HDUs after its primary (they are not all measured whole), as one loss;
+// empty when there are none or all go with the save.
+std::vector<std::string> FitsExtensionsLost(const std::string& path);
+
+// The question of a FITS save without the options over the image's own
+// file whose extensions cannot all be kept (not again inside a batch that
+// named them before its run); true to write.
+bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCursor* cursor);
+
+// The FITS write of `out` (the image or its converted copy) onto `path`;
+// over the image's own file the HDUs after its primary go with it, unchanged,
+// where they are measured whole.
+int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window);
+
 // The type of a FITS save without the options: over the image's own file
 // the file's type where the values' width fits it (the offset places them),
 // else the image's real type; `stored` for any other target.

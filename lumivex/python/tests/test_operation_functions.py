@@ -233,6 +233,47 @@ except lumivex.LumivexException as e:
 with open(alpha_png, "rb") as f:
     check(f.read() == alpha_bytes, "the PNG with transparency kept byte for byte")
 
+# A refusal names each loss alone, not how the save would have written it:
+# values beyond the 16-bit PNG's range.
+tripled = processing.arithmetic_calculation(io.open(own_png), value=3.0, method=lumivex.ArithmeticOperator.MUL)
+check(tripled.GetOrgFileName() == own_png, "the result's own file %r" % tripled.GetOrgFileName())
+with open(own_png, "rb") as f:
+    png_bytes = f.read()
+try:
+    io.save(tripled, own_png)
+    failures.append("a save of values beyond the PNG's depth raised nothing")
+except lumivex.LumivexException as e:
+    check(str(e).endswith("\n・16 ビット整数に収まらない値"), "the value loss named alone: %s" % e)
+with open(own_png, "rb") as f:
+    check(f.read() == png_bytes, "the PNG kept byte for byte")
+
+# A FITS file's extensions after its primary image go with a save back,
+# unchanged (fits_extensions.py asks astropy and fitsverify); where they
+# cannot be measured whole the save raises, names them and writes nothing.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
+import fits_extensions  # noqa: E402
+
+for kind in ("whole", "noextend", "damaged"):
+    path = os.path.join(tmp, "extensions-%s.fits" % kind)
+    fits_extensions.make(kind, path)
+    image = processing.flip(io.open_fits(path), method=lumivex.FlipMethod.MIRROR)
+    if kind != "damaged":
+        check(io.save(image, path) is True, kind + ": saved back")
+        try:
+            fits_extensions.check(path)
+        except SystemExit:
+            failures.append(kind + ": the saved file is not the mirror with the extensions")
+        continue
+    with open(path, "rb") as f:
+        damaged_bytes = f.read()
+    try:
+        io.save(image, path)
+        failures.append("a save that loses the extensions raised nothing")
+    except lumivex.LumivexException as e:
+        check(str(e).endswith("\n・拡張 HDU (WEIGHT、HDU 2、STARS)"), "the extensions named: %s" % e)
+    with open(path, "rb") as f:
+        check(f.read() == damaged_bytes, "the damaged FITS kept byte for byte")
+
 # Undefined pixels through the restorations and the star removal: exactly
 # the 41 NaN pixels of the source stay NaN, every other pixel has a value
 # (a NaN through the transforms or the inpainting left none).
