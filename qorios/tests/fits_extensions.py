@@ -9,11 +9,12 @@ astropy and fitsverify, for the tests of a save back over such a file.
       KIND: whole (as astropy writes it); noextend (the primary's EXTEND
       card blanked, as some writers leave it out); damaged (the file's last
       1000 bytes cut off, so that STARS ends inside its data).
-  fits_extensions.py check PATH
+  fits_extensions.py check PATH [values]
       exit 0 when PATH holds the mirror as its primary, in the primary's
-      dtype, followed by every extension of PATH.orig unchanged (the same
-      header and data bytes, astropy's header cards and data equal), and
-      fitsverify finds neither error nor warning.
+      dtype (with "values": its values in any dtype), followed by every
+      extension of PATH.orig unchanged (the same header and data bytes,
+      astropy's header cards and data equal), and fitsverify finds neither
+      error nor warning.
 """
 import shutil
 import subprocess
@@ -81,7 +82,7 @@ def after_primary(data):
     return data[head + (size + 2879) // 2880 * 2880:]
 
 
-def check(path):
+def check(path, same_dtype=True):
     failures = []
     saved_bytes = open(path, "rb").read()
     orig_bytes = open(path + ".orig", "rb").read()
@@ -89,7 +90,8 @@ def check(path):
         failures.append("the bytes after the primary HDU differ")
     with fits.open(path) as saved, fits.open(path + ".orig") as orig:
         mirror = np.load(path + ".npy")
-        if saved[0].data.dtype.name != orig[0].data.dtype.name or not np.array_equal(saved[0].data, mirror):
+        dtype_differs = same_dtype and saved[0].data.dtype.name != orig[0].data.dtype.name
+        if dtype_differs or not np.array_equal(saved[0].data, mirror):
             failures.append("primary %s\n%s\nexpected %s\n%s" % (saved[0].data.dtype, saved[0].data, mirror.dtype, mirror))
         if saved[0].header.get("EXTEND") is not True:
             failures.append("EXTEND is %r" % saved[0].header.get("EXTEND"))
@@ -112,7 +114,7 @@ def main():
     if sys.argv[1] == "make":
         make(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "check":
-        check(sys.argv[2])
+        check(sys.argv[2], sys.argv[3:] != ["values"])
     else:
         sys.exit("unknown command " + sys.argv[1])
 

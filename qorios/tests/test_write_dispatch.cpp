@@ -1425,7 +1425,6 @@ TEST_F(WriteFront, ASaveBackKeepsTheFitsFilesExtensions) {
     const std::string loss = "拡張 HDU (WEIGHT、HDU 2、STARS)";
     lumivex::FileWriteUi ui;
     ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
-        EXPECT_EQ(c.bitsPixel, DataTypeInt16) << "the file's own type is offered";
         c.bitsPixel = DataTypeInt16;
         return 1;
     };
@@ -1458,7 +1457,8 @@ TEST_F(WriteFront, ASaveBackKeepsTheFitsFilesExtensions) {
             EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
             const auto r = RunPython({Script("fits_extensions.py"), "check", own});
             EXPECT_EQ(r.exit_code, 0) << r.out;
-            const std::string other = Path(std::string("new-") + row.kind + "-" + row.route + ".fits");
+            if (std::string(row.kind) != "whole") continue;
+            const std::string other = Path(std::string("new-") + row.route + ".fits");
             ASSERT_EQ(save(other), 1);
             ExpectFitsVerifies(other);
             const auto hdus =

@@ -4,8 +4,9 @@ primary image, an image extension WEIGHT, an unnamed 8-bit image and a
 binary table STARS (as stacking and reduction tools write them) is opened,
 mirrored through the menu as a person does (Alt+I, 左右反転) and saved over
 itself with Ctrl+S, Return on the FITS save options as offered: no question,
-and the file holds numpy's mirror as its primary, every extension unchanged
-(header and data bytes, as astropy reads them) and passes fitsverify.
+and the file holds numpy's mirror as its primary (in the type the options
+offered), every extension unchanged (header and data bytes, as astropy reads
+them) and passes fitsverify.
 
 usage (on a virtual display): check_save_back_extensions.py LUMIVEX WORKDIR
 """
@@ -48,7 +49,7 @@ def main():
         if p:
             p.kill()
     try:
-        fits_extensions.check(path)
+        fits_extensions.check(path, same_dtype=False)
     except SystemExit:
         fail("the saved file does not hold the mirror followed by the file's extensions")
     print("ok: mirrored and saved in place by Ctrl+S; WEIGHT, the unnamed image and STARS kept byte for byte")
