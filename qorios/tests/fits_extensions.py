@@ -88,13 +88,17 @@ def check(path, same_dtype=True):
     orig_bytes = open(path + ".orig", "rb").read()
     if after_primary(saved_bytes) != after_primary(orig_bytes):
         failures.append("the bytes after the primary HDU differ")
+    # As the file says it (astropy puts the card into a header it reads when
+    # extensions follow).
+    head = saved_bytes[:saved_bytes.find(b"END".ljust(80))]
+    extend = [head[at:at + 80] for at in range(0, len(head), 80) if head[at:at + 8] == b"EXTEND  "]
+    if len(extend) != 1 or fits.Card.fromstring(extend[0].decode("ascii")).value is not True:
+        failures.append("the primary's EXTEND cards: %r" % extend)
     with fits.open(path) as saved, fits.open(path + ".orig") as orig:
         mirror = np.load(path + ".npy")
         dtype_differs = same_dtype and saved[0].data.dtype.name != orig[0].data.dtype.name
         if dtype_differs or not np.array_equal(saved[0].data, mirror):
             failures.append("primary %s\n%s\nexpected %s\n%s" % (saved[0].data.dtype, saved[0].data, mirror.dtype, mirror))
-        if saved[0].header.get("EXTEND") is not True:
-            failures.append("EXTEND is %r" % saved[0].header.get("EXTEND"))
         if len(saved) != len(orig):
             failures.append("%d HDUs, the original %d" % (len(saved), len(orig)))
         for a, b in zip(saved[1:], orig[1:]):

@@ -243,7 +243,7 @@ try:
     io.save(tripled, own_png)
     failures.append("a save of values beyond the PNG's depth raised nothing")
 except lumivex.LumivexException as e:
-    check(str(e).endswith("\n・16 ビット整数に収まらない値"), "the value loss named alone: %s" % e)
+    check(str(e).endswith("\n・16 ビット整数に収まらない値"), "the value loss named alone: %a" % str(e))
 with open(own_png, "rb") as f:
     check(f.read() == png_bytes, "the PNG kept byte for byte")
 
@@ -270,7 +270,7 @@ for kind in ("whole", "noextend", "damaged"):
         io.save(image, path)
         failures.append("a save that loses the extensions raised nothing")
     except lumivex.LumivexException as e:
-        check(str(e).endswith("\n・拡張 HDU (WEIGHT、HDU 2、STARS)"), "the extensions named: %s" % e)
+        check(str(e).endswith("\n・拡張 HDU (WEIGHT、HDU 2、STARS)"), "the extensions named: %a" % str(e))
     with open(path, "rb") as f:
         check(f.read() == damaged_bytes, "the damaged FITS kept byte for byte")
 
