@@ -278,8 +278,9 @@ bool IsOwnFile(const CImage* image, const std::string& path) {
 std::vector<std::string> FitsExtensionsLost(const std::string& path) {
     CFits::Extensions found;
     const int code = CFits::ReadExtensions(path, found);
-    if (code == FitsResult::kCannotOpen || (code == FitsResult::kOk && found.whole)) return {};
-    if (code != FitsResult::kOk) return {"拡張 HDU (プライマリ HDU の大きさが読み取れないため不明)"};
+    // A file whose primary header does not read as FITS holds no HDU to keep
+    // (nor does it read as the image's own file).
+    if (code != FitsResult::kOk || found.whole) return {};
     // Each by its EXTNAME, else by its place among the HDUs (the primary 0).
     std::string names;
     for (std::size_t i = 0; i < found.names.size(); ++i) {
