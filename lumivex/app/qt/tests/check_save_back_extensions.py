@@ -1,40 +1,49 @@
 #!/usr/bin/env python3
-"""A save back keeps a FITS file's extensions. A FITS file of a 16-bit
-primary image, an image extension WEIGHT, an unnamed 8-bit image and a
-binary table STARS (as stacking and reduction tools write them) is opened,
-mirrored through the menu as a person does (Alt+I, 左右反転) and saved over
-itself with Ctrl+S, Return on the FITS save options as offered: no question,
-and the file holds numpy's mirror as its primary (in the type the options
-offered), every extension unchanged (header and data bytes, as astropy reads
-them) and passes fitsverify.
+"""A save back keeps a FITS file's extensions, or names them and asks. A FITS
+file of a 16-bit primary image, an image extension WEIGHT, an unnamed 8-bit
+image and a binary table STARS (as stacking and reduction tools write them)
+is opened, mirrored through the menu as a person does (Alt+I, 左右反転) and
+saved over itself with Ctrl+S, Return on the FITS save options as offered:
+no question, and the file holds numpy's mirror as its primary (in the type
+the options offered), every extension unchanged (header and data bytes, as
+astropy reads them) and passes fitsverify. The same file cut short inside
+STARS, mirrored and saved the same way: the question names the extensions,
+Return (No) keeps the file byte for byte, and the image is still changed
+(Ctrl+W asks to save; N closes it unsaved).
 
 usage (on a virtual display): check_save_back_extensions.py LUMIVEX WORKDIR
 """
 import os
 import shutil
 import sys
+import time
 
-from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, fail, menu, reported_boxes, save_in_place
+from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,
+                            reported_boxes, save_in_place)
 
 # The fixture's maker and checker, shared with the library's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import fits_extensions  # noqa: E402
 
+LOSS = "拡張 HDU (WEIGHT、HDU 2、STARS)"
 
-def main():
-    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
-    files = work + "-files"
-    shutil.rmtree(files, ignore_errors=True)
-    os.makedirs(files)
-    path = os.path.join(files, "reduced.fits")
-    fits_extensions.make("whole", path)
+
+def start(program, run, files, path):
+    """The program on `path`, its commands and dialogs recorded in `files`:
+    (program, command record, dialog record)."""
     commands = CommandRecord(os.path.join(files, "commands.txt"))
     os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     report = os.path.join(files, "dialogs.jsonl")
     os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    return Program(program, run, [path]), commands, report
+
+
+def kept(program, work, files):
+    path = os.path.join(files, "reduced.fits")
+    fits_extensions.make("whole", path)
     p = None
     try:
-        p = Program(program, work, [path])
+        p, commands, report = start(program, work, files, path)
         menu(p, commands, ["alt+i", "i"], ID_MIRROR)
         save_in_place(p, path)
         asked = [b["text"] for b in reported_boxes(report)]
@@ -52,7 +61,72 @@ def main():
         fits_extensions.check(path, same_dtype=False)
     except SystemExit:
         fail("the saved file does not hold the mirror followed by the file's extensions")
-    print("ok: mirrored and saved in place by Ctrl+S; WEIGHT, the unnamed image and STARS kept byte for byte")
+
+
+def asked(program, work, files):
+    path = os.path.join(files, "damaged.fits")
+    fits_extensions.make("damaged", path)
+    original = digest(path)
+    p = None
+    try:
+        p, commands, report = start(program, work, files, path)
+        window = p.main_window()
+        main = p.name(window)
+        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+        # The flip may still be at work and the key go unheeded: pressed
+        # again after a while, as a person would.
+        before = set(p.all_windows())
+        options = None
+        while not options:
+            p.keys(window, "ctrl+s")
+            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
+                           patience=10)
+            options = shown[-1] if shown else None
+            if time.time() > p.deadline:
+                fail("Ctrl+S opened no window", p)
+        if p.name(options) != "FITS保存設定":
+            fail("Ctrl+S opened %r, not the FITS save options" % p.name(options), p)
+        before = set(p.all_windows()) - {options}
+        p.press_until_gone(options, "Return")
+        # The question, or the file replaced without one.
+        shown = p.poll(lambda: digest(path) != original or
+                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
+        if shown is True:
+            fail("the FITS file was replaced without a question", p)
+        if not shown or p.name(shown[-1]) != BOX_CAPTION:
+            fail("no question after the FITS options", p)
+        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
+        p.press_until_gone(shown[-1], "Return")
+        if not texts or "・" + LOSS not in texts[-1] or path not in texts[-1].replace("\n", ""):
+            fail("the question does not name the extensions and the file: %r" % texts, p)
+        # The save has ended when the close asks about the image still changed.
+        p.keys(window, "ctrl+w")
+        question = p.wait_window(BOX_CAPTION, "the save question of the close")
+        closing = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
+        if not closing or "への変更を保存しますか" not in closing[-1]:
+            fail("Ctrl+W after No did not ask to save the changed image: %r" % closing, p)
+        p.press_until_gone(question, "n")
+        if digest(path) != original:
+            fail("No at the question changed the FITS file", p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("the run ended with status %d" % status, p)
+    except DriveError as e:
+        fail(str(e), p)
+    finally:
+        if p:
+            p.kill()
+
+
+def main():
+    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    for name, run in (("kept", kept), ("asked", asked)):
+        files = work + "-" + name
+        shutil.rmtree(files, ignore_errors=True)
+        os.makedirs(files)
+        run(program, os.path.join(work, name), files)
+    print("ok: saved back by Ctrl+S, WEIGHT, the unnamed image and STARS came back byte for byte; "
+          "cut short, they were named and No kept the file")
 
 
 if __name__ == "__main__":
