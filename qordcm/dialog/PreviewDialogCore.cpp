@@ -10,11 +10,13 @@
 #include "qorcst/Services.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
+#include "qorcim/Header.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace lumivex {
 
@@ -136,6 +138,21 @@ void PreviewDialogCore::EndPreView() {
 }
 
 void PreviewDialogCore::ProcessRect(const CRect& rect) {
+    // A preview shows pixels only: what its pass writes into the header (the
+    // note of a solution it could not move with the values of the moment,
+    // cards of its own) is put back as it was, so that the run at OK, which
+    // writes every pixel again but not every card, starts from the header
+    // the dialog found.
+    struct KeptHeader {
+        ImageDialogCore::ImagePtr& image;
+        std::optional<CHeader> cards;
+        explicit KeptHeader(ImageDialogCore::ImagePtr& i) : image(i) {
+            if (image && image->GetHeader()) cards = *image->GetHeader();
+        }
+        ~KeptHeader() {
+            if (cards && image && image->GetHeader()) *image->GetHeader() = std::move(*cards);
+        }
+    } kept{dialog_.image_};
     ImageDialogCore::Context context = ImageDialogCore::Context::make_partial_context(&rect);
     if (preProcPending_) {
         // A preview that cannot prepare still shows what ImageProc makes;
