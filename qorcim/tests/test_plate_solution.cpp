@@ -4,6 +4,7 @@
 // cards that hold no number, and the row order the moves are read in.
 // (The sky positions themselves are checked with astropy by qorimg's
 // geometry tests.)
+#include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/PlateSolution.h"
 #include "qorreg/Registry.h"
@@ -278,7 +279,7 @@ TEST(PlateSolution, MovedNumbersStayInTheirColumns) {
             const int at = h.Find(key);
             ASSERT_GE(at, 0) << r.what << ": " << key;
             const std::string card = h.GetAt(at);
-            const double read = std::strtod(card.substr(11).c_str(), nullptr);
+            const double read = lumivex::text::strtod_c(card.substr(11).c_str());
             EXPECT_NEAR(read, value, 1e-12 * std::fabs(value)) << r.what << ": " << card;
         }
     }
