@@ -145,14 +145,17 @@ void PreviewDialogCore::ProcessRect(const CRect& rect) {
     // the dialog found.
     struct KeptHeader {
         ImageDialogCore::ImagePtr& image;
+        const int& pendingClose;
         std::optional<CHeader> cards;
-        explicit KeptHeader(ImageDialogCore::ImagePtr& i) : image(i) {
+        KeptHeader(ImageDialogCore::ImagePtr& i, const int& p) : image(i), pendingClose(p) {
             if (image && image->GetHeader()) cards = *image->GetHeader();
         }
         ~KeptHeader() {
-            if (cards && image && image->GetHeader()) *image->GetHeader() = std::move(*cards);
+            // An OK taken while the pass pumped has run the final pass
+            // meanwhile: that header is the result's.
+            if (cards && pendingClose != 1 && image && image->GetHeader()) *image->GetHeader() = std::move(*cards);
         }
-    } kept{dialog_.image_};
+    } kept{dialog_.image_, pendingClose_};
     ImageDialogCore::Context context = ImageDialogCore::Context::make_partial_context(&rect);
     if (preProcPending_) {
         // A preview that cannot prepare still shows what ImageProc makes;
