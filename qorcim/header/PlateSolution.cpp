@@ -88,10 +88,10 @@ std::string Indexed(const char* prefix, int i, int j, char alt) {
 
 std::string Axis(const char* prefix, int i, char alt) { return Suffixed(prefix + std::to_string(i), alt); }
 
-// A real value as FITS writes it: 16 significant digits, always with a
-// decimal point.
-std::string NumberText(double v) {
-    std::string s = format_c("%.16G", v);
+// A real value with `digits` significant digits, always with a decimal
+// point.
+std::string NumberText(double v, int digits) {
+    std::string s = format_c("%.*G", digits, v);
     if (s.find('.') == std::string::npos) {
         const auto e = s.find('E');
         if (e == std::string::npos)
@@ -100,6 +100,25 @@ std::string NumberText(double v) {
             s.insert(e, ".0");
     }
     return s;
+}
+
+// A real value for the fixed format's value columns 11 to 30, column 11
+// left blank: readers that take a value from column 12 on (as a script's
+// header dictionary does) then see its sign and every digit. The shortest
+// text that reads back as the same double, else the most digits that fit
+// (13 significant ones at least, far finer than 0.001" for any solution).
+std::string NumberText(double v) {
+    constexpr std::size_t kColumns = 19;
+    std::string fitting;
+    // The length does not grow with the digits everywhere (1E+05 against
+    // 123456.0), so every precision is tried.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::string s = NumberText(v, digits);
+        if (s.size() > kColumns) continue;
+        if (lumivex::text::strtod_c(s.c_str()) == v) return s;
+        fitting = std::move(s);
+    }
+    return fitting.empty() ? NumberText(v, 13) : fitting;
 }
 
 // The comment of a card with a number or a logical value: the text after

@@ -4,6 +4,7 @@
 // cards that hold no number, and the row order the moves are read in.
 // (The sky positions themselves are checked with astropy by qorimg's
 // geometry tests.)
+#include "platform/CLocaleText.h"
 #include "qorcim/Header.h"
 #include "qorcim/PlateSolution.h"
 #include "qorreg/Registry.h"
@@ -226,4 +227,60 @@ TEST(PlateSolution, RowsRunTheOtherWayOnlyForBottomUpFiles) {
         EXPECT_EQ(lumivex::wcs::FileRowsBottomUp(h), c.bottomUp) << c.setting << " " << (c.roworder ? c.roworder : "");
     }
     ASSERT_EQ(lumivex::CRegistry::Write("IO", "FitsBottomUp", std::string("no")), 1);
+}
+
+// A script's header dictionary reads a value from column 12 on: every number
+// a move writes lies in the fixed format's columns 11 to 30 with column 11
+// blank, reads back from column 12 with its sign, and keeps the digits a
+// solution needs (to a part in 10^12).
+TEST(PlateSolution, MovedNumbersStayInTheirColumns) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double c = std::cos(37.0 * kPi / 180.0), s = std::sin(37.0 * kPi / 180.0), a = 2.8e-4;
+    PixelMap third;
+    third.t[0] = 1.0 / 3.0, third.t[1] = -2.0 / 3.0;
+    PixelMap scaled;
+    scaled.m[0][0] = scaled.m[1][1] = 1.0 / 3.0;
+    struct Row {
+        const char* what;
+        Cards extra;
+        PixelMap map;
+        std::vector<std::pair<std::string, double>> want;
+    };
+    const Row rows[] = {
+        {"a turn by 37 degrees",
+         {"A_ORDER =                    2", "A_2_0   = 1.2345678901234567E-17", "B_ORDER =                    2",
+          "B_0_2   =             -3.1E-05"},
+         Turn(37),
+         {{"CD1_1", -a * c},
+          {"CD1_2", a * s},
+          {"CD2_1", a * s},
+          {"CD2_2", a * c},
+          {"CRPIX1", c * 10 + s * 8},
+          {"CRPIX2", -s * 10 + c * 8}}},
+        {"a shift by thirds of a pixel", {}, third, {{"CRPIX1", 10.0 - 1.0 / 3.0}, {"CRPIX2", 8.0 + 2.0 / 3.0}}},
+        {"a scale by a third",
+         {},
+         scaled,
+         {{"CD1_1", -a / 3.0}, {"CD2_2", a / 3.0}, {"CRPIX1", 30.0}, {"CRPIX2", 24.0}}},
+    };
+    for (const Row& r : rows) {
+        Cards cards = kTan;
+        cards.insert(cards.end(), r.extra.begin(), r.extra.end());
+        CHeader h = Make(cards);
+        ASSERT_EQ(lumivex::wcs::MoveSolution(h, r.map, 48, 32, "rotate"), Follow::Moved) << r.what;
+        for (const std::string& card : CardsOf(h)) {
+            if (!lumivex::wcs::IsSolutionKeyword(card) || card.size() < 11 || card[10] == '\'') continue;
+            ASSERT_GE(card.size(), 30u) << r.what << ": " << card;
+            EXPECT_EQ(card.substr(8, 3), "=  ") << r.what << ": " << card;
+            EXPECT_NE(card[29], ' ') << r.what << ": " << card;
+            EXPECT_TRUE(card.size() == 30 || card[30] == ' ') << r.what << ": " << card;
+        }
+        for (const auto& [key, value] : r.want) {
+            const int at = h.Find(key);
+            ASSERT_GE(at, 0) << r.what << ": " << key;
+            const std::string card = h.GetAt(at);
+            const double read = lumivex::text::strtod_c(card.substr(11).c_str());
+            EXPECT_NEAR(read, value, 1e-12 * std::fabs(value)) << r.what << ": " << card;
+        }
+    }
 }

@@ -10,6 +10,10 @@
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
 
+#include "qorcim/Header.h"
+#include "qordcm/ImageDialogCore.h"
+#include "qordcm/PreviewDialogCore.h"
+#include "qorimg/ImgInterpolation.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -467,4 +471,83 @@ TEST(ThreeChannel, CheckDisplaysMatchNumpy) {
     const int none[3][2] = {{0, 0}, {0, 0}, {0, 0}};
     const Displays d = RunDisplays(ThreeChannelSet::Rgb(), same, none);
     for (const float v : d.diff) EXPECT_EQ(v, 0.0f);
+}
+
+namespace {
+
+// The RGB composite as its dialog runs it: preview passes band by band,
+// then the run at OK, into one document image.
+class PreviewedComposite : public lumivex::ImageDialogCore, public lumivex::PreviewHooks {
+public:
+    lumivex::PreviewDialogCore preview{*this, *this};
+    ThreeChannelModel model{ThreeChannelSet::Rgb()};
+    ThreeChannelCompose compose;
+    int posted = 0;
+    std::vector<int> ends;
+
+    int ImageProc(Context* c, int final) override { return model.Process(GetImage().get(), c, final, compose); }
+    void EndDialog(int r) override {
+        ImageDialogCore::EndDialog(r);
+        ends.push_back(r);
+    }
+    void OnOK() override { preview.OnOK(); }
+    void OnCancel() override { preview.OnCancel(); }
+    void PostUpdatePreview() override { ++posted; }
+    void PumpMessages() override {}
+    void Run() {
+        while (posted > 0 && ends.empty()) {
+            --posted;
+            (void)preview.OnPreView();
+        }
+    }
+};
+
+std::vector<std::string> Notes(const CHeader& h) {
+    std::vector<std::string> notes;
+    for (int i = 0; i < h.GetCount(); ++i)
+        if (h.GetAt(i).rfind("HISTORY ", 0) == 0) notes.push_back(h.GetAt(i));
+    return notes;
+}
+
+}  // namespace
+
+// Only the green source is solved; the preview runs with its size emptied
+// (0, which no solution follows), OK with 1.05: the result holds the green
+// solution moved by that size and none of the preview's notes.
+TEST(ThreeChannel, APreviewsHeaderNeverReachesTheResult) {
+    dcmtest::FakeMain main;
+    dcmtest::FakeDoc doc;
+    dcmtest::FakeView view{16, 12, 4};
+    doc.views.push_back(&view);
+    ImagePtr red = Image(), green = Image(), blue = Image();
+    for (const char* card :
+         {"CTYPE1  = 'RA---TAN'", "CTYPE2  = 'DEC--TAN'", "CRVAL1  =              83.8221",
+          "CRVAL2  =              -5.3911", "CRPIX1  =                  8.0", "CRPIX2  =                  6.0",
+          "CD1_1   =             -2.8E-04", "CD1_2   =                  0.0", "CD2_1   =                  0.0",
+          "CD2_2   =              2.8E-04"})
+        green->GetHeader()->Add(card);
+    std::shared_ptr<CZylImage> image = red->Clone();
+    ASSERT_TRUE(image);
+    (void)image->ToColor();
+    ASSERT_EQ(image->GetPlanes(), 3);
+    PreviewedComposite dlg;
+    dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+    dlg.model.sources = {red, green, blue};
+    dlg.model.alignment = 0;
+    dlg.model.interpolation = CInterp::BILINEAR;
+    dlg.model.size = {1.0, 0.0, 1.0};
+    dlg.preview.BeginModeless();
+    dlg.InitDialog();
+    dlg.preview.InitPreview();
+    dlg.preview.OnPaint();
+    dlg.Run();
+    ASSERT_TRUE(dlg.ends.empty());
+    dlg.model.size[1] = 1.05;
+    dlg.OnOK();
+    ASSERT_EQ(dlg.ends, std::vector<int>{1});
+    const CHeader& h = *image->GetHeader();
+    EXPECT_EQ(Notes(h), std::vector<std::string>{});
+    double cd = 0.0;
+    ASSERT_TRUE(h.GetHeaderDouble("CD1_1", cd));
+    EXPECT_NEAR(cd, -2.8e-4 * 1.05, 1e-15);
 }

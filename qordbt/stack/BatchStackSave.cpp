@@ -6,6 +6,8 @@
 
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
+#include "qorcim/Header.h"
+#include "qorcim/PlateSolution.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorimg/Alignment.h"
@@ -254,6 +256,11 @@ std::shared_ptr<CZylImage> BatchStackSaver::Aligned(CZylImage& frame, double dX,
         auto work = std::make_shared<CImgComposit>();
         if (!zero || !work->Create(frame)) return nullptr;
         work->CopyProperties(frame);
+        // The zero canvas stands for the reference's grid, not for the
+        // frame: with the frame's solution it would hand the composite that
+        // solution unmoved. Without one, the composite gives the aligned
+        // frame the frame's solution moved by its placement.
+        if (CHeader* canvas = zero->GetHeader()) lumivex::wcs::TakeSolution(*canvas, CHeader());
         if (header) work->ShowProgressSetHeader(header);
         work->Do(zero.get(), &frame, dX, dY, dRot, alignMethod != CAlignment::AUTO ? 1 : 0, CImgComposit::ADD,
                  interpolation, 0.5, 0, 0, 0.95, 0, nullptr, 0, -1);

@@ -6,6 +6,7 @@
 #include "qordbt/BatchStackSave.h"
 #include "qordbt/ImageSet.h"
 
+#include "qorcim/Header.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 #include "qorimg/Alignment.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
 
 namespace {
 
@@ -335,6 +337,110 @@ TEST_F(SaveTest, AbortKeepsWrittenFrames) {
     // A path list of another length writes nothing.
     paths.pop_back();
     EXPECT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0), 0);
+}
+
+// The cards of a plate solution, as a solver writes them.
+const char* const kSolution[] = {"CTYPE1  = 'RA---TAN'",           "CTYPE2  = 'DEC--TAN'",
+                                 "CRVAL1  =              83.8221", "CRVAL2  =              -5.3911",
+                                 "CRPIX1  =                 10.0", "CRPIX2  =                  8.0",
+                                 "CD1_1   =             -2.4E-04", "CD1_2   =              1.4E-04",
+                                 "CD2_1   =              1.4E-04", "CD2_2   =              2.4E-04"};
+
+void WriteCards(const fs::path& path, const CHeader& header) {
+    std::ofstream f(path);
+    for (int i = 0; i < header.GetCount(); ++i) f << header.GetAt(i) << "\n";
+}
+
+// Each aligned frame shows the frame's pixels placed on the reference's
+// grid, and its plate solution places them where the frame's did: the
+// frame's planes hold the FITS column and row of each pixel and one, and
+// astropy (the geometry tests' oracle) compares, for every pixel, the sky
+// position by the aligned frame's cards with the frame's at the position
+// the pixel shows.
+TEST_F(SaveTest, AlignedFramesKeepEveryPixelsSkyPosition) {
+    constexpr int kW = 48, kH = 32;
+    struct Row {
+        const char* what;
+        double dX, dY, dRot;
+        int alignMethod;
+        CInterp::Method interpolation;
+        bool reference;
+        int common, width, height;
+    };
+    const Row rows[] = {
+        {"a whole-pixel shift", 5, 0, 0, CAlignment::CENTROID, CInterp::NEAREST, false, 0, 0, 0},
+        {"a shift by parts of a pixel", 2.5, -1.25, 0, CAlignment::CENTROID, CInterp::BILINEAR, false, 0, 0, 0},
+        {"a shift and a turn about the frame's centre", 3, -2, 12, CAlignment::CENTROID, CInterp::BILINEAR, false, 0, 0,
+         0},
+        {"a turn about the middle", -1.5, 2, -20, CAlignment::AUTO, CInterp::BILINEAR, false, 0, 0, 0},
+        {"a shift onto a common canvas", 4, 3, 0, CAlignment::CENTROID, CInterp::NEAREST, false, 1, 40, 36},
+        {"the reference", 0, 0, 0, CAlignment::CENTROID, CInterp::BILINEAR, true, 0, 0, 0},
+    };
+    ASSERT_EQ(CRegistry::Write("IO", "FitsBottomUp", std::string("no")), 1);
+    std::ofstream manifest(out / "cases.txt");
+    manifest.imbue(std::locale::classic());
+    int number = 0;
+    for (const Row& r : rows) {
+        CZylImage frame(manager, DataTypeReal32, kW, kH, 3, 1.0, 0.0, 1);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                frame.SetPixelGrayRaw(x, y, float(x + 1), 0);
+                frame.SetPixelGrayRaw(x, y, float(y + 1), 1);
+                frame.SetPixelGrayRaw(x, y, 1.0f, 2);
+            }
+        for (int p = 0; p < 3; ++p) (void)frame.SetLevel(p, -1000.0, 1000.0);
+        for (const char* card : kSolution) frame.GetHeader()->Add(card);
+        frame.SetStdCtr(CfPoint{20.5, 13.25});
+        const auto aligned = BatchStackSaver::Aligned(frame, r.dX, r.dY, r.dRot, r.alignMethod, r.interpolation,
+                                                      r.reference, r.common, r.width, r.height);
+        ASSERT_TRUE(aligned) << r.what;
+        const std::string base = (out / ("case" + std::to_string(number++))).string();
+        WriteCards(base + ".before", *frame.GetHeader());
+        WriteCards(base + ".after", *aligned->GetHeader());
+        std::ofstream planes(base + ".f32", std::ios::binary);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < aligned->GetHeight(); ++y)
+                for (int x = 0; x < aligned->GetWidth(); ++x) {
+                    const float v = aligned->GetPixelGrayRaw(x, y, p);
+                    planes.write(reinterpret_cast<const char*>(&v), sizeof v);
+                }
+        manifest << fs::path(base).filename().string() << " " << aligned->GetWidth() << " " << aligned->GetHeight()
+                 << " " << kW << " " << kH << " 0 kept 0.01 1e-6 " << r.what << "\n";
+    }
+    manifest.close();
+    const auto check = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorimg/tests/wcs_oracle.py", (out / "cases.txt").string()});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// The saving of aligned frames from solved files, with and without a
+// common canvas: astropy places each saved frame's pixels where its source
+// file's solution places the source pixels they show.
+TEST_F(SaveTest, SavedAlignedFramesKeepTheirSky) {
+    const auto solve = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/save_oracle.py", "solve", dir.string()});
+    ASSERT_EQ(solve.exit_code, 0) << solve.out;
+    ASSERT_EQ(CRegistry::Write("IO", "FitsBottomUp", std::string("no")), 1);
+    set.GetAt(1).dX = 3, set.GetAt(1).dY = -2;
+    set.GetAt(2).dX = -4, set.GetAt(2).dY = 5;
+    for (auto [common, width, height] : {std::tuple{0, 0, 0}, {1, 20, 22}}) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back((out / ("s" + std::to_string(common) + "_" + std::to_string(i) + ".fts")).string());
+        BatchStackSaver saver(set, state);
+        saver.SetWriter([](CZylImage& image, const std::string& path, int) {
+            return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
+        });
+        ASSERT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, common, width, height), 1);
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qordbt/tests/save_oracle.py", "sky",
+                                     dir.string(), "3", "-2", "-4", "5", paths[0], paths[1], paths[2]});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        for (const auto& p : paths) {
+            const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", p});
+            EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+        }
+    }
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "qorcst/Services.h"
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
+#include "qorcim/Header.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace lumivex {
 
@@ -136,6 +138,24 @@ void PreviewDialogCore::EndPreView() {
 }
 
 void PreviewDialogCore::ProcessRect(const CRect& rect) {
+    // A preview shows pixels only: what its pass writes into the header (the
+    // note of a solution it could not move with the values of the moment,
+    // cards of its own) is put back as it was, so that the run at OK, which
+    // writes every pixel again but not every card, starts from the header
+    // the dialog found.
+    struct KeptHeader {
+        ImageDialogCore::ImagePtr& image;
+        const int& pendingClose;
+        std::optional<CHeader> cards;
+        KeptHeader(ImageDialogCore::ImagePtr& i, const int& p) : image(i), pendingClose(p) {
+            if (image && image->GetHeader()) cards = *image->GetHeader();
+        }
+        ~KeptHeader() {
+            // An OK taken while the pass pumped has run the final pass
+            // meanwhile: that header is the result's.
+            if (cards && pendingClose != 1 && image && image->GetHeader()) *image->GetHeader() = std::move(*cards);
+        }
+    } kept{dialog_.image_, pendingClose_};
     ImageDialogCore::Context context = ImageDialogCore::Context::make_partial_context(&rect);
     if (preProcPending_) {
         // A preview that cannot prepare still shows what ImageProc makes;

@@ -462,3 +462,62 @@ TEST(Preview, HistogramPreviewOfTheSampledPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a pass writes into the header: a finished preview pass's never
+// reaches the result, the run at OK's stays, also when OK is taken inside
+// a preview pass (an operation's progress pumps the events).
+TEST(Preview, OnlyTheRunAtOkWritesTheResultsHeader) {
+    struct Noting : PreviewDialog {
+        int ImageProc(Context* c, int final) override {
+            image_->GetHeader()->Add(final ? "HISTORY the run at OK" : "HISTORY a preview pass");
+            return PreviewDialog::ImageProc(c, final);
+        }
+    };
+    struct Row {
+        const char* what;
+        bool selection;  // else the whole image
+        bool okInsideAPass;
+    };
+    const Row rows[] = {
+        {"the whole image", false, false},
+        {"a selection", true, false},
+        {"the whole image, OK inside a pass", false, true},
+    };
+    for (const Row& r : rows) {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view{20, 20, 5};
+        view.hasSelection = r.selection;
+        view.selection = CRect{2, 3, 18, 15};
+        doc.views.push_back(&view);
+        auto image = MakeImage(20, 20, 1);
+        image->GetHeader()->Add("OBJECT  = 'M42'");
+        Noting dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        bool pressed = false;
+        if (r.okInsideAPass)
+            dlg.onImageProc = [&](int final) {
+                if (final || pressed) return;
+                pressed = true;
+                dlg.OnOK();
+            };
+        dlg.preview.BeginModeless();
+        dlg.InitDialog();
+        dlg.preview.InitPreview();
+        dlg.preview.OnPaint();
+        dlg.Run();
+        if (!r.okInsideAPass) dlg.OnOK();
+        EXPECT_EQ(dlg.ends, std::vector<int>{1}) << r.what;
+        std::vector<std::string> cards;
+        for (int i = 0; i < image->GetHeader()->GetCount(); ++i) cards.push_back(image->GetHeader()->GetAt(i));
+        // The pass that OK interrupted had written its card before.
+        if (r.okInsideAPass)
+            EXPECT_EQ(cards.back(), "HISTORY the run at OK") << r.what;
+        else
+            EXPECT_EQ(cards, (std::vector<std::string>{"OBJECT  = 'M42'", "HISTORY the run at OK"})) << r.what;
+    }
+}
+
+}  // namespace

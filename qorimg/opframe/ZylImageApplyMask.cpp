@@ -157,12 +157,26 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
     // A blend that gives any pixel (part of) its source value back leaves
     // no one plate solution for an operation that moved the pixels; the
     // selection is looked at only after such an operation.
-    bool mixed = false;
+    // A selection that gives every pixel its source value back (a reversed
+    // one over the whole image) leaves the source itself: its solution as
+    // it was, unmoved.
+    bool mixed = false, unmoved = false;
     if (lumivex::img::geometry::SolutionMoved(*this, *source)) {
         mixed = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
-        if (hasLines && !selectionMask)
-            for (int y = top; y < bottom && !mixed; ++y)
-                for (int x = left; x < right && !mixed; ++x) mixed = (selection->GetBool(y, x) != 0) == selReverse;
+        if (hasLines && !selectionMask && !mixed) {
+            // Pixels outside the rectangle keep the operation's values.
+            bool back = false;
+            bool kept = left > 0 || top > 0 || right < GetWidth() || bottom < GetHeight();
+            for (int y = top; y < bottom && !(back && kept); ++y)
+                for (int x = left; x < right && !(back && kept); ++x) {
+                    if ((selection->GetBool(y, x) != 0) == selReverse)
+                        back = true;
+                    else
+                        kept = true;
+                }
+            mixed = back && kept;
+            unmoved = back && !kept;
+        }
     }
     if (!maskImage) {
         for (int p = 0; p < GetPlanes(); ++p) {
@@ -245,6 +259,7 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
         }
     }
     if (mixed) lumivex::img::geometry::DropPartlyMovedSolution(*this, *source);
+    if (unmoved && GetHeader() && source->GetHeader()) lumivex::wcs::TakeSolution(*GetHeader(), *source->GetHeader());
     ShowProgressEnd();
     return 1;
 }

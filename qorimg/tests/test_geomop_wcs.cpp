@@ -304,6 +304,20 @@ std::unique_ptr<CZylImage> RotateThroughDocumentMask(CZylImage& src, bool maskIm
     return op;
 }
 
+// A mirror made in a dialog and given back its source's pixels outside a
+// reversed selection of the document that covers the whole image: no pixel
+// stays mirrored.
+std::unique_ptr<CZylImage> MirrorOutsideAWholeDocumentSelection(CZylImage& src) {
+    auto op = Like<CImgFlip>(src);
+    op->Do(CImgFlip::MIRROR, &src, 0);
+    CImageSelection selection;
+    selection.SetHeight(kH);
+    selection.SetBox(CRect{0, 0, kW, kH});
+    selection.m_bReverse = 1;
+    if (op->ApplyMask(nullptr, &selection, &src, nullptr, 0, 0) != 1) return nullptr;
+    return op;
+}
+
 // The RGB composite of the source's three planes, each channel placed by
 // the same shift, turn and scale; the channels' sources keep or lose the
 // solution.
@@ -482,6 +496,18 @@ std::vector<Operation> Operations() {
          MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, false, 2.0, false)},
         {"mirror-on-a-box-selection-of-the-whole-image", nullptr,
          MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, false, 0.0, false)},
+        // Reversed over the whole image, a selection gives every pixel back:
+        // nothing moved.
+        {"mirror-on-a-reversed-box-selection-of-the-whole-image", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, true, 0.0, false)},
+        {"mirror-on-a-reversed-box-selection-of-the-whole-image-into-a-copy", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, true, 0.0, true)},
+        {"mirror-outside-a-whole-document-selection", nullptr, MirrorOutsideAWholeDocumentSelection},
+        // A rectangle given from its far corner is the same rectangle.
+        {"mirror-on-a-box-selection-of-the-whole-image-given-from-its-far-corner", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{kW, kH, 0, 0}, false, 0.0, false)},
+        {"mirror-on-a-reversed-box-selection-of-the-whole-image-given-from-its-far-corner", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{kW, kH, 0, 0}, true, 0.0, false)},
         {"rotate-33-through-a-document-mask", "selection",
          [](CZylImage& s) { return RotateThroughDocumentMask(s, true); }},
         {"rotate-33-on-a-document-selection", "selection",

@@ -263,6 +263,31 @@ with tempfile.TemporaryDirectory() as tmp:
         got = opened.ToArray()
         check(np.array_equal(got, want) or np.array_equal(got, want[::-1]), "opened pixels")
 
+# --- A moved plate solution read by a script ---
+# The dictionary gives each card from its 12th column on: every number of a
+# turned solution must read there as astropy reads it from the saved file,
+# sign and digits.
+with tempfile.TemporaryDirectory() as tmp:
+    path, saved = os.path.join(tmp, "solved.fits"), os.path.join(tmp, "turned.fits")
+    hdu = fits.PrimaryHDU(np.arange(32 * 48, dtype=np.float32).reshape(32, 48))
+    for key, value in (("CTYPE1", "RA---TAN"), ("CTYPE2", "DEC--TAN"), ("CRVAL1", 83.8221), ("CRVAL2", -5.3911),
+                       ("CRPIX1", 10.0), ("CRPIX2", 8.0), ("CD1_1", -2.8e-4), ("CD1_2", 0.0), ("CD2_1", 0.0),
+                       ("CD2_2", 2.8e-4)):
+        hdu.header[key] = value
+    hdu.writeto(path)
+    turned = lumivex.processing.rotate(lumivex.io.open_fits(path), degrees=37.0)
+    check(turned is not None and lumivex.io.save(turned, saved), "the turned image saved")
+    if turned is not None and os.path.exists(saved):
+        header = turned.GetHeader()
+        written = fits.getheader(saved)
+        for key in ("CRPIX1", "CRPIX2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"):
+            text = header.get(key.ljust(8), "")
+            try:
+                value = float(text.split("/")[0])
+            except ValueError:
+                value = None
+            check(value == written[key], "GetHeader %s %r against astropy's %r" % (key, text, written[key]))
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
