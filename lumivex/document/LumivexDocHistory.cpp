@@ -11,6 +11,7 @@
 #include "platform/CLocaleText.h"
 #include "lumivex/DocumentList.h"
 
+#include "qorcim/AutoNamingContext.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/Progress.h"
@@ -55,12 +56,14 @@ auto Guarded(Move&& move) -> decltype(move()) {
 }
 
 // The refused value of a step's parameter as the message shows it: numbers
-// (one, or a list); nothing for other values.
+// (one, or a list), and a text as the history holds it (a number written as
+// text by hand); nothing for other values.
 std::string ValueText(const lumivex::ImageHistoryNode& step, const std::string& parameter) {
     const lumivex::ImageParameters& params = step.params();
     if (parameter.empty() || !params.contains(parameter)) return {};
     const lumivex::ImageParameterValue& value = params.get(parameter);
     if (value.is_numeric()) return lumivex::text::format_c("%.10g", value.as_float64());
+    if (value.is_string()) return value.to_string(lumivex::AutoNamingContext());
     if (!value.is_numeric_array()) return {};
     std::string out = "[";
     for (double v : value.as_float64_array()) out += (out.size() > 1 ? ", " : "") + lumivex::text::format_c("%.10g", v);
