@@ -1081,7 +1081,12 @@ TEST_F(WriteFront, ABmpSaveBackWithoutTheDialogKeepsTheFilesBitCount) {
         const std::string path = Path(std::string(row.kind) + ".bmp");
         MakeSaveBackFile(row.kind, path);
         ASSERT_EQ(bitCount(path), row.bits);
-        auto image = OpenLikeADocument(manager_, path);
+        // Opened as the program opens it, display window and all.
+        auto image = std::make_unique<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int autoLevel = 0;
+        ASSERT_EQ(CZylImageIO::ReadFile(manager_, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
         Mirror(*image);
         ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), 1);
         EXPECT_EQ(bitCount(path), row.bits);
