@@ -1059,8 +1059,8 @@ TEST_F(WriteFront, ASaveBackWritesTheValuesTheFileHeld) {
 TEST_F(WriteFront, ABmpSaveBackWithoutTheDialogKeepsTheFilesBitCount) {
     struct Row {
         const char* kind;
-        int bits;    // the file's
-        int stored;  // SaveBmpBits
+        int bits;       // the file's
+        int stored;     // SaveBmpBits
         int regFormat;  // SaveRegFileFormat
     };
     const Row rows[] = {{"rgb8", 24, 8, 1}, {"grey8", 8, 24, 1}, {"rgb8", 24, 8, 0}, {"grey8", 8, 24, 0}};
@@ -1070,7 +1070,8 @@ TEST_F(WriteFront, ABmpSaveBackWithoutTheDialogKeepsTheFilesBitCount) {
     // The header's biBitCount: two bytes at 28, little-endian.
     const auto bitCount = [](const std::string& path) {
         const std::string b = Slurp(path);
-        return b.size() < 30 ? -1 : int(static_cast<unsigned char>(b[28])) | int(static_cast<unsigned char>(b[29])) << 8;
+        return b.size() < 30 ? -1
+                             : int(static_cast<unsigned char>(b[28])) | int(static_cast<unsigned char>(b[29])) << 8;
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.kind) + " stored " + std::to_string(row.stored) + " SaveRegFileFormat " +

@@ -95,7 +95,7 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
         Params good;
         const char* key;
         lumivex::ImageParameterValue bad;
-        bool lengthError;  // else an invalid argument
+        bool lengthError;             // else an invalid argument
         const char* named = nullptr;  // the parameter refused, when not `key`
     };
     const auto none = Enum("InterpolationMethod", "NONE");
@@ -116,38 +116,68 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
                              .set("interpolation_method", none);
     const std::vector<const char*> three = {"gray.fits", "dark.fits", "flat.fits"};
     const Case cases[] = {
-        {"Richardson-Lucy, one more than the dialog's 9999", "deconvolution_lucy", {"gray.fits"},
-         Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 2), "iteration",
-         lumivex::ImageParameterValue(std::int32_t(10000)), true},
-        {"maximum entropy, one more than the dialog's 9999", "deconvolution_mem", {"gray.fits"},
-         Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2), "iteration",
-         lumivex::ImageParameterValue(std::int32_t(10000)), true},
-        {"resolution by NONE", "change_resolution", {"gray.fits"},
-         Params().set("width", 30).set("height", 20).set("method", Enum("InterpolationMethod", "BICUBIC")), "method",
-         none, false},
-        {"resolution by percent and NONE", "change_resolution", {"gray.fits"},
+        {"Richardson-Lucy, one more than the dialog's 9999",
+         "deconvolution_lucy",
+         {"gray.fits"},
+         Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 2),
+         "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)),
+         true},
+        {"maximum entropy, one more than the dialog's 9999",
+         "deconvolution_mem",
+         {"gray.fits"},
+         Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2),
+         "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)),
+         true},
+        {"resolution by NONE",
+         "change_resolution",
+         {"gray.fits"},
+         Params().set("width", 30).set("height", 20).set("method", Enum("InterpolationMethod", "BICUBIC")),
+         "method",
+         none,
+         false},
+        {"resolution by percent and NONE",
+         "change_resolution",
+         {"gray.fits"},
          Params()
              .set("width", 50.0)
              .set("height", 50.0)
              .set("unit", Enum("ResolutionUnit", "PERCENT"))
              .set("method", Enum("InterpolationMethod", "BILINEAR")),
-         "method", none, false},
-        {"rotation by NONE", "rotate", {"gray.fits"},
+         "method",
+         none,
+         false},
+        {"rotation by NONE",
+         "rotate",
+         {"gray.fits"},
          Params().set("degrees", 10.0).set("interpolation_method", Enum("InterpolationMethod", "BILINEAR")),
-         "interpolation_method", none, false},
-        {"RGB by NONE, a shift between pixels", "rgb_composite", three, rgb, "g_shift_x", 2.5, false,
-         "interpolation"},
+         "interpolation_method",
+         none,
+         false},
+        {"RGB by NONE, a shift between pixels", "rgb_composite", three, rgb, "g_shift_x", 2.5, false, "interpolation"},
         {"RGB by NONE, a turn", "rgb_composite", three, rgb, "r_rotate", 5.0, false, "interpolation"},
         {"RGB by NONE, a scale", "rgb_composite", three, rgb, "b_scale", 1.5, false, "interpolation"},
-        {"CMY by NONE, a shift between pixels", "cmy_composite", three, cmy, "y_shift_y", 0.25, false,
-         "interpolation"},
+        {"CMY by NONE, a shift between pixels", "cmy_composite", three, cmy, "y_shift_y", 0.25, false, "interpolation"},
         {"CMY by NONE, a turn", "cmy_composite", three, cmy, "c_rotate", -3.0, false, "interpolation"},
         // The lightness composites sample each pixel, whole-pixel shifts too.
         {"Lab by NONE", "lab_composit", {"gray.fits", "color.fits"}, lab, "interpolation", none, false},
         {"LRGB by NONE", "lrgb_composite", {"gray.fits", "color.fits"}, lrgb, "interpolation", none, false},
-        {"stack by NONE, a shift between pixels", "stack", {"gray.fits", "dark.fits"}, stack, "shift_y", 1.5, false,
+        {"stack by NONE, a shift between pixels",
+         "stack",
+         {"gray.fits", "dark.fits"},
+         stack,
+         "shift_y",
+         1.5,
+         false,
          "interpolation_method"},
-        {"stack by NONE, a turn", "stack", {"gray.fits", "dark.fits"}, stack, "rotate", 2.0, false,
+        {"stack by NONE, a turn",
+         "stack",
+         {"gray.fits", "dark.fits"},
+         stack,
+         "rotate",
+         2.0,
+         false,
          "interpolation_method"},
     };
     std::map<std::string, std::unique_ptr<CZylImage>> opened;
@@ -191,9 +221,9 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
         if (c.named) {
             // By NONE a whole-pixel shift copies what NEAREST samples.
             CZylImage nearest;
-            ASSERT_EQ(RunByName(c.op, &nearest, sources,
-                                Params(c.good).set(named, Enum("InterpolationMethod", "NEAREST"))),
-                      R::Success);
+            ASSERT_EQ(
+                RunByName(c.op, &nearest, sources, Params(c.good).set(named, Enum("InterpolationMethod", "NEAREST"))),
+                R::Success);
             EXPECT_EQ(Difference(made, nearest), "");
         }
         const auto step = made.HistoryNode();
