@@ -3,10 +3,10 @@
 // for processing calls, a context that restricts the run to a selection.
 //
 // Neither conversion fills in defaults or checks required parameters (the
-// registry does both when it runs; require_arguments names the missing ones
-// before). A value that does not convert raises the
-// binding's cast error (RuntimeError); keywords that name no parameter of
-// the chosen overload are dropped. Runs with the interpreter lock held.
+// registry does both when it runs; require_arguments names missing ones
+// before the run). A value that does not convert raises the binding's cast
+// error (RuntimeError); keywords that name no parameter of the chosen
+// overload are dropped. Runs with the interpreter lock held.
 #pragma once
 
 #include "lumivex_python/Export.h"
