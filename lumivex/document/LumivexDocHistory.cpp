@@ -9,6 +9,7 @@
 
 #include "DocText.h"
 #include "platform/CLocaleText.h"
+#include "platform/Utf16Text.h"
 #include "lumivex/DocumentList.h"
 
 #include "qorcim/ImageHistoryNodes.h"
@@ -55,12 +56,21 @@ auto Guarded(Move&& move) -> decltype(move()) {
 }
 
 // The refused value of a step's parameter as the message shows it: numbers
-// (one, or a list); nothing for other values.
+// (one, or a list), and a text (a number written as text by hand) in quotes
+// as Python shows a text; nothing for other values.
 std::string ValueText(const lumivex::ImageHistoryNode& step, const std::string& parameter) {
     const lumivex::ImageParameters& params = step.params();
     if (parameter.empty() || !params.contains(parameter)) return {};
     const lumivex::ImageParameterValue& value = params.get(parameter);
     if (value.is_numeric()) return lumivex::text::format_c("%.10g", value.as_float64());
+    if (value.is_string()) {
+        std::string out = "'";
+        for (const char c : lumivex::text::utf16_to_utf8(value.get_string())) {
+            if (c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    }
     if (!value.is_numeric_array()) return {};
     std::string out = "[";
     for (double v : value.as_float64_array()) out += (out.size() > 1 ? ", " : "") + lumivex::text::format_c("%.10g", v);

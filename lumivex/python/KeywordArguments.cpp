@@ -231,6 +231,41 @@ bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& gi
 
 }  // namespace
 
+void require_arguments(const std::string& function, const ImageProcParameterSet& set, const py::kwargs& kwargs) {
+    const std::set<std::string> given = KeywordNames(kwargs);
+    const auto missing = [&](const ImageProcParameterSet& plain) {
+        std::vector<std::string> out;
+        for (const auto& name : plain.required_names())
+            if (!given.count(name)) out.push_back(name);
+        return out;
+    };
+    std::vector<std::string> absent;
+    if (set.has_overload()) {
+        if (set.resolve_overload_by_args(given, nullptr)) return;
+        // The overload that lacks the fewest names is the one the call came
+        // nearest to; the first of those in registration order.
+        bool first = true;
+        for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
+            const auto& overload = set.get_overload(i);
+            if (overload.names().empty()) continue;
+            auto lacking = missing(overload);
+            if (first || lacking.size() < absent.size()) absent = std::move(lacking);
+            first = false;
+        }
+    } else {
+        absent = missing(set);
+    }
+    if (absent.empty()) return;
+    // In Python's own words for a call without a required argument.
+    std::string text = function + "() missing " + std::to_string(absent.size()) + " required keyword argument" +
+                       (absent.size() > 1 ? "s" : "") + ": ";
+    for (std::size_t i = 0; i < absent.size(); ++i) {
+        if (i > 0) text += absent.size() == 2 ? " and " : i + 1 == absent.size() ? ", and " : ", ";
+        text += "'" + absent[i] + "'";
+    }
+    throw py::type_error(text);
+}
+
 ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
     if (set.has_overload()) {
         const std::set<std::string> given = KeywordNames(kwargs);

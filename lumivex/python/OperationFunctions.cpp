@@ -3,6 +3,8 @@
 // operation's name, made once when the module is built. A call converts its
 // keyword arguments, runs the operation by name into a new image and returns
 // it, or None when the registry reports a failure; the sources never change.
+// A call without a parameter the operation requires is a TypeError naming
+// it, as Python's own functions raise it, not a failure of the run.
 // None for a source is refused by the binding (TypeError): no operation runs
 // without its images.
 #include "ArgumentCasters.h"
@@ -44,7 +46,8 @@ void DefineOpen(py::module_& io, const std::string& name, const ImageProcParamet
                 const Registry::OpenImageRun& run) {
     Define(
         io, name,
-        [set, run](const FilePath& path, const py::kwargs& kwargs) -> ImagePtr {
+        [name, set, run](const FilePath& path, const py::kwargs& kwargs) -> ImagePtr {
+            require_arguments(name, set, kwargs);
             return run(std::filesystem::path(path.text), parameters_from_kwargs(set, kwargs));
         },
         py::arg());
@@ -54,7 +57,8 @@ void DefineUnary(py::module_& processing, const std::string& name, const ImagePr
                  const Registry::UnaryRun& run) {
     Define(
         processing, name,
-        [set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
+        [name, set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
+            require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
             return run(a, parameters_from_kwargs(set, kwargs), context.get());
         },
@@ -65,7 +69,8 @@ void DefineBinary(py::module_& processing, const std::string& name, const ImageP
                   const Registry::BinaryRun& run) {
     Define(
         processing, name,
-        [set, run](const ImagePtr& a, const ImagePtr& b, const py::kwargs& kwargs) -> ImagePtr {
+        [name, set, run](const ImagePtr& a, const ImagePtr& b, const py::kwargs& kwargs) -> ImagePtr {
+            require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
             return run(a, b, parameters_from_kwargs(set, kwargs), context.get());
         },
@@ -76,7 +81,9 @@ void DefineTernary(py::module_& processing, const std::string& name, const Image
                    const Registry::TernaryRun& run) {
     Define(
         processing, name,
-        [set, run](const ImagePtr& a, const ImagePtr& b, const ImagePtr& c, const py::kwargs& kwargs) -> ImagePtr {
+        [name, set, run](const ImagePtr& a, const ImagePtr& b, const ImagePtr& c,
+                         const py::kwargs& kwargs) -> ImagePtr {
+            require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
             return run(a, b, c, parameters_from_kwargs(set, kwargs), context.get());
         },

@@ -13,9 +13,11 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,21 @@ std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& execu
     if (!executor) return {};
     for (const auto& error : executor->validate(params, context))
         if (!error.name.empty()) return error.name;
+    // Values that no overload takes are refused as a whole, by no name: the
+    // parameter is the first one refused by an overload the step's names
+    // choose (a radius of text where the one-value form takes a number), so
+    // that the failure names it as it names a refused number.
+    const ImageProcParameterSet& set = executor->record().parameters();
+    using E = ImageProcParameterValidationError;
+    const std::set<std::string> keys = params.keys();
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
+        const ImageProcParameterSet& overload = set.get_overload(i);
+        if (overload.names().empty()) continue;
+        const auto required = overload.required_names();
+        if (!std::includes(keys.begin(), keys.end(), required.begin(), required.end())) continue;
+        for (const auto& error : overload.validate(params, context))
+            if (error.code != E::Undefined && !error.name.empty()) return error.name;
+    }
     return {};
 }
 

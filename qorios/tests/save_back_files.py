@@ -1,12 +1,13 @@
 """The files of the save-back tests, written and read back by independent
 libraries: TIFF through tifffile (OpenCV where its codecs lack the file's
 compression), PNG through OpenCV (both keep 16-bit colour samples, which
-Pillow does not), FITS through astropy.
+Pillow does not), BMP through Pillow, FITS through astropy.
 
   save_back_files.py make KIND PATH
       writes PATH (the format by its extension) and PATH.npy, the numpy
       mirror (left to right) of its pixels, rows first and colour last.
-      KIND: grey8, grey16, rgb8, rgb16 (TIFF or PNG, grey16 also FITS);
+      KIND: grey8, grey16, rgb8, rgb16 (TIFF or PNG, grey16 also FITS;
+      grey8 and rgb8 also BMP, an 8-bit grey palette and 24-bit colour);
       signed16, grey32, signed32 (signed 16-bit, unsigned and signed 32-bit
       TIFF, beyond the 16 bits below them); float (a 32-bit float TIFF or
       FITS); double (a 64-bit float TIFF); rgba (an 8-bit RGBA TIFF); pages
@@ -52,6 +53,10 @@ def write(path, data):
         import tifffile
 
         tifffile.imwrite(path, data, photometric="rgb" if data.ndim == 3 else "minisblack")
+    elif path.endswith(".bmp"):
+        from PIL import Image
+
+        Image.fromarray(data).save(path)
     elif path.endswith(".png"):
         import cv2
 
@@ -70,6 +75,14 @@ def read(path):
         from astropy.io import fits
 
         return fits.getdata(path)
+    if path.endswith(".bmp"):
+        from PIL import Image
+
+        with Image.open(path) as image:
+            # A palette of greys is a grey image; any other palette its colours.
+            if image.mode == "P":
+                image = image.convert("RGB")
+            return np.asarray(image)
     if path.endswith(".tif"):
         import tifffile
 

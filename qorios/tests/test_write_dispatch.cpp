@@ -4,11 +4,13 @@
 // of the other formats are handed.
 #include "QoriosTestSupport.h"
 
+#include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/ReadParam.h"
 #include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
+#include "qorbmp/Bmp.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorfts/Fits.h"
 #include "qorimg/ZylImage.h"
@@ -1047,6 +1049,58 @@ TEST_F(WriteFront, ASaveBackWritesTheValuesTheFileHeld) {
             EXPECT_EQ(r.exit_code, 0) << r.out;
         }
     }
+}
+
+// A save without the dialog over the image's own BMP keeps the file's bit
+// count whatever the stored one says (or, with the stored options off, the
+// image's source type): an 8-bit grey palette and a 24-bit colour file,
+// mirrored and saved back, hold the mirror of their samples at their own
+// count, read back by Pillow; a new file takes the stored count.
+TEST_F(WriteFront, ABmpSaveBackWithoutTheDialogKeepsTheFilesBitCount) {
+    struct Row {
+        const char* kind;
+        int bits;       // the file's
+        int stored;     // SaveBmpBits
+        int regFormat;  // SaveRegFileFormat
+    };
+    const Row rows[] = {{"rgb8", 24, 8, 1}, {"grey8", 8, 24, 1}, {"rgb8", 24, 8, 0}, {"grey8", 8, 24, 0}};
+    const auto previous = lumivex::ImageReaders::Get(ImageFileType::kBmp);
+    const auto previousDib = lumivex::ImageReaders::Get(ImageFileType::kDib);
+    lumivex::bmp::RegisterBmpLibrary();
+    // The header's biBitCount: two bytes at 28, little-endian.
+    const auto bitCount = [](const std::string& path) {
+        const std::string b = Slurp(path);
+        return b.size() < 30 ? -1
+                             : int(static_cast<unsigned char>(b[28])) | int(static_cast<unsigned char>(b[29])) << 8;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " stored " + std::to_string(row.stored) + " SaveRegFileFormat " +
+                     std::to_string(row.regFormat));
+        ClearWriteSettings();
+        SetInt("SaveBmpBits", row.stored);
+        SetFlag("SaveRegFileFormat", row.regFormat);
+        const std::string path = Path(std::string(row.kind) + ".bmp");
+        MakeSaveBackFile(row.kind, path);
+        ASSERT_EQ(bitCount(path), row.bits);
+        // Opened as the program opens it, display window and all.
+        auto image = std::make_unique<CZylImage>();
+        CReadParam param;
+        param.SetFileTypeDefaulted(path);
+        int autoLevel = 0;
+        ASSERT_EQ(CZylImageIO::ReadFile(manager_, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+        Mirror(*image);
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), 1);
+        EXPECT_EQ(bitCount(path), row.bits);
+        const auto r = RunPython({Script("save_back_files.py"), "equal", path, path + ".npy"});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        if (row.regFormat) {
+            const std::string exported = Path(std::string("new-") + row.kind + ".bmp");
+            ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), exported, 0), 1);
+            EXPECT_EQ(bitCount(exported), row.stored);
+        }
+    }
+    lumivex::ImageReaders::Register(ImageFileType::kBmp, previous);
+    lumivex::ImageReaders::Register(ImageFileType::kDib, previousDib);
 }
 
 // Values the depth cannot hold, and a file of real samples, keep the

@@ -548,11 +548,17 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, CWriteP
 int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int showDialog) {
     if (!IsUsable(image, path)) return 0;
     int bits = ReadIntIn("SaveBmpBits", 24, [](int v) { return v == 8 || v == 24; });
+    // Over the image's own file the file's depth is kept, as the dialog
+    // offers it: a stored 8 would turn a colour file into a palette one.
+    const int own = OwnFileDepth(image, path);
+    const bool ownDepth = own == 8 || own == 24;
     if (showDialog) {
-        if (const int own = OwnFileDepth(image, path); own == 8 || own == 24) bits = own;
+        if (ownDepth) bits = own;
         const auto ui = lumivex::GetFileWriteUi();
         if (!ui.askSaveBmp || !ui.askSaveBmp(bits)) return 0;
         StoreInt("SaveBmpBits", bits);
+    } else if (ownDepth) {
+        bits = own;
     } else if (!ReadFlag("SaveRegFileFormat", 1)) {
         bits = BmpBitsOfSource(image->GetSourceType());
     }

@@ -78,6 +78,7 @@ Result run_rgb_composite(CZylImage* dst, CZylImage* r, CZylImage* g, CZylImage* 
         read_placement(params, "r_", true), read_placement(params, "g_", true), read_placement(params, "b_", true)};
     const auto interpolation = read_enum<CInterp::Method>(params, "interpolation");
     if (!interpolation) return Result::InvalidParameters;
+    require_sampling(*interpolation, "interpolation", {channels[0], channels[1], channels[2]});
     const CentreSlot slots[] = {{"r_center", r}, {"g_center", g}, {"b_center", b}};
     const auto centres = CentrePlan::read(params, slots);
     if (!centres.ok()) return centres.result();
@@ -99,6 +100,7 @@ Result execute_lrgb_composite(CZylImage* dst, CZylImage* l, CZylImage* rgb, cons
     const auto interpolation = read_enum<CInterp::Method>(params, "interpolation");
     const int level_cut = params.get("level_cut").get_bool() ? 1 : 0;
     if (!interpolation) return Result::InvalidParameters;
+    require_sampler(*interpolation, "interpolation");
     const CentreSlot slots[] = {{"l_center", l}, {"rgb_center", rgb}};
     const auto centres = CentrePlan::read(params, slots);
     if (!centres.ok()) return centres.result();
@@ -119,6 +121,7 @@ Result execute_lab_composit(CZylImage* dst, CZylImage* l, CZylImage* ab, const I
     const auto a = read_lab_args(params, "ab_");
     const auto interpolation = read_enum<CInterp::Method>(params, "interpolation");
     if (!interpolation) return Result::InvalidParameters;
+    require_sampler(*interpolation, "interpolation");
     const CentreSlot slots[] = {{"l_center", l}, {"ab_center", ab}};
     const auto centres = CentrePlan::read(params, slots);
     if (!centres.ok()) return centres.result();

@@ -28,6 +28,7 @@ Result execute_cmy_composite(CZylImage* dst, CZylImage* c, CZylImage* m, CZylIma
     if (!centres.ok()) return centres.result();
     const auto interpolation = read_enum<CInterp::Method>(params, "interpolation");
     if (!interpolation) return Result::InvalidParameters;
+    require_sampling(*interpolation, "interpolation", {pc, pm, py});
     if (!three_planes(*dst)) return Result::Failed;
     centres.store();
     lumivex::LentImage<CImgCmyComposit> lent(dst);
@@ -52,6 +53,9 @@ Result execute_stack(CZylImage* dst, CZylImage* first, CZylImage* second, const 
     const auto method = read_enum<CImgComposit::Method>(params, "method");
     const auto interpolation = read_enum<CInterp::Method>(params, "interpolation_method");
     if (!method || !interpolation) return Result::InvalidParameters;
+    ChannelPlacement placed{shift_x, shift_y, rotate, 1.0};
+    if (params.contains("scale")) placed.scale = params.get("scale").get_float64();
+    require_sampling(*interpolation, "interpolation_method", {placed});
     const int use_level = params.get("use_level").get_bool() ? 1 : 0;
     const int round_zero = params.get("round_zero").get_bool() ? 1 : 0;
     double weight = 0.5;

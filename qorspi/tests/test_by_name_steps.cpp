@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -69,66 +70,162 @@ TEST(ByNameSteps, APartialRepairReplaysFromItsStep) {
     EXPECT_EQ(ChangedPixels(*replay, result), 0u);
 }
 
+// The run of `op` by name on the sources (one to three images).
+R RunByName(const std::string& op, CZylImage* dst, const std::vector<CZylImage*>& sources, const Params& params) {
+    switch (sources.size()) {
+        case 1: return Registry().execute_unary(op, dst, sources[0], params, nullptr);
+        case 2: return Registry().execute_binary(op, dst, sources[0], sources[1], params, nullptr);
+        default: return Registry().execute_ternary(op, dst, sources[0], sources[1], sources[2], params, nullptr);
+    }
+}
+
 // An iteration count beyond the most the restoration dialog takes (a run of
-// days that nothing stops) and a resolution change or rotation by NONE (which
-// samples nothing: every pixel 0) are refused by name before anything is made, as a
-// script's ValueError; the same values in a replayed step fail that step.
+// days that nothing stops), a resolution change or rotation by NONE, and a
+// composite by NONE whose placement lies between pixels, turns or scales
+// (all of which sample nothing: every pixel 0), as is a lightness composite
+// by NONE, are refused by name before anything is made, as a script's
+// ValueError; the same values in a replayed step fail that step. An RGB,
+// CMY or stacking composite by NONE that shifts by whole pixels runs, as
+// NEAREST runs it.
 TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
     struct Case {
         const char* what;
         const char* op;
+        std::vector<const char*> sources;  // fixtures
         Params good;
         const char* key;
         lumivex::ImageParameterValue bad;
-        bool lengthError;  // else an invalid argument
+        bool lengthError;             // else an invalid argument
+        const char* named = nullptr;  // the parameter refused, when not `key`
     };
+    const auto none = Enum("InterpolationMethod", "NONE");
+    const Params rgb = Params().set("interpolation", none).set("g_shift_x", 2.0).set("b_shift_y", -1.0);
+    Params cmy = Params().set("interpolation", none);
+    for (const char* p : {"c_", "m_", "y_"})
+        for (const char* v : {"shift_x", "shift_y", "rotate"}) cmy.set(std::string(p) + v, 0.0);
+    for (const char* p : {"c_", "m_", "y_"}) cmy.set(std::string(p) + "scale", 1.0);
+    cmy.set("m_shift_x", 1.0);
+    const auto bilinear = Enum("InterpolationMethod", "BILINEAR");
+    const Params lab = Params().set("interpolation", bilinear).set("l_shift_y", 1.0).set("ab_shift_x", -2.0);
+    const Params lrgb = Params().set("interpolation", bilinear).set("rgb_shift_x", 3.0);
+    const Params stack = Params()
+                             .set("shift_x", 1.0)
+                             .set("shift_y", 2.0)
+                             .set("rotate", 0.0)
+                             .set("method", Enum("StackingMethod", "MEAN"))
+                             .set("interpolation_method", none);
+    const std::vector<const char*> three = {"gray.fits", "dark.fits", "flat.fits"};
     const Case cases[] = {
-        {"Richardson-Lucy, one more than the dialog's 9999", "deconvolution_lucy",
-         Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 2), "iteration",
-         lumivex::ImageParameterValue(std::int32_t(10000)), true},
-        {"maximum entropy, one more than the dialog's 9999", "deconvolution_mem",
-         Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2), "iteration",
-         lumivex::ImageParameterValue(std::int32_t(10000)), true},
-        {"resolution by NONE", "change_resolution",
-         Params().set("width", 30).set("height", 20).set("method", Enum("InterpolationMethod", "BICUBIC")), "method",
-         Enum("InterpolationMethod", "NONE"), false},
-        {"resolution by percent and NONE", "change_resolution",
+        {"Richardson-Lucy, one more than the dialog's 9999",
+         "deconvolution_lucy",
+         {"gray.fits"},
+         Params().set("radius", 1.5).set("adu", 1.0).set("noise", 3.0).set("iteration", 2),
+         "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)),
+         true},
+        {"maximum entropy, one more than the dialog's 9999",
+         "deconvolution_mem",
+         {"gray.fits"},
+         Params().set("radius", 1.5).set("noise", 5.0).set("iteration", 2),
+         "iteration",
+         lumivex::ImageParameterValue(std::int32_t(10000)),
+         true},
+        {"resolution by NONE",
+         "change_resolution",
+         {"gray.fits"},
+         Params().set("width", 30).set("height", 20).set("method", Enum("InterpolationMethod", "BICUBIC")),
+         "method",
+         none,
+         false},
+        {"resolution by percent and NONE",
+         "change_resolution",
+         {"gray.fits"},
          Params()
              .set("width", 50.0)
              .set("height", 50.0)
              .set("unit", Enum("ResolutionUnit", "PERCENT"))
              .set("method", Enum("InterpolationMethod", "BILINEAR")),
-         "method", Enum("InterpolationMethod", "NONE"), false},
-        {"rotation by NONE", "rotate",
+         "method",
+         none,
+         false},
+        {"rotation by NONE",
+         "rotate",
+         {"gray.fits"},
          Params().set("degrees", 10.0).set("interpolation_method", Enum("InterpolationMethod", "BILINEAR")),
-         "interpolation_method", Enum("InterpolationMethod", "NONE"), false},
+         "interpolation_method",
+         none,
+         false},
+        {"RGB by NONE, a shift between pixels", "rgb_composite", three, rgb, "g_shift_x", 2.5, false, "interpolation"},
+        {"RGB by NONE, a turn", "rgb_composite", three, rgb, "r_rotate", 5.0, false, "interpolation"},
+        {"RGB by NONE, a scale", "rgb_composite", three, rgb, "b_scale", 1.5, false, "interpolation"},
+        {"CMY by NONE, a shift between pixels", "cmy_composite", three, cmy, "y_shift_y", 0.25, false, "interpolation"},
+        {"CMY by NONE, a turn", "cmy_composite", three, cmy, "c_rotate", -3.0, false, "interpolation"},
+        // The lightness composites sample each pixel, whole-pixel shifts too.
+        {"Lab by NONE", "lab_composit", {"gray.fits", "color.fits"}, lab, "interpolation", none, false},
+        {"LRGB by NONE", "lrgb_composite", {"gray.fits", "color.fits"}, lrgb, "interpolation", none, false},
+        {"stack by NONE, a shift between pixels",
+         "stack",
+         {"gray.fits", "dark.fits"},
+         stack,
+         "shift_y",
+         1.5,
+         false,
+         "interpolation_method"},
+        {"stack by NONE, a turn",
+         "stack",
+         {"gray.fits", "dark.fits"},
+         stack,
+         "rotate",
+         2.0,
+         false,
+         "interpolation_method"},
     };
-    CZylImage src;
-    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("gray.fits"), {}, nullptr), R::Success);
-    const auto before = Copy(src);
-    const auto head = src.HistoryNode();
+    std::map<std::string, std::unique_ptr<CZylImage>> opened;
+    for (const char* name : {"gray.fits", "dark.fits", "flat.fits", "color.fits"}) {
+        auto& image = opened[name] = std::make_unique<CZylImage>();
+        ASSERT_EQ(Registry().execute_open_image("open_fits", image.get(), Fixture(name), {}, nullptr), R::Success);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // By name: the error names the argument; neither image changes.
+        const std::string named = c.named ? c.named : c.key;
+        std::vector<CZylImage*> sources;
+        std::vector<std::unique_ptr<CZylImage>> before;
+        std::vector<std::shared_ptr<lumivex::ImageHistoryNode>> heads;
+        for (const char* name : c.sources) {
+            sources.push_back(opened.at(name).get());
+            before.push_back(Copy(*sources.back()));
+            heads.push_back(sources.back()->HistoryNode());
+        }
+        // By name: the error names the argument; no image changes.
         CZylImage refused;
         try {
-            (void)Registry().execute_unary(c.op, &refused, &src, Params(c.good).set(c.key, c.bad), nullptr);
+            (void)RunByName(c.op, &refused, sources, Params(c.good).set(c.key, c.bad));
             ADD_FAILURE() << "nothing thrown";
         } catch (const std::length_error& e) {
             EXPECT_TRUE(c.lengthError) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
         } catch (const std::invalid_argument& e) {
             EXPECT_FALSE(c.lengthError) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
         }
-        EXPECT_EQ(Difference(src, *before), "");
-        EXPECT_EQ(src.HistoryNode(), head);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            EXPECT_EQ(Difference(*sources[i], *before[i]), "");
+            EXPECT_EQ(sources[i]->HistoryNode(), heads[i]);
+        }
         EXPECT_FALSE(refused.HistoryNode() && refused.HistoryNode()->name() == c.op);
 
         // A step of the operation, its value then changed as a history
         // file's could be: the replay fails at that step and throws nothing.
         CZylImage made;
-        ASSERT_EQ(Registry().execute_unary(c.op, &made, &src, c.good, nullptr), R::Success);
+        ASSERT_EQ(RunByName(c.op, &made, sources, c.good), R::Success);
+        if (c.named) {
+            // By NONE a whole-pixel shift copies what NEAREST samples.
+            CZylImage nearest;
+            ASSERT_EQ(
+                RunByName(c.op, &nearest, sources, Params(c.good).set(named, Enum("InterpolationMethod", "NEAREST"))),
+                R::Success);
+            EXPECT_EQ(Difference(made, nearest), "");
+        }
         const auto step = made.HistoryNode();
         ASSERT_TRUE(step);
         ASSERT_EQ(step->name(), c.op);
@@ -144,7 +241,7 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
         EXPECT_EQ(ctx.failed_step(), step);
         // The failure box names the refused value's parameter.
         EXPECT_TRUE(ctx.failure().refused_parameter);
-        EXPECT_EQ(ctx.failure().parameter, c.key);
+        EXPECT_EQ(ctx.failure().parameter, named);
     }
 }
 
@@ -152,7 +249,8 @@ TEST(ByNameSteps, ACountOrMethodNoDialogTakesIsRefusedAndFailsItsReplay) {
 // is refused as the step's parameter: the run throws RefusedParameter (a
 // std::length_error, so a ValueError in scripts) naming it, whether one
 // value or one of a per-plane list, and the replay of the step records the
-// step and the parameter as what stopped it.
+// step and the parameter as what stopped it, as it does for a radius written
+// as text.
 TEST(ByNameSteps, ARefusedRadiusNamesItsStepAndParameter) {
     CZylImage src;
     ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("sky.fits"), {}, nullptr), R::Success);
@@ -177,22 +275,29 @@ TEST(ByNameSteps, ARefusedRadiusNamesItsStepAndParameter) {
         }
     }
 
-    CZylImage blurred;
-    ASSERT_EQ(Registry().execute_unary("gaussian_filter", &blurred, &src, Params().set("radius", 2.5), nullptr),
-              R::Success);
-    const auto head = blurred.HistoryNode();
-    ASSERT_TRUE(head);
-    head->params().set("radius", 9999.5);
-    const auto flow = lumivex::ImageProcFlow::from_image_history_node(head);
-    ASSERT_TRUE(flow);
-    lumivex::ImageProcExecuteContext context;
-    (void)context.setup(*flow);
-    EXPECT_FALSE(lumivex::generate(*flow, &context));
-    const lumivex::ImageProcFailedStep& failure = context.failure();
-    ASSERT_TRUE(failure.node);
-    EXPECT_EQ(failure.node->name(), "gaussian_filter");
-    EXPECT_TRUE(failure.refused_parameter);
-    EXPECT_EQ(failure.parameter, "radius");
+    // In a replay the radius is named whether the run refuses its number
+    // or no form of the operation takes its value (a text, which neither the
+    // one-value nor the per-plane form takes).
+    for (const lumivex::ImageParameterValue& bad :
+         {lumivex::ImageParameterValue(9999.5), lumivex::ImageParameterValue(u"abc")}) {
+        SCOPED_TRACE(bad.is_string() ? "a text" : "a number");
+        CZylImage blurred;
+        ASSERT_EQ(Registry().execute_unary("gaussian_filter", &blurred, &src, Params().set("radius", 2.5), nullptr),
+                  R::Success);
+        const auto head = blurred.HistoryNode();
+        ASSERT_TRUE(head);
+        head->params().set("radius", bad);
+        const auto flow = lumivex::ImageProcFlow::from_image_history_node(head);
+        ASSERT_TRUE(flow);
+        lumivex::ImageProcExecuteContext context;
+        (void)context.setup(*flow);
+        EXPECT_FALSE(lumivex::generate(*flow, &context));
+        const lumivex::ImageProcFailedStep& failure = context.failure();
+        ASSERT_TRUE(failure.node);
+        EXPECT_EQ(failure.node->name(), "gaussian_filter");
+        EXPECT_TRUE(failure.refused_parameter);
+        EXPECT_EQ(failure.parameter, "radius");
+    }
 }
 
 // A Bayer pattern for the honeycomb development is refused before the image

@@ -3,9 +3,10 @@
 // for processing calls, a context that restricts the run to a selection.
 //
 // Neither conversion fills in defaults or checks required parameters (the
-// registry does both when it runs). A value that does not convert raises the
-// binding's cast error (RuntimeError); keywords that name no parameter of
-// the chosen overload are dropped. Runs with the interpreter lock held.
+// registry does both when it runs; require_arguments names missing ones
+// before the run). A value that does not convert raises the binding's cast
+// error (RuntimeError); keywords that name no parameter of the chosen
+// overload are dropped. Runs with the interpreter lock held.
 #pragma once
 
 #include "lumivex_python/Export.h"
@@ -17,6 +18,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 
 namespace lumivex {
 
@@ -24,6 +26,13 @@ namespace lumivex {
 // keyword names choose) and converts; empty when no overload fits.
 LUMIVEX_PYTHON_EXPORT ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set,
                                                              const pybind11::kwargs& kwargs);
+
+// Raises TypeError, naming them, when the keywords leave out parameters the
+// operation requires (of every overload: those the nearest one lacks): the
+// registry would refuse the run, and a script must not read that as None.
+// `function`: the name the message gives the call.
+LUMIVEX_PYTHON_EXPORT void require_arguments(const std::string& function, const ImageProcParameterSet& set,
+                                             const pybind11::kwargs& kwargs);
 
 // A new context for one call from "selection", "selection_rect",
 // "selection_reversed" and "selection_blur"; null without both of the first

@@ -4,11 +4,14 @@
 #include "DocTestSupport.h"
 
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/ImageHistoryNode.h"
+#include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 #include "qorimg/ImageProcFlowEditor.h"
 #include "qorimg/RefusedParameter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -483,11 +486,13 @@ protected:
 };
 
 // A step that refuses its parameter's value (by RefusedParameter or
-// RefusedChoice, or by its result): the failure box says the
+// RefusedChoice, or by its result, or a text where its definition takes a
+// number, as a history edited by hand can hold it): the failure box says the
 // step's parameter was refused and names both, where a failure on anything
 // else keeps the text that asks after the source image.
 TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
     const std::string named = "「refusing_step」のパラメータ「radius」の値 9999.5 は受け付けられません";
+    const std::string text = "「refusing_step」のパラメータ「radius」の値 'abc' は受け付けられません";
     const std::string unnamed = "「refusing_step」のパラメータは受け付けられません";
     const std::string failed = "「refusing_step」を実行できませんでした";
     struct Case {
@@ -495,6 +500,7 @@ TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
         std::function<R()> refuse;
         const std::string* cause;
         bool refused;  // the box says a parameter was refused
+        lumivex::ImageParameterValue value = lumivex::ImageParameterValue(9999.5);  // the step's radius
     };
     const Case cases[] = {
         {"RefusedParameter",
@@ -514,6 +520,7 @@ TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
          &failed, false},
         {"Failed", [] { return R::Failed; }, &failed, false},
         {"a memory error", []() -> R { throw std::bad_alloc(); }, &failed, false},
+        {"a text for the number", {}, &text, true, lumivex::ImageParameterValue(u"abc")},
     };
     struct Path {
         const char* name;
@@ -537,6 +544,10 @@ TEST_F(ThrowingStep, TheFailureBoxNamesTheRefusedParameter) {
             SCOPED_TRACE(std::string(path.name) + ", " + c.what);
             auto doc = FourSteps("refusing_step", lumivex::ImageParameters().set("radius", 9999.5));
             ASSERT_TRUE(doc);
+            const auto flow = doc->GetFlow();
+            for (std::uint64_t i = 0; i < flow->size(); ++i)
+                if (const auto node = flow->get_node_at(i); node && node->name() == "refusing_step")
+                    node->params().set("radius", c.value);
             prompter.boxes.clear();
             refuse = c.refuse;
             bool reached = true;

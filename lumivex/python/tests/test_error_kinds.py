@@ -222,6 +222,58 @@ CALLS += [
     ("rotate interpolation_method NONE", lambda: P.rotate(img, degrees=10.0, interpolation_method=NONE), ValueError,
      "interpolation_method"),
 ]
+# An RGB, CMY or stacking composite by NONE copies whole-pixel shifts; a
+# source placed between pixels, turned or scaled would be sampled by
+# nothing.
+STACK = dict(shift_x=0.0, shift_y=0.0, rotate=0.0, method=lumivex.StackingMethod.MEAN, interpolation_method=NONE)
+CMY = {p + k: (1.0 if k == "scale" else 0.0) for p in ("c_", "m_", "y_") for k in ("shift_x", "shift_y", "rotate",
+                                                                                  "scale")}
+COMPOSITES = [
+    ("rgb_composite", (img, img, img), dict(interpolation=NONE), "interpolation",
+     (dict(g_shift_x=0.5), dict(b_rotate=3.0), dict(r_scale=1.5))),
+    ("cmy_composite", (img, img, img), dict(CMY, interpolation=NONE), "interpolation",
+     (dict(m_shift_y=-0.25), dict(y_rotate=1.0))),
+    # The lightness composites sample every pixel, unmoved ones too.
+    ("lrgb_composite", (img, colour), dict(interpolation=NONE), "interpolation",
+     ({}, dict(rgb_shift_x=0.5), dict(l_rotate=2.0), dict(scale=0.75))),
+    ("lab_composit", (img, colour), dict(interpolation=NONE), "interpolation",
+     ({}, dict(ab_shift_y=1.5), dict(ab_rotate=-2.0))),
+    ("stack", (img, img), STACK, "interpolation_method", (dict(shift_x=0.5), dict(rotate=10.0))),
+]
+for name, sources, others, key, placements in COMPOSITES:
+    for placement in placements:
+        CALLS.append(("%s %s=NONE %r" % (name, key, placement),
+                      (lambda f, a, kw: lambda: f(*a, **kw))(getattr(P, name), sources, dict(others, **placement)),
+                      ValueError, key))
+# A required keyword left out names it, as Python's own functions do, where
+# the run would have answered None.
+CALLS += [
+    ("honeycomb_to_rgb without cfa_gain",
+     lambda: P.honeycomb_to_rgb(img, cfa=lumivex.CFAPattern.RGGB, direction=lumivex.HoneycombDirection.BOTH),
+     TypeError, "'cfa_gain'"),
+    ("honeycomb_to_rgb without any", lambda: P.honeycomb_to_rgb(img), TypeError, "'cfa', 'cfa_gain', and 'direction'"),
+    ("set_level without gamma", lambda: P.set_level(img, min=1.0, max=2.0), TypeError, "'gamma'"),
+    ("stack without its shift", lambda: P.stack(img, img, **{k: v for k, v in STACK.items() if k != "shift_x"}),
+     TypeError, "'shift_x'"),
+    ("cmy_composite without a scale",
+     lambda: P.cmy_composite(img, img, img, **{k: v for k, v in CMY.items() if k != "y_scale"},
+                             interpolation=lumivex.InterpolationMethod.BILINEAR), TypeError, "'y_scale'"),
+]
+
+# The same composites by NONE with whole-pixel shifts run and copy: each
+# source's pixels land where the shift puts them.
+shifted = P.rgb_composite(img, img, img, interpolation=NONE, g_shift_x=2.0, b_shift_y=-1.0)
+if shifted is None:
+    failures.append("rgb_composite by NONE with whole-pixel shifts: None")
+else:
+    planes = shifted.ToArray()
+    source = img.ToArray()
+    if not (np.array_equal(planes[0], source) and np.array_equal(planes[1][:, 2:], source[:, :-2]) and
+            np.array_equal(planes[2][:-1], source[1:])):
+        failures.append("rgb_composite by NONE with whole-pixel shifts is not the shifted sources")
+moved = P.stack(img, img, **dict(STACK, shift_x=3.0, method=lumivex.StackingMethod.ADD))
+if moved is None or not np.array_equal(moved.ToArray()[:, 3:], img.ToArray()[:, 3:] + img.ToArray()[:, :-3]):
+    failures.append("stack by NONE with a whole-pixel shift is not the sum of the shifted source")
 
 for label, call, kind, *text in CALLS:
     try:

@@ -12,6 +12,13 @@ from PIL import Image
 
 from program_driver import DriveError, fail
 
+# The titles of the file dialogs the batch dialogs open: the image files'
+# (the file front's), a script's or a map's (the toolkit's own open dialog),
+# and the output folder's.
+OPEN_IMAGE = "画像ファイルを開く"
+OPEN_FILE = "開く"
+OUTPUT_FOLDER = "保存先フォルダ："
+
 # The settings that make the file front show its plain file dialog for
 # files chosen as references (the thumbnail browser is its other dialog).
 PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
@@ -71,28 +78,29 @@ def answer(p, window, key="Return", patience=5.0):
             raise DriveError("window %d (%r) did not close" % (window, p.name(window)))
 
 
-def choose(p, dialog, keys, path, what):
+def choose(p, dialog, keys, path, what, title):
     """Presses `keys` (one key, or a tuple pressed in turn) on the dialog,
-    types `path` into the file dialog they open and presses Enter."""
+    types `path` into the file dialog they open, known by its exact
+    `title`, and presses Enter."""
     before = set(p.all_windows())
     # A dialog just given the front back by a closed file dialog may not take
     # the keyboard yet on a loaded machine: the keys are pressed again when
     # no window has come after a while (a modal file dialog, once shown,
-    # takes any later press itself).
-    # Not the dialog itself, nor a window that carries its title or the
-    # main window's (parts of them made windows of their own).
-    own = (p.name(p.main_window()), p.name(dialog))
+    # takes any later press itself). The file dialog is known by its title
+    # alone: other windows come and go meanwhile (a bar that the program
+    # shows again, parts of the dialog made windows of their own), and one
+    # taken for it would be given the path and the Enter.
     chooser = None
     while chooser is None:
         p.keys(dialog, *(keys if isinstance(keys, tuple) else (keys,)))
         until = time.time() + 15
         while chooser is None and time.time() < until:
-            new = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own]
+            new = [w for w in p.all_windows() if w not in before and p.name(w) == title]
             chooser = new[-1] if new else None
             if chooser is None:
                 if not p.alive():
                     raise DriveError("the program ended while waiting for %s" % what)
-                p._check_time("no %s" % what)
+                p._check_time("no %s (%r)" % (what, title))
                 time.sleep(0.1)
     p.type(chooser, path)
     answer(p, chooser)
@@ -101,7 +109,7 @@ def choose(p, dialog, keys, path, what):
 def add_file(p, dialog, path):
     """Lists `path` in the batch dialog's target list through
     "ファイルから追加(&M)...": the path typed into the file dialog, Enter."""
-    choose(p, dialog, "alt+m", path, "the add-file dialog")
+    choose(p, dialog, "alt+m", path, "the add-file dialog", OPEN_IMAGE)
 
 
 def focus_list(p, dialog):
@@ -123,7 +131,9 @@ def run(p, dialog, done, what, seconds=60, keep_open=()):
     left alone. Returns [(title, screenshot)] of the windows answered."""
     answered = []
     before = set(p.all_windows())
-    own = (p.name(p.main_window()), p.name(dialog))  # as in choose
+    # Not the dialog itself, nor a window that carries its title or the
+    # main window's (parts of them made windows of their own).
+    own = (p.name(p.main_window()), p.name(dialog))
     p.keys(dialog, "Return")
     deadline = time.time() + seconds
     while not (done() and dialog not in p.all_windows()):

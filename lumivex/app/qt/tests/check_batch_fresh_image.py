@@ -24,7 +24,7 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
+from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
 from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 SCRIPT = '''import numpy
@@ -63,7 +63,7 @@ def session(lumivex, work, files, settings, script, sources, drive):
         p = Program(lumivex, work, [os.path.join(files, "open.fits")], settings=settings, timeout=150)
         dialog, sender, _ = open_by_command(p, "menu:ID_BTC_INTERPRETER", "インタプリタ：バッチ",
                                             "the interpreter batch dialog")
-        choose(p, dialog, "alt+s", script, "the script file dialog")
+        choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
         for path in sources:
             add_file(p, dialog, path)
         focus_list(p, dialog)

@@ -19,7 +19,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, run
+from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, run
 from program_driver import DriveError, Program, fail
 
 SCRIPT = '''import lumivex
@@ -70,7 +70,7 @@ def main():
         if p.name(dialog) != "インタプリタ：バッチ":
             fail("the batch menu command showed %r" % p.name(dialog), p)
 
-        choose(p, dialog, "alt+s", script, "the script file dialog")
+        choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
         add_file(p, dialog, listed)
         focus_list(p, dialog)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog")

@@ -19,7 +19,8 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, choose, ended, focus_list, keep, median5, open_by_command, run
+from batch_files import (OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, choose, ended, focus_list, keep, median5,
+                         open_by_command, run)
 from program_driver import BOX_CAPTION, DriveError, Program, fail, saved_statements
 
 W, H = 40, 30
@@ -64,7 +65,7 @@ def main():
         p = Program(lumivex, work, [paths["open"]], settings=settings, timeout=150)
         dialog, sender, replies = open_by_command(p, "menu:ID_BTC_PIXELMAPPING", "ピクセルマッピング：バッチ",
                                                   "the batch pixel mapping dialog")
-        choose(p, dialog, "alt+r", paths["map"], "the map's file dialog")
+        choose(p, dialog, "alt+r", paths["map"], "the map's file dialog", OPEN_FILE)
         add_file(p, dialog, paths["listed"])
         add_file(p, dialog, paths["short"])
         focus_list(p, dialog)

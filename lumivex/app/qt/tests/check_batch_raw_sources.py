@@ -23,7 +23,8 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
+from batch_files import (OUTPUT_FOLDER, PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep,
+                         open_by_command)
 from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, reported_boxes
 
 SECTION = "Dialog\\BatchBayerToRgb"
@@ -77,7 +78,7 @@ def main():
         # gives the keyboard to the next of the two, and Space presses the
         # button once it has it (on the group's checked radio it changes
         # nothing); the press is repeated when no folder dialog comes.
-        choose(p, dialog, ("alt+i", "space"), out, "the output folder dialog")
+        choose(p, dialog, ("alt+i", "space"), out, "the output folder dialog", OUTPUT_FOLDER)
         add_file(p, dialog, sources[1])
         focus_list(p, dialog)
         keep(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch Bayer development dialog"),

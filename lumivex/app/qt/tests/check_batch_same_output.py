@@ -16,7 +16,7 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
+from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
 from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 
@@ -44,7 +44,7 @@ def main():
         p = Program(lumivex, work, [paths["open"]], settings=settings, timeout=150)
         dialog, sender, replies = open_by_command(p, "menu:ID_BTC_PIXELMAPPING", "ピクセルマッピング：バッチ",
                                                   "the batch pixel mapping dialog")
-        choose(p, dialog, "alt+r", paths["map"], "the map's file dialog")
+        choose(p, dialog, "alt+r", paths["map"], "the map's file dialog", OPEN_FILE)
         add_file(p, dialog, paths["x"])
         add_file(p, dialog, paths["y"])
         focus_list(p, dialog)
