@@ -683,8 +683,8 @@ namespace {
 
 // The FITS kinds of the save-back files a document holds in float: every
 // stored form of BITPIX 8, 16 and 32.
-const char* const kFitsForms[] = {"fits8",         "fits8signed",  "fits8scaled",    "fits8offset", "fits16",
-                                  "fits16unsigned", "fits16low",    "fits16scaled",   "fits16offset", "fits32",
+const char* const kFitsForms[] = {"fits8",          "fits8signed",  "fits8scaled",  "fits8offset",  "fits16",
+                                  "fits16unsigned", "fits16low",    "fits16scaled", "fits16offset", "fits32",
                                   "fits32unsigned", "fits32scaled", "fits32offset"};
 
 // Whether `path` holds the mirror of `original`'s values under its BITPIX,
@@ -692,10 +692,11 @@ const char* const kFitsForms[] = {"fits8",         "fits8signed",  "fits8scaled"
 // floats, fitsverify clean either way.
 bool HoldsTheMirrorOf(const fs::path& path, const fs::path& original, double factor) {
     const std::string script = LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py";
-    const auto r = factor == 1.0 ? lumivex::test::RunChild({LUMIVEX_PYTHON, script, "equal", path.string(),
-                                                            original.string() + ".npy"})
-                                 : lumivex::test::RunChild({LUMIVEX_PYTHON, script, "times", path.string(),
-                                                            original.string() + ".held.npy", "1.5", "-32"});
+    const auto r =
+        factor == 1.0
+            ? lumivex::test::RunChild({LUMIVEX_PYTHON, script, "equal", path.string(), original.string() + ".npy"})
+            : lumivex::test::RunChild(
+                  {LUMIVEX_PYTHON, script, "times", path.string(), original.string() + ".held.npy", "1.5", "-32"});
     EXPECT_EQ(r.exit_code, 0) << path << "\n" << r.out;
     return r.exit_code == 0;
 }

@@ -565,7 +565,7 @@ TEST_F(WorkFlowCase, OverwrittenTiffsKeepTheirDepthAndALossIsAskedOnceFirst) {
 TEST_F(WorkFlowCase, OverwrittenFitsFilesKeepTheirStoredForm) {
     (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
     Step("Rotate180");
-    const char* const kinds[] = {"fits8",          "fits8signed",  "fits8scaled",  "fits8offset", "fits16",
+    const char* const kinds[] = {"fits8",          "fits8signed",  "fits8scaled",  "fits8offset",  "fits16",
                                  "fits16unsigned", "fits16low",    "fits16scaled", "fits16offset", "fits32",
                                  "fits32unsigned", "fits32scaled", "fits32offset"};
     ScriptBatch sources{Manager(), ScriptBatch::Kind::WorkFlow};

@@ -1502,10 +1502,10 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
                 ASSERT_EQ(written, 1);
                 EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                 boxes.asked.clear();
-                const auto r = factor == 1.0 ? RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"})
-                                             : RunPython({Script("save_back_files.py"), "times", path,
-                                                          original + ".held.npy", "1.5",
-                                                          std::to_string(row.realBitpix)});
+                const auto r = factor == 1.0
+                                   ? RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"})
+                                   : RunPython({Script("save_back_files.py"), "times", path, original + ".held.npy",
+                                                "1.5", std::to_string(row.realBitpix)});
                 EXPECT_EQ(r.exit_code, 0) << r.out;
             }
         }
