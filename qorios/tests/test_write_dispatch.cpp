@@ -1499,9 +1499,10 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
                 } else {
                     written = CZylImageIO::WriteImageFile(image.get(), path, way.route == Route::kDialog ? 1 : 0);
                 }
-                ASSERT_EQ(written, 1);
+                EXPECT_EQ(written, 1);
                 EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                 boxes.asked.clear();
+                if (written != 1) continue;
                 const auto r = factor == 1.0
                                    ? RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"})
                                    : RunPython({Script("save_back_files.py"), "times", path, original + ".held.npy",

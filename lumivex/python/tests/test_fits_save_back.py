@@ -40,7 +40,11 @@ for kind in kinds:
         if lumivex.io.save(image, path) is not True:
             failures.append(what + ": not saved")
             continue
-        saved = fits.getdata(path)
+        try:
+            saved = fits.getdata(path)
+        except (ValueError, TypeError) as e:
+            failures.append("%s: astropy cannot read the saved file: %s" % (what, e))
+            continue
         if factor == 1.0:
             wanted = np.load(path + ".npy")[::-1]
             with open(path + ".cards") as f:
