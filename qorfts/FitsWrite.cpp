@@ -189,6 +189,16 @@ std::string QuotedName(const std::string& name) {
     return out;
 }
 
+// BZERO's value: a nonzero whole number as an integer, the form the
+// unsigned and signed-byte conventions are written in (astropy takes 8-bit
+// data for signed bytes only under an integer -128); else as many digits as
+// read back to the same double.
+std::string BzeroText(double bzero) {
+    if (bzero != 0.0 && bzero == std::trunc(bzero) && std::fabs(bzero) < 0x1p53)
+        return format_c("%lld", static_cast<long long>(bzero));
+    return RealValueText(bzero);
+}
+
 struct RgbGains {
     double r, g, b;
 };
@@ -280,7 +290,7 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
         // own card said; otherwise that card stays as it was.
         {"EXTEND", extend ? format_c("EXTEND  = %20.20s / There may be standard extensions", "T") : std::string()},
         // As many digits as read back to the same double.
-        {"BZERO", format_c("BZERO   = %20s / Real = VAL x BSCALE + BZERO", RealValueText(bzero).c_str())},
+        {"BZERO", format_c("BZERO   = %20s / Real = VAL x BSCALE + BZERO", BzeroText(bzero).c_str())},
         {"BSCALE", format_c("BSCALE  = %20s / Real = VAL x BSCALE + BZERO", RealValueText(bscale).c_str())},
     };
     for (const auto& [keyword, card] : mandatory) {

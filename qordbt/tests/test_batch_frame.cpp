@@ -726,3 +726,73 @@ TEST(BatchFrameOverwrite, AFitsSourceKeepsItsExtensionsOrTheirLossIsAskedFirst) 
     EXPECT_EQ(lumivex::test::ReadBytes(dir / "a.fits"), a);
     EXPECT_EQ(lumivex::test::ReadBytes(dir / "b.fits"), b);
 }
+
+namespace {
+
+// The FITS kinds of the save-back files a document holds in float: every
+// stored form of BITPIX 8, 16 and 32.
+const char* const kFitsForms[] = {"fits8",          "fits8signed",  "fits8scaled",  "fits8offset",  "fits16",
+                                  "fits16unsigned", "fits16low",    "fits16scaled", "fits16offset", "fits32",
+                                  "fits32unsigned", "fits32scaled", "fits32offset"};
+
+// Whether `path` holds the mirror of `original`'s values under its BITPIX,
+// BSCALE and BZERO (`factor` 1), or the mirror times `factor` as 32-bit
+// floats, fitsverify clean either way.
+bool HoldsTheMirrorOf(const fs::path& path, const fs::path& original, double factor) {
+    const std::string script = LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py";
+    const auto r =
+        factor == 1.0
+            ? lumivex::test::RunChild({LUMIVEX_PYTHON, script, "equal", path.string(), original.string() + ".npy"})
+            : lumivex::test::RunChild(
+                  {LUMIVEX_PYTHON, script, "times", path.string(), original.string() + ".held.npy", "1.5", "-32"});
+    EXPECT_EQ(r.exit_code, 0) << path << "\n" << r.out;
+    return r.exit_code == 0;
+}
+
+bool MirrorTimesOneAndAHalf(int n, CZylImage& image) {
+    Mirror(n, image);
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                image.SetPixelGrayRaw(x, y, image.GetPixelGrayRaw(x, y, p) * 1.5f, p);
+    return true;
+}
+
+}  // namespace
+
+// A batch overwriting FITS sources of every stored form (plain, unsigned and
+// signed by BZERO, scaled by BSCALE, with an offset) keeps each file's BITPIX,
+// BSCALE and BZERO with the mirrored values as they were; values times 1.5,
+// off every file's grid, are written as floats, exactly. Nothing but the
+// overwrite question is asked.
+TEST(BatchFrameOverwrite, FitsSourcesKeepTheirStoredForm) {
+    (void)lumivex::CRegistry::RemoveRegKey("IO");
+    const fs::path dir = lumivex::test::MakeTempDir("bffits");
+    fs::create_directories(dir / "made");
+    for (const char* kind : kFitsForms) MakeSaveBackFile(kind, dir / "made" / (std::string(kind) + ".fits"));
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE(factor == 1.0 ? "mirrored" : "times 1.5");
+        BatchFrame frame{Manager()};
+        frame.Targets().m_bShowErrors = 0;
+        frame.SetRawSetting([](const std::string&) { return 1; });
+        for (const char* kind : kFitsForms) {
+            const std::string name = std::string(kind) + ".fits";
+            fs::copy_file(dir / "made" / name, dir / name, fs::copy_options::overwrite_existing);
+            frame.Targets().AddFile((dir / name).string());
+        }
+        std::vector<std::string> asked;
+        frame.SetAsker([&](const std::string& text, unsigned) {
+            if (IdOf(text) == IDS_OVERWRITE_SOURCES) return IDYES;
+            asked.push_back(text);
+            return IDNO;
+        });
+        frame.m_nOutput = kOutputOverwrite;
+        ASSERT_TRUE(frame.CheckValue());
+        ASSERT_TRUE(frame.ImageProc(factor == 1.0 ? Mirror : MirrorTimesOneAndAHalf));
+        EXPECT_EQ(asked, std::vector<std::string>{});
+        for (const char* kind : kFitsForms) {
+            const std::string name = std::string(kind) + ".fits";
+            EXPECT_TRUE(HoldsTheMirrorOf(dir / name, dir / "made" / name, factor)) << kind;
+        }
+    }
+}

@@ -556,3 +556,38 @@ TEST_F(WorkFlowCase, OverwrittenTiffsKeepTheirDepthAndALossIsAskedOnceFirst) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_NE(lumivex::test::ReadBytes(dir / "d.tif"), before[3]);
 }
+
+// A workflow batch overwriting FITS sources of every stored form (plain,
+// unsigned and signed by BZERO, scaled by BSCALE, with an offset) keeps each
+// file's BITPIX, BSCALE and BZERO and its values turned half a round, as
+// astropy reads them in the original's dtype; fitsverify finds nothing, and
+// nothing but the overwrite question is asked.
+TEST_F(WorkFlowCase, OverwrittenFitsFilesKeepTheirStoredForm) {
+    (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
+    Step("Rotate180");
+    const char* const kinds[] = {"fits8",          "fits8signed",  "fits8scaled",  "fits8offset",  "fits16",
+                                 "fits16unsigned", "fits16low",    "fits16scaled", "fits16offset", "fits32",
+                                 "fits32unsigned", "fits32scaled", "fits32offset"};
+    ScriptBatch sources{Manager(), ScriptBatch::Kind::WorkFlow};
+    for (const char* kind : kinds) {
+        const fs::path path = dir / (std::string(kind) + ".fits");
+        MakeSaveBackFile(kind, path);
+        sources.Frame().Targets().AddFile(path.string());
+    }
+    std::vector<std::string> asked;
+    sources.Frame().SetAsker([&](const std::string& text, unsigned) {
+        if (text == LoadString(IDS_OVERWRITE_SOURCES)) return IDYES;
+        asked.push_back(text);
+        return IDNO;
+    });
+    sources.SetWorkFlow(&flow);
+    sources.Frame().m_nOutput = kOutputOverwrite;
+    EXPECT_TRUE(sources.OnOK());
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    for (const char* kind : kinds) {
+        const fs::path path = dir / (std::string(kind) + ".fits");
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/save_back_files.py",
+                                                "equal", path.string(), path.string() + ".npy", "turned"});
+        EXPECT_EQ(r.exit_code, 0) << kind << "\n" << r.out;
+    }
+}

@@ -13,12 +13,26 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       FITS); double (a 64-bit float TIFF); rgba (an 8-bit RGBA TIFF); pages
       (a 16-bit TIFF of three pages); greyalpha (an 8-bit grey and alpha
       PNG).
-  save_back_files.py equal PATH EXPECTED.npy
-      exit 0 when PATH holds exactly the expected samples in their type.
+      fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
+      fits16low, fits16scaled, fits16offset, fits32, fits32unsigned,
+      fits32scaled, fits32offset, fits32wide: a FITS file of each stored
+      form (FITS_FORMS) with PATH.cards (its BITPIX, BSCALE and BZERO) and
+      PATH.held.npy (the mirror of the values a document holds: each stored
+      value times BSCALE plus BZERO in double, as a float, or as a double for
+      fits32wide, whose values a float does not hold).
+  save_back_files.py equal PATH EXPECTED.npy [turned]
+      exit 0 when PATH holds exactly the expected samples (turned: with
+      their rows in the reverse order) in their type; for
+      a FITS kind with its .cards beside EXPECTED.npy also when PATH has the
+      same BITPIX, BSCALE and BZERO and fitsverify finds nothing.
+  save_back_files.py times PATH HELD.npy FACTOR BITPIX
+      exit 0 when PATH is a FITS file of BITPIX holding exactly the held
+      values times FACTOR, in the held values' type.
   save_back_files.py rendered PATH EXPECTED.npy BITS
       exit 0 when PATH holds the expected samples mapped from each plane's
       range onto 0 ... 2^BITS - 1 (within one step).
 """
+import os
 import sys
 
 import numpy as np
@@ -98,8 +112,79 @@ def read(path):
     return data[:, :, ::-1] if data.ndim == 3 else data
 
 
+# The FITS kinds: the stored type, the range of the stored values k, and
+# the BSCALE and BZERO of the file (None: the type's own convention, as
+# astropy writes unsigned 16 and 32-bit and signed 8-bit data).
+FITS_FORMS = {
+    "fits8": (np.uint8, 0, 255, None),
+    "fits8signed": (np.int8, -128, 127, None),
+    "fits8scaled": (np.uint8, 0, 255, (0.1, 0.0)),
+    "fits8offset": (np.uint8, 0, 255, (0.5, -60.25)),
+    "fits16": (np.int16, -32768, 32767, None),
+    "fits16unsigned": (np.uint16, 0, 65535, None),
+    # Unsigned, all below 32768: still the unsigned form.
+    "fits16low": (np.uint16, 100, 32000, None),
+    # -150.0 ... 150.0 in steps of 0.1.
+    "fits16scaled": (np.int16, -1500, 1500, (0.1, 0.0)),
+    "fits16offset": (np.int16, -32768, 32767, (0.5, 1000.25)),
+    "fits32": (np.int32, -9000000, 16000000, None),
+    "fits32unsigned": (np.uint32, 7, 7660007, None),
+    "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
+    "fits32offset": (np.int32, -4000000, 4000000, (0.5, 12345.75)),
+    "fits32wide": (np.int32, -2000000000, 2000000000, None),
+}
+
+
+def make_fits(kind, path):
+    from astropy.io import fits
+
+    dtype, lo, hi, scale = FITS_FORMS[kind]
+    rng = np.random.default_rng(len(kind) + len(path))
+    k = rng.integers(lo, hi + 1, (HEIGHT, WIDTH), dtype=np.int64)
+    k[0, 0], k[HEIGHT - 1, WIDTH - 1] = lo, hi
+    if scale is None:
+        hdu = fits.PrimaryHDU(k.astype(dtype))
+        bscale, bzero = 1.0, 0.0
+    else:
+        bscale, bzero = scale
+        hdu = fits.PrimaryHDU(k * bscale + bzero)
+        hdu.scale(np.dtype(dtype).name, bscale=bscale, bzero=bzero)
+    hdu.writeto(path, overwrite=True)
+    with fits.open(path, do_not_scale_image_data=True) as f:
+        header = f[0].header
+        stored = f[0].data.astype(np.int64)
+        cards = (header["BITPIX"], float(header.get("BSCALE", 1.0)), float(header.get("BZERO", 0.0)))
+    value = stored * cards[1] + cards[2]
+    if not np.array_equal(value, k * bscale + bzero):
+        sys.exit("astropy did not store the values of " + kind)
+    held = value if kind == "fits32wide" else value.astype(np.float32)
+    np.save(path + ".held.npy", held[:, ::-1])
+    with open(path + ".cards", "w") as out:
+        out.write(" ".join(repr(c) for c in cards))
+    return fits.getdata(path)
+
+
+def fits_cards(path):
+    from astropy.io import fits
+
+    header = fits.getheader(path)
+    return (header["BITPIX"], float(header.get("BSCALE", 1.0)), float(header.get("BZERO", 0.0)))
+
+
+def fitsverify_clean(path):
+    import subprocess
+
+    r = subprocess.run(["/usr/bin/fitsverify", "-q", path], capture_output=True, text=True)
+    if "verification OK" not in r.stdout:
+        print(r.stdout + r.stderr)
+        return False
+    return True
+
+
 def make(kind, path):
-    if kind in RANGES:
+    if kind in FITS_FORMS:
+        data = make_fits(kind, path)
+    elif kind in RANGES:
         dtype, ranges = RANGES[kind]
         data = planes(dtype, ranges, len(kind) + len(path))
         write(path, data)
@@ -141,8 +226,31 @@ def main():
         return
     saved, expected = read(sys.argv[2]), np.load(sys.argv[3])
     if what == "equal":
+        if sys.argv[4:] == ["turned"]:
+            expected = expected[::-1]
         if saved.dtype != expected.dtype or not np.array_equal(saved, expected):
             print("saved %s %s\n%s\nexpected %s\n%s" % (saved.dtype, saved.shape, saved, expected.dtype, expected))
+            sys.exit(1)
+        sidecar = sys.argv[3][: -len(".npy")] + ".cards"
+        if os.path.exists(sidecar):
+            with open(sidecar) as f:
+                cards = tuple(float(c) for c in f.read().split())
+            if fits_cards(sys.argv[2]) != cards:
+                print("saved BITPIX, BSCALE, BZERO %r, the original's %r" % (fits_cards(sys.argv[2]), cards))
+                sys.exit(1)
+            if not fitsverify_clean(sys.argv[2]):
+                sys.exit(1)
+        return
+    if what == "times":
+        factor = expected.dtype.type(float(sys.argv[4]))
+        wanted = expected * factor
+        bitpix = fits_cards(sys.argv[2])[0]
+        # The file's byte order is no matter.
+        same_type = saved.dtype.newbyteorder("=") == wanted.dtype.newbyteorder("=")
+        if bitpix != int(sys.argv[5]) or not same_type or not np.array_equal(saved, wanted):
+            print("saved BITPIX %d %s\n%s\nexpected %s\n%s" % (bitpix, saved.dtype, saved, wanted.dtype, wanted))
+            sys.exit(1)
+        if not fitsverify_clean(sys.argv[2]):
             sys.exit(1)
         return
     top = 2 ** int(sys.argv[4]) - 1

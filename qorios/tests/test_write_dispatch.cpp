@@ -968,12 +968,13 @@ void MakeSaveBackFile(const char* kind, const std::string& path) {
 
 // The file as a document holds it after the open: real samples, and each
 // plane's display window its data range, as the readers set it.
-std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
+std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path,
+                                             ImageDataType type = DataTypeReal32) {
     auto image = std::make_unique<CZylImage>();
     CReadParam param;
     param.SetFileTypeDefaulted(path);
     int autoLevel = 0;
-    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, type, &autoLevel, 1, 0), 1);
     for (int p = 0; p < image->GetPlanes(); ++p) {
         const auto [low, high] = image->GetMinMax(p);
         EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
@@ -1456,6 +1457,116 @@ TEST_F(WriteFront, AFitsSaveBackWithoutOptionsKeepsTheFilesType) {
     const std::string other = Path("new.fits");
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), other, 0), 1);
     EXPECT_EQ(ReadBack(other, "fits").header["bitpix"], "-32");
+}
+
+// 左右反転 of every plane, the stored samples moved whole whatever their type.
+void MirrorSamples(CImage& image) {
+    const int w = image.GetWidth();
+    const auto bytes = static_cast<std::size_t>(image.GetBytesPixel());
+    CVmImage* store = image.GetVmImage();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+            std::uint8_t* line = store->GetImageAdr(0, y, p, false, true, pin);
+            for (int x = 0; x < w / 2; ++x)
+                std::swap_ranges(line + x * bytes, line + (x + 1) * bytes, line + (w - 1 - x) * bytes);
+        }
+}
+
+// Every sample of a real image times `factor`, in the image's precision.
+template <class Real>
+void TimesIn(CImage& image, Real factor) {
+    CVmImage* store = image.GetVmImage();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+            auto* line = reinterpret_cast<Real*>(store->GetImageAdr(0, y, p, false, true, pin));
+            for (int x = 0; x < image.GetWidth(); ++x) line[x] *= factor;
+        }
+}
+
+void Times(CImage& image, double factor) {
+    ASSERT_TRUE(image.GetBitsPixel() == DataTypeReal32 || image.GetBitsPixel() == DataTypeReal64);
+    if (image.GetBitsPixel() == DataTypeReal32)
+        TimesIn<float>(image, static_cast<float>(factor));
+    else
+        TimesIn<double>(image, factor);
+}
+
+// A FITS file of each stored form (BITPIX 8, 16 and 32; plain, unsigned by
+// BZERO, signed 8-bit by BZERO -128, scaled by BSCALE 0.1, and by 0.5 with
+// an offset) made by astropy, opened, and saved back onto itself by the save
+// without options, the options' dialog answered with the file's type, and
+// the option set of that type. Mirrored, astropy reads numpy's mirror of its
+// values in the original's dtype under the original's BITPIX, BSCALE and
+// BZERO; times 1.5, the values leave the file's grid and are written real,
+// exactly (a float, a double where the image holds values a float does
+// not). fitsverify finds nothing, and nothing is asked.
+TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
+    struct Row {
+        const char* kind;
+        ImageDataType opened;
+        int realBitpix;  // of the values times 1.5
+    };
+    const Row rows[] = {
+        {"fits8", DataTypeReal32, -32},          {"fits8signed", DataTypeReal32, -32},
+        {"fits8scaled", DataTypeReal32, -32},    {"fits8offset", DataTypeReal32, -32},
+        {"fits16", DataTypeReal32, -32},         {"fits16unsigned", DataTypeReal32, -32},
+        {"fits16low", DataTypeReal32, -32},      {"fits16scaled", DataTypeReal32, -32},
+        {"fits16offset", DataTypeReal32, -32},   {"fits32", DataTypeReal32, -32},
+        {"fits32unsigned", DataTypeReal32, -32}, {"fits32scaled", DataTypeReal32, -32},
+        {"fits32offset", DataTypeReal32, -32},   {"fits32wide", DataTypeReal64, -64},
+    };
+    enum class Route { kPlain, kDialog, kOptionSet };
+    struct Way {
+        Route route;
+        const char* name;
+    };
+    const Way ways[] = {{Route::kPlain, "plain"}, {Route::kDialog, "dialog"}, {Route::kOptionSet, "option set"}};
+    ImageDataType fileType = DataTypeNone;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = fileType;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        const std::string original = Path(std::string(row.kind) + ".fits");
+        MakeSaveBackFile(row.kind, original);
+        // The sidecar's first value: the file's BITPIX.
+        fileType = static_cast<ImageDataType>(std::stoi(Slurp(original + ".cards")));
+        for (const Way& way : ways) {
+            for (const double factor : {1.0, 1.5}) {
+                SCOPED_TRACE(std::string(row.kind) + ", " + way.name + (factor == 1.0 ? ", mirrored" : ", times 1.5"));
+                ClearWriteSettings();
+                lumivex::SetFileWriteUi(ui);
+                const std::string path = Path("saved.fits");
+                fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+                auto image = OpenLikeADocument(manager_, path, row.opened);
+                ASSERT_EQ(image->GetBitsPixel(), row.opened);
+                MirrorSamples(*image);
+                if (factor != 1.0) Times(*image, factor);
+                int written = 0;
+                if (way.route == Route::kOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_nFitsBitsPixel = fileType;
+                    written = CZylImageIO::WriteImageFile(image.get(), path, &p);
+                } else {
+                    written = CZylImageIO::WriteImageFile(image.get(), path, way.route == Route::kDialog ? 1 : 0);
+                }
+                EXPECT_EQ(written, 1);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                boxes.asked.clear();
+                if (written != 1) continue;
+                const auto r = factor == 1.0
+                                   ? RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"})
+                                   : RunPython({Script("save_back_files.py"), "times", path, original + ".held.npy",
+                                                "1.5", std::to_string(row.realBitpix)});
+                EXPECT_EQ(r.exit_code, 0) << r.out;
+            }
+        }
+    }
 }
 
 // A FITS file with extensions after its primary image (an image WEIGHT, an

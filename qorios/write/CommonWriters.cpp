@@ -1,4 +1,5 @@
 // The front's TIFF, JPEG, PNG, BMP and GIF writers.
+#include "FitsGrid.h"
 #include "WriteSupport.h"
 
 #include "qorios/ImageWriters.h"
@@ -307,12 +308,11 @@ int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::stri
 }
 
 ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored) {
-    const OwnFile own = OwnFileFormat(image, path);
-    if (own.depth == 0) return stored;
-    const ImageDataType file = lumivex::DataTypeOfSourceType(own.depth);
-    if (!IsFitsType(file)) return stored;
-    if (file == DataTypeReal32 || file == DataTypeReal64 || FitsRaw(image, file, true)) return file;
-    return image->GetBitsPixel() == DataTypeReal64 ? DataTypeReal64 : DataTypeReal32;
+    // The BITPIX the file holds, not the depth its image first came from: an
+    // integer one keeps the values on its grid, and the write takes a real
+    // type for values off it.
+    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+    return grid && IsFitsType(grid->type) ? grid->type : stored;
 }
 
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {

@@ -1,5 +1,6 @@
 // The writing half of the file front: dispatch by type code, the option
 // checks and dialogs, the conversion question and the format writers.
+#include "FitsGrid.h"
 #include "WriteSupport.h"
 
 #include "qorios/ImageWriters.h"
@@ -69,10 +70,18 @@ bool AcceptBlankMove(const std::string& path, const CImage& copy, const CFits::B
 // asks before one value moves a step, and kCancelled is its No; any other
 // save leaves `out` empty and so writes the image's own real values, with
 // every defined value as it is and NaN for the undefined ones.
+int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out);
+
 int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
                     WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     const int code = ConvertCopy(image, type, true, level, window, out);
     if (code != R::kOk || type == DataTypeReal32 || type == DataTypeReal64) return code;
+    return ReadyBlanks(image, ask, cursor, out);
+}
+
+// The integer copy `out` of `image` readied for its undefined pixels, as
+// ConvertFitsCopy says.
+int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     std::optional<CFits::BlankMove> move;
     if (!CFits::SetBlankPixels(*image, out.get(), false, &move)) {
         out.reset();
@@ -92,6 +101,27 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
         return R::kNoMemory;
     }
     return R::kOk;
+}
+
+// A save of `type` back onto the image's own FITS file of that integer
+// BITPIX keeps the file's stored form (its BSCALE, BZERO, unsigned form):
+// the values on its grid, in `out` readied for the undefined pixels as any
+// integer copy; values off the grid would change in that form, so they go
+// in the real type that holds them (`out` empty: the image as it is).
+// Nothing for any other save, which converts as its options say.
+std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, ImageDataType type, Window window,
+                                    const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
+    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return std::nullopt;
+    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+    if (!grid || grid->type != type) return std::nullopt;
+    switch (GridCopy(image, *grid, window, out)) {
+        case GridCopyResult::kCopied: return ReadyBlanks(image, ask, cursor, out);
+        case GridCopyResult::kNoMemory: return R::kNoMemory;
+        case GridCopyResult::kOffGrid: break;
+    }
+    const ImageDataType real = ExactRealType(image);
+    if (real == image->GetBitsPixel()) return R::kOk;
+    return ConvertCopy(image, real, true, Level::Raw, window, out);
 }
 
 }  // namespace
@@ -368,10 +398,16 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     const ImageDataType target = param->m_nFitsBitsPixel;
-    if (target != DataTypeReal32) {
+    const bool ask = param->m_bShowDialog && !param->m_bQuiet;
+    if (const auto back = FitsSaveBackCopy(image, path, target, window, ask ? &path : nullptr, nullptr, copy)) {
+        if (*back == R::kCancelled) return 0;
+        if (*back != R::kOk) {
+            ShowCodeUnlessQuiet(param, *back, "");
+            return 0;
+        }
+    } else if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
-        const bool ask = param->m_bShowDialog && !param->m_bQuiet;
         const int code = ConvertFitsCopy(image, target, level, window, ask ? &path : nullptr, nullptr, copy);
         if (code == R::kCancelled) return 0;
         if (code != R::kOk) {
@@ -425,7 +461,13 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     if (!askAllowed && !ConfirmFitsExtensions(image, path, &cursor)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
-    if (type != DataTypeReal32) {
+    if (const auto back = FitsSaveBackCopy(image, path, type, window, askAllowed ? &path : nullptr, &cursor, copy)) {
+        if (*back == R::kCancelled) return 0;
+        if (*back != R::kOk) {
+            ShowCode(*back, "");
+            return 0;
+        }
+    } else if (type != DataTypeReal32) {
         if (!IsFitsType(type)) {
             ShowCode(R::kWriteError, path);
             return 0;

@@ -224,8 +224,8 @@ bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCur
 int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window);
 
 // The type of a FITS save without the options: over the image's own file
-// the file's type where the values' width fits it (the offset places them),
-// else the image's real type; `stored` for any other target.
+// the file's BITPIX (whose stored form the write keeps, or a real type for
+// values off its grid); `stored` for any other target.
 ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored);
 
 inline ImageDataType StoredFitsType(const CImage* image) {

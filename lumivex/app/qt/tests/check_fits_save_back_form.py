@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""A save back keeps a FITS file's stored form, in the real program. Two
+files made by astropy: 16-bit integers scaled by BSCALE 0.1 (-150.0 ...
+150.0 in steps of 0.1) and unsigned 16-bit integers (BZERO 32768) whose
+values all lie below 32768. Each opened by a user whose FITS depth is 16-bit
+integers, flipped (左右反転), Ctrl+S, Return on the FITS save options (16
+ビット offered): no question, and astropy reads numpy's mirror of the
+values in the original's dtype under the original's BITPIX, BSCALE and
+BZERO; fitsverify finds nothing.
+
+usage (on a virtual display): check_fits_save_back_form.py LUMIVEX WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+from astropy.io import fits
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
+import save_back_files  # noqa: E402 - found through the path above
+from program_driver import (ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,  # noqa: E402
+                            reported_boxes)
+
+
+def flip_and_save(p, window, commands):
+    """左右反転 through the image menu, Ctrl+S and Return on the FITS save
+    options as offered; the windows there were before the save's next one."""
+    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+    # The flip may still be at work and the key go unheeded: pressed again
+    # after a while, as a person would.
+    before = set(p.all_windows())
+    main = p.name(window)
+    options = None
+    while not options:
+        p.keys(window, "ctrl+s")
+        shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
+                       patience=10)
+        options = shown[-1] if shown else None
+        if time.time() > p.deadline:
+            fail("Ctrl+S opened no window", p)
+    if p.name(options) != "FITS保存設定":
+        fail("Ctrl+S opened %r, not the FITS save options" % p.name(options), p)
+    before = set(p.all_windows()) - {options}
+    p.press_until_gone(options, "Return")
+    return before
+
+
+def save_back(program, work, kind):
+    files = os.path.join(work, kind)
+    os.makedirs(files)
+    path = os.path.join(files, kind + ".fits")
+    save_back_files.make(kind, path)
+    original = digest(path)
+    report = os.path.join(work, kind + "-dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    commands = CommandRecord(os.path.join(work, kind + "-commands.txt"))
+    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
+    p = None
+    try:
+        p = Program(program, os.path.join(work, kind + "-run"), [path],
+                    settings={("IO", "SaveFitsBitsPixel"): "16"})
+        window = p.main_window()
+        main = p.name(window)
+        before = flip_and_save(p, window, commands)
+        # The file replaced (in one rename), or a window (a question) in its
+        # place.
+        shown = p.poll(lambda: digest(path) != original or
+                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
+        if shown is not True:
+            fail("%s: the save back showed a window in place of the save: %r" %
+                 (kind, [b["text"] for b in reported_boxes(report)]), p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("%s: the run ended with status %d" % (kind, status), p)
+    except DriveError as e:
+        fail("%s: %s" % (kind, e), p)
+    finally:
+        if p:
+            p.kill()
+    saved, wanted = fits.getdata(path), np.load(path + ".npy")
+    if saved.dtype != wanted.dtype or not np.array_equal(saved, wanted):
+        fail("%s: the file holds %s %r, not the mirror %s %r" % (kind, saved.dtype, saved, wanted.dtype, wanted))
+    with open(path + ".cards") as f:
+        cards = tuple(float(c) for c in f.read().split())
+    if save_back_files.fits_cards(path) != cards:
+        fail("%s: BITPIX, BSCALE, BZERO %r, the original's %r" % (kind, save_back_files.fits_cards(path), cards))
+    if not save_back_files.fitsverify_clean(path):
+        fail("%s: fitsverify" % kind)
+
+
+def main():
+    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    for kind in ("fits16scaled", "fits16low"):
+        save_back(program, work, kind)
+    print("ok: the scaled and the unsigned 16-bit FITS came back in their own form with the mirror of their values")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,161 @@
+// The copy of an image in an integer FITS file's own stored form.
+#include "FitsGrid.h"
+
+#include "WriteSupport.h"
+
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorimg/ZylImage.h"
+
+#include "qorcim/LumivexException.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace lumivex::write {
+
+namespace {
+
+// Calls `f` with a value of the C++ type the image stores its samples in.
+template <class F>
+bool WithSample(const CImage& image, F f) {
+    switch (image.GetBitsPixel()) {
+        case DataTypeInt8: f(std::uint8_t{}); return true;
+        case DataTypeInt16: image.IsSigned() ? f(std::int16_t{}) : f(std::uint16_t{}); return true;
+        case DataTypeInt32: image.IsSigned() ? f(std::int32_t{}) : f(std::uint32_t{}); return true;
+        case DataTypeReal32: f(float{}); return true;
+        case DataTypeReal64: f(double{}); return true;
+        default: return false;
+    }
+}
+
+// The stored range of a FITS integer type: 8-bit data are unsigned, 16 and
+// 32 bits two's complement (their unsigned forms are a BZERO).
+struct StoredRange {
+    double lo = 0.0, hi = 0.0;
+};
+
+std::optional<StoredRange> RangeOf(ImageDataType type) {
+    switch (type) {
+        case DataTypeInt8: return StoredRange{0.0, 255.0};
+        case DataTypeInt16: return StoredRange{-32768.0, 32767.0};
+        case DataTypeInt32: return StoredRange{-2147483648.0, 2147483647.0};
+        default: return std::nullopt;
+    }
+}
+
+// Writes each pixel's stored value of the grid into the copy's line of the
+// FITS stored type `Out`; false at the first value off the grid.
+template <class In, class Out>
+bool FillLines(const CImage& image, CImage& copy, const FitsGrid& grid, const StoredRange& range) {
+    CVmImage* source = image.GetVmImage();
+    CVmImage* target = copy.GetVmImage();
+    const double scale = image.GetBscale(), offset = image.GetBzero();
+    // A float image holds the nearest float of each value, and so of each
+    // step of the grid; any other image the double.
+    const bool inFloat = image.GetBitsPixel() == DataTypeReal32;
+    const int width = image.GetWidth();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle in = source->ScopedHandle();
+            CVmImage::AutoReleaseHandle out = target->ScopedHandle();
+            const In* from = reinterpret_cast<const In*>(source->GetImageAdr(0, y, p, true, true, in));
+            Out* to = reinterpret_cast<Out*>(target->GetImageAdr(0, y, p, false, true, out));
+            for (int x = 0; x < width; ++x) {
+                const double v = static_cast<double>(from[x]) * scale + offset;
+                if (std::isnan(v)) {
+                    to[x] = 0;
+                    continue;
+                }
+                const double k = std::nearbyint((v - grid.bzero) / grid.bscale);
+                if (!(k >= range.lo && k <= range.hi)) return false;
+                const double back = k * grid.bscale + grid.bzero;
+                if (inFloat ? static_cast<float>(back) != static_cast<float>(v) : back != v) return false;
+                to[x] = static_cast<Out>(k);
+            }
+        }
+    return true;
+}
+
+}  // namespace
+
+std::optional<FitsGrid> OwnFitsGrid(const CImage* image, const std::string& path) {
+    if (!image || path.empty() || image->GetOrgFileName().empty()) return std::nullopt;
+    if (CZylImageIO::GetFileType(path) != ImageFileType::kFits) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return std::nullopt;
+    // The header read opens the file: a name that is no regular file is
+    // never opened.
+    if (CZylImageIO::PathRefusal(path)) return std::nullopt;
+    CZylImage header;
+    CReadParam options;
+    options.SetFileTypeDefaulted(path);
+    if (!CZylImageIO::ReadHeaderFile(&header, path, &options, 0)) return std::nullopt;
+    return FitsGrid{header.GetBitsPixel(), header.GetBscale(), header.GetBzero()};
+}
+
+GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
+                        std::unique_ptr<CImage>& out) {
+    out.reset();
+    const std::optional<StoredRange> range = RangeOf(grid.type);
+    if (!range || !(grid.bscale != 0.0) || !std::isfinite(grid.bscale) || !std::isfinite(grid.bzero))
+        return GridCopyResult::kOffGrid;
+    // The raw conversion gives the copy its type, header, history and levels;
+    // its values are then replaced by the grid's.
+    std::unique_ptr<CImage> copy;
+    if (ConvertCopy(image, grid.type, true, Level::Raw, window, copy) != R::kOk) return GridCopyResult::kNoMemory;
+    bool fits = false;
+    try {
+        WithSample(*image, [&](auto in) {
+            using In = decltype(in);
+            switch (grid.type) {
+                case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, *copy, grid, *range); break;
+                case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, *copy, grid, *range); break;
+                default: fits = FillLines<In, std::int32_t>(*image, *copy, grid, *range); break;
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        return GridCopyResult::kNoMemory;
+    } catch (const lumivex::CLumivexException&) {
+        return GridCopyResult::kNoMemory;
+    }
+    if (!fits) return GridCopyResult::kOffGrid;
+    copy->SetBscale(grid.bscale);
+    copy->SetBzero(grid.bzero);
+    out = std::move(copy);
+    return GridCopyResult::kCopied;
+}
+
+ImageDataType ExactRealType(const CImage* image) {
+    const double scale = image->GetBscale(), offset = image->GetBzero();
+    if (image->GetBitsPixel() == DataTypeReal32 && scale == 1.0 && offset == 0.0) return DataTypeReal32;
+    bool inFloat = true;
+    try {
+        WithSample(*image, [&](auto sample) {
+            using In = decltype(sample);
+            CVmImage* store = image->GetVmImage();
+            const int width = image->GetWidth();
+            for (int p = 0; p < image->GetPlanes() && inFloat; ++p)
+                for (int y = 0; y < image->GetHeight() && inFloat; ++y) {
+                    CVmImage::AutoReleaseHandle pin = store->ScopedHandle();
+                    const In* line = reinterpret_cast<const In*>(store->GetImageAdr(0, y, p, true, true, pin));
+                    for (int x = 0; x < width && inFloat; ++x) {
+                        const double v = static_cast<double>(line[x]) * scale + offset;
+                        inFloat = std::isnan(v) || static_cast<double>(static_cast<float>(v)) == v;
+                    }
+                }
+        });
+    } catch (const std::bad_alloc&) {
+        // Unmeasured values keep every digit.
+        return DataTypeReal64;
+    } catch (const lumivex::CLumivexException&) {
+        return DataTypeReal64;
+    }
+    return inFloat ? DataTypeReal32 : DataTypeReal64;
+}
+
+}  // namespace lumivex::write

@@ -1,0 +1,47 @@
+// The stored form of an integer FITS file and the copy of an image in it:
+// a save back onto such a file writes the values in the file's own BITPIX,
+// BSCALE and BZERO (its unsigned form included) whenever they lie on that
+// grid, and in a real type that holds them otherwise.
+#pragma once
+
+#include "qorcim/Image.h"
+#include "qorcst/MessageBoxModel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumivex::write {
+
+// A FITS file's BITPIX (any of the five) and the scale that gives each
+// stored value its physical one: stored x bscale + bzero.
+struct FitsGrid {
+    ImageDataType type = DataTypeNone;
+    double bscale = 1.0;
+    double bzero = 0.0;
+};
+
+// The grid of the FITS file at `path` when it is the file the image came
+// from or was last saved to, read from its header now; nothing for any
+// other target or a file whose header does not read.
+std::optional<FitsGrid> OwnFitsGrid(const CImage* image, const std::string& path);
+
+enum class GridCopyResult { kCopied, kOffGrid, kNoMemory };
+
+// A copy of `image` as the stored integers of `grid` (BITPIX 8, 16 or 32) in
+// `out`: each pixel's physical value v becomes the stored k within the
+// type's range for which k x BSCALE + BZERO, in the precision the image
+// holds (a float image the nearest float, any other the double), is v. The
+// copy carries the grid's BSCALE and BZERO and everything else a raw
+// conversion keeps; NaN pixels get a stored 0 for the BLANK marking to
+// replace. kOffGrid, and `out` empty, when some value has no such k
+// (between the grid's steps, beyond its range, infinite): writing it in
+// that form would change it.
+GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
+                        std::unique_ptr<CImage>& out);
+
+// The narrowest real type that holds every physical value of the image
+// exactly: 32-bit float unless some value needs a double.
+ImageDataType ExactRealType(const CImage* image);
+
+}  // namespace lumivex::write
