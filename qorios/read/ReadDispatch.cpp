@@ -20,7 +20,10 @@
 #include "platform/CLocaleText.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <type_traits>
 
 using lumivex::ImageReaders;
 using lumivex::ImageReadRequest;
@@ -106,9 +109,10 @@ void ComputeOpenNodeDigest(const CImage* image) {
     }
 }
 
-// BSCALE x value + BZERO on every stored value of a real image, once.
+// BSCALE x value + BZERO on every stored value of a real image, once, worked
+// out in double and rounded once to the stored type.
 template <class Real>
-void FoldScaleOffset(CImage* image, Real scale, Real offset) {
+void FoldScaleOffset(CImage* image, double scale, double offset) {
     CVmImage* store = image->GetVmImage();
     const std::int64_t width = store->GetWidth();
     for (std::int64_t block = 0; block < store->GetBlockCount(); ++block) {
@@ -118,10 +122,129 @@ void FoldScaleOffset(CImage* image, Real scale, Real offset) {
         for (std::int64_t i = 0; i < count; ++i) {
             Real v;
             std::memcpy(&v, p + i * sizeof v, sizeof v);
-            v = scale * v + offset;
+            v = static_cast<Real>(scale * double(v) + offset);
             std::memcpy(p + i * sizeof v, &v, sizeof v);
         }
     }
+}
+
+// A stored value of S taken to physical in double and rounded once to D;
+// beyond float's range an infinity (as the plain conversion takes it).
+template <class S, class D>
+void ScaleLine(const S* in, D* out, std::int64_t n, double scale, double offset) {
+    constexpr double kOverflow = 3.4028235677973366e38;  // FLT_MAX + half its last step
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = double(in[i]) * scale + offset;
+        if constexpr (std::is_same_v<D, float>) {
+            out[i] = v >= kOverflow    ? std::numeric_limits<float>::infinity()
+                     : v <= -kOverflow ? -std::numeric_limits<float>::infinity()
+                                       : static_cast<float>(v);
+        } else {
+            out[i] = v;
+        }
+    }
+}
+
+template <class D>
+bool ScaleLines(const CImage& src, CImage& dst, double scale, double offset) {
+    CVmImage& in = *src.GetVmImage();
+    CVmImage& out = *dst.GetVmImage();
+    const std::int64_t width = in.GetWidth();
+    auto lines = [&](auto tag) {
+        using S = decltype(tag);
+        for (std::int64_t p = 0; p < in.GetPlanes(); ++p) {
+            for (std::int64_t y = 0; y < in.GetHeight(); ++y) {
+                // The source line stays locked while the destination line is
+                // fetched, which may push other blocks out.
+                CVmImage::AutoReleaseHandle pinIn(&in);
+                CVmImage::AutoReleaseHandle pinOut(&out);
+                const auto* a = reinterpret_cast<const S*>(in.GetImageAdr(0, y, p, true, true, pinIn));
+                auto* b = reinterpret_cast<D*>(out.GetImageAdr(0, y, p, false, true, pinOut));
+                if (!a || !b) throw lumivex::CVmMemoryAllocationError();
+                ScaleLine(a, b, width, scale, offset);
+            }
+        }
+    };
+    const bool sign = src.IsSigned();
+    switch (src.GetBitsPixel()) {
+        case DataTypeInt8: lines(std::uint8_t{}); return true;
+        case DataTypeInt16: sign ? lines(std::int16_t{}) : lines(std::uint16_t{}); return true;
+        case DataTypeInt32: sign ? lines(std::int32_t{}) : lines(std::uint32_t{}); return true;
+        case DataTypeReal32: lines(float{}); return true;
+        case DataTypeReal64: lines(double{}); return true;
+        default: return false;
+    }
+}
+
+// The conversion of stored values with a scale or an offset to a real type,
+// the two folded in on the way, in double: taking a 32-bit integer (an
+// unsigned one is stored near -2^31 with BZERO 2^31) to float first would
+// round it before the offset brings it back to a value float holds. Recorded
+// as the plain conversion it stands for; one copy at a time.
+bool ConvertFoldingScale(CZylImage* image, ImageDataType type, CZylImageIO::WindowHandle window) {
+    lumivex::ImageParameters params;
+    params.set("type", type);
+    params.set("signed", image->IsSigned());
+    params.set("match", ImageChangeBitsLevel::Auto);
+    lumivex::ImageHistoryCommitter record(image, lumivex::ImageHistoryCommitter::Type::UnaryProcessing, "change_type",
+                                          image, params, nullptr);
+    const CVmImage* store = image->GetVmImage();
+    if (!store || store->GetWidth() != image->GetWidth() || store->GetHeight() != image->GetHeight() ||
+        store->GetPlanes() != image->GetPlanes())
+        return false;
+    std::unique_ptr<CImage> converted;
+    try {
+        converted = static_cast<const CImage&>(*image).CloneWithoutImage(type, window, Strings::kChangeBits);
+        if (!converted) return false;
+        const double scale = image->GetBscale(), offset = image->GetBzero();
+        const bool done = type == DataTypeReal64 ? ScaleLines<double>(*image, *converted, scale, offset)
+                                                 : ScaleLines<float>(*image, *converted, scale, offset);
+        if (!done) return false;
+    } catch (const std::bad_alloc&) {  // a block out of reach too
+        return false;
+    }
+    converted->SetBscale(1.0);
+    converted->SetBzero(0.0);
+    static_cast<CImage&>(*image) = std::move(*converted);
+    record.commit();
+    return true;
+}
+
+// The conversion to `type` with the scale and offset folded into a real
+// result.
+int ConvertAndFold(CZylImage* image, ImageDataType type, int quiet) {
+    const CZylImageIO::WindowHandle window = ProgressWindow(quiet);
+    const double scale = image->GetBscale();
+    const double offset = image->GetBzero();
+    const bool scaled =
+        std::fabs(static_cast<float>(scale) - 1.0f) > 1e-6f || std::fabs(static_cast<float>(offset)) > 1e-6f;
+    const bool real = type == DataTypeReal32 || type == DataTypeReal64;
+    if (scaled && real && !image->IsEmpty() && image->GetBitsPixel() != type) {
+        if (!ConvertFoldingScale(image, type, window)) return 0;
+        image->SetBscale(1.0);
+        image->SetBzero(0.0);
+        return 1;
+    }
+    if (!image->ChangeBits(type, image->IsSigned(), ImageChangeBitsLevel::Auto, window, Strings::kChangeBits)) {
+        return 0;
+    }
+    if (!scaled || image->IsEmpty()) return 1;
+    // Integer lines keep their scale and offset: folding would need a real
+    // type to hold the physical values.
+    const ImageDataType stored = image->GetBitsPixel();
+    if (stored != DataTypeReal32 && stored != DataTypeReal64) return 1;
+    try {
+        if (stored == DataTypeReal32) {
+            FoldScaleOffset<float>(image, scale, offset);
+        } else {
+            FoldScaleOffset<double>(image, scale, offset);
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    image->SetBscale(1.0);
+    image->SetBzero(0.0);
+    return 1;
 }
 
 }  // namespace
@@ -295,30 +418,7 @@ int CZylImageIO::ReadHeader(CZylImage* image, std::string path, CReadParam* para
 
 int CZylImageIO::ChangeBits(CZylImage* image, ImageDataType type, int quiet) {
     if (!image) return 0;
-    const WindowHandle window = ProgressWindow(quiet);
-    if (!image->ChangeBits(type, image->IsSigned(), ImageChangeBitsLevel::Auto, window, Strings::kChangeBits)) {
-        return 0;
-    }
-    const auto scale = static_cast<float>(image->GetBscale());
-    const auto offset = static_cast<float>(image->GetBzero());
-    const bool scaled = std::fabs(scale - 1.0f) > 1e-6f || std::fabs(offset) > 1e-6f;
-    if (!scaled || image->IsEmpty()) return 1;
-    // Integer lines keep their scale and offset: folding would need a real
-    // type to hold the physical values.
-    const ImageDataType stored = image->GetBitsPixel();
-    if (stored != DataTypeReal32 && stored != DataTypeReal64) return 1;
-    try {
-        if (stored == DataTypeReal32) {
-            FoldScaleOffset<float>(image, scale, offset);
-        } else {
-            FoldScaleOffset<double>(image, image->GetBscale(), image->GetBzero());
-        }
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    image->SetBscale(1.0);
-    image->SetBzero(0.0);
-    return 1;
+    return ConvertAndFold(image, type, quiet);
 }
 
 namespace {

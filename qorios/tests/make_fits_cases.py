@@ -39,6 +39,9 @@ def main(out):
     # Unsigned data through the two's-complement offsets.
     save("u16.fits", fits.PrimaryHDU(rng.integers(0, 65536, (h, w), dtype=np.uint16)))
     save("u32.fits", fits.PrimaryHDU(rng.integers(0, 2**32, (h, w), dtype=np.uint32)))
+    # Unsigned 32-bit values that float holds: the stored integers lie near
+    # -2^31, where float does not hold them.
+    save("u32exact.fits", fits.PrimaryHDU((7 + 20000 * np.arange(384, dtype=np.uint32)).reshape(16, 24)))
 
     # Stored values with a scale and an offset, for every BITPIX.
     for bitpix, dtype in ((8, np.uint8), (16, np.int16), (32, np.int32), (-32, np.float32), (-64, np.float64)):

@@ -65,6 +65,7 @@ const FitsRow kFitsRows[] = {
     {"rgb16.fits", 16, 3, 1, 0},
     {"u16.fits", 16, 1, 1, 32768},
     {"u32.fits", 32, 1, 1, 2147483648.0},
+    {"u32exact.fits", 32, 1, 1, 2147483648.0},
     {"scaled8.fits", 8, 1, 0.25, -7.5},
     {"scaled16.fits", 16, 1, 0.25, -7.5},
     {"scaled32.fits", 32, 1, 0.25, -7.5},
@@ -93,20 +94,21 @@ TEST_F(FitsCases, EveryBitpixIntoFloatHoldsAstropysPhysicalValues) {
         ASSERT_EQ(image.GetPlanes(), row.planes);
         const int w = image.GetWidth(), h = image.GetHeight();
         ASSERT_EQ(expected.size(), std::size_t(w) * h * row.planes);
-        double worst = 0.0;
+        // Each physical value rounded once to float: the scale and offset
+        // are folded in before anything is rounded.
+        std::string wrong;
         for (int p = 0; p < row.planes; ++p) {
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const double want = expected[(std::size_t(p) * h + y) * w + x];
                     const double got = image.GetPixel(x, y, p);
-                    // Single precision, and 32-bit integers lose their low
-                    // bits in it before the offset is added.
-                    const double tol = 1.2e-6 * (std::fabs(want) + std::fabs(row.bzero)) + 1e-12;
-                    worst = std::max(worst, std::fabs(got - want) / tol);
+                    if (got != double(static_cast<float>(want)) && wrong.size() < 200)
+                        wrong += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(got) +
+                                 " for " + std::to_string(want);
                 }
             }
         }
-        EXPECT_LE(worst, 1.0);
+        EXPECT_EQ(wrong, "");
     }
     EXPECT_TRUE(ui.messages.empty());
 }
