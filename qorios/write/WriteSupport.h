@@ -139,9 +139,12 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // options of such a save start at this depth, so that a return over the
 // user's file keeps its depth; a save to a new name keeps the defaults.
 // `isSigned`: the file's integer samples (wider than 8 bits) carry a sign.
+// `readRounding`: the image's read rounded some of the file's values (the
+// file's sample type, 32 or -64, as CHeader::GetReadRounding keeps it).
 struct OwnFile {
     int depth = 0;
     bool isSigned = false;
+    int readRounding = 0;
 };
 OwnFile OwnFileFormat(const CImage* image, const std::string& path);
 int OwnFileDepth(const CImage* image, const std::string& path);
@@ -203,6 +206,15 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
 // (the file's extras not again inside a batch that named them before its
 // run); true to write.
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor);
+
+// The loss of a save over the image's own file whose values the read
+// rounded: the named loss, none for any other target or an exact read.
+std::vector<std::string> ReadRoundingLosses(const OwnFile& own);
+std::vector<std::string> ReadRoundingLosses(const CImage* image, const std::string& path);
+// The question of a save over `path` about the values the image's read
+// rounded (for the writers whose other questions do not name it); true to
+// write: another target, nothing rounded, or Yes.
+bool AcceptReadRounding(const CImage* image, const std::string& path, WaitCursor* cursor);
 
 // The type of a FITS save without the options: over the image's own file
 // the file's type where the values' width fits it (the offset places them),
@@ -315,6 +327,8 @@ inline int ReplaceThrough(const std::string& path, Call write) {
 }
 
 inline void RecordSaved(CImage* image, const std::string& path, const char* format) {
+    // The file holds what the image holds now.
+    if (CHeader* header = image->GetHeader()) header->SetReadRounding(0);
     image->SetSaveableFormat(true);
     image->SetSaveableFile(true);
     image->SetOrgFileName(path);
