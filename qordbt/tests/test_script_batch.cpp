@@ -631,7 +631,7 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
             EXPECT_TRUE(fs::path(path).extension() == ".tif" ? TurnedInItsOwnType(path) : FitsTurned(path)) << s.name;
             continue;
         }
-        ASSERT_NE(q, asked.end()) << s.name;
+        ASSERT_TRUE(q != asked.end()) << s.name << " written unasked";
         EXPECT_NE(q->first.find(s.loss), std::string::npos) << q->first;
         EXPECT_EQ(q->second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2)) << s.name;
         EXPECT_EQ(lumivex::test::ReadBytes(path), before[i]) << s.name << ": No writes nothing";

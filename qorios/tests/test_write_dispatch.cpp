@@ -16,6 +16,7 @@
 #include "qorreg/Registry.h"
 #include "qortif/Tiff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -966,12 +967,13 @@ void MakeSaveBackFile(const char* kind, const std::string& path) {
 
 // The file as a document holds it after the open: real samples, and each
 // plane's display window its data range, as the readers set it.
-std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
+std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path,
+                                             ImageDataType type = DataTypeReal32) {
     auto image = std::make_unique<CZylImage>();
     CReadParam param;
     param.SetFileTypeDefaulted(path);
     int autoLevel = 0;
-    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, type, &autoLevel, 1, 0), 1);
     for (int p = 0; p < image->GetPlanes(); ++p) {
         const auto [low, high] = image->GetMinMax(p);
         EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
@@ -1402,12 +1404,26 @@ TEST_F(WriteFront, AFitsSaveBackWithoutOptionsKeepsTheFilesType) {
     EXPECT_EQ(ReadBack(other, "fits").header["bitpix"], "-32");
 }
 
+// 左右反転 of every plane of samples of any width.
+void MirrorSamples(CImage& image) {
+    CVmImage& store = *image.GetVmImage();
+    const std::int64_t w = store.GetWidth(), size = store.GetBytesPixel();
+    for (std::int64_t p = 0; p < store.GetPlanes(); ++p)
+        for (std::int64_t y = 0; y < store.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle pin(&store);
+            std::uint8_t* line = store.GetImageAdr(0, y, p, false, true, pin);
+            for (std::int64_t x = 0; x < w / 2; ++x)
+                std::swap_ranges(line + x * size, line + (x + 1) * size, line + (w - 1 - x) * size);
+        }
+}
+
 // Values the read rounded to float (32-bit integers beyond its 24 bits,
 // 64-bit reals it does not hold) are named by every save back over their
 // file, with the options and without, No the default and No keeping the
 // file byte for byte; the script's check names the same loss, and Yes
 // writes. Files whose every value float holds (an undefined pixel too) come
-// back exactly, asked nothing; a save to a new name asks nothing.
+// back exactly, asked nothing; a save to a new name asks nothing. Read as
+// doubles, nothing is rounded: the same files come back exactly, unasked.
 TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
     constexpr const char* kIntegers = "読み込み時に丸められた値 (32 ビット整数)";
     constexpr const char* kReals = "読み込み時に丸められた値 (64 ビット浮動小数点)";
@@ -1480,6 +1496,18 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
         EXPECT_NE(Slurp(own), before);
         EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
         if (fs::path(own).extension() == ".fits") ExpectFitsVerifies(own);
+
+        // (An unsigned FITS file's own form is another matter.)
+        if (std::string(row.kind) == "wideu32" && fs::path(own).extension() == ".fits") continue;
+        MakeSaveBackFile(row.kind, own);
+        auto exact = OpenLikeADocument(manager_, own, DataTypeReal64);
+        MirrorSamples(*exact);
+        asked.clear();
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(exact.get(), own), std::vector<std::string>{});
+        ASSERT_EQ(CZylImageIO::WriteImageFile(exact.get(), own, 0), 1);
+        EXPECT_TRUE(asked.empty()) << asked.front().first;
+        const auto r = RunPython({Script("save_back_files.py"), "equal", own, own + ".npy"});
+        EXPECT_EQ(r.exit_code, 0) << "read as doubles: " << r.out;
     }
 }
 

@@ -116,9 +116,11 @@ def main():
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the workflow batch dialog")
 
         def done():
-            # The exact file written and a question after the overwrite
-            # question for each rounded one.
-            return digest(paths["d.tif"]) != sums["d.tif"] and len(reported_boxes(report)) >= 1 + len(rounded)
+            # The exact file written, and a question after the overwrite
+            # question for each rounded file (or a rounded file written).
+            asked = len(reported_boxes(report)) >= 1 + len(rounded)
+            return digest(paths["d.tif"]) != sums["d.tif"] and (
+                asked or any(digest(paths[n]) != sums[n] for n in rounded))
         run(p, dialog, done, "the workflow batch", seconds=120, keep_open=(BAR,))
         if not p.alive():
             fail("the program ended during the run", p)
