@@ -159,6 +159,17 @@ public:
     void SetFitsRowsBottomUp(bool bottomUp) noexcept { fitsRowsBottomUp_ = bottomUp; }
     std::optional<bool> GetFitsRowsBottomUp() const noexcept { return fitsRowsBottomUp_; }
 
+    // --- Values the read rounded ---
+
+    // The sample type of the file the pixels were read from (32: 32-bit
+    // integers, -64: 64-bit reals) when the image's type does not hold some
+    // of its values, so that the file's own value of such a pixel cannot be
+    // had from the image; 0 when every value came in exactly (or the pixels
+    // were not read from a file). A save over that file would change those
+    // values; a save records the file as holding the image's values again.
+    void SetReadRounding(int sourceType) noexcept { readRounding_ = sourceType; }
+    int GetReadRounding() const noexcept { return readRounding_; }
+
     // Kept as 1 over a number of seconds (below one second) or as seconds
     // over 1; (-1, 1) unless the numerator is above -1 and the denominator
     // above 0.
@@ -227,6 +238,7 @@ private:
     std::optional<float> gain_;
     std::optional<float> temperature_;
     std::optional<bool> fitsRowsBottomUp_;
+    int readRounding_ = 0;
 };
 
 namespace lumivex {

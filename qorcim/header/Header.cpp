@@ -106,6 +106,7 @@ CHeader& CHeader::CopyData(const CHeader* source) {
     gain_ = source->gain_;
     temperature_ = source->temperature_;
     fitsRowsBottomUp_ = source->fitsRowsBottomUp_;
+    readRounding_ = source->readRounding_;
     return *this;
 }
 

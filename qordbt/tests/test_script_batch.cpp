@@ -8,6 +8,7 @@
 
 #include "qorflw/PrcWorkFlow.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/FileIoUi.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
@@ -590,4 +591,90 @@ TEST_F(WorkFlowCase, OverwrittenFitsFilesKeepTheirStoredForm) {
                                                 "equal", path.string(), path.string() + ".npy", "turned"});
         EXPECT_EQ(r.exit_code, 0) << kind << "\n" << r.out;
     }
+}
+
+namespace {
+
+// Whether the FITS at `path` holds its source turned half a round, astropy's
+// values equal to the numpy mirror's.
+bool FitsTurned(const fs::path& path) {
+    const auto r = lumivex::test::RunChild(
+        {LUMIVEX_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+         "saved, mirror = fits.getdata(sys.argv[1]), np.load(sys.argv[1] + '.npy')\n"
+         "want = mirror[::-1]\n"
+         "sys.exit(0 if np.array_equal(saved.astype(np.float64), want.astype(np.float64), equal_nan=True) "
+         "else '%s %s' % (saved.dtype, saved))",
+         path.string()});
+    EXPECT_EQ(r.exit_code, 0) << path << " " << r.out;
+    return r.exit_code == 0;
+}
+
+}  // namespace
+
+// A workflow batch over files whose values the read rounded (32-bit
+// integers beyond float's 24 bits, 64-bit reals float does not hold) asks
+// at each such file's write, naming it and the loss, No the default: No
+// leaves it byte for byte, and the files read exactly are written turned
+// without a question; Yes writes them.
+TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
+    (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
+    Step("Rotate180");
+    ScriptBatch run{Manager(), ScriptBatch::Kind::WorkFlow};
+    struct Source {
+        const char* kind;
+        const char* name;
+        const char* loss;  // null: read exactly
+    };
+    const Source sources[] = {
+        {"wide32", "a.tif", "読み込み時に丸められた値 (32 ビット整数)"},
+        {"wideu32", "b.tif", "読み込み時に丸められた値 (32 ビット整数)"},
+        {"third", "c.tif", "読み込み時に丸められた値 (64 ビット浮動小数点)"},
+        {"wide32", "d.fits", "読み込み時に丸められた値 (32 ビット整数)"},
+        {"third", "e.fits", "読み込み時に丸められた値 (64 ビット浮動小数点)"},
+        {"signed32", "f.tif", nullptr},
+        {"double", "g.fits", nullptr},
+    };
+    for (const Source& s : sources) {
+        MakeSaveBackFile(s.kind, dir / s.name);
+        run.Frame().Targets().AddFile((dir / s.name).string());
+    }
+    std::vector<std::string> before;
+    for (const Source& s : sources) before.push_back(lumivex::test::ReadBytes(dir / s.name));
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int lossAnswer = IDNO;
+    run.Frame().SetAsker([&](const std::string& text, unsigned type) {
+        asked.emplace_back(text, type);
+        return text == LoadString(IDS_OVERWRITE_SOURCES) ? IDYES : lossAnswer;
+    });
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return lossAnswer;
+    };
+    lumivex::SetFileIoUi(boxes);
+    run.SetWorkFlow(&flow);
+    run.Frame().m_nOutput = kOutputOverwrite;
+    EXPECT_TRUE(run.OnOK());
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+        const Source& s = sources[i];
+        const std::string path = (dir / s.name).string();
+        const auto q = std::find_if(asked.begin(), asked.end(),
+                                    [&](const auto& a) { return a.first.find(path) != std::string::npos; });
+        if (!s.loss) {
+            EXPECT_TRUE(q == asked.end()) << s.name << ": " << q->first;
+            EXPECT_TRUE(fs::path(path).extension() == ".tif" ? TurnedInItsOwnType(path) : FitsTurned(path)) << s.name;
+            continue;
+        }
+        ASSERT_TRUE(q != asked.end()) << s.name << " written unasked";
+        EXPECT_NE(q->first.find(s.loss), std::string::npos) << q->first;
+        EXPECT_EQ(q->second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2)) << s.name;
+        EXPECT_EQ(lumivex::test::ReadBytes(path), before[i]) << s.name << ": No writes nothing";
+    }
+
+    lossAnswer = IDYES;
+    EXPECT_TRUE(run.OnOK());
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NE(lumivex::test::ReadBytes(dir / sources[i].name), before[i]) << sources[i].name << ": Yes writes";
+    lumivex::SetFileIoUi({});
 }

@@ -210,6 +210,60 @@ bool ConvertFoldingScale(CZylImage* image, ImageDataType type, CZylImageIO::Wind
     return true;
 }
 
+// Whether a stored sample of type S, with the scale and offset, comes back
+// from the float the conversion makes of it: an integer when the write's
+// inverse of the scale rounds to it, a real when float holds its value (a
+// NaN stays one).
+template <class S>
+bool FloatRecovers(S stored, double scale, double offset) {
+    const double value = double(stored) * scale + offset;
+    // As the conversion takes it: beyond float's range an infinity.
+    constexpr double kOverflow = 3.4028235677973366e38;
+    const float held = value >= kOverflow    ? std::numeric_limits<float>::infinity()
+                       : value <= -kOverflow ? -std::numeric_limits<float>::infinity()
+                                             : static_cast<float>(value);
+    if constexpr (std::is_integral_v<S>) {
+        const double back = std::nearbyint((double(held) - offset) / scale);
+        return back == double(stored);
+    } else {
+        return std::isnan(value) || double(held) == value;
+    }
+}
+
+template <class S>
+bool AllRecover(CImage* image, double scale, double offset) {
+    CVmImage* store = image->GetVmImage();
+    const std::int64_t width = store->GetWidth();
+    for (std::int64_t block = 0; block < store->GetBlockCount(); ++block) {
+        const auto* p = static_cast<const std::uint8_t*>(store->GetBlockOnMemory(block, true));
+        if (!p) throw lumivex::CVmMemoryAllocationError();
+        const std::int64_t count = store->GetBlockLineCount(block) * width;
+        for (std::int64_t i = 0; i < count; ++i) {
+            S v;
+            std::memcpy(&v, p + i * sizeof v, sizeof v);
+            if (!FloatRecovers(v, scale, offset)) return false;
+        }
+    }
+    return true;
+}
+
+// The sample type (32 or -64) of stored values that a conversion to float
+// rounds beyond recovery, else 0. Narrower integers always come back, with
+// any scale: float keeps 24 bits.
+int FloatRounding(CImage* image) {
+    const double scale = image->GetBscale(), offset = image->GetBzero();
+    if (scale == 0.0 || !image->GetVmImage()) return 0;
+    switch (image->GetBitsPixel()) {
+        case DataTypeInt32:
+            return (image->IsSigned() ? AllRecover<std::int32_t>(image, scale, offset)
+                                      : AllRecover<std::uint32_t>(image, scale, offset))
+                       ? 0
+                       : 32;
+        case DataTypeReal64: return AllRecover<double>(image, scale, offset) ? 0 : -64;
+        default: return 0;
+    }
+}
+
 // The conversion to `type` with the scale and offset folded into a real
 // result.
 int ConvertAndFold(CZylImage* image, ImageDataType type, int quiet) {
@@ -418,6 +472,19 @@ int CZylImageIO::ReadHeader(CZylImage* image, std::string path, CReadParam* para
 
 int CZylImageIO::ChangeBits(CZylImage* image, ImageDataType type, int quiet) {
     if (!image) return 0;
+    // A conversion notes whether it rounds values of the file away, so that
+    // a save over that file names the loss.
+    if (image->GetBitsPixel() != type && !image->IsEmpty()) {
+        int rounding = 0;
+        try {
+            rounding = type == DataTypeReal32 ? FloatRounding(image) : 0;
+        } catch (const std::bad_alloc&) {  // a block out of reach too
+            return 0;
+        }
+        if (!ConvertAndFold(image, type, quiet)) return 0;
+        if (CHeader* header = image->GetHeader()) header->SetReadRounding(rounding);
+        return 1;
+    }
     return ConvertAndFold(image, type, quiet);
 }
 

@@ -10,7 +10,10 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       grey8 and rgb8 also BMP, an 8-bit grey palette and 24-bit colour);
       signed16, grey32, signed32 (signed 16-bit, unsigned and signed 32-bit
       TIFF, beyond the 16 bits below them); float (a 32-bit float TIFF or
-      FITS); double (a 64-bit float TIFF); rgba (an 8-bit RGBA TIFF); pages
+      FITS); double (a 64-bit float TIFF); doublenan (the same with an
+      undefined pixel); wide32, wideu32 (signed and unsigned 32-bit values
+      beyond float's 24 bits); third (64-bit floats float does not hold:
+      1/3, 1e300); rgba (an 8-bit RGBA TIFF); pages
       (a 16-bit TIFF of three pages); greyalpha (an 8-bit grey and alpha
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
@@ -49,6 +52,9 @@ RANGES = {
     "signed16": (np.int16, [(-1430, 1380)]),
     "grey32": (np.uint32, [(70000, 16000000)]),
     "signed32": (np.int32, [(-9000000, 16000000)]),
+    # 32-bit values float rounds.
+    "wide32": (np.int32, [(-2000000001, 2000000001)]),
+    "wideu32": (np.uint32, [(7, 4000000007)]),
 }
 
 
@@ -195,6 +201,14 @@ def make(kind, path):
         # Quarters, which a document's float samples hold exactly.
         data = (np.arange(WIDTH * HEIGHT, dtype=np.float64).reshape(HEIGHT, WIDTH) * 12345.25 - 9876.5)
         write(path, data)
+    elif kind == "doublenan":
+        data = (np.arange(WIDTH * HEIGHT, dtype=np.float64).reshape(HEIGHT, WIDTH) * 12345.25 - 9876.5)
+        data[2, 3] = np.nan
+        write(path, data)
+    elif kind == "third":
+        data = np.arange(1, WIDTH * HEIGHT + 1, dtype=np.float64).reshape(HEIGHT, WIDTH) / 3
+        data[1, 1] = 1e300
+        write(path, data)
     elif kind == "rgba":
         import tifffile
 
@@ -228,7 +242,10 @@ def main():
     if what == "equal":
         if sys.argv[4:] == ["turned"]:
             expected = expected[::-1]
-        if saved.dtype != expected.dtype or not np.array_equal(saved, expected):
+        undefined = saved.dtype.kind == "f"  # an undefined pixel stays one
+        # (astropy gives FITS data in the file's big-endian order)
+        if saved.dtype.newbyteorder("=") != expected.dtype.newbyteorder("=") or not np.array_equal(
+                saved, expected, equal_nan=undefined):
             print("saved %s %s\n%s\nexpected %s\n%s" % (saved.dtype, saved.shape, saved, expected.dtype, expected))
             sys.exit(1)
         sidecar = sys.argv[3][: -len(".npy")] + ".cards"

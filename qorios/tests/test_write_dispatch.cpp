@@ -18,6 +18,7 @@
 #include "qorreg/Registry.h"
 #include "qortif/Tiff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1566,6 +1567,100 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
                 EXPECT_EQ(r.exit_code, 0) << r.out;
             }
         }
+    }
+}
+
+// Values the read rounded to float (32-bit integers beyond its 24 bits,
+// 64-bit reals it does not hold) are named by every save back over their
+// file, with the options and without, No the default and No keeping the
+// file byte for byte; the script's check names the same loss, and Yes
+// writes. Files whose every value float holds (an undefined pixel too) come
+// back exactly, asked nothing; a save to a new name asks nothing. Read as
+// doubles, nothing is rounded: the same files come back exactly, unasked.
+TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
+    constexpr const char* kIntegers = "読み込み時に丸められた値 (32 ビット整数)";
+    constexpr const char* kReals = "読み込み時に丸められた値 (64 ビット浮動小数点)";
+    struct Row {
+        const char* kind;
+        const char* name;
+        const char* loss;  // null: every value read exactly
+    };
+    const Row rows[] = {
+        {"wide32", "w.tif", kIntegers},  {"wideu32", "u.tif", kIntegers},  {"third", "t.tif", kReals},
+        {"wide32", "w.fits", kIntegers}, {"wideu32", "u.fits", kIntegers}, {"third", "t.fits", kReals},
+        {"signed32", "s.tif", nullptr},  {"grey32", "g.tif", nullptr},     {"doublenan", "d.tif", nullptr},
+        {"signed32", "s.fits", nullptr}, {"doublenan", "d.fits", nullptr},
+    };
+    lumivex::FileWriteUi ui;
+    ui.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };  // as offered
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };
+    ui.askChangeBits = [](int& choice) {
+        choice = 1;
+        return 1;
+    };
+    // Yes to every other question (the options' narrower depth), so that
+    // this one is reached; `answer` to the one naming the rounded values.
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return text.find("読み込み時に丸められた値") == std::string::npos ? lumivex::IDYES : answer;
+    };
+    auto namedIn = [&asked](const std::string& loss, const std::string& path) {
+        for (const auto& [text, type] : asked)
+            if (text.find(loss) != std::string::npos && text.find(path) != std::string::npos)
+                return (type & 0xF0Fu) == unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2);
+        return false;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        lumivex::SetFileIoUi(boxes);
+        const std::string own = Path(row.name);
+        MakeSaveBackFile(row.kind, own);
+        auto image = OpenLikeADocument(manager_, own);
+        Mirror(*image);
+        asked.clear();
+        answer = lumivex::IDNO;
+        if (!row.loss) {
+            EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
+            ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+            EXPECT_TRUE(asked.empty()) << asked.front().first;
+            const auto r = RunPython({Script("save_back_files.py"), "equal", own, own + ".npy"});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{row.loss});
+        const std::string before = Slurp(own);
+        for (const int options : {1, 0}) {
+            asked.clear();
+            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, options), 0) << "options " << options;
+            EXPECT_TRUE(namedIn(row.loss, own)) << "options " << options;
+            EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte, options " << options;
+        }
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), Path(std::string("new-") + row.name)),
+                  std::vector<std::string>{});
+        // Yes writes; the file then holds the image's values.
+        answer = lumivex::IDYES;
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+        EXPECT_TRUE(namedIn(row.loss, own));
+        EXPECT_NE(Slurp(own), before);
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
+        if (fs::path(own).extension() == ".fits") ExpectFitsVerifies(own);
+
+        // (An unsigned FITS file's own form is another matter.)
+        if (std::string(row.kind) == "wideu32" && fs::path(own).extension() == ".fits") continue;
+        MakeSaveBackFile(row.kind, own);
+        auto exact = OpenLikeADocument(manager_, own, DataTypeReal64);
+        MirrorSamples(*exact);
+        asked.clear();
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(exact.get(), own), std::vector<std::string>{});
+        ASSERT_EQ(CZylImageIO::WriteImageFile(exact.get(), own, 0), 1);
+        EXPECT_TRUE(asked.empty()) << asked.front().first;
+        const auto r = RunPython({Script("save_back_files.py"), "equal", own, own + ".npy"});
+        EXPECT_EQ(r.exit_code, 0) << "read as doubles: " << r.out;
     }
 }
 

@@ -90,7 +90,8 @@ OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
     // Real samples carry their own sign; 8-bit ones are unsigned in every
     // format written here.
     const bool integer = depth > 8;
-    return {depth, integer && header.IsSigned()};
+    const CHeader* read = image->GetHeader();
+    return {depth, integer && header.IsSigned(), read ? read->GetReadRounding() : 0};
 }
 
 int OwnFileDepth(const CImage* image, const std::string& path) { return OwnFileFormat(image, path).depth; }
@@ -203,6 +204,10 @@ std::string LossName(const std::string& loss) {
     return loss;
 }
 
+// The values the read rounded to float: the file's own values of those
+// pixels are gone from the image, and a save back would write others.
+std::string ReadRoundingLost(int sourceType) { return "読み込み時に丸められた値 (" + DepthText(sourceType) + ")"; }
+
 // The count of live AcceptedOverwriteLosses scopes.
 std::atomic<int> acceptedOverwrites{0};
 
@@ -228,6 +233,7 @@ bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDept
                          "で保存されます)");
     else if (!valuesFit)
         losses.push_back(ValuesLost(own));
+    for (std::string& loss : ReadRoundingLosses(own)) losses.push_back(std::move(loss));
     for (std::string& loss : ExtrasLost(path)) losses.push_back(std::move(loss));
     return AskSaveLoss(path, losses, cursor);
 }
@@ -265,6 +271,7 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
             }
         }
     }
+    for (std::string& loss : ReadRoundingLosses(own)) form.valueLosses.push_back(std::move(loss));
     form.own = true;
     form.extraLosses = ExtrasLost(path);
     return form;
@@ -307,6 +314,22 @@ int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::stri
     return CFits::Write(out, path, bottomUp, window, kSaving);
 }
 
+std::vector<std::string> ReadRoundingLosses(const OwnFile& own) {
+    if (own.depth == 0 || own.readRounding == 0) return {};
+    return {ReadRoundingLost(own.readRounding)};
+}
+
+std::vector<std::string> ReadRoundingLosses(const CImage* image, const std::string& path) {
+    // Only an image whose read rounded reads the file's header.
+    const CHeader* header = image ? image->GetHeader() : nullptr;
+    if (!header || header->GetReadRounding() == 0) return {};
+    return ReadRoundingLosses(OwnFileFormat(image, path));
+}
+
+bool AcceptReadRounding(const CImage* image, const std::string& path, WaitCursor* cursor) {
+    return AskSaveLoss(path, ReadRoundingLosses(image, path), cursor);
+}
+
 ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, ImageDataType stored) {
     // The BITPIX the file holds, not the depth its image first came from: an
     // integer one keeps the values on its grid, and the write takes a real
@@ -328,8 +351,13 @@ std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, co
     using namespace lumivex::write;
     if (!IsUsable(image, path)) return {};
     const int type = GetFileType(path);
-    if (type == T::kFits) return IsOwnFile(image, path) ? FitsExtensionsLost(path) : std::vector<std::string>{};
-    if (type != T::kTiff && type != T::kPng) return {};
+    if (type == T::kFits) {
+        std::vector<std::string> losses = ReadRoundingLosses(image, path);
+        if (IsOwnFile(image, path))
+            for (std::string& loss : FitsExtensionsLost(path)) losses.push_back(std::move(loss));
+        return losses;
+    }
+    if (type != T::kTiff && type != T::kPng) return ReadRoundingLosses(image, path);
     const PlainSaveBack form = PlainSaveBackForm(image, OwnFileFormat(image, path), path, type == T::kTiff);
     std::vector<std::string> losses;
     for (const std::string& loss : form.valueLosses) losses.push_back(LossName(loss));
@@ -362,6 +390,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWrite
     const int compress = param->m_nTiffCompress, order = param->m_nTiffByteOrder;
     const auto target = static_cast<ImageDataType>(param->m_nTiffBitsPixel);
     const OwnFile own = OwnFileFormat(image, path);
+    if (!AskSaveLoss(path, ReadRoundingLosses(own), nullptr)) return 0;
     const Level level = SaveBackLevel(image, own, target, Level::Cooked);
     return OptionSetWrite(
         image, path, param, target, level,

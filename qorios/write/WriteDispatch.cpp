@@ -395,6 +395,7 @@ int CZylImageIO::WriteClipboard(CZylImage* image, CWriteParam* param) {
 int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!CheckInput(image, path, param, T::kFits)) return 0;
     if (!param->m_bQuiet && !ConfirmFitsExtensions(image, path, nullptr)) return 0;
+    if (!AcceptReadRounding(image, path, nullptr)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     const ImageDataType target = param->m_nFitsBitsPixel;
@@ -431,6 +432,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
         lumivex::SaveFitsChoice choice{FirstFitsType(image, own)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
         if (!AcceptSaveLoss(own, path, choice.bitsPixel, nullptr)) return 0;
+        if (!AcceptReadRounding(image, path, nullptr)) return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }
@@ -444,12 +446,14 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     // Without a known type the image keeps its own.
     if (!IsFitsType(target)) target = image->GetBitsPixel();
     target = FitsSaveBackType(image, path, target);
+    if (!AcceptReadRounding(image, path, nullptr)) return 0;
     return DoWriteFitsFile(image, path, 0, target);
 }
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type) {
     if (showDialog) return WriteFitsFile(image, path, showDialog);
     if (!IsUsable(image, path)) return 0;
+    if (!AcceptReadRounding(image, path, nullptr)) return 0;
     return DoWriteFitsFile(image, path, 0, type);
 }
 

@@ -139,9 +139,12 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // options of such a save start at this depth, so that a return over the
 // user's file keeps its depth; a save to a new name keeps the defaults.
 // `isSigned`: the file's integer samples (wider than 8 bits) carry a sign.
+// `readRounding`: the image's read rounded some of the file's values (the
+// file's sample type, 32 or -64, as CHeader::GetReadRounding keeps it).
 struct OwnFile {
     int depth = 0;
     bool isSigned = false;
+    int readRounding = 0;
 };
 OwnFile OwnFileFormat(const CImage* image, const std::string& path);
 int OwnFileDepth(const CImage* image, const std::string& path);
@@ -222,6 +225,15 @@ bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCur
 // over the image's own file the HDUs after its primary go with it, unchanged,
 // where they are measured whole.
 int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window);
+
+// The loss of a save over the image's own file whose values the read
+// rounded: the named loss, none for any other target or an exact read.
+std::vector<std::string> ReadRoundingLosses(const OwnFile& own);
+std::vector<std::string> ReadRoundingLosses(const CImage* image, const std::string& path);
+// The question of a save over `path` about the values the image's read
+// rounded (for the writers whose other questions do not name it); true to
+// write: another target, nothing rounded, or Yes.
+bool AcceptReadRounding(const CImage* image, const std::string& path, WaitCursor* cursor);
 
 // The type of a FITS save without the options: over the image's own file
 // the file's BITPIX (whose stored form the write keeps, or a real type for
@@ -334,6 +346,8 @@ inline int ReplaceThrough(const std::string& path, Call write) {
 }
 
 inline void RecordSaved(CImage* image, const std::string& path, const char* format) {
+    // The file holds what the image holds now.
+    if (CHeader* header = image->GetHeader()) header->SetReadRounding(0);
     image->SetSaveableFormat(true);
     image->SetSaveableFile(true);
     image->SetOrgFileName(path);

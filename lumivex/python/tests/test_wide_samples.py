@@ -1,5 +1,8 @@
-"""32-bit integer and 64-bit real FITS files through the script opens:
-every value that float holds reads exactly (astropy gives the values)."""
+"""32-bit integer and 64-bit real FITS files through the script opens and
+io.save: every value that float holds reads exactly, and such a file is
+saved back with every value; a file with values float does not hold is
+refused by a save back, naming the loss, and kept byte for byte (astropy
+makes and reads the files)."""
 import os
 import sys
 import tempfile
@@ -18,8 +21,8 @@ def check(cond, what):
 
 
 def same_rows(got, want):
-    # The image's rows follow the read's order setting.
-    return np.array_equal(got, want) or np.array_equal(got[::-1], want)
+    # The image's rows follow the read's order setting; NaN stays NaN.
+    return np.array_equal(got, want, equal_nan=True) or np.array_equal(got[::-1], want, equal_nan=True)
 
 
 folder = tempfile.mkdtemp()
@@ -35,6 +38,42 @@ for label, opener in [("open_fits", lumivex.io.open_fits), ("open", lumivex.io.o
     got = opener(unsigned).ToArray().astype(np.float64)
     check(same_rows(got, want), "%s: %d of %d values differ from astropy's (%s)"
           % (label, min((got != want).sum(), (got[::-1] != want).sum()), want.size, got.ravel()[:4]))
+
+# Saved back onto its own file by io.save.
+rng = np.random.default_rng(178)
+wide = rng.integers(-2000000001, 2000000002, (16, 24)).astype(np.int32)
+wide[0, 0], wide[-1, -1] = -2000000001, 2000000001
+third = np.arange(1, 385, dtype=np.float64).reshape(16, 24) / 3
+third[3, 5] = 1e300
+quarters = np.arange(384, dtype=np.float64).reshape(16, 24) * 1234.25 - 9876.5
+quarters[2, 2] = np.nan
+ROWS = [  # (name, data, the loss named; None: kept exactly)
+    ("wide32.fits", wide, "読み込み時に丸められた値 (32 ビット整数)"),
+    ("wideu32.fits", (wide.astype(np.int64) + 2000000001).astype(np.uint32), "読み込み時に丸められた値 (32 ビット整数)"),
+    ("third.fits", third, "読み込み時に丸められた値 (64 ビット浮動小数点)"),
+    ("exact32.fits", (wide // 256).astype(np.int32), None),
+    ("quarters.fits", quarters, None),
+]
+for name, data, loss in ROWS:
+    path = os.path.join(folder, name)
+    fits.PrimaryHDU(data).writeto(path)
+    with open(path, "rb") as f:
+        before = f.read()
+    for label, opener in [("open_fits", lumivex.io.open_fits), ("open", lumivex.io.open)]:
+        what = "%s by %s" % (name, label)
+        image = opener(path)
+        if loss:
+            try:
+                lumivex.io.save(image, path)
+                failures.append(what + ": saved back without a word")
+            except lumivex.LumivexException as e:
+                check(path in str(e) and ("\n・" + loss) in str(e), what + ": %s" % e)
+            with open(path, "rb") as f:
+                check(f.read() == before, what + ": the file changed")
+            continue
+        check(lumivex.io.save(image, path) is True, what + ": not saved")
+        saved = fits.getdata(path).astype(np.float64)
+        check(same_rows(saved, data.astype(np.float64)), what + ": values changed")
 
 for f in failures:
     print("FAIL:", f)
