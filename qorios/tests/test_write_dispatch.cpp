@@ -881,17 +881,16 @@ TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
 // A save back to the file the image came from or was last saved to offers
 // that file's own depth in the options, whatever the remembered choice; a
 // save to a new name offers the remembered one. Both families, every format
-// here whose options offer a depth. FITS keeps a remembered type that is
-// real or wider than the file's (nothing of the data is lost), and starts
-// at the file's type only where the remembered one is narrower.
+// here whose options offer a depth, FITS too: a remembered type that is
+// real or wider would change the file's sample type unasked.
 TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
     struct Row {
         const char* name;
         bool optionSet;
         int deeperRemembered;  // offered over the 8-bit file when 16 is remembered
     };
-    const Row rows[] = {{"d.png", false, 8}, {"d.png", true, 8},   {"d.tif", false, 8},
-                        {"d.tif", true, 8},  {"d.fts", false, 16}, {"d.fts", true, 16}};
+    const Row rows[] = {{"d.png", false, 8}, {"d.png", true, 8},  {"d.tif", false, 8},
+                        {"d.tif", true, 8},  {"d.fts", false, 8}, {"d.fts", true, 8}};
     int offered = 0;
     lumivex::FileWriteUi ui;
     ui.askSavePng = [&](lumivex::SavePngChoice& c) {

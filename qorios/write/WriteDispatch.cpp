@@ -201,7 +201,8 @@ int CZylImageIO::SetWriteImageParam(CZylImage* image, const std::string& path, C
 int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
-    lumivex::SaveFitsChoice choice{FirstFitsType(image, OwnFileDepth(image, path))};
+    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+    lumivex::SaveFitsChoice choice{FirstFitsType(image, grid ? grid->type : DataTypeNone)};
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
@@ -427,12 +428,13 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     if (!IsUsable(image, path)) return 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
-        // One header read serves the dialog's first type and the loss question.
-        const int own = OwnFileDepth(image, path);
-        lumivex::SaveFitsChoice choice{FirstFitsType(image, own)};
+        const OwnFile own = OwnFileFormat(image, path);
+        const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+        lumivex::SaveFitsChoice choice{FirstFitsType(image, grid ? grid->type : DataTypeNone)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
-        if (!AcceptSaveLoss(own, path, choice.bitsPixel, nullptr)) return 0;
-        if (!AcceptReadRounding(image, path, nullptr)) return 0;
+        // One question names every loss: a narrower depth, values the read
+        // rounded, extensions that cannot be kept.
+        if (!AcceptSaveLoss(own, path, choice.bitsPixel, true, nullptr)) return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }

@@ -246,18 +246,13 @@ inline ImageDataType StoredFitsType(const CImage* image) {
     return static_cast<ImageDataType>(stored);
 }
 
-// The FITS dialog's first type: the stored choice (else the image's own,
-// a real type for a processed image, which loses nothing of a file of any
-// depth); on a save back to its file an integer choice narrower than the
-// integer type the file holds (`own`, as OwnFileDepth reports it) starts at
-// the file's type instead.
-inline ImageDataType FirstFitsType(const CImage* image, int own) {
-    const ImageDataType stored = StoredFitsType(image);
-    if (own == 0) return stored;
-    const int file = static_cast<int>(lumivex::DataTypeOfSourceType(own));
-    const int chosen = static_cast<int>(stored);
-    if (IsFitsType(file) && file > 0 && chosen > 0 && chosen < file) return static_cast<ImageDataType>(file);
-    return stored;
+// The FITS dialog's first type: over the image's own FITS file the type
+// that file holds (`fileType`, its BITPIX, DataTypeNone for any other
+// target), so that a save back keeps the file's sample type unless the user
+// picks another; else the stored choice (else the image's own).
+inline ImageDataType FirstFitsType(const CImage* image, ImageDataType fileType) {
+    if (IsFitsType(static_cast<int>(fileType))) return fileType;
+    return StoredFitsType(image);
 }
 
 // --- Checks, conversion, records ---

@@ -2,9 +2,9 @@
 """A save back keeps a FITS file's stored form, in the real program. Two
 files made by astropy: 16-bit integers scaled by BSCALE 0.1 (-150.0 ...
 150.0 in steps of 0.1) and unsigned 16-bit integers (BZERO 32768) whose
-values all lie below 32768. Each opened by a user whose FITS depth is 16-bit
-integers, flipped (左右反転), Ctrl+S, Return on the FITS save options (16
-ビット offered): no question, and astropy reads numpy's mirror of the
+values all lie below 32768. Each opened by a user whose remembered FITS
+depth is 32-bit floats, flipped (左右反転), Ctrl+S, Return on the FITS save
+options (the file's 16 ビット offered first): no question, and astropy reads numpy's mirror of the
 values in the original's dtype under the original's BITPIX, BSCALE and
 BZERO; fitsverify finds nothing.
 
@@ -60,7 +60,7 @@ def save_back(program, work, kind):
     p = None
     try:
         p = Program(program, os.path.join(work, kind + "-run"), [path],
-                    settings={("IO", "SaveFitsBitsPixel"): "16"})
+                    settings={("IO", "SaveFitsBitsPixel"): "-32"})
         window = p.main_window()
         main = p.name(window)
         before = flip_and_save(p, window, commands)

@@ -4,8 +4,8 @@ file of a 16-bit primary image, an image extension WEIGHT, an unnamed 8-bit
 image and a binary table STARS (as stacking and reduction tools write them)
 is opened, mirrored through the menu as a person does (Alt+I, 左右反転) and
 saved over itself with Ctrl+S, Return on the FITS save options as offered:
-no question, and the file holds numpy's mirror as its primary (in the type
-the options offered), every extension unchanged (header and data bytes, as
+no question, and the file holds numpy's mirror as its primary (in its own
+16-bit type, offered first), every extension unchanged (header and data bytes, as
 astropy reads them) and passes fitsverify. The same file cut short inside
 STARS, mirrored and saved the same way: the question names the extensions,
 Return (No) keeps the file byte for byte, and the image is still changed
@@ -58,7 +58,7 @@ def kept(program, work, files):
         if p:
             p.kill()
     try:
-        fits_extensions.check(path, same_dtype=False)
+        fits_extensions.check(path)
     except SystemExit:
         fail("the saved file does not hold the mirror followed by the file's extensions")
 
