@@ -881,8 +881,9 @@ TEST_F(WriteFront, PngOptionDialogKeepsItsScaleAndTheWriteAfterOkSucceeds) {
 // A save back to the file the image came from or was last saved to offers
 // that file's own depth in the options, whatever the remembered choice; a
 // save to a new name offers the remembered one. Both families, every format
-// here whose options offer a depth, FITS too: a remembered type that is
-// real or wider would change the file's sample type unasked.
+// here whose options offer a depth, FITS too (where the values lie on the
+// file's grid): a remembered type that is real or wider would change the
+// file's sample type unasked.
 TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
     struct Row {
         const char* name;
@@ -946,8 +947,8 @@ TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
         EXPECT_EQ(ask(path), row.deeperRemembered);
         EXPECT_EQ(ask(Path(std::string("new-") + row.name)), 16);
     }
-    // A processed image saved back to its 16-bit FITS file: nothing
-    // remembered, its own real type is offered as before.
+    // A processed image saved back to its 16-bit FITS file, its values off
+    // the file's integer grid: the real type that save writes is offered.
     ClearWriteSettings();
     lumivex::SetFileWriteUi(ui);
     auto image = FloatImage(manager_, 2, 1, {10.5f, 200.25f});

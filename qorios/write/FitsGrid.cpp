@@ -51,9 +51,9 @@ std::optional<StoredRange> RangeOf(ImageDataType type) {
 // Writes each pixel's stored value of the grid into the copy's line of the
 // FITS stored type `Out`; false at the first value off the grid.
 template <class In, class Out>
-bool FillLines(const CImage& image, CImage& copy, const FitsGrid& grid, const StoredRange& range) {
+bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const StoredRange& range) {
     CVmImage* source = image.GetVmImage();
-    CVmImage* target = copy.GetVmImage();
+    CVmImage* target = copy ? copy->GetVmImage() : nullptr;
     const double scale = image.GetBscale(), offset = image.GetBzero();
     // A float image holds the nearest float of each value, and so of each
     // step of the grid; any other image the double.
@@ -62,20 +62,20 @@ bool FillLines(const CImage& image, CImage& copy, const FitsGrid& grid, const St
     for (int p = 0; p < image.GetPlanes(); ++p)
         for (int y = 0; y < image.GetHeight(); ++y) {
             CVmImage::AutoReleaseHandle in = source->ScopedHandle();
-            CVmImage::AutoReleaseHandle out = target->ScopedHandle();
+            CVmImage::AutoReleaseHandle out = target ? target->ScopedHandle() : CVmImage::AutoReleaseHandle();
             const In* from = reinterpret_cast<const In*>(source->GetImageAdr(0, y, p, true, true, in));
-            Out* to = reinterpret_cast<Out*>(target->GetImageAdr(0, y, p, false, true, out));
+            Out* to = target ? reinterpret_cast<Out*>(target->GetImageAdr(0, y, p, false, true, out)) : nullptr;
             for (int x = 0; x < width; ++x) {
                 const double v = static_cast<double>(from[x]) * scale + offset;
                 if (std::isnan(v)) {
-                    to[x] = 0;
+                    if (to) to[x] = 0;
                     continue;
                 }
                 const double k = std::nearbyint((v - grid.bzero) / grid.bscale);
                 if (!(k >= range.lo && k <= range.hi)) return false;
                 const double back = k * grid.bscale + grid.bzero;
                 if (inFloat ? static_cast<float>(back) != static_cast<float>(v) : back != v) return false;
-                to[x] = static_cast<Out>(k);
+                if (to) to[x] = static_cast<Out>(k);
             }
         }
     return true;
@@ -113,9 +113,9 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
         WithSample(*image, [&](auto in) {
             using In = decltype(in);
             switch (grid.type) {
-                case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, *copy, grid, *range); break;
-                case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, *copy, grid, *range); break;
-                default: fits = FillLines<In, std::int32_t>(*image, *copy, grid, *range); break;
+                case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, copy.get(), grid, *range); break;
+                case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, copy.get(), grid, *range); break;
+                default: fits = FillLines<In, std::int32_t>(*image, copy.get(), grid, *range); break;
             }
         });
     } catch (const std::bad_alloc&) {
@@ -128,6 +128,25 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
     copy->SetBzero(grid.bzero);
     out = std::move(copy);
     return GridCopyResult::kCopied;
+}
+
+bool OnGrid(const CImage* image, const FitsGrid& grid) {
+    const std::optional<StoredRange> range = RangeOf(grid.type);
+    if (!image || !image->GetVmImage() || !range || !(grid.bscale != 0.0) || !std::isfinite(grid.bscale) ||
+        !std::isfinite(grid.bzero))
+        return false;
+    bool fits = false;
+    try {
+        WithSample(*image, [&](auto in) {
+            using In = decltype(in);
+            fits = FillLines<In, std::int32_t>(*image, nullptr, grid, *range);
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const lumivex::CLumivexException&) {
+        return false;
+    }
+    return fits;
 }
 
 ImageDataType ExactRealType(const CImage* image) {
@@ -156,6 +175,13 @@ ImageDataType ExactRealType(const CImage* image) {
         return DataTypeReal64;
     }
     return inFloat ? DataTypeReal32 : DataTypeReal64;
+}
+
+ImageDataType FirstFitsSaveType(const CImage* image, const std::string& path) {
+    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+    if (!grid || !IsFitsType(static_cast<int>(grid->type))) return FirstFitsType(image, DataTypeNone);
+    if (grid->type == DataTypeReal32 || grid->type == DataTypeReal64 || OnGrid(image, *grid)) return grid->type;
+    return ExactRealType(image);
 }
 
 }  // namespace lumivex::write

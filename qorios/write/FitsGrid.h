@@ -44,4 +44,15 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 // exactly: 32-bit float unless some value needs a double.
 ImageDataType ExactRealType(const CImage* image);
 
+// Whether every value of `image` lies on `grid` as GridCopy takes it (no
+// copy is made); false where some value would make GridCopy give kOffGrid,
+// or its pixels cannot be had.
+bool OnGrid(const CImage* image, const FitsGrid& grid);
+
+// The FITS options' first type over the image's own file: the type the file
+// holds where a save keeps its stored form (a real file, or every value on
+// its integer grid), else the real type that holds the values, which is what
+// that save writes; for any other target the remembered choice.
+ImageDataType FirstFitsSaveType(const CImage* image, const std::string& path);
+
 }  // namespace lumivex::write

@@ -201,8 +201,7 @@ int CZylImageIO::SetWriteImageParam(CZylImage* image, const std::string& path, C
 int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     const auto ui = lumivex::GetFileWriteUi();
-    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
-    lumivex::SaveFitsChoice choice{FirstFitsType(image, grid ? grid->type : DataTypeNone)};
+    lumivex::SaveFitsChoice choice{FirstFitsSaveType(image, path)};
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
@@ -429,8 +428,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
         const OwnFile own = OwnFileFormat(image, path);
-        const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
-        lumivex::SaveFitsChoice choice{FirstFitsType(image, grid ? grid->type : DataTypeNone)};
+        lumivex::SaveFitsChoice choice{FirstFitsSaveType(image, path)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
         // One question names every loss: a narrower depth, values the read
         // rounded, extensions that cannot be kept.
