@@ -148,7 +148,10 @@ def run(p, dialog, done, what, seconds=60, keep_open=()):
             except Exception:  # closed between the search and the shot
                 pass
             answer(p, w)
-            before = set(p.all_windows())
+            # Only the window answered joins the ones left alone: a question
+            # the run puts up while this one closes is answered in its turn
+            # (taking every window there now would pass it over for good).
+            before.add(w)
         if not p.alive():
             raise DriveError("the program ended during %s" % what)
         if time.time() > deadline:
