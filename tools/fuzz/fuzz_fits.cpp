@@ -1,6 +1,7 @@
 // The FITS reader on any bytes: the header alone, the whole file (with the
-// stored history restored and verified), a part of it and the reduced
-// preview. Each read ends in a result code.
+// stored history restored and verified), a part of it, the reduced preview
+// and the measure of the HDUs after the primary that a save back carries.
+// Each read ends in a result code.
 #include "FuzzSupport.h"
 
 #include "qorfts/Fits.h"
@@ -29,5 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CImage preview;
     (void)CFits::ReadViewImage(manager, &preview, path, 1, 0, method, (choice >> 5) & 1, (choice & 32) ? 0.5 : 3.0);
+
+    CFits::Extensions extensions;
+    if (CFits::ReadExtensions(path, extensions) == 0 &&
+        (extensions.offset < 0 || extensions.bytes < 0 || extensions.offset + extensions.bytes > std::int64_t(size) ||
+         extensions.unread < 0 || extensions.unread > extensions.bytes))
+        __builtin_trap();  // a measure outside the file
     return 0;
 }
