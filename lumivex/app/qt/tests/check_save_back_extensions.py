@@ -103,7 +103,8 @@ def asked(program, work, files):
         p.keys(window, "ctrl+w")
         question = p.wait_window(BOX_CAPTION, "the save question of the close")
         closing = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
-        if not closing or "への変更を保存しますか" not in closing[-1]:
+        # The box breaks a long line (a deep work folder's path) where it likes.
+        if not closing or "への変更を保存しますか" not in closing[-1].replace("\n", ""):
             fail("Ctrl+W after No did not ask to save the changed image: %r" % closing, p)
         p.press_until_gone(question, "n")
         if digest(path) != original:

@@ -92,7 +92,8 @@ def main():
         p.keys(window, "ctrl+w")
         question = p.wait_window(BOX_CAPTION, "the save question of the close")
         shown = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
-        if not shown or "への変更を保存しますか" not in shown[-1]:
+        # The box breaks a long line (a deep work folder's path) where it likes.
+        if not shown or "への変更を保存しますか" not in shown[-1].replace("\n", ""):
             fail("Ctrl+W after No did not ask to save the changed image: %r" % shown, p)
         p.press_until_gone(question, "n")
         if changed():
