@@ -76,12 +76,9 @@ int OwnTiffType(const CImage* image) {
 namespace lumivex::write {
 
 OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
-    if (!image || path.empty() || image->GetOrgFileName().empty()) return {};
-    std::error_code ec;
-    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return {};
     // The header read opens the file: a name that is no regular file is
     // never opened.
-    if (CZylImageIO::PathRefusal(path)) return {};
+    if (!IsOwnFile(image, path)) return {};
     CZylImage header;
     CReadParam options;
     options.SetFileTypeDefaulted(path);

@@ -84,13 +84,10 @@ bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const St
 }  // namespace
 
 std::optional<FitsGrid> OwnFitsGrid(const CImage* image, const std::string& path) {
-    if (!image || path.empty() || image->GetOrgFileName().empty()) return std::nullopt;
     if (CZylImageIO::GetFileType(path) != ImageFileType::kFits) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::equivalent(image->GetOrgFileName(), path, ec)) return std::nullopt;
     // The header read opens the file: a name that is no regular file is
     // never opened.
-    if (CZylImageIO::PathRefusal(path)) return std::nullopt;
+    if (!IsOwnFile(image, path)) return std::nullopt;
     CZylImage header;
     CReadParam options;
     options.SetFileTypeDefaulted(path);
