@@ -18,11 +18,11 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
       fits16low, fits16scaled, fits16offset, fits32, fits32unsigned,
-      fits32scaled, fits32offset, fits32wide, fits8far, fits8near,
-      fits16far, fits16thirty, fits16fine, fits16milli, fits16near,
-      fits32thirty, fitsreal32far, fitsreal32near: a FITS file of each stored
-      form (FITS_FORMS) with PATH.cards (its BITPIX, BSCALE and BZERO) and
-      PATH.held.npy (the mirror of the values a document holds: each stored
+      fits32scaled, fits32offset, fits32wide (FITS_FORMS), fits8far,
+      fits8near, fits16far, fits16thirty, fits16fine, fits16milli,
+      fits16near, fits32thirty, fitsreal32far, fitsreal32near
+      (ROUNDING_FORMS): a FITS file of each stored form with PATH.cards
+      (its BITPIX, BSCALE and BZERO) and PATH.held.npy (the mirror of the values a document holds: each stored
       value times BSCALE plus BZERO in double, as a float, or as a double for
       fits32wide, whose values a float does not hold).
   save_back_files.py equal PATH EXPECTED.npy [turned]
@@ -140,9 +140,12 @@ FITS_FORMS = {
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
     "fits32offset": (np.int32, -4000000, 4000000, (0.5, 12345.75)),
     "fits32wide": (np.int32, -2000000000, 2000000000, None),
-    # Offsets and scales that put the values where float's steps are
-    # coarser than the file's (a float holds 1e8 + k only to a multiple of
-    # 8, 3e7 + k to one of 2), and, in the "near" kinds, where they are not.
+}
+
+# FITS files whose BSCALE and BZERO put the values where float's steps are
+# coarser than the file's (a float holds 1e8 + k only to a multiple of 8,
+# 3e7 + k to one of 2), and, in the "near" kinds, where they are not.
+ROUNDING_FORMS = {
     "fits8far": (np.uint8, 0, 255, (1.0, 1e8)),
     "fits8near": (np.uint8, 0, 255, (0.001, 100.0)),
     "fits16far": (np.int16, -32768, 32767, (1.0, 1e8)),
@@ -160,7 +163,7 @@ FITS_FORMS = {
 def make_fits(kind, path):
     from astropy.io import fits
 
-    dtype, lo, hi, scale = FITS_FORMS[kind]
+    dtype, lo, hi, scale = FITS_FORMS[kind] if kind in FITS_FORMS else ROUNDING_FORMS[kind]
     rng = np.random.default_rng(len(kind) + len(path))
     k = rng.integers(lo, hi + 1, (HEIGHT, WIDTH), dtype=np.int64)
     k[0, 0], k[HEIGHT - 1, WIDTH - 1] = lo, hi
@@ -214,7 +217,7 @@ def fitsverify_clean(path):
 
 
 def make(kind, path):
-    if kind in FITS_FORMS:
+    if kind in FITS_FORMS or kind in ROUNDING_FORMS:
         data = make_fits(kind, path)
     elif kind in RANGES:
         dtype, ranges = RANGES[kind]
