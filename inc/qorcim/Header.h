@@ -161,11 +161,11 @@ public:
 
     // --- Values the read rounded ---
 
-    // The sample type of the file the pixels were read from (32: 32-bit
-    // integers, -64: 64-bit reals) when the image's type does not hold some
-    // of its values, so that the file's own value of such a pixel cannot be
-    // had from the image; 0 when every value came in exactly (or the pixels
-    // were not read from a file). A save over that file would change those
+    // The sample type of the file the pixels were read from (8, 16, 32:
+    // integers, -32, -64: reals) when the image's type does not hold some of
+    // its values (stored x BSCALE + BZERO), so that the file's own value of
+    // such a pixel cannot be had from the image; 0 when every value came in
+    // exactly (or the pixels were not read from a file). A save over that file would change those
     // values; a save records the file as holding the image's values again.
     void SetReadRounding(int sourceType) noexcept { readRounding_ = sourceType; }
     int GetReadRounding() const noexcept { return readRounding_; }

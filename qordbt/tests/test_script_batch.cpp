@@ -613,10 +613,12 @@ bool FitsTurned(const fs::path& path) {
 }  // namespace
 
 // A workflow batch over files whose values the read rounded (32-bit
-// integers beyond float's 24 bits, 64-bit reals float does not hold) asks
-// at each such file's write, naming it and the loss, No the default: No
-// leaves it byte for byte, and the files read exactly are written turned
-// without a question; Yes writes them.
+// integers beyond float's 24 bits, 64-bit reals float does not hold, 16-bit
+// and 32-bit float FITS files whose BZERO puts their values where float's
+// steps are coarser) asks at each such file's write, naming it and the loss,
+// No the default: No leaves it byte for byte, and the files read exactly
+// (an offset float takes too) are written turned without a question; Yes
+// writes them.
 TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
     (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
     Step("Rotate180");
@@ -627,6 +629,8 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
         const char* loss;  // null: read exactly
     };
     const Source sources[] = {
+        {"fits16far", "0.fits", "読み込み時に丸められた値 (16 ビット整数)"},
+        {"fitsreal32far", "1.fits", "読み込み時に丸められた値 (32 ビット浮動小数点)"},
         {"wide32", "a.tif", "読み込み時に丸められた値 (32 ビット整数)"},
         {"wideu32", "b.tif", "読み込み時に丸められた値 (32 ビット整数)"},
         {"third", "c.tif", "読み込み時に丸められた値 (64 ビット浮動小数点)"},
@@ -634,6 +638,7 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
         {"third", "e.fits", "読み込み時に丸められた値 (64 ビット浮動小数点)"},
         {"signed32", "f.tif", nullptr},
         {"double", "g.fits", nullptr},
+        {"fits16near", "h.fits", nullptr},
     };
     for (const Source& s : sources) {
         MakeSaveBackFile(s.kind, dir / s.name);
@@ -674,7 +679,8 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
 
     lossAnswer = IDYES;
     EXPECT_TRUE(run.OnOK());
-    for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_NE(lumivex::test::ReadBytes(dir / sources[i].name), before[i]) << sources[i].name << ": Yes writes";
+    for (std::size_t i = 0; i < std::size(sources); ++i)
+        if (sources[i].loss)
+            EXPECT_NE(lumivex::test::ReadBytes(dir / sources[i].name), before[i]) << sources[i].name << ": Yes writes";
     lumivex::SetFileIoUi({});
 }

@@ -210,27 +210,29 @@ bool ConvertFoldingScale(CZylImage* image, ImageDataType type, CZylImageIO::Wind
     return true;
 }
 
-// Whether a stored sample of type S, with the scale and offset, comes back
-// from the float the conversion makes of it: an integer when the write's
-// inverse of the scale rounds to it, a real when float holds its value (a
-// NaN stays one).
-template <class S>
-bool FloatRecovers(S stored, double scale, double offset) {
+// Whether a stored sample of type S comes back from the value of type Held
+// (float or double) that the conversion makes of it with the scale and
+// offset: an integer when the write's inverse of the scale rounds to it, a
+// real when Held holds its value (a NaN stays one).
+template <class Held, class S>
+bool Recovers(S stored, double scale, double offset) {
     const double value = double(stored) * scale + offset;
-    // As the conversion takes it: beyond float's range an infinity.
-    constexpr double kOverflow = 3.4028235677973366e38;
-    const float held = value >= kOverflow    ? std::numeric_limits<float>::infinity()
-                       : value <= -kOverflow ? -std::numeric_limits<float>::infinity()
-                                             : static_cast<float>(value);
+    double held = value;
+    if constexpr (std::is_same_v<Held, float>) {
+        // As the conversion takes it: beyond float's range an infinity.
+        constexpr double kOverflow = 3.4028235677973366e38;
+        held = value >= kOverflow    ? std::numeric_limits<double>::infinity()
+               : value <= -kOverflow ? -std::numeric_limits<double>::infinity()
+                                     : double(static_cast<float>(value));
+    }
     if constexpr (std::is_integral_v<S>) {
-        const double back = std::nearbyint((double(held) - offset) / scale);
-        return back == double(stored);
+        return std::nearbyint((held - offset) / scale) == double(stored);
     } else {
-        return std::isnan(value) || double(held) == value;
+        return std::isnan(value) || held == value;
     }
 }
 
-template <class S>
+template <class Held, class S>
 bool AllRecover(CImage* image, double scale, double offset) {
     CVmImage* store = image->GetVmImage();
     const std::int64_t width = store->GetWidth();
@@ -241,27 +243,60 @@ bool AllRecover(CImage* image, double scale, double offset) {
         for (std::int64_t i = 0; i < count; ++i) {
             S v;
             std::memcpy(&v, p + i * sizeof v, sizeof v);
-            if (!FloatRecovers(v, scale, offset)) return false;
+            if (!Recovers<Held>(v, scale, offset)) return false;
         }
     }
     return true;
 }
 
-// The sample type (32 or -64) of stored values that a conversion to float
-// rounds beyond recovery, else 0. Narrower integers always come back, with
-// any scale: float keeps 24 bits.
-int FloatRounding(CImage* image) {
-    const double scale = image->GetBscale(), offset = image->GetBzero();
-    if (scale == 0.0 || !image->GetVmImage()) return 0;
+template <class Held>
+bool AllRecoverAs(CImage* image, double scale, double offset) {
+    const bool sign = image->IsSigned();
     switch (image->GetBitsPixel()) {
+        case DataTypeInt8: return AllRecover<Held, std::uint8_t>(image, scale, offset);
+        case DataTypeInt16:
+            return sign ? AllRecover<Held, std::int16_t>(image, scale, offset)
+                        : AllRecover<Held, std::uint16_t>(image, scale, offset);
         case DataTypeInt32:
-            return (image->IsSigned() ? AllRecover<std::int32_t>(image, scale, offset)
-                                      : AllRecover<std::uint32_t>(image, scale, offset))
-                       ? 0
-                       : 32;
-        case DataTypeReal64: return AllRecover<double>(image, scale, offset) ? 0 : -64;
-        default: return 0;
+            return sign ? AllRecover<Held, std::int32_t>(image, scale, offset)
+                        : AllRecover<Held, std::uint32_t>(image, scale, offset);
+        case DataTypeReal32: return AllRecover<Held, float>(image, scale, offset);
+        case DataTypeReal64: return AllRecover<Held, double>(image, scale, offset);
+        default: return true;
     }
+}
+
+// Whether the conversion to `type` folds the image's scale and offset into
+// its values: only a real type holds the physical values, and a scale that
+// float takes for 1 (an offset for 0) is left on the image as it is.
+bool FoldsScale(const CImage& image, ImageDataType type) {
+    const double scale = image.GetBscale();
+    const double offset = image.GetBzero();
+    const bool scaled =
+        std::fabs(static_cast<float>(scale) - 1.0f) > 1e-6f || std::fabs(static_cast<float>(offset)) > 1e-6f;
+    return scaled && (type == DataTypeReal32 || type == DataTypeReal64);
+}
+
+// The sample type of the stored values (8, 16, 32, -32 or -64) when the
+// conversion to `type` leaves some pixel a value other than the file's
+// (stored x BSCALE + BZERO, worked in double) beyond recovery, else 0. Every
+// width counts: an offset puts even 8-bit values where float's steps are
+// coarser than the scale's (BZERO 1e8 leaves a float only multiples of 8).
+// A double takes every real value as it is worked out; an integer type keeps
+// the stored values with their scale.
+int ReadRounding(CImage* image, ImageDataType type) {
+    if (!image->GetVmImage()) return 0;
+    const bool folds = FoldsScale(*image, type);
+    const double scale = folds ? image->GetBscale() : 1.0, offset = folds ? image->GetBzero() : 0.0;
+    if (scale == 0.0) return 0;
+    const ImageDataType stored = image->GetBitsPixel();
+    bool exact = true;
+    if (type == DataTypeReal32) {
+        exact = AllRecoverAs<float>(image, scale, offset);
+    } else if (type == DataTypeReal64 && stored != DataTypeReal32 && stored != DataTypeReal64) {
+        exact = AllRecoverAs<double>(image, scale, offset);
+    }
+    return exact ? 0 : static_cast<int>(stored);
 }
 
 // The conversion to `type` with the scale and offset folded into a real
@@ -270,10 +305,8 @@ int ConvertAndFold(CZylImage* image, ImageDataType type, int quiet) {
     const CZylImageIO::WindowHandle window = ProgressWindow(quiet);
     const double scale = image->GetBscale();
     const double offset = image->GetBzero();
-    const bool scaled =
-        std::fabs(static_cast<float>(scale) - 1.0f) > 1e-6f || std::fabs(static_cast<float>(offset)) > 1e-6f;
-    const bool real = type == DataTypeReal32 || type == DataTypeReal64;
-    if (scaled && real && !image->IsEmpty() && image->GetBitsPixel() != type) {
+    const bool folds = FoldsScale(*image, type);
+    if (folds && !image->IsEmpty() && image->GetBitsPixel() != type) {
         if (!ConvertFoldingScale(image, type, window)) return 0;
         image->SetBscale(1.0);
         image->SetBzero(0.0);
@@ -282,7 +315,7 @@ int ConvertAndFold(CZylImage* image, ImageDataType type, int quiet) {
     if (!image->ChangeBits(type, image->IsSigned(), ImageChangeBitsLevel::Auto, window, Strings::kChangeBits)) {
         return 0;
     }
-    if (!scaled || image->IsEmpty()) return 1;
+    if (!folds || image->IsEmpty()) return 1;
     // Integer lines keep their scale and offset: folding would need a real
     // type to hold the physical values.
     const ImageDataType stored = image->GetBitsPixel();
@@ -473,11 +506,12 @@ int CZylImageIO::ReadHeader(CZylImage* image, std::string path, CReadParam* para
 int CZylImageIO::ChangeBits(CZylImage* image, ImageDataType type, int quiet) {
     if (!image) return 0;
     // A conversion notes whether it rounds values of the file away, so that
-    // a save over that file names the loss.
-    if (image->GetBitsPixel() != type && !image->IsEmpty()) {
+    // a save over that file names the loss; a float image that takes its
+    // scale in is converted too.
+    if (!image->IsEmpty() && (image->GetBitsPixel() != type || FoldsScale(*image, type))) {
         int rounding = 0;
         try {
-            rounding = type == DataTypeReal32 ? FloatRounding(image) : 0;
+            rounding = ReadRounding(image, type);
         } catch (const std::bad_alloc&) {  // a block out of reach too
             return 0;
         }

@@ -18,9 +18,11 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
       fits16low, fits16scaled, fits16offset, fits32, fits32unsigned,
-      fits32scaled, fits32offset, fits32wide: a FITS file of each stored
-      form (FITS_FORMS) with PATH.cards (its BITPIX, BSCALE and BZERO) and
-      PATH.held.npy (the mirror of the values a document holds: each stored
+      fits32scaled, fits32offset, fits32wide (FITS_FORMS), fits8far,
+      fits8near, fits16far, fits16thirty, fits16fine, fits16milli,
+      fits16near, fits32thirty, fitsreal32far, fitsreal32near
+      (ROUNDING_FORMS): a FITS file of each stored form with PATH.cards
+      (its BITPIX, BSCALE and BZERO) and PATH.held.npy (the mirror of the values a document holds: each stored
       value times BSCALE plus BZERO in double, as a float, or as a double for
       fits32wide, whose values a float does not hold).
   save_back_files.py equal PATH EXPECTED.npy [turned]
@@ -140,25 +142,52 @@ FITS_FORMS = {
     "fits32wide": (np.int32, -2000000000, 2000000000, None),
 }
 
+# FITS files whose BSCALE and BZERO put the values where float's steps are
+# coarser than the file's (a float holds 1e8 + k only to a multiple of 8,
+# 3e7 + k to one of 2), and, in the "near" kinds, where they are not.
+ROUNDING_FORMS = {
+    "fits8far": (np.uint8, 0, 255, (1.0, 1e8)),
+    "fits8near": (np.uint8, 0, 255, (0.001, 100.0)),
+    "fits16far": (np.int16, -32768, 32767, (1.0, 1e8)),
+    "fits16thirty": (np.int16, -32768, 32767, (1.0, 3e7)),
+    "fits16fine": (np.int16, -32768, 32767, (1e-8, 1.0)),
+    "fits16milli": (np.int16, -32768, 32767, (0.001, 20000.0)),
+    "fits16near": (np.int16, -32768, 32767, (1.0, 1e7)),
+    "fits32thirty": (np.int32, -32768, 32767, (1.0, 3e7)),
+    # Real samples in quarters (k / 4), their BZERO on the stored floats.
+    "fitsreal32far": (np.float32, -4000, 4000, (1.0, 1e7)),
+    "fitsreal32near": (np.float32, -4000, 4000, (1.0, 1024.0)),
+}
+
 
 def make_fits(kind, path):
     from astropy.io import fits
 
-    dtype, lo, hi, scale = FITS_FORMS[kind]
+    dtype, lo, hi, scale = FITS_FORMS[kind] if kind in FITS_FORMS else ROUNDING_FORMS[kind]
     rng = np.random.default_rng(len(kind) + len(path))
     k = rng.integers(lo, hi + 1, (HEIGHT, WIDTH), dtype=np.int64)
     k[0, 0], k[HEIGHT - 1, WIDTH - 1] = lo, hi
-    if scale is None:
+    real = np.dtype(dtype).kind == "f"
+    if real:
+        # astropy scales only integers: the cards go onto the stored floats.
+        k = k / 4
+        bscale, bzero = scale
+        fits.PrimaryHDU(k.astype(dtype)).writeto(path, overwrite=True)
+        with fits.open(path, mode="update", do_not_scale_image_data=True) as f:
+            f[0].header["BSCALE"] = bscale
+            f[0].header["BZERO"] = bzero
+    elif scale is None:
         hdu = fits.PrimaryHDU(k.astype(dtype))
         bscale, bzero = 1.0, 0.0
     else:
         bscale, bzero = scale
         hdu = fits.PrimaryHDU(k * bscale + bzero)
         hdu.scale(np.dtype(dtype).name, bscale=bscale, bzero=bzero)
-    hdu.writeto(path, overwrite=True)
+    if not real:
+        hdu.writeto(path, overwrite=True)
     with fits.open(path, do_not_scale_image_data=True) as f:
         header = f[0].header
-        stored = f[0].data.astype(np.int64)
+        stored = f[0].data.astype(np.float64 if real else np.int64)
         cards = (header["BITPIX"], float(header.get("BSCALE", 1.0)), float(header.get("BZERO", 0.0)))
     value = stored * cards[1] + cards[2]
     if not np.array_equal(value, k * bscale + bzero):
@@ -188,7 +217,7 @@ def fitsverify_clean(path):
 
 
 def make(kind, path):
-    if kind in FITS_FORMS:
+    if kind in FITS_FORMS or kind in ROUNDING_FORMS:
         data = make_fits(kind, path)
     elif kind in RANGES:
         dtype, ranges = RANGES[kind]

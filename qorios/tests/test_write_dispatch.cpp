@@ -1571,25 +1571,47 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
 }
 
 // Values the read rounded to float (32-bit integers beyond its 24 bits,
-// 64-bit reals it does not hold) are named by every save back over their
-// file, with the options and without, No the default and No keeping the
-// file byte for byte; the script's check names the same loss, and Yes
-// writes. Files whose every value float holds (an undefined pixel too) come
+// 64-bit reals it does not hold, and values of any BITPIX whose BSCALE and
+// BZERO put them where float's steps are coarser than the file's) are named
+// by every save back over their file, with the options, without them and
+// by an option set, No the default and No keeping the file byte for byte;
+// the script's check names the same loss, and Yes writes. Files whose every
+// value float holds (an undefined pixel too, an offset float takes) come
 // back exactly, asked nothing; a save to a new name asks nothing. Read as
 // doubles, nothing is rounded: the same files come back exactly, unasked.
 TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
     constexpr const char* kIntegers = "読み込み時に丸められた値 (32 ビット整数)";
     constexpr const char* kReals = "読み込み時に丸められた値 (64 ビット浮動小数点)";
+    constexpr const char* kBytes = "読み込み時に丸められた値 (8 ビット整数)";
+    constexpr const char* kShorts = "読み込み時に丸められた値 (16 ビット整数)";
+    constexpr const char* kFloats = "読み込み時に丸められた値 (32 ビット浮動小数点)";
     struct Row {
         const char* kind;
         const char* name;
         const char* loss;  // null: every value read exactly
     };
     const Row rows[] = {
-        {"wide32", "w.tif", kIntegers},  {"wideu32", "u.tif", kIntegers},  {"third", "t.tif", kReals},
-        {"wide32", "w.fits", kIntegers}, {"wideu32", "u.fits", kIntegers}, {"third", "t.fits", kReals},
-        {"signed32", "s.tif", nullptr},  {"grey32", "g.tif", nullptr},     {"doublenan", "d.tif", nullptr},
-        {"signed32", "s.fits", nullptr}, {"doublenan", "d.fits", nullptr},
+        {"wide32", "w.tif", kIntegers},
+        {"wideu32", "u.tif", kIntegers},
+        {"third", "t.tif", kReals},
+        {"wide32", "w.fits", kIntegers},
+        {"wideu32", "u.fits", kIntegers},
+        {"third", "t.fits", kReals},
+        {"fits8far", "f8.fits", kBytes},
+        {"fits16far", "f16.fits", kShorts},
+        {"fits16thirty", "h16.fits", kShorts},
+        {"fits16fine", "e16.fits", kShorts},
+        {"fits16milli", "m16.fits", kShorts},
+        {"fits32thirty", "h32.fits", kIntegers},
+        {"fitsreal32far", "r32.fits", kFloats},
+        {"signed32", "s.tif", nullptr},
+        {"grey32", "g.tif", nullptr},
+        {"doublenan", "d.tif", nullptr},
+        {"signed32", "s.fits", nullptr},
+        {"doublenan", "d.fits", nullptr},
+        {"fits8near", "n8.fits", nullptr},
+        {"fits16near", "n16.fits", nullptr},
+        {"fitsreal32near", "nr32.fits", nullptr},
     };
     lumivex::FileWriteUi ui;
     ui.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };  // as offered
@@ -1620,6 +1642,9 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
         lumivex::SetFileIoUi(boxes);
         const std::string own = Path(row.name);
         MakeSaveBackFile(row.kind, own);
+        // A real FITS file's BZERO is folded into the values a save writes:
+        // they come back, not its cards.
+        const bool realOffset = std::string_view(row.kind).substr(0, 8) == "fitsreal";
         auto image = OpenLikeADocument(manager_, own);
         Mirror(*image);
         asked.clear();
@@ -1628,17 +1653,24 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
             EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
             ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
             EXPECT_TRUE(asked.empty()) << asked.front().first;
-            const auto r = RunPython({Script("save_back_files.py"), "equal", own, own + ".npy"});
+            const auto r =
+                RunPython({Script("save_back_files.py"), "equal", own, own + (realOffset ? ".held.npy" : ".npy")});
             EXPECT_EQ(r.exit_code, 0) << r.out;
             continue;
         }
         EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{row.loss});
         const std::string before = Slurp(own);
-        for (const int options : {1, 0}) {
+        for (const char* route : {"dialog", "plain", "option set"}) {
             asked.clear();
-            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, options), 0) << "options " << options;
-            EXPECT_TRUE(namedIn(row.loss, own)) << "options " << options;
-            EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte, options " << options;
+            CWriteParam p;
+            p.m_bShowDialog = 0;
+            p.m_nTiffBitsPixel = 16;
+            const int written = std::string(route) == "option set"
+                                    ? CZylImageIO::WriteImageFile(image.get(), own, &p)
+                                    : CZylImageIO::WriteImageFile(image.get(), own, std::string(route) == "dialog");
+            EXPECT_EQ(written, 0) << route;
+            EXPECT_TRUE(namedIn(row.loss, own)) << route;
+            EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte, " << route;
         }
         EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), Path(std::string("new-") + row.name)),
                   std::vector<std::string>{});
@@ -1650,8 +1682,10 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
         EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
         if (fs::path(own).extension() == ".fits") ExpectFitsVerifies(own);
 
-        // (An unsigned FITS file's own form is another matter.)
+        // (An unsigned FITS file's own form is another matter, and so is a
+        // real one's offset.)
         if (std::string(row.kind) == "wideu32" && fs::path(own).extension() == ".fits") continue;
+        if (realOffset) continue;
         MakeSaveBackFile(row.kind, own);
         auto exact = OpenLikeADocument(manager_, own, DataTypeReal64);
         MirrorSamples(*exact);

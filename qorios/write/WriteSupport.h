@@ -140,7 +140,7 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // user's file keeps its depth; a save to a new name keeps the defaults.
 // `isSigned`: the file's integer samples (wider than 8 bits) carry a sign.
 // `readRounding`: the image's read rounded some of the file's values (the
-// file's sample type, 32 or -64, as CHeader::GetReadRounding keeps it).
+// file's sample type, as CHeader::GetReadRounding keeps it).
 struct OwnFile {
     int depth = 0;
     bool isSigned = false;

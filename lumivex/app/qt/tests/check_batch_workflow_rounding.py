@@ -4,11 +4,12 @@ asks before each such write, and No (the default, Return) leaves the file
 as it was. In the real program: the workflow bar shown through "設定(S)" →
 "ワークフロー(W)", 左右反転 recorded on an open image, the bar's バッチ実行
 clicked; a signed and an unsigned 32-bit TIFF with values beyond float's 24
-bits, a 64-bit float TIFF holding 1/3 and 1e300, and a signed 32-bit TIFF
-whose values float holds, listed through "ファイルから追加(&M)...", output
+bits, a 64-bit float TIFF holding 1/3 and 1e300, a 16-bit FITS with BZERO
+1e8 (a float holds 1e8 + k only to a multiple of 8), and a signed 32-bit
+TIFF whose values float holds, listed through "ファイルから追加(&M)...", output
 上書き保存, OK: the overwrite question answered with Return (Yes), then one
 question per rounded file naming it and 「読み込み時に丸められた値」, No the
-default, each answered with Return. The three files stay byte for byte; the
+default, each answered with Return. The four files stay byte for byte; the
 exact one holds numpy's mirror of its samples in its own dtype.
 
 usage (on a virtual display): check_batch_workflow_rounding.py LUMIVEX WORKDIR
@@ -33,6 +34,7 @@ FILE_DIALOGS = ("画像ファイルを開く", "指定形式で画像ファイ�
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 INTEGERS = "読み込み時に丸められた値 (32 ビット整数)"
 REALS = "読み込み時に丸められた値 (64 ビット浮動小数点)"
+SHORTS = "読み込み時に丸められた値 (16 ビット整数)"
 
 
 def add_file(p, dialog, path):
@@ -69,10 +71,17 @@ def main():
         "b.tif": (rng.integers(7, 4000000008, (24, 32)).astype(np.uint32), INTEGERS),
         "c.tif": (third, REALS),
         "d.tif": (rng.integers(-9000000, 16000001, (24, 32)).astype(np.int32), None),
+        # Listed first: its own BZERO is the one its read meets.
+        "0.fits": (rng.integers(-32768, 32768, (24, 32)) + 1e8, SHORTS),
     }
     paths = {name: os.path.join(files, name) for name in sources}
     for name, (data, _) in sources.items():
-        tifffile.imwrite(paths[name], data, photometric="minisblack")
+        if name.endswith(".fits"):
+            hdu = fits.PrimaryHDU(data)
+            hdu.scale("int16", bscale=1.0, bzero=1e8)
+            hdu.writeto(paths[name])
+        else:
+            tifffile.imwrite(paths[name], data, photometric="minisblack")
     sums = {name: digest(path) for name, path in paths.items()}
     recorded = os.path.join(files, "record.fits")
     fits.PrimaryHDU(rng.uniform(100, 4000, (24, 32)).astype(np.float32)).writeto(recorded)
@@ -146,8 +155,8 @@ def main():
     saved = tifffile.imread(paths["d.tif"])
     if saved.dtype != exact.dtype or not np.array_equal(saved, exact[:, ::-1]):
         fail("d.tif holds %s %s .. %s, not the mirror of its int32 samples" % (saved.dtype, saved.min(), saved.max()))
-    print("ok: each 32-bit and 64-bit TIFF whose values the read rounded was asked about, No its default, and "
-          "kept byte for byte; the exact 32-bit TIFF holds its mirror")
+    print("ok: each 32-bit and 64-bit TIFF and the 16-bit FITS whose values the read rounded was asked about, No "
+          "its default, and kept byte for byte; the exact 32-bit TIFF holds its mirror")
 
 
 if __name__ == "__main__":

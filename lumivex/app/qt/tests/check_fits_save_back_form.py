@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""A save back keeps a FITS file's stored form, in the real program. Two
+"""A save back keeps a FITS file's stored form, in the real program. Three
 files made by astropy: 16-bit integers scaled by BSCALE 0.1 (-150.0 ...
-150.0 in steps of 0.1) and unsigned 16-bit integers (BZERO 32768) whose
-values all lie below 32768. Each opened by a user whose remembered FITS
+150.0 in steps of 0.1), unsigned 16-bit integers (BZERO 32768) whose
+values all lie below 32768, and 16-bit integers with BZERO 1e7 (values a
+float holds). Each opened by a user whose remembered FITS
 depth is 32-bit floats, flipped (左右反転), Ctrl+S, Return on the FITS save
 options (the file's 16 ビット offered first): no question, and astropy reads numpy's mirror of the
 values in the original's dtype under the original's BITPIX, BSCALE and
@@ -94,9 +95,10 @@ def main():
     program, work = sys.argv[1], os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for kind in ("fits16scaled", "fits16low"):
+    for kind in ("fits16scaled", "fits16low", "fits16near"):
         save_back(program, work, kind)
-    print("ok: the scaled and the unsigned 16-bit FITS came back in their own form with the mirror of their values")
+    print("ok: the scaled, the unsigned and the offset 16-bit FITS came back in their own form with the mirror of "
+          "their values")
 
 
 if __name__ == "__main__":

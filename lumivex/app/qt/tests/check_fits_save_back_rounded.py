@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""A save back over a FITS file whose values the read rounded asks first, in
+the real program. Two files made by astropy: 16-bit integers with BZERO 1e8
+(a float holds 1e8 + k only to a multiple of 8) and 32-bit floats in
+quarters with BZERO 1e7. Each opened, flipped (左右反転) through the image
+menu, Ctrl+S, Return on the FITS save options as offered (the file's own
+type): a question naming the file and 「読み込み時に丸められた値」 of the
+file's type, No the default, answered with Return; the file stays byte for
+byte, and the image is still changed (Ctrl+W asks to save; N closes it
+unsaved).
+
+usage (on a virtual display): check_fits_save_back_rounded.py LUMIVEX WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
+import save_back_files  # noqa: E402 - found through the path above
+from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail,  # noqa: E402
+                            menu, reported_boxes)
+
+MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
+ROWS = [  # (kind, the loss named)
+    ("fits16far", "読み込み時に丸められた値 (16 ビット整数)"),
+    ("fitsreal32far", "読み込み時に丸められた値 (32 ビット浮動小数点)"),
+]
+
+
+def asked(program, work, kind, loss):
+    files = os.path.join(work, kind)
+    os.makedirs(files)
+    path = os.path.join(files, kind + ".fits")
+    save_back_files.make(kind, path)
+    original = digest(path)
+    report = os.path.join(work, kind + "-dialogs.jsonl")
+    os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    commands = CommandRecord(os.path.join(work, kind + "-commands.txt"))
+    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
+    p = None
+    try:
+        p = Program(program, os.path.join(work, kind + "-run"), [path])
+        window = p.main_window()
+        main = p.name(window)
+        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+        # The flip may still be at work and the key go unheeded: pressed
+        # again after a while, as a person would.
+        before = set(p.all_windows())
+        options = None
+        while not options:
+            p.keys(window, "ctrl+s")
+            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
+                           patience=10)
+            options = shown[-1] if shown else None
+            if time.time() > p.deadline:
+                fail("%s: Ctrl+S opened no window" % kind, p)
+        if p.name(options) != "FITS保存設定":
+            fail("%s: Ctrl+S opened %r, not the FITS save options" % (kind, p.name(options)), p)
+        before = set(p.all_windows()) - {options}
+        p.press_until_gone(options, "Return")
+        # The question, or the file replaced without one.
+        shown = p.poll(lambda: digest(path) != original or
+                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
+        if shown is True:
+            fail("%s: the FITS file was replaced without a question" % kind, p)
+        if not shown or p.name(shown[-1]) != BOX_CAPTION:
+            fail("%s: no question after the FITS options" % kind, p)
+        boxes = p.poll(lambda: reported_boxes(report))
+        p.press_until_gone(shown[-1], "Return")
+        # The box breaks a long line (a deep work folder's path) where it likes.
+        text = boxes[-1]["text"] if boxes else ""
+        if "・" + loss not in text or path not in text.replace("\n", ""):
+            fail("%s: the question does not name %s and the file: %r" % (kind, loss, text), p)
+        if boxes[-1]["type"] & 0xF0F != MB_YESNO | MB_DEFBUTTON2:
+            fail("%s: the question's type is %#x, not Yes/No with No the default" % (kind, boxes[-1]["type"]), p)
+        # The save has ended when the close asks about the image still changed.
+        p.keys(window, "ctrl+w")
+        question = p.wait_window(BOX_CAPTION, "the save question of the close")
+        closing = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(boxes):])
+        if not closing or "への変更を保存しますか" not in closing[-1].replace("\n", ""):
+            fail("%s: Ctrl+W after No did not ask to save the changed image: %r" % (kind, closing), p)
+        p.press_until_gone(question, "n")
+        if digest(path) != original:
+            fail("%s: No at the question changed the FITS file" % kind, p)
+        reply, status = p.exit()
+        if status != 0:
+            fail("%s: the run ended with status %d" % (kind, status), p)
+    except DriveError as e:
+        fail("%s: %s" % (kind, e), p)
+    finally:
+        if p:
+            p.kill()
+
+
+def main():
+    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    for kind, loss in ROWS:
+        asked(program, work, kind, loss)
+    print("ok: the 16-bit and the 32-bit float FITS whose values the read rounded were asked about, No its "
+          "default, and kept byte for byte")
+
+
+if __name__ == "__main__":
+    main()
