@@ -1811,7 +1811,7 @@ TEST_F(WriteFront, TheOwnFileIsTheOneOpenedWhateverTheWorkingFolder) {
             continue;
         }
         EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 0);
-        EXPECT_EQ(Slurp(own), before) << "No keeps the file byte for byte";
+        EXPECT_TRUE(Slurp(own) == before) << "No keeps the file byte for byte";
         ASSERT_EQ(boxes.asked.size(), 1u);
         EXPECT_NE(boxes.asked.front().first.find(own), std::string::npos) << boxes.asked.front().first;
         EXPECT_NE(boxes.asked.front().first.find(std::string("・") + row.loss), std::string::npos)
