@@ -322,7 +322,7 @@ int SourceOrientation(const CImage& image) {
     if (image.GetOrgFileName().empty() ||
         (format != lumivex::JpegFormatText(0) && format != lumivex::JpegFormatText(1)) || Reoriented(image))
         return 0;
-    return CExif::ExifOrientation(image.GetOrgFileName());
+    return CExif::ExifOrientation(image.GetOrgFilePath());
 }
 
 // An Exif segment whose first image directory holds the orientation tag

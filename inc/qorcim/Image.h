@@ -355,11 +355,16 @@ public:
     bool IsSaveableFile() const noexcept { return m_bSaveableFile; }
     void SetSaveableFile(bool saveable) noexcept { m_bSaveableFile = saveable; }
     const std::string& GetOrgFileName() const noexcept { return m_OrgFileName; }
+    // The org name as an absolute path, resolved against the working folder
+    // of the moment it was set: a relative name stays the same file after
+    // the process changes its working folder (a script's os.chdir). Empty
+    // with the name.
+    const std::string& GetOrgFilePath() const noexcept { return m_OrgFilePath; }
     const std::string& GetOrgFileFormat() const noexcept { return m_OrgFileFormat; }
     // A null text stores the empty text.
-    void SetOrgFileName(const char* name) { m_OrgFileName = name ? name : ""; }
-    void SetOrgFileName(const std::string& name) { m_OrgFileName = name; }
-    void SetOrgFileName(const std::filesystem::path& name) { m_OrgFileName = name.string(); }
+    void SetOrgFileName(const char* name) { SetOrgFileName(std::string(name ? name : "")); }
+    void SetOrgFileName(const std::string& name);
+    void SetOrgFileName(const std::filesystem::path& name) { SetOrgFileName(name.string()); }
     void SetOrgFileFormat(const char* format) { m_OrgFileFormat = format ? format : ""; }
     void SetOrgFileFormat(const std::string& format) { m_OrgFileFormat = format; }
     ImageSourceType GetSourceType() const noexcept { return m_SourceType; }
@@ -594,6 +599,7 @@ protected:
     bool m_bSaveableFormat = false;
     bool m_bSaveableFile = false;
     std::string m_OrgFileName;
+    std::string m_OrgFilePath;
     std::string m_OrgFileFormat;
     ImageSourceType m_SourceType = SourceTypeNone;
     int m_nOrgPlanes = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace lumivex {
 
@@ -58,7 +60,12 @@ std::shared_ptr<CLumivexDoc> CDocumentList::OpenDocumentFile(const std::string& 
     if (last == "_TWAIN_" || last == "_CLIPBOARD_") {
         doc->SetTitle(last);
     } else {
-        doc->SetPathName(path, true);
+        // The file stays the document's own when the working folder changes
+        // (a script's os.chdir): a save goes back to it, not to a name
+        // resolved anew.
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(path, ec);
+        doc->SetPathName(ec ? path : full.lexically_normal().string(), true);
     }
     services_.frame->InitialUpdateFrame(*doc);
     return doc;

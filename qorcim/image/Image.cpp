@@ -6,10 +6,12 @@
 #include "qorcim/LumivexException.h"
 
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -85,6 +87,7 @@ CImage::CImage(const CImage& src, const ProgressPtr& progress, CVmImage::Residen
       m_bSaveableFormat(src.m_bSaveableFormat),
       m_bSaveableFile(src.m_bSaveableFile),
       m_OrgFileName(src.m_OrgFileName),
+      m_OrgFilePath(src.m_OrgFilePath),
       m_OrgFileFormat(src.m_OrgFileFormat),
       m_SourceType(src.m_SourceType),
       m_nOrgPlanes(src.m_nOrgPlanes),
@@ -136,6 +139,7 @@ CImage& CImage::operator=(CImage&& src) noexcept {
     m_bSaveableFormat = src.m_bSaveableFormat;
     m_bSaveableFile = src.m_bSaveableFile;
     m_OrgFileName = std::move(src.m_OrgFileName);
+    m_OrgFilePath = std::move(src.m_OrgFilePath);
     m_OrgFileFormat = std::move(src.m_OrgFileFormat);
     m_SourceType = src.m_SourceType;
     m_nOrgPlanes = src.m_nOrgPlanes;
@@ -240,6 +244,7 @@ void CImage::CopyProperties(const CImage& src) {
     m_bSaveableFormat = src.m_bSaveableFormat;
     m_bSaveableFile = src.m_bSaveableFile;
     m_OrgFileName = src.m_OrgFileName;
+    m_OrgFilePath = src.m_OrgFilePath;
     m_OrgFileFormat = src.m_OrgFileFormat;
     m_SourceType = src.m_SourceType;
     m_nOrgPlanes = src.m_nOrgPlanes;
@@ -387,6 +392,17 @@ std::unique_ptr<CImage> CImage::CloneWithoutImage(ImageDataType type, const Prog
 std::unique_ptr<CImage> CImage::CloneWithoutImage(ImageDataType type, ProgressTarget target,
                                                   const char* caption) const {
     return CloneWithoutImage(type, MakeProgress(target, caption));
+}
+
+// --- Source file ---
+
+void CImage::SetOrgFileName(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path full = name.empty() ? std::filesystem::path() : std::filesystem::absolute(name, ec);
+    // Without a working folder the name stays as it is, resolved when used.
+    std::string path = ec ? name : full.string();
+    m_OrgFileName = name;
+    m_OrgFilePath = std::move(path);
 }
 
 // --- Camera maker ---

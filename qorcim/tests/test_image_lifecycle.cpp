@@ -43,7 +43,7 @@ struct Snapshot {
     // flags
     bool own_level, saveable_format, saveable_file;
     // source facts
-    std::string org_name, org_format;
+    std::string org_name, org_path, org_format;
     ImageSourceType source_type;
     int org_planes, org_width, org_height;
     bool org_bayer, org_honeycomb, org_development;
@@ -89,6 +89,7 @@ Snapshot Take(CImage& i) {
     s.saveable_format = i.IsSaveableFormat();
     s.saveable_file = i.IsSaveableFile();
     s.org_name = i.GetOrgFileName();
+    s.org_path = i.GetOrgFilePath();
     s.org_format = i.GetOrgFileFormat();
     s.source_type = i.GetSourceType();
     s.org_planes = i.GetOrgPlanes();
@@ -255,7 +256,7 @@ void CheckAll(const Expect& e, const Snapshot& res, const Snapshot& src, const S
             return std::tuple{s.source_type, s.org_planes,    s.org_width,      s.org_height,
                               s.org_bayer,   s.org_honeycomb, s.org_development};
         };
-        const auto texts = [](const Snapshot& s) { return std::pair{s.org_name, s.org_format}; };
+        const auto texts = [](const Snapshot& s) { return std::tuple{s.org_name, s.org_path, s.org_format}; };
         // Taken: the two texts go over, the rest is copied.
         CheckValue(e.facts == Rel::Taken ? Rel::Copied : e.facts, res, src, dst, after, facts, false);
         CheckValue(e.facts, res, src, dst, after, texts, true);
@@ -531,6 +532,7 @@ TEST_F(ImageCopies, SwapExchangesEveryGroup) {
         EXPECT_EQ(res->level_min, want->level_min);
         EXPECT_EQ(res->level_gamma, want->level_gamma);
         EXPECT_EQ(res->org_name, want->org_name);
+        EXPECT_EQ(res->org_path, want->org_path);
         EXPECT_EQ(res->source_type, want->source_type);
         EXPECT_EQ(res->bayer, want->bayer);
         EXPECT_EQ(res->header, want->header);

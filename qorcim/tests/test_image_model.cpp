@@ -2,6 +2,7 @@
 // pixel read per type, the block-memory pass-throughs and the camera-maker
 // test.
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 
 #include "qorcim/ImageHistoryNodes.h"
 
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 using imagetest::ImageMemory;
@@ -293,6 +296,39 @@ TEST(ImageModel, LevelsAndFactsAreStoredAsGiven) {
     image.SetOrgFileName(std::filesystem::path("/x/y.fits"));
     EXPECT_EQ(image.GetOrgFileName(), "/x/y.fits");
     EXPECT_TRUE(image.IsEmpty());
+}
+
+// The org name stays as given; its path is where the name led when it was
+// set, by every setter, whatever the working folder is later.
+TEST(ImageModel, TheOrgFilePathIsWhereTheNameLedWhenSet) {
+    namespace fs = std::filesystem;
+    const fs::path opened = lumivex::test::MakeTempDir("org-opened"), later = lumivex::test::MakeTempDir("org-later");
+    const fs::path before = fs::current_path();
+    struct Row {
+        const char* what;
+        std::function<void(CImage&)> set;
+        std::string name, path;  // path: relative to `opened` unless absolute
+    };
+    const Row rows[] = {
+        {"relative text", [](CImage& i) { i.SetOrgFileName(std::string("m31.fits")); }, "m31.fits", "m31.fits"},
+        {"relative C text", [](CImage& i) { i.SetOrgFileName("sub/m 42.fits"); }, "sub/m 42.fits", "sub/m 42.fits"},
+        {"relative path", [](CImage& i) { i.SetOrgFileName(fs::path("../up.fts")); }, "../up.fts", "../up.fts"},
+        {"absolute", [](CImage& i) { i.SetOrgFileName(std::string("/x/y.fits")); }, "/x/y.fits", "/x/y.fits"},
+        {"empty", [](CImage& i) { i.SetOrgFileName(std::string()); }, "", ""},
+        {"null", [](CImage& i) { i.SetOrgFileName(static_cast<const char*>(nullptr)); }, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CImage image;
+        image.SetOrgFileName(std::string("/earlier/file.fits"));
+        fs::current_path(opened);
+        row.set(image);
+        fs::current_path(later);
+        EXPECT_EQ(image.GetOrgFileName(), row.name);
+        const std::string want = row.path.empty() ? std::string() : (fs::canonical(opened) / row.path).string();
+        EXPECT_EQ(image.GetOrgFilePath(), want);
+    }
+    fs::current_path(before);
 }
 
 }  // namespace

@@ -429,16 +429,18 @@ int DarkFlatFrames::DoCheckValues(int scriptMode) {
             return 0;
         }
     }
-    const std::string& own = target_->GetOrgFileName();
-    if (model_.bDark && SameFile(own, dark->GetOrgFileName())) {
+    // Each by the path its name had when it was read: a script may have
+    // changed the working folder between the reads.
+    const std::string& own = target_->GetOrgFilePath();
+    if (model_.bDark && SameFile(own, dark->GetOrgFilePath())) {
         Inform(9176);
         return 0;
     }
-    if (model_.bFlat && SameFile(own, flat_.image->GetOrgFileName())) {
+    if (model_.bFlat && SameFile(own, flat_.image->GetOrgFilePath())) {
         Inform(9177);
         return 0;
     }
-    if (useDarkOfFlat && SameFile(own, darkOfFlat->GetOrgFileName())) {
+    if (useDarkOfFlat && SameFile(own, darkOfFlat->GetOrgFilePath())) {
         Inform(9178);
         return 0;
     }

@@ -672,5 +672,5 @@ int CZylImageIO::IsReadViewImage(const std::string& path, int previewOption) {
 }
 
 int CZylImageIO::IsReadViewImage(const CImage* image, int previewOption) {
-    return image ? IsReadViewImage(image->GetOrgFileName(), previewOption) : 0;
+    return image ? IsReadViewImage(image->GetOrgFilePath(), previewOption) : 0;
 }

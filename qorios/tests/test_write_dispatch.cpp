@@ -1783,6 +1783,76 @@ TEST_F(WriteFront, ASaveBackKeepsTheFitsFilesExtensions) {
     }
 }
 
+// The working folder for a scope, the one before restored at its end.
+struct InFolder {
+    explicit InFolder(const fs::path& folder) : before(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() {
+        std::error_code ec;
+        fs::current_path(before, ec);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    fs::path before;
+};
+
+// A file opened by a relative name is still the image's own file after the
+// working folder changed, and a file of that name in the new folder is
+// another file: the FITS file with extensions, mirrored and saved back by
+// its absolute name, keeps them byte for byte in its own 16-bit type
+// (fits_extensions.py asks astropy and fitsverify); the 32-bit file whose
+// values the read rounded names the loss, and No keeps it byte for byte.
+TEST_F(WriteFront, TheOwnFileIsTheOneOpenedWhateverTheWorkingFolder) {
+    struct Row {
+        const char* name;
+        const char* script;
+        const char* kind;
+        const char* loss;  // null: saved back unasked
+    };
+    const Row rows[] = {
+        {"reduced.fits", "fits_extensions.py", "whole", nullptr},
+        {"wide.fits", "save_back_files.py", "fits32wide", "読み込み時に丸められた値 (32 ビット整数)"},
+    };
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearWriteSettings();
+        const fs::path opened = dir_ / "opened", other = dir_ / "other";
+        fs::create_directories(opened);
+        fs::create_directories(other);
+        const std::string own = (opened / row.name).string(), decoy = (other / row.name).string();
+        const auto made = RunPython({Script(row.script), "make", row.kind, own});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        fs::copy_file(own, decoy, fs::copy_options::overwrite_existing);
+        std::unique_ptr<CZylImage> image;
+        {
+            const InFolder in(opened);
+            image = OpenLikeADocument(manager_, row.name);
+        }
+        Mirror(*image);
+        const InFolder in(other);
+        const auto expected = row.loss ? std::vector<std::string>{row.loss} : std::vector<std::string>{};
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), expected);
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), row.name), std::vector<std::string>{})
+            << "the file of that name in the new working folder is another file";
+        const std::string before = Slurp(own);
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        if (!row.loss) {
+            ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            const auto r = RunPython({Script("fits_extensions.py"), "check", own});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 0);
+        EXPECT_TRUE(Slurp(own) == before) << "No keeps the file byte for byte";
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked.front().first.find(own), std::string::npos) << boxes.asked.front().first;
+        EXPECT_NE(boxes.asked.front().first.find(std::string("・") + row.loss), std::string::npos)
+            << boxes.asked.front().first;
+    }
+}
+
 }  // namespace
 
 namespace {

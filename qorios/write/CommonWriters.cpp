@@ -276,8 +276,10 @@ PlainSaveBack PlainSaveBackForm(const CImage* image, const OwnFile& own, const s
 
 bool IsOwnFile(const CImage* image, const std::string& path) {
     if (!image || path.empty() || image->GetOrgFileName().empty()) return false;
+    // By the path the name was resolved to when it was set: the working
+    // folder may have changed since.
     std::error_code ec;
-    return std::filesystem::equivalent(image->GetOrgFileName(), path, ec) && !CZylImageIO::PathRefusal(path);
+    return std::filesystem::equivalent(image->GetOrgFilePath(), path, ec) && !CZylImageIO::PathRefusal(path);
 }
 
 std::vector<std::string> FitsExtensionsLost(const std::string& path) {

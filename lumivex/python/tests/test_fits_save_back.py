@@ -4,7 +4,11 @@ kinds (plain, unsigned and signed by BZERO, scaled by BSCALE, with an
 offset) turned half a round, astropy reads the original's values turned, in
 the original's dtype, under its BITPIX, BSCALE and BZERO; times 1.5 the
 values leave the file's grid and come back as exact 32-bit floats. Every
-saved file passes fitsverify."""
+saved file passes fitsverify. A file opened by a relative name and saved
+back by its absolute one after os.chdir is still the image's own file: its
+extensions come back byte for byte in its 16-bit type, and a 32-bit file
+whose values the read rounded is refused, naming the loss, and kept byte for
+byte."""
 import os
 import sys
 import tempfile
@@ -62,6 +66,52 @@ for kind in kinds:
             failures.append("%s: %s %r, expected %s %r" % (what, saved.dtype, saved, wanted.dtype, wanted))
         if not save_back_files.fitsverify_clean(path):
             failures.append(what + ": fitsverify")
+
+# Opened by a relative name, the working folder changed before the save; a
+# file of the same name in the new folder is another file.
+import fits_extensions  # noqa: E402 - found through the path above
+
+opened, other = os.path.join(folder, "opened"), os.path.join(folder, "other")
+os.makedirs(opened)
+os.makedirs(other)
+start = os.getcwd()
+MOVED = [  # (name, maker, kind, the loss named; None: saved back)
+    ("reduced.fits", fits_extensions.make, "whole", None),
+    ("wide.fits", save_back_files.make, "fits32wide", "読み込み時に丸められた値 (32 ビット整数)"),
+]
+for name, maker, kind, loss in MOVED:
+    for label, opener in [("open_fits", lumivex.io.open_fits), ("open", lumivex.io.open)]:
+        what = "%s by %s after os.chdir" % (name, label)
+        path = os.path.join(opened, name)
+        maker(kind, path)
+        with open(path, "rb") as f:
+            before = f.read()
+        with open(os.path.join(other, name), "wb") as f:
+            f.write(before)
+        os.chdir(opened)
+        image = processing.flip(opener(name), method=lumivex.FlipMethod.MIRROR)
+        os.chdir(other)
+        try:
+            if loss is None:
+                if lumivex.io.save(image, path) is not True:
+                    failures.append(what + ": not saved")
+                    continue
+                try:
+                    fits_extensions.check(path)
+                except SystemExit:
+                    failures.append(what + ": the saved file is not the mirror with the extensions, in its type")
+                continue
+            try:
+                lumivex.io.save(image, path)
+                failures.append(what + ": saved back without a word")
+            except lumivex.LumivexException as e:
+                if path not in str(e) or ("\n・" + loss) not in str(e):
+                    failures.append(what + ": %s" % e)
+            with open(path, "rb") as f:
+                if f.read() != before:
+                    failures.append(what + ": the file changed")
+        finally:
+            os.chdir(start)
 
 for f in failures:
     print("FAIL:", f)

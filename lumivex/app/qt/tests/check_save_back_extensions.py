@@ -9,7 +9,11 @@ no question, and the file holds numpy's mirror as its primary (in its own
 astropy reads them) and passes fitsverify. The same file cut short inside
 STARS, mirrored and saved the same way: the question names the extensions,
 Return (No) keeps the file byte for byte, and the image is still changed
-(Ctrl+W asks to save; N closes it unsaved).
+(Ctrl+W asks to save; N closes it unsaved). The whole file once more, given
+to the program by a relative name: a statement in the Python console
+("menu:ID_INTERPRETER") changes the working folder to one holding another
+file of that name, and the mirror saved by Ctrl+S goes to the file opened,
+with its extensions and its type as before, the other file untouched.
 
 usage (on a virtual display): check_save_back_extensions.py LUMIVEX WORKDIR
 """
@@ -28,14 +32,14 @@ import fits_extensions  # noqa: E402
 LOSS = "拡張 HDU (WEIGHT、HDU 2、STARS)"
 
 
-def start(program, run, files, path):
+def start(program, run, files, path, settings=None):
     """The program on `path`, its commands and dialogs recorded in `files`:
     (program, command record, dialog record)."""
     commands = CommandRecord(os.path.join(files, "commands.txt"))
     os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     report = os.path.join(files, "dialogs.jsonl")
     os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    return Program(program, run, [path]), commands, report
+    return Program(program, run, [path], settings=settings), commands, report
 
 
 def kept(program, work, files):
@@ -119,15 +123,64 @@ def asked(program, work, files):
             p.kill()
 
 
+def moved(program, work, files):
+    path = os.path.join(files, "reduced.fits")
+    fits_extensions.make("whole", path)
+    other = os.path.join(files, "other")
+    os.makedirs(other)
+    decoy = os.path.join(other, "reduced.fits")
+    shutil.copyfile(path, decoy)
+    untouched = digest(decoy)
+    arrived = os.path.join(other, "arrived.txt")
+    p = None
+    here = os.getcwd()
+    try:
+        # The program starts where the file is, as from a shell there.
+        os.chdir(files)
+        try:
+            p, commands, report = start(program, work, files, "reduced.fits",
+                                        settings={("Menu", "EnableInterpreter"): "yes"})
+        finally:
+            os.chdir(here)
+        replies = []
+        console, sender = p.open_by_command("menu:ID_INTERPRETER", "the Python console", replies)
+        if p.name(console) != "Python":
+            fail("the new window is %r, not the console" % p.name(console), p)
+        p.type(console, "import os;os.chdir(%r);open('arrived.txt','w').write(os.getcwd())" % other)
+        p.keys(console, "Return")
+        p.wait_file(arrived)
+        p.press_until_gone(console, "alt+c")
+        sender.join(30)
+        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+        save_in_place(p, path)
+        asked = [b["text"] for b in reported_boxes(report)]
+        if asked:
+            raise DriveError("the save back asked %r" % asked)
+        reply, status = p.exit()
+        if status != 0:
+            fail("the program ended with status %d" % status)
+    except DriveError as e:
+        fail(str(e), p)
+    finally:
+        if p:
+            p.kill()
+    if digest(decoy) != untouched:
+        fail("Ctrl+S changed the file of the same name in the new working folder")
+    try:
+        fits_extensions.check(path)
+    except SystemExit:
+        fail("opened by a relative name, the saved file does not hold the mirror followed by the file's extensions")
+
+
 def main():
     program, work = sys.argv[1], os.path.abspath(sys.argv[2])
-    for name, run in (("kept", kept), ("asked", asked)):
+    for name, run in (("kept", kept), ("asked", asked), ("moved", moved)):
         files = work + "-" + name
         shutil.rmtree(files, ignore_errors=True)
         os.makedirs(files)
         run(program, os.path.join(work, name), files)
     print("ok: saved back by Ctrl+S, WEIGHT, the unnamed image and STARS came back byte for byte; "
-          "cut short, they were named and No kept the file")
+          "cut short, they were named and No kept the file; opened by a relative name, they came back after os.chdir")
 
 
 if __name__ == "__main__":
