@@ -19,11 +19,12 @@
 // never runs into the regular-expression engine's limits.
 //
 // Value texts are read in the forms that ImageParameterValue::to_string and
-// the statement writers produce: floats ("2.5", "1e-05", "inf", "nan"),
-// integers (32-bit when they fit, else 64-bit), quoted texts (empty ones and
-// escaped quotes included), bracketed lists of numbers, of enum names, of
-// booleans, of texts and of bound names, the empty list, enum names, True,
-// False and names bound by earlier statements.
+// the statement writers produce, numbers also in every other form of Python's
+// literals: floats ("2.5", "1e-05", "2.5e0", ".5", "1_000.5", "inf", "nan"),
+// integers ("7", "007", "0x1f", "1_000"; 32-bit when they fit, else 64-bit),
+// quoted texts (empty ones and escaped quotes included), bracketed lists of
+// numbers, of enum names, of booleans, of texts and of bound names, the
+// empty list, enum names, True, False and names bound by earlier statements.
 //
 // Nothing is reported: a line that is not recognised gives no statement, an
 // argument that cannot be typed is dropped. The only exceptions are those of

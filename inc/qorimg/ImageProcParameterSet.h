@@ -113,6 +113,15 @@ public:
     ImageProcParameterSet& def(const std::string& name, Type type, const char16_t* default_value);
     ImageProcParameterSet& def(const std::string& name, Type type, const char* default_value);
 
+    // `name`, optional otherwise, is needed by one value of the enum
+    // parameter `choice` (given, or its default): a weight by a weighted
+    // mean. The run still refuses the choice without it; this lets a caller
+    // name the argument first (the scripting module raises TypeError).
+    // `name` need not be defined in this set: on an overload list a choice
+    // may need what only another overload takes.
+    ImageProcParameterSet& need_with(const std::string& name, const std::string& choice,
+                                     const ImageParameterValue& value);
+
     // --- Queries of a plain set ---
 
     std::set<std::string> names() const;
@@ -120,6 +129,11 @@ public:
     std::set<std::string> optional_names() const;
     // Required first, then optional; Null for an undefined name.
     Type get_type(const std::string& name) const;
+    // The names that the choices of the parameters need and the parameters
+    // lack (or hold as null), in the order need_with was called, each once.
+    // On an overload list: those of the overload the parameters choose, as
+    // a run chooses it; none when none fits.
+    std::vector<std::string> missing_for_choices(const ImageParameters& params) const;
 
     // --- Overloads ---
 
@@ -167,8 +181,15 @@ private:
     ImageParameters resolved_with(const ImageParameters& params, bool takeNulls) const;
     std::optional<ImageProcParameterSet> choose(const ImageParameters& params, bool takeNulls) const;
 
+    struct Need {
+        std::string name;
+        std::string choice;
+        ImageParameterValue value;
+    };
+
     DefMap requires_;
     DefMap optionals_;
+    std::vector<Need> needs_;
     std::vector<ImageProcParameterSet> overloads_;
     std::uint64_t next_sequence_ = 0;
 };

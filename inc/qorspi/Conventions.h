@@ -58,6 +58,14 @@ ImageProcParameterSet& def_enum(ImageProcParameterSet& set, const std::string& n
     return set.def(name, Type::Enum, typeid(T), default_value);
 }
 
+// `name`, optional otherwise, needed when the enum parameter `choice` of T
+// holds `value` (see ImageProcParameterSet::need_with).
+template <class T>
+ImageProcParameterSet& need_with(ImageProcParameterSet& set, const std::string& name, const std::string& choice,
+                                 T value) {
+    return set.need_with(name, choice, make_enum_default<T>(static_cast<std::int32_t>(value)));
+}
+
 // Readers.
 // The enum parameter of T by name (absent → empty).
 template <class T>

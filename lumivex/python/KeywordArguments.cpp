@@ -229,6 +229,17 @@ bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& gi
     return true;
 }
 
+// In Python's own words for a call without a required argument.
+[[noreturn]] void RaiseMissing(const std::string& function, const std::vector<std::string>& absent) {
+    std::string text = function + "() missing " + std::to_string(absent.size()) + " required keyword argument" +
+                       (absent.size() > 1 ? "s" : "") + ": ";
+    for (std::size_t i = 0; i < absent.size(); ++i) {
+        if (i > 0) text += absent.size() == 2 ? " and " : i + 1 == absent.size() ? ", and " : ", ";
+        text += "'" + absent[i] + "'";
+    }
+    throw py::type_error(text);
+}
+
 }  // namespace
 
 void require_arguments(const std::string& function, const ImageProcParameterSet& set, const py::kwargs& kwargs) {
@@ -255,15 +266,18 @@ void require_arguments(const std::string& function, const ImageProcParameterSet&
     } else {
         absent = missing(set);
     }
-    if (absent.empty()) return;
-    // In Python's own words for a call without a required argument.
-    std::string text = function + "() missing " + std::to_string(absent.size()) + " required keyword argument" +
-                       (absent.size() > 1 ? "s" : "") + ": ";
-    for (std::size_t i = 0; i < absent.size(); ++i) {
-        if (i > 0) text += absent.size() == 2 ? " and " : i + 1 == absent.size() ? ", and " : ", ";
-        text += "'" + absent[i] + "'";
-    }
-    throw py::type_error(text);
+    if (!absent.empty()) RaiseMissing(function, absent);
+}
+
+void require_chosen_arguments(const std::string& function, const ImageProcParameterSet& set,
+                              const ImageParameters& params, const py::kwargs& kwargs) {
+    // A keyword the chosen overload does not take is not among the
+    // parameters, yet given: it is not named as missing.
+    const std::set<std::string> given = KeywordNames(kwargs);
+    std::vector<std::string> absent;
+    for (auto& name : set.missing_for_choices(params))
+        if (!given.count(name)) absent.push_back(std::move(name));
+    if (!absent.empty()) RaiseMissing(function, absent);
 }
 
 ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {

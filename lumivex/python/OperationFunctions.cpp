@@ -3,8 +3,9 @@
 // operation's name, made once when the module is built. A call converts its
 // keyword arguments, runs the operation by name into a new image and returns
 // it, or None when the registry reports a failure; the sources never change.
-// A call without a parameter the operation requires is a TypeError naming
-// it, as Python's own functions raise it, not a failure of the run.
+// A call without a parameter the operation requires, or one its choices
+// need (a weight for a weighted mean), is a TypeError naming it, as Python's
+// own functions raise it, not a failure of the run.
 // None for a source is refused by the binding (TypeError): no operation runs
 // without its images.
 #include "ArgumentCasters.h"
@@ -48,7 +49,9 @@ void DefineOpen(py::module_& io, const std::string& name, const ImageProcParamet
         io, name,
         [name, set, run](const FilePath& path, const py::kwargs& kwargs) -> ImagePtr {
             require_arguments(name, set, kwargs);
-            return run(std::filesystem::path(path.text), parameters_from_kwargs(set, kwargs));
+            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            require_chosen_arguments(name, set, params, kwargs);
+            return run(std::filesystem::path(path.text), params);
         },
         py::arg());
 }
@@ -60,7 +63,9 @@ void DefineUnary(py::module_& processing, const std::string& name, const ImagePr
         [name, set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            return run(a, parameters_from_kwargs(set, kwargs), context.get());
+            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            require_chosen_arguments(name, set, params, kwargs);
+            return run(a, params, context.get());
         },
         Source());
 }
@@ -72,7 +77,9 @@ void DefineBinary(py::module_& processing, const std::string& name, const ImageP
         [name, set, run](const ImagePtr& a, const ImagePtr& b, const py::kwargs& kwargs) -> ImagePtr {
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            return run(a, b, parameters_from_kwargs(set, kwargs), context.get());
+            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            require_chosen_arguments(name, set, params, kwargs);
+            return run(a, b, params, context.get());
         },
         Source(), Source());
 }
@@ -85,7 +92,9 @@ void DefineTernary(py::module_& processing, const std::string& name, const Image
                          const py::kwargs& kwargs) -> ImagePtr {
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            return run(a, b, c, parameters_from_kwargs(set, kwargs), context.get());
+            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            require_chosen_arguments(name, set, params, kwargs);
+            return run(a, b, c, params, context.get());
         },
         Source(), Source(), Source());
 }

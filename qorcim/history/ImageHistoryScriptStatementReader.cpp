@@ -69,9 +69,21 @@ const std::string kDottedName = R"(\w+(?:\.\w+)*)";
 // An enum value of a registered type whose value has no name is written
 // with nothing after the last point; such a text is read and dropped.
 const std::string kEnumName = R"(lumivex\.\w+\.\w*)";
-const std::string kInteger = R"(-?\d+)";
-// "%g" writes "1e-05" and "1e+06" without a point, and "inf", "-inf", "nan".
-const std::string kFloat = R"(-?(?:\d+\.\d+(?:e[\+\-]\d+)?|\d+e[\+\-]\d+|inf|nan))";
+// Numbers are read in every form Python's literals take, since a history
+// may be written by a script or by hand, with a sign before them: "_"
+// between digits, integers in bases 16, 8 and 2, and floats with a point
+// that has digits on either side or both, or an exponent with or without a
+// sign. Decimal integers may also begin with zeros, as the writer's may.
+const std::string kSign = R"([\+\-]?)";
+const std::string kDigits = R"(\d(?:_?\d)*)";
+const std::string kInteger =
+    kSign + alternatives({R"([1-9](?:_?\d)*)", R"(0(?:_?0)*)", R"(\d+)", R"(0[xX](?:_?[0-9a-fA-F])+)",
+                          R"(0[oO](?:_?[0-7])+)", R"(0[bB](?:_?[01])+)"});
+const std::string kExponent = R"([eE][\+\-]?)" + kDigits;
+const std::string kPointFloat = alternatives({group(kDigits) + R"(?\.)" + kDigits, kDigits + R"(\.)"});
+// "%g" writes "inf", "-inf" and "nan", which Python reads as names.
+const std::string kFloat =
+    alternatives({kSign + alternatives({kPointFloat + group(kExponent) + "?", kDigits + kExponent}), "-?(?:inf|nan)"});
 // Names in lists of booleans and images begin as identifiers do, so that a
 // list of numbers is no such list.
 const std::string kListName = R"([A-Za-z_]\w*(?:\.\w+)*)";
@@ -167,14 +179,25 @@ bool is_blank(char c) noexcept { return kSpace.find(c) != std::string_view::npos
 
 // ---- numbers ----------------------------------------------------------------
 
+// A number text without the "_" between its digits, which strtod and
+// from_chars do not take.
+std::string without_separators(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (c != '_') out += c;
+    return out;
+}
+
 double float_of(const std::string& text) {
     const std::string_view body = text[0] == '-' ? std::string_view(text).substr(1) : std::string_view(text);
     const double sign = text[0] == '-' ? -1.0 : 1.0;
     if (body == "inf") return sign * std::numeric_limits<double>::infinity();
     if (body == "nan") return std::numeric_limits<double>::quiet_NaN();
+    const std::string digits = without_separators(text);
     char* end = nullptr;
-    const double v = text::strtod_c(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) throw ImageHistoryScriptTextError("not a number: " + text);
+    const double v = text::strtod_c(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size()) throw ImageHistoryScriptTextError("not a number: " + text);
     if (std::isinf(v)) throw ImageHistoryScriptTextError("number out of range: " + text);
     return v;
 }
@@ -188,13 +211,25 @@ struct IntegerText {
 };
 
 IntegerText integer_of(const std::string& text) {
+    // from_chars takes a minus sign and the digits alone: no plus sign, no
+    // base prefix, no separators.
+    std::string_view body = text;
+    const bool negative = !body.empty() && body[0] == '-';
+    if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
+    int base = 10;
+    if (body.size() > 1 && body[0] == '0') {
+        const char prefix = static_cast<char>(body[1] | 0x20);
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10) body.remove_prefix(2);
+    }
+    const std::string digits = (negative ? "-" : "") + without_separators(body);
     IntegerText out;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, out.s);
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    auto [end, ec] = std::from_chars(first, last, out.s, base);
     if (ec == std::errc() && end == last) return out;
-    if (ec == std::errc::result_out_of_range && text[0] != '-') {
-        auto [uend, uec] = std::from_chars(first, last, out.u);
+    if (ec == std::errc::result_out_of_range && !negative) {
+        auto [uend, uec] = std::from_chars(first, last, out.u, base);
         if (uec == std::errc() && uend == last) {
             out.is_unsigned = true;
             return out;

@@ -102,8 +102,38 @@ def random_float(rng):
                        rng.uniform(-1, 1) * 10 ** rng.randrange(-320, 300)])
 
 
+def python_number_text(rng):
+    """A number in one of Python's literal forms that the writer does not
+    use: exponents without a sign or with a capital E, a point with no digits
+    on one side, separators between digits, integers in bases 16, 8 and 2."""
+    kind = rng.randrange(6)
+    if kind == 0:
+        v = random_float(rng)
+        if not math.isfinite(v):
+            v = 2.5
+        return rng.choice(["%e", "%E", "%.3e", "%.17g"]) % v
+    if kind == 1:
+        return rng.choice(["2.5e0", "1e5", "1E5", "1.e5", "25E-1", ".5", "-.5", "5.", "+2.5", "0.0e0", "1e-320"])
+    if kind == 2:
+        digits = str(rng.randrange(1, 10**rng.randrange(2, 12)))
+        cut = rng.randrange(1, len(digits) + 1)
+        grouped = "_".join(digits[i:i + 3] for i in range(0, len(digits), 3))
+        return grouped if cut == len(digits) else digits[:cut] + "." + "_".join(digits[cut:])
+    if kind == 3:
+        v = random_int(rng)
+        form = rng.choice(["x", "X", "o", "b"])
+        body = {"x": "%x", "X": "%X", "o": "%o", "b": "{:b}"}[form]
+        text = body.format(abs(v)) if form == "b" else body % abs(v)
+        return ("-" if v < 0 else "") + "0" + form + text
+    if kind == 4:
+        return "+" + str(abs(random_int(rng)))
+    return "%d_%03d" % (rng.randrange(1, 1000), rng.randrange(1000))
+
+
 def random_value(rng, names):
-    kind = rng.randrange(11)
+    kind = rng.randrange(12)
+    if kind == 11:
+        return python_number_text(rng)
     if kind == 0:
         return str(random_int(rng))
     if kind == 1:
@@ -200,21 +230,13 @@ def decode_escapes(text):
     return "".join("%04x" % u for u in out)
 
 
-INTEGER_FORM = re.compile(r"-?\d+")
 FLOAT_FORM = re.compile(r"-?(?:\d+\.\d+(?:e[+-]\d+)?|\d+e[+-]\d+|inf|nan)")
 
 
-def literal_type(node, text):
+def literal_type(node):
     """The typed form the reader must give a keyword value whose source
-    text is `text` (None inside lists)."""
-    if text is not None and not (FLOAT_FORM.fullmatch(text) or INTEGER_FORM.fullmatch(text)):
-        # Python numbers outside the written forms ("1e5", "1.0e5", "0x10")
-        # are no numbers to the reader.
-        try:
-            if isinstance(ast.literal_eval(node), (int, float)) and not isinstance(ast.literal_eval(node), bool):
-                return ("dropped",)
-        except ValueError:
-            pass
+    is `node`. Every number Python reads is the
+    same number to the reader, whatever form it is written in."""
     if isinstance(node, ast.Name):
         if node.id == "inf":
             return ("float64", math.inf)
@@ -229,7 +251,7 @@ def literal_type(node, text):
     if isinstance(node, ast.Attribute):
         return ("dropped",)  # enum names: no enumeration is registered in the printer
     if isinstance(node, ast.List):
-        elements = [literal_type(e, None) for e in node.elts]
+        elements = [literal_type(e) for e in node.elts]
         if not elements:
             return ("array:int32", [])
         kinds = {e[0] for e in elements}
@@ -503,7 +525,7 @@ def main():
         for (name, value, got), (_, _, node) in zip(keywords, view["keywords"]):
             if not is_generated and not writer_escapes(value):
                 continue  # Python's escapes mean more than the reader's
-            want = literal_type(node, value)
+            want = literal_type(node)
             if not agrees(want, got):
                 failures.append("keyword %s=%s of %r: reader %r, python %r" % (name, value, source, got, want))
 

@@ -126,7 +126,8 @@ TEST_F(StatementReader, RejectsLinesOutsideTheForm) {
         "",
         "   ",
         "x = lumivex.processing.op(radius=2.5, y)",  // positional after keyword
-        "x = lumivex.op(v=1.5E+3)",                  // capital exponent
+        "x = lumivex.op(v=1.5E+)",                   // an exponent without digits
+        "x = lumivex.op(v=.e5)",                     // a point without digits
         "x = lumivex.op(v=[1, 2.5])",                // integers and floats mixed
         "x = lumivex.op(v=[1, a])",
         "x = lumivex.op(a, b, c, d)",  // four positional arguments
@@ -212,8 +213,40 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"img2", ImageParameterValue(b)},
         {"None", std::nullopt},
         {"unbound", std::nullopt},
-        {"1e5", std::nullopt},
-        {"1.0e5", std::nullopt},
+        // Python's other forms of numbers, as a history written by a script
+        // or by hand holds them.
+        {"1e5", ImageParameterValue(1e5)},
+        {"1.0e5", ImageParameterValue(1e5)},
+        {"2.5e0", ImageParameterValue(2.5)},
+        {"1.5E+3", ImageParameterValue(1500.0)},
+        {"25E-1", ImageParameterValue(2.5)},
+        {".5", ImageParameterValue(0.5)},
+        {"-.5", ImageParameterValue(-0.5)},
+        {"5.", ImageParameterValue(5.0)},
+        {"1.e2", ImageParameterValue(100.0)},
+        {"+2.5", ImageParameterValue(2.5)},
+        {"1_000.25", ImageParameterValue(1000.25)},
+        {"1_0e1_0", ImageParameterValue(1e11)},
+        {"[2.5e0, .5, 1E5]", ImageParameterValue(std::vector<double>{2.5, 0.5, 1e5})},
+        {"1_000", ImageParameterValue(std::int32_t{1000})},
+        {"+7", ImageParameterValue(std::int32_t{7})},
+        {"0_0", ImageParameterValue(std::int32_t{0})},
+        {"0x1F", ImageParameterValue(std::int32_t{31})},
+        {"-0X_ff", ImageParameterValue(std::int32_t{-255})},
+        {"0o17", ImageParameterValue(std::int32_t{15})},
+        {"0b1010", ImageParameterValue(std::int32_t{10})},
+        {"0xFFFF_FFFF_FFFF_FFFF", ImageParameterValue(std::numeric_limits<std::uint64_t>::max())},
+        {"-0x8000000000000000", ImageParameterValue(std::numeric_limits<std::int64_t>::min())},
+        {"[0x10, 0b11, 1_0]", ImageParameterValue(std::vector<std::int32_t>{16, 3, 10})},
+        // Texts that are no Python numbers stay what they were: a quoted
+        // text, or a name that nothing bound.
+        {"'2.5e0'", ImageParameterValue(u"2.5e0")},
+        {"1__0", std::nullopt},
+        {"1_", std::nullopt},
+        {"1e_5", std::nullopt},
+        {"0x", std::nullopt},
+        {"0b12", std::nullopt},
+        {"0_7", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto params = reader.parse_keyword_arguments({"k=" + c.text}, names);
@@ -246,8 +279,9 @@ TEST_F(StatementReader, KeywordTextsSplitAtTheirFirstEqualsSign) {
 }
 
 TEST_F(StatementReader, NumbersBeyondSixtyFourBitsAreErrors) {
-    for (const char* text : {"18446744073709551616", "-9223372036854775809", "1e+400", "-1.5e+999",
-                             "[1, 18446744073709551616]", "[-1, 18446744073709551615]", "[1.0, 1e+400]"}) {
+    for (const char* text :
+         {"18446744073709551616", "-9223372036854775809", "1e+400", "-1.5e+999", "1E400", "0x1_0000_0000_0000_0000",
+          "-0x8000000000000001", "[1, 18446744073709551616]", "[-1, 18446744073709551615]", "[1.0, 1e+400]"}) {
         EXPECT_THROW(reader.parse_keyword_arguments({std::string("k=") + text}, {}), ImageHistoryScriptTextError)
             << text;
     }

@@ -11,10 +11,12 @@ ImageProcParameterSet::ImageProcParameterSet(std::initializer_list<ImageProcPara
 ImageProcParameterSet::ImageProcParameterSet(ImageProcParameterSet&& other) noexcept
     : requires_(std::move(other.requires_)),
       optionals_(std::move(other.optionals_)),
+      needs_(std::move(other.needs_)),
       overloads_(std::move(other.overloads_)),
       next_sequence_(other.next_sequence_) {
     other.requires_.clear();
     other.optionals_.clear();
+    other.needs_.clear();
     other.overloads_.clear();
     other.next_sequence_ = 0;
 }
@@ -23,10 +25,12 @@ ImageProcParameterSet& ImageProcParameterSet::operator=(ImageProcParameterSet&& 
     if (this == &other) return *this;
     requires_ = std::move(other.requires_);
     optionals_ = std::move(other.optionals_);
+    needs_ = std::move(other.needs_);
     overloads_ = std::move(other.overloads_);
     next_sequence_ = other.next_sequence_;
     other.requires_.clear();
     other.optionals_.clear();
+    other.needs_.clear();
     other.overloads_.clear();
     other.next_sequence_ = 0;
     return *this;
@@ -100,6 +104,13 @@ ImageProcParameterSet& ImageProcParameterSet::def(const std::string& name, Type 
     return def(name, type, ImageParameterValue(default_value));
 }
 
+ImageProcParameterSet& ImageProcParameterSet::need_with(const std::string& name, const std::string& choice,
+                                                        const ImageParameterValue& value) {
+    if (!overloads_.empty()) throw std::runtime_error("Invalid definition.");
+    needs_.push_back({name, choice, value});
+    return *this;
+}
+
 // --- Queries ---
 
 void ImageProcParameterSet::require_plain() const {
@@ -133,6 +144,28 @@ ImageProcParameterSet::Type ImageProcParameterSet::get_type(const std::string& n
     if (const auto it = requires_.find(name); it != requires_.end()) return it->second->type;
     if (const auto it = optionals_.find(name); it != optionals_.end()) return it->second->type;
     return Type::Null;
+}
+
+std::vector<std::string> ImageProcParameterSet::missing_for_choices(const ImageParameters& params) const {
+    if (!overloads_.empty()) {
+        const auto chosen = choose(params, true);
+        return chosen ? chosen->missing_for_choices(params) : std::vector<std::string>();
+    }
+    const auto given = [&params](const std::string& name) {
+        return params.contains(name) && !params.get(name).is_null();
+    };
+    std::vector<std::string> out;
+    for (const Need& need : needs_) {
+        ImageParameterValue value;
+        if (given(need.choice)) {
+            value = params.get(need.choice);
+        } else if (const auto it = optionals_.find(need.choice); it != optionals_.end()) {
+            value = it->second->default_value;
+        }
+        if (!(value == need.value) || given(need.name)) continue;
+        if (std::find(out.begin(), out.end(), need.name) == out.end()) out.push_back(need.name);
+    }
+    return out;
 }
 
 std::vector<ImageProcParameterSet::DefPtr> ImageProcParameterSet::ordered(const DefMap& defs) {

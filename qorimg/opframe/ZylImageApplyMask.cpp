@@ -77,6 +77,42 @@ bool KernelBlendPlane(const CZylImage* a, int pa, const CZylImage* b, int pb, co
     return lumivex::kernels::paste_float(part.raw_buffer(), left, right, top, bottom, 0, 0, bufO.raw_buffer()) == 0;
 }
 
+// Where a blend puts the pixels of its result.
+enum class Origin { Source, Operation, Mixed };
+
+// The origin of the result of a blend over the rectangle, told from the
+// values that decide each pixel (never from the mask's level window alone,
+// which says nothing of where the values lie): a pixel outside the
+// selection (null: every pixel of the rectangle is inside) gets its source
+// value back; inside, the mask's weight (no mask: nothing is blended) is 0
+// or 1, the source's value or the operation's (the other way round for a
+// reversed mask), or anything between (NaN too), some of each. Outside the
+// rectangle the operation's values stay.
+Origin ResultOrigin(const CZylImage& image, int left, int top, int right, int bottom, const CImageSelection* selection,
+                    bool selectionReversed, const CZylImage* mask, bool maskReversed) {
+    const float m0 = mask ? float(mask->GetLevelMin(0)) : 0.0f;
+    const float m1 = mask ? float(mask->GetLevelMax(0)) : 0.0f;
+    const float k = mask ? 1.0f / (m1 - m0) : 0.0f;
+    bool back = false;
+    bool kept = left > 0 || top > 0 || right < image.GetWidth() || bottom < image.GetHeight();
+    for (int y = top; y < bottom; ++y) {
+        const float* m = mask ? mask->GetImageAdr(0, y, 0, CZylImage::ModeRead, nullptr) : nullptr;
+        for (int x = left; x < right; ++x) {
+            const float w = m ? Weight(m[x], m0, k) : 1.0f;
+            if (selection && (selection->GetBool(y, x) != 0) == selectionReversed)
+                back = true;
+            else if (w == 0.0f)
+                (maskReversed ? kept : back) = true;
+            else if (w == 1.0f)
+                (maskReversed ? back : kept) = true;
+            else
+                return Origin::Mixed;
+            if (back && kept) return Origin::Mixed;
+        }
+    }
+    return back ? Origin::Source : Origin::Operation;
+}
+
 }  // namespace
 
 void CZylImage::ApplyMask_Do0(CZylImage* source, CZylImage* mask, int left, int right, int top, int bottom,
@@ -155,28 +191,23 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
     const int srcPlanes = source->GetPlanes();
     const bool selReverse = selection->m_bReverse != 0;
     // A blend that gives any pixel (part of) its source value back leaves
-    // no one plate solution for an operation that moved the pixels; the
-    // selection is looked at only after such an operation.
-    // A selection that gives every pixel its source value back (a reversed
-    // one over the whole image) leaves the source itself: its solution as
-    // it was, unmoved.
+    // no one plate solution for an operation that moved the pixels; one
+    // that gives every pixel its source value back (a reversed selection
+    // over the whole image, a mask that holds nothing of the result) leaves
+    // the source itself: its solution as it was, unmoved. The blend is
+    // looked at only after such an operation.
     bool mixed = false, unmoved = false;
     if (lumivex::img::geometry::SolutionMoved(*this, *source)) {
-        mixed = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
-        if (hasLines && !selectionMask && !mixed) {
-            // Pixels outside the rectangle keep the operation's values.
-            bool back = false;
-            bool kept = left > 0 || top > 0 || right < GetWidth() || bottom < GetHeight();
-            for (int y = top; y < bottom && !(back && kept); ++y)
-                for (int x = left; x < right && !(back && kept); ++x) {
-                    if ((selection->GetBool(y, x) != 0) == selReverse)
-                        back = true;
-                    else
-                        kept = true;
-                }
-            mixed = back && kept;
-            unmoved = back && !kept;
-        }
+        // Every path below blends nothing through a mask whose window is
+        // empty.
+        const bool blends = maskImage && float(maskImage->GetLevelMin(0)) != float(maskImage->GetLevelMax(0));
+        // The selection decides on the first two paths; a blurred one is in
+        // the mask's values already.
+        const CImageSelection* inside = !maskImage || (hasLines && !selectionMask) ? selection : nullptr;
+        const Origin origin = ResultOrigin(*this, left, top, right, bottom, inside, selReverse,
+                                           blends ? maskImage.get() : nullptr, mask && mask->GetReverse() != 0);
+        mixed = origin == Origin::Mixed;
+        unmoved = origin == Origin::Source;
     }
     if (!maskImage) {
         for (int p = 0; p < GetPlanes(); ++p) {

@@ -304,6 +304,23 @@ std::unique_ptr<CZylImage> RotateThroughDocumentMask(CZylImage& src, bool maskIm
     return op;
 }
 
+// A mirror made in a dialog and blended with its source through a mask
+// image of the document whose value at (x, y) is `value`, reversed or not.
+std::unique_ptr<CZylImage> MirrorThroughDocumentMask(CZylImage& src, float (*value)(int x, int y), bool reversed) {
+    auto op = Like<CImgFlip>(src);
+    op->Do(CImgFlip::MIRROR, &src, 0);
+    auto m = std::make_shared<CZylImage>(src.VmManager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) m->SetPixelGrayRaw(x, y, value(x, y), 0);
+    m->SetLevel(0, 0.0, 1.0);
+    CImageMask mask;
+    mask.SetMask(std::shared_ptr<CZylImage>(), m);
+    mask.SetReverse(reversed ? 1 : 0);
+    CImageSelection selection;
+    if (op->ApplyMask(nullptr, &selection, &src, &mask, 0, 0) != 1) return nullptr;
+    return op;
+}
+
 // A mirror made in a dialog and given back its source's pixels outside a
 // reversed selection of the document that covers the whole image: no pixel
 // stays mirrored.
@@ -503,6 +520,43 @@ std::vector<Operation> Operations() {
         {"mirror-on-a-reversed-box-selection-of-the-whole-image-into-a-copy", nullptr,
          MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, true, 0.0, true)},
         {"mirror-outside-a-whole-document-selection", nullptr, MirrorOutsideAWholeDocumentSelection},
+        // Blurred, a reversed selection of the whole image still gives every
+        // pixel back, and one of the whole image moves every pixel.
+        {"mirror-on-a-blurred-reversed-box-selection-of-the-whole-image", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, true, 2.0, false)},
+        {"mirror-on-a-blurred-reversed-box-selection-of-the-whole-image-into-a-copy", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, true, 2.0, true)},
+        {"mirror-on-a-blurred-box-selection-of-the-whole-image", nullptr,
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{0, 0, kW, kH}, false, 2.0, false)},
+        {"mirror-on-a-blurred-reversed-box-selection", "selection",
+         MirrorBySelection(lumivex::SelectionType::BOX, CRect{5, 3, 30, 20}, true, 2.0, false)},
+        // A document mask decides by its values: nothing of the result, all
+        // of it (reversed or not), or some of each.
+        {"mirror-through-a-document-mask-of-zeros", nullptr,
+         [](CZylImage& s) {
+             return MirrorThroughDocumentMask(
+                 s, [](int, int) { return 0.0f; }, false);
+         }},
+        {"mirror-through-a-document-mask-of-ones", nullptr,
+         [](CZylImage& s) {
+             return MirrorThroughDocumentMask(
+                 s, [](int, int) { return 1.0f; }, false);
+         }},
+        {"mirror-through-a-reversed-document-mask-of-zeros", nullptr,
+         [](CZylImage& s) {
+             return MirrorThroughDocumentMask(
+                 s, [](int, int) { return 0.0f; }, true);
+         }},
+        {"mirror-through-a-document-mask-of-halves", "selection",
+         [](CZylImage& s) {
+             return MirrorThroughDocumentMask(
+                 s, [](int, int) { return 0.5f; }, false);
+         }},
+        {"mirror-through-a-document-mask-of-zeros-and-ones", "selection",
+         [](CZylImage& s) {
+             return MirrorThroughDocumentMask(
+                 s, [](int x, int) { return x < kW / 3 ? 1.0f : 0.0f; }, false);
+         }},
         // A rectangle given from its far corner is the same rectangle.
         {"mirror-on-a-box-selection-of-the-whole-image-given-from-its-far-corner", nullptr,
          MirrorBySelection(lumivex::SelectionType::BOX, CRect{kW, kH, 0, 0}, false, 0.0, false)},

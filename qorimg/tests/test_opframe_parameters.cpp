@@ -2,6 +2,8 @@
 // nullable parameters, overloads and the misuse exceptions.
 #include "qorimg/ImageProcParameterSet.h"
 
+#include "qorcim/EnumManager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,6 +340,72 @@ TEST(ParameterSet, CopiesShareDefinitionsMovesEmptyTheSource) {
     EXPECT_EQ(d.overload_count(), 2u);
     EXPECT_FALSE(list.has_overload());  // NOLINT(bugprone-use-after-move)
     EXPECT_FALSE(ImageProcParameterSet(std::initializer_list<ImageProcParameterSet>{}).has_overload());
+}
+
+// The arguments one value of a choice needs: named when absent or null, by
+// the choice given or its default, in the order they were declared, on an
+// overload list by the overload the parameters choose.
+TEST(ParameterSet, ChoicesNameTheArgumentsTheyNeed) {
+    enum class Pick { Plain, Weighted, Ranked };
+    lumivex::EnumManager::define<Pick>("ParameterSetTestPick")
+        ->add("PLAIN", Pick::Plain)
+        .add("WEIGHTED", Pick::Weighted)
+        .add("RANKED", Pick::Ranked);
+    const auto pick = [](Pick p) {
+        ImageParameters holder;
+        holder.set("v", p);
+        return holder.get("v");
+    };
+    const auto needs = [&](ImageProcParameterSet& set) -> ImageProcParameterSet& {
+        return set.def_nullable("weight", Type::Float64)
+            .def_nullable("level", Type::Float64)
+            .def_nullable("pixel", Type::Int32)
+            .need_with("weight", "method", pick(Pick::Weighted))
+            .need_with("pixel", "method", pick(Pick::Ranked))
+            .need_with("level", "method", pick(Pick::Ranked))
+            .need_with("pixel", "method", pick(Pick::Weighted));
+    };
+    ImageProcParameterSet required;
+    required.def("method", Type::Enum, typeid(Pick));
+    needs(required);
+    ImageProcParameterSet defaulted;
+    defaulted.def("method", Type::Enum, typeid(Pick), pick(Pick::Weighted));
+    needs(defaulted);
+    ImageProcParameterSet other;
+    other.def("x", Type::Int32);
+    const ImageProcParameterSet list{other, required};
+    ImageProcParameterSet moved(required);
+    const ImageProcParameterSet movedTo(std::move(moved));
+    using List = std::vector<std::string>;
+    struct Row {
+        const char* what;
+        const ImageProcParameterSet* set;
+        ImageParameters given;
+        List missing;
+    };
+    const Row rows[] = {
+        {"a choice without what it needs", &required, Params({{"method", pick(Pick::Weighted)}}), {"weight", "pixel"}},
+        {"a choice with what it needs",
+         &required,
+         Params({{"method", pick(Pick::Weighted)}, {"weight", 0.5}, {"pixel", 2}}),
+         {}},
+        {"a need given as null",
+         &required,
+         Params({{"method", pick(Pick::Weighted)}, {"weight", ImageParameterValue()}, {"pixel", 2}}),
+         {"weight"}},
+        {"in declaration order", &required, Params({{"method", pick(Pick::Ranked)}}), {"pixel", "level"}},
+        {"one of two given", &required, Params({{"method", pick(Pick::Ranked)}, {"level", 1.0}}), {"pixel"}},
+        {"a choice that needs nothing", &required, Params({{"method", pick(Pick::Plain)}}), {}},
+        {"no choice given", &required, Params({}), {}},
+        {"the choice by its default", &defaulted, Params({}), {"weight", "pixel"}},
+        {"another choice than the default", &defaulted, Params({{"method", pick(Pick::Plain)}}), {}},
+        {"the overload the parameters choose", &list, Params({{"method", pick(Pick::Ranked)}}), {"pixel", "level"}},
+        {"an overload without needs", &list, Params({{"x", 1}}), {}},
+        {"no overload fits", &list, Params({{"y", 1}}), {}},
+        {"a moved copy", &movedTo, Params({{"method", pick(Pick::Weighted)}, {"pixel", 1}}), {"weight"}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.set->missing_for_choices(r.given), r.missing) << r.what;
+    EXPECT_THROW(ImageProcParameterSet(list).need_with("weight", "method", pick(Pick::Weighted)), std::runtime_error);
 }
 
 }  // namespace

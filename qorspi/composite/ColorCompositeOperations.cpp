@@ -235,6 +235,7 @@ void register_mosaic_spec() {
     def_enum<CImgMosaic::METHOD>(set, "method");
     set.def("outside_color", Type::Float64Array).def("use_level", Type::Bool);
     set.def_nullable("transparent_color", Type::Float64Array);
+    need_with(set, "transparent_color", "method", CImgMosaic::TRANSPARENT);
     registry().add_binary("mosaic", set, BinaryFunction(execute_mosaic), Edit::Editable);
 }
 

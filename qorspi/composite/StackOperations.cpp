@@ -106,6 +106,9 @@ void register_stack_spec() {
     set.def_nullable("weight", Type::Float64)
         .def_nullable("nbr_level", Type::Float64)
         .def_nullable("nbr_pixel", Type::Int32);
+    need_with(set, "weight", "method", CImgComposit::WEIGHTED_MEAN);
+    need_with(set, "nbr_level", "method", CImgComposit::NBR);
+    need_with(set, "nbr_pixel", "method", CImgComposit::NBR);
     registry().add_binary("stack", set, BinaryFunction(execute_stack), Edit::Editable);
 }
 

@@ -215,6 +215,10 @@ void register_draw_points_spec() {
     pen.def("points", Type::Int32Array);
     def_enum<DrawPointsType>(pen, "type");
     pen.def("radius", Type::Float64).def_nullable("weight", Type::Float64);
+    // A colour is drawn by the first form; called with a pen's radius, it
+    // still needs its colour.
+    need_with(pen, "weight", "type", DrawPointsType::MEAN);
+    for (const char* name : {"red", "green", "blue"}) need_with(pen, name, "type", DrawPointsType::COLOR);
     registry().add_unary("draw_points", ImageProcParameterSet{colour, pen}, InplaceFunction(execute_draw_points),
                          Edit::Editable);
 }

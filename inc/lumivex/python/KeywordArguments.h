@@ -34,6 +34,13 @@ LUMIVEX_PYTHON_EXPORT ImageParameters parameters_from_kwargs(const ImageProcPara
 LUMIVEX_PYTHON_EXPORT void require_arguments(const std::string& function, const ImageProcParameterSet& set,
                                              const pybind11::kwargs& kwargs);
 
+// Raises TypeError, naming them, when the parameters leave out what one of
+// their choices needs (ImageProcParameterSet::need_with: a weight for a
+// weighted mean), as for a required parameter; a keyword given is never
+// named (the chosen overload may not take it).
+LUMIVEX_PYTHON_EXPORT void require_chosen_arguments(const std::string& function, const ImageProcParameterSet& set,
+                                                    const ImageParameters& params, const pybind11::kwargs& kwargs);
+
 // A new context for one call from "selection", "selection_rect",
 // "selection_reversed" and "selection_blur"; null without both of the first
 // two, and whenever "mask" is given. An unblurred selection also sets the

@@ -97,6 +97,84 @@ TEST_F(DocumentSave, SaveConfirmsHistoryEditsAndWritesAValidFile) {
     EXPECT_EQ(back.GetPixelGrayRaw(2, 1, 0), 115.f);
 }
 
+// A history whose step holds its number in another of Python's forms (a
+// script or a hand wrote it): astropy puts the form into the saved file's
+// HISTORY card. Opened, the step keeps its number: a save to another file
+// writes it again (astropy reads the statement back) and the replay to the
+// step makes its pixels. A quoted text stays a text, which the replay
+// refuses by name.
+TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
+    struct Case {
+        const char* form;     // the step's value as the edited card holds it
+        const char* written;  // the statement's argument saved again
+        const char* refusal;  // the replay's box, or null for the pixels of k = 3
+    };
+    const Case cases[] = {
+        {"3e0", "k=3.0", nullptr},
+        {"3E0", "k=3.0", nullptr},
+        {"30e-1", "k=3.0", nullptr},
+        {"0.3E+1", "k=3.0", nullptr},
+        {".3e1", "k=3.0", nullptr},
+        {"3.", "k=3.0", nullptr},
+        {"3_0e-1", "k=3.0", nullptr},
+        {"+3.0", "k=3.0", nullptr},
+        {"'3e0'", "k=\"3e0\"", "「plus」のパラメータ「k」の値 '3e0' は受け付けられません"},
+    };
+    // astropy rewrites the card in place, so that the card's text is the
+    // edited statement whatever this program's writer would make of it.
+    const char* const edit =
+        "import sys\n"
+        "from astropy.io import fits\n"
+        "path, old, new = sys.argv[1:]\n"
+        "with fits.open(path, mode='update') as hdul:\n"
+        "    h = hdul[0].header\n"
+        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
+        "    assert len(at) == 1, at\n"
+        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
+        fs::remove(edited);
+        fs::remove(again);
+        {
+            auto doc = ThreeSteps();
+            ASSERT_TRUE(doc);
+            prompter.saveNames.push_back(edited.string());
+            doc->OnFileSaveAs();
+            ASSERT_FALSE(doc->IsModified());
+            doc->OnCloseDocument();
+        }
+        const auto r =
+            lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", edit, edited.string(), "k=3.0", std::string("k=") + c.form});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+
+        auto doc = list.OpenDocumentFile(edited.string());
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->GetFlow());
+        prompter.saveNames.push_back(again.string());
+        doc->OnFileSaveAs();
+        ExpectValidFits(again);
+        const auto lines = Statements(again);
+        EXPECT_EQ(Count(lines, std::string("plus(img1, ") + c.written + ")"), 1) << ::testing::PrintToString(lines);
+        EXPECT_EQ(Count(lines, "plus(img2, k=5.0)"), 1) << ::testing::PrintToString(lines);
+
+        prompter.boxes.clear();
+        const bool reached = doc->SeekHistory(1, true);
+        if (c.refusal) {
+            EXPECT_FALSE(reached);
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_NE(prompter.boxes[0].find(c.refusal), std::string::npos) << prompter.boxes[0];
+        } else {
+            EXPECT_TRUE(reached);
+            EXPECT_TRUE(prompter.boxes.empty()) << ::testing::PrintToString(prompter.boxes);
+            EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+        }
+        if (doc->IsFlowEditing()) doc->EndHistoryEdit();
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+    }
+}
+
 // The document counts as modified exactly while it stands elsewhere than at
 // the state last saved: an undo after the save, a redo of a step made after
 // it, a replay to an earlier step; the close then asks, and Cancel keeps it.

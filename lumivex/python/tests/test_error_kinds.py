@@ -260,6 +260,45 @@ CALLS += [
                              interpolation=lumivex.InterpolationMethod.BILINEAR), TypeError, "'y_scale'"),
 ]
 
+# An argument that one choice needs, left out, is named as a required one
+# is: the run would have answered None. Each row: the
+# function, its sources, its keywords and the names the error gives.
+MOSAIC = dict(shift_x=0.0, shift_y=0.0, rotate=0.0, outside_color=[0.0], use_level=True)
+STACKED = dict(shift_x=0.0, shift_y=0.0, rotate=0.0, interpolation_method=lumivex.InterpolationMethod.BILINEAR)
+PEN = dict(points=[1, 1], radius=1.0)
+WEIGHTED, NBR = lumivex.StackingMethod.WEIGHTED_MEAN, lumivex.StackingMethod.NBR
+POINTS = lumivex.DrawPointsType
+CHOICES = [
+    ("mosaic", (img, img), dict(MOSAIC, method=lumivex.MosaicMethod.TRANSPARENT), "'transparent_color'"),
+    ("stack", (img, img), dict(STACKED, method=WEIGHTED), "'weight'"),
+    ("stack", (img, img), dict(STACKED, method=NBR), "2 required keyword arguments: 'nbr_level' and 'nbr_pixel'"),
+    ("stack", (img, img), dict(STACKED, method=NBR, nbr_pixel=1), "1 required keyword argument: 'nbr_level'"),
+    ("stack", (img, img), dict(STACKED, method=NBR, nbr_level=1.0), "1 required keyword argument: 'nbr_pixel'"),
+    ("draw_points", (img,), dict(PEN, type=POINTS.MEAN), "'weight'"),
+    ("draw_points", (img,), dict(PEN, type=POINTS.COLOR), "'red', 'green', and 'blue'"),
+    ("draw_points", (img,), dict(PEN, type=POINTS.COLOR, red=255), "2 required keyword arguments: 'green' and 'blue'"),
+]
+for name, sources, others, text in CHOICES:
+    CALLS.append(("%s %r" % (name, others), (lambda f, a, kw: lambda: f(*a, **kw))(getattr(P, name), sources, others),
+                  TypeError, "%s() missing %s" % (name, text) if "required" in text else text))
+# With what the choice needs, or by a choice that needs nothing more, each
+# runs.
+for name, sources, others in [
+    ("mosaic", (img, img), dict(MOSAIC, method=lumivex.MosaicMethod.TRANSPARENT, transparent_color=[0.0])),
+    ("mosaic", (img, img), dict(MOSAIC, method=lumivex.MosaicMethod.OVERLAP)),
+    ("stack", (img, img), dict(STACKED, method=WEIGHTED, weight=0.25)),
+    ("stack", (img, img), dict(STACKED, method=NBR, nbr_level=1.0, nbr_pixel=1)),
+    ("stack", (img, img), dict(STACKED, method=lumivex.StackingMethod.MEAN)),
+    ("draw_points", (img,), dict(PEN, type=POINTS.MEAN, weight=1.0)),
+    ("draw_points", (img,), dict(PEN, type=POINTS.MEDIAN)),
+    ("draw_points", (img,), dict(points=[1, 1], type=POINTS.COLOR, red=255, green=0, blue=0)),
+]:
+    try:
+        if getattr(P, name)(*sources, **others) is None:
+            failures.append("%s %r: None" % (name, others))
+    except BaseException as e:  # noqa: B036 - any error is the finding
+        failures.append("%s %r: %s (%s)" % (name, others, type(e).__name__, e))
+
 # The same composites by NONE with whole-pixel shifts run and copy: each
 # source's pixels land where the shift puts them.
 shifted = P.rgb_composite(img, img, img, interpolation=NONE, g_shift_x=2.0, b_shift_y=-1.0)
