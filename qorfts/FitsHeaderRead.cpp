@@ -104,6 +104,9 @@ int ReadHeaderUnchecked(CImage* image, CFitsFile& file, CFits::Method method) {
 }
 
 int ReadHeaderChecked(CImage* image, CFitsFile& file, CFits::Method method) {
+    // The cards set BSCALE, BZERO, the one-plane type and the camera facts
+    // only when present: each file starts from a new image's values.
+    image->ResetReadFacts();
     try {
         return ReadHeaderUnchecked(image, file, method);
     } catch (const lumivex::CUnsupportedDataTypeError&) {

@@ -289,6 +289,9 @@ int LavReader::ReadFrame(const std::shared_ptr<CVmManager>& manager, CImage* ima
     const int w = r.right - r.left, h = r.bottom - r.top;
     try {
         if (!image->IsEmpty()) image->Empty();
+        // Nothing of what the image held before (another file's scale, flags
+        // or header facts) describes this frame.
+        image->ResetReadFacts();
         image->SetPlanes(3);
         image->SetBitsPixel(DataTypeReal32);
         image->SetSigned(false);

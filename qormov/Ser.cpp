@@ -306,6 +306,9 @@ bool Prepare(const std::shared_ptr<CVmManager>& manager, CImage* image, int plan
     } else if (!image->IsEmpty()) {
         image->Empty();
     }
+    // Nothing of what the image held before (another file's scale, flags or
+    // header facts) describes this frame.
+    image->ResetReadFacts();
     image->SetPlanes(planes);
     image->SetBitsPixel(DataTypeReal32);
     image->SetSigned(false);

@@ -159,6 +159,14 @@ public:
     void Empty();
     // Releases the pixel store only.
     void EmptyImage();
+    // Gives everything a read of a file describes the values of a new image:
+    // type, signed flag, size, BSCALE and BZERO, the own-level and saveable
+    // flags, the file texts and source facts, the camera flags, and the
+    // whole header (cards, camera metadata, row order, read rounding). A
+    // reader sets some of these only when its file says so, so an image
+    // that held another file would lend them to the next one. Pixels,
+    // levels, history and the sampling settings are not touched.
+    void ResetReadFacts();
     bool IsEmpty() const noexcept { return !m_pVmImage; }
 
     // Makes this image like `src` with new pixel memory of the same shape

@@ -138,9 +138,11 @@ public:
     // target and caption are not used.
     [[nodiscard]] static int ReadHeader(CImage* image, const std::filesystem::path& path, Method method,
                                         WindowHandle target = {}, const char* caption = nullptr);
-    // Reads the header blocks from the start of the file up to the END card,
-    // appending every card but END to the image's header and setting the
-    // image's type, size, scaling, one-plane type and camera facts; leaves
+    // Reads the header blocks from the start of the file up to the END card:
+    // the image's description and header first take a new image's values
+    // (CImage::ResetReadFacts), then every card but END is appended to the
+    // header and sets the image's type, size, scaling, one-plane type and
+    // camera facts; leaves
     // the file at the first data byte. The first card must be SIMPLE and END
     // must come within kMaxHeaderBlocks blocks (7 otherwise); 4 for a block
     // that cannot be read whole; 7 for an invalid header, 17 for SIMPLE

@@ -310,6 +310,36 @@ void CImage::Empty() {
 
 void CImage::EmptyImage() { m_pVmImage.reset(); }
 
+void CImage::ResetReadFacts() {
+    // The values of the member initialisers (Image.h).
+    m_BitsPixel = DataTypeNone;
+    m_bSigned = true;
+    m_nDimension = -1;
+    m_Axes = {0, 0, 0};
+    m_fBscale = 1.0;
+    m_fBzero = 0.0;
+    m_bOwnLevel = false;
+    m_bSaveableFormat = false;
+    m_bSaveableFile = false;
+    m_OrgFileName.clear();
+    m_OrgFileFormat.clear();
+    m_SourceType = SourceTypeNone;
+    m_nOrgPlanes = 0;
+    m_bOrgBayerImage = false;
+    m_bOrgHoneyCombImage = false;
+    m_bOrgDevelopmentImage = false;
+    m_nOrgWidth = 0;
+    m_nOrgHeight = 0;
+    m_bBayerImage = false;
+    m_bHoneyCombImage = false;
+    m_bDevelopmentImage = false;
+    // The header object stays where it is: callers may hold its address.
+    if (m_pHeader)
+        *m_pHeader = CHeader();
+    else
+        m_pHeader = std::make_unique<CHeader>();
+}
+
 bool CImage::Create(const CImage& src, const ProgressPtr& progress) {
     Empty();
     m_BitsPixel = src.m_BitsPixel;

@@ -4,6 +4,8 @@
 
 #include "qorcim/ImageHistoryNode.h"
 
+#include <sstream>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -258,14 +260,14 @@ TEST_F(FitsHeader, ScaleOffsetAndCameraFacts) {
 
 TEST_F(FitsHeader, FallbacksWhenCardsAreMissingOrNoNumbers) {
     CImage image;
-    image.SetBscale(3.0);  // kept: the file has no BSCALE
+    image.SetBscale(3.0);  // what the image held before: a file without BSCALE reads 1
     ASSERT_EQ(
         CFits::ReadHeader(&image,
                           Write("fallback.fits", With(kMono16, {"INSTRUME= 'ZWO ASI294MM Pro'  / camera",
                                                                 "GAIN    = 'high'", "CCD-TEMP=                 "})),
                           CFits::Method::AUTO),
         FitsResult::kOk);
-    EXPECT_EQ(image.GetBscale(), 3.0);
+    EXPECT_EQ(image.GetBscale(), 1.0);
     EXPECT_EQ(image.GetBzero(), 0.0);
     EXPECT_EQ(image.GetHeader()->GetCameraMaker(), "");
     EXPECT_EQ(image.GetHeader()->GetCameraModel(), "ZWO ASI294MM Pro");
@@ -289,6 +291,97 @@ TEST_F(FitsHeader, CardBytesAreKeptUnchangedAndWrittenPrintable) {
     const auto cards = HeaderCards(copy);
     EXPECT_NE(std::find(cards.begin(), cards.end(), Card("COMMENT   caf?? ??? end")), cards.end());
     EXPECT_NE(std::find(cards.begin(), cards.end(), "HISTORY   " + std::string(70, '?')), cards.end());
+}
+
+// What a read leaves in the image for its later users.
+std::string ReadFacts(int code, const CImage& image) {
+    std::ostringstream s;
+    s.precision(17);
+    const CHeader& h = *image.GetHeader();
+    s << "code " << code << " bitpix " << int(image.GetBitsPixel()) << " signed " << image.IsSigned() << " axes "
+      << image.GetWidth() << "x" << image.GetHeight() << "x" << image.GetPlanes() << " dimension "
+      << image.GetDimension() << " bscale " << image.GetBscale() << " bzero " << image.GetBzero() << " source "
+      << int(image.GetSourceType()) << " org " << image.GetOrgWidth() << "x" << image.GetOrgHeight() << "x"
+      << image.GetOrgPlanes() << " flags " << image.IsBayerImage() << image.IsHoneyCombImage()
+      << image.IsDevelopmentImage() << image.IsOrgBayerImage() << image.IsOrgHoneyCombImage()
+      << image.IsOrgDevelopmentImage() << " ownLevel " << image.HasOwnLevel() << " file '" << image.GetOrgFileName()
+      << "' " << image.GetOrgFileFormat() << image.IsSaveableFormat() << image.IsSaveableFile() << "\n";
+    for (const std::string& card : h.Records()) s << card << "\n";
+    s << "camera '" << h.GetCameraMaker() << "' '" << h.GetCameraModel() << "' cfa "
+      << (h.GetCFAPattern() ? int(*h.GetCFAPattern()) : -1) << " gain " << (h.GetGain() ? *h.GetGain() : -999.0f)
+      << " temperature " << (h.GetTemperature() ? *h.GetTemperature() : -999.0f) << " rows "
+      << (h.GetFitsRowsBottomUp() ? int(*h.GetFitsRowsBottomUp()) : -1) << " rounding " << h.GetReadRounding() << " wb "
+      << h.IsWBShootingGain();
+    for (int i = 0; i < 8; ++i) s << " " << h.GetWBShootingGainBayer(i) << "/" << h.GetWBShootingGainHoneyComb(i);
+    // A failed read describes no pixels.
+    if (code != FitsResult::kOk) return s.str();
+    s << "\nlevels";
+    for (std::size_t p = 0; p < image.GetLevelMin().size(); ++p)
+        s << " " << image.GetLevelMin()[p] << ".." << image.GetLevelMax()[p];
+    s << "\npixels";
+    if (!image.IsEmpty())
+        for (const std::uint8_t b : PixelBytes(image)) s << " " << int(b);
+    return s.str();
+}
+
+// The reader sets BSCALE, BZERO, a pattern's facts, gain, temperature and
+// the white-balance gains only from cards that are present, and the sizes
+// from the axis cards: a file read into an image that held another is read
+// as into a new image, by each entry point.
+TEST_F(FitsHeader, EachReadStartsFromANewImage) {
+    enum class Entry { Read, Header, View };
+    const std::vector<std::string> mosaic{"BAYERPAT= 'RGGB'",
+                                          "GAIN    =                120.5",
+                                          "CCD-TEMP=                -10.5",
+                                          "QO-SWGR =                  2.0",
+                                          "QO-SWGG =                  1.0",
+                                          "QO-SWGB =                  1.5",
+                                          "ROWORDER= 'TOP-DOWN'"};
+    const std::vector<std::string> honeycomb{"QO-MTYPE= 'Honeycomb'", "QO-CFAPT= 'BGRG'", "QO-SWGR =    2.0",
+                                             "QO-SWGG =    1.0",      "QO-SWGB =    1.5", "QO-ORGBP=   12"};
+    const std::vector<std::string> noHeight{"SIMPLE  =                    T", "BITPIX  =                   16",
+                                            "NAXIS   =                    2", "NAXIS1  =                    4"};
+    const std::vector<std::string> cube{"SIMPLE  =                    T", "BITPIX  =                   16",
+                                        "NAXIS   =                    3", "NAXIS1  =                    4",
+                                        "NAXIS2  =                    3", "NAXIS3  =                    3"};
+    struct Row {
+        const char* name;
+        std::vector<std::string> first, second;
+    };
+    const std::vector<Row> rows{
+        {"scaled", With(kMono16, {"BSCALE  =                  0.1"}), kMono16},
+        {"unsigned", With(kMono16, {"BZERO   =                32768"}), kMono16},
+        {"scaled and offset", With(kMono16, {"BSCALE  =                  0.5", "BZERO   =                  100"}),
+         kMono16},
+        {"mosaic", With(kMono16, mosaic), kMono16},
+        {"honeycomb", With(kMono16, honeycomb), kMono16},
+        {"cube", cube, With(kMono16, {"BSCALE  =                  0.1"})},
+        {"height", kMono16, noHeight},
+    };
+    std::string data;
+    for (int i = 0; i < 4 * 3 * 3; ++i) data += std::string{char(i / 7), char(31 * i + 5)};
+    data.resize(2880, '\0');
+    const auto manager = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    auto read = [&](Entry entry, CImage& image, const fs::path& path) {
+        switch (entry) {
+            case Entry::Header: return CFits::ReadHeader(&image, path, CFits::Method::AUTO);
+            case Entry::View: return CFits::ReadViewImage(manager, &image, path, 1, 1, CFits::Method::AUTO, 0, 2.0);
+            default: return CFits::Read(manager, &image, path, 1, 1, nullptr, CFits::Method::AUTO, 0);
+        }
+    };
+    for (const Row& row : rows) {
+        const fs::path first = Write("first.fits", row.first, data);
+        const fs::path second = Write("second.fits", row.second, data);
+        for (const Entry entry : {Entry::Read, Entry::Header, Entry::View}) {
+            SCOPED_TRACE(std::string(row.name) + " entry " + std::to_string(int(entry)));
+            CImage fresh;
+            const int freshCode = read(entry, fresh, second);
+            CImage used;
+            ASSERT_EQ(read(entry, used, first), FitsResult::kOk);
+            const int usedCode = read(entry, used, second);
+            EXPECT_EQ(ReadFacts(usedCode, used), ReadFacts(freshCode, fresh));
+        }
+    }
 }
 
 struct QuickCase {

@@ -352,6 +352,7 @@ int CZylImageIO::ReadImageFile(const ManagerPtr& manager, CImage* image, const s
                                int showErrors, int quiet, int loadRawOptions, int withHistory) {
     if (!image || !param) return 0;
     image->Empty();
+    image->ResetReadFacts();
     int type = param->GetFileType();
     const WindowHandle window = ProgressWindow(quiet);
     ImageReadRequest request{manager, image, path, param, type, window, Strings::kReading, withHistory, 0};
@@ -415,6 +416,7 @@ int CZylImageIO::ReadImageFile(const ManagerPtr& manager, CImage* image, const s
 int CZylImageIO::ReadHeaderFile(CImage* image, const std::string& path, CReadParam* param, int showErrors) {
     if (!image || !param) return 0;
     image->Empty();
+    image->ResetReadFacts();
     int type = param->GetFileType();
     const WindowHandle window = lumivex::img::GetThreadMainWindow();
     ImageReadRequest request{{}, image, path, param, type, window, Strings::kReading, 0, 0};
@@ -452,6 +454,7 @@ int CZylImageIO::ReadViewImageFile(const ManagerPtr& manager, CImage* image, con
                                    int showErrors, int quiet, int previewOption) {
     if (!image || !param) return 0;
     image->Empty();
+    image->ResetReadFacts();
     auto committer = image->OpenImageScope("open_preview", path, lumivex::ImageParameters{});
     const int type = param->GetFileType();
     const WindowHandle window = ProgressWindow(quiet);

@@ -56,6 +56,20 @@ def main(out):
     hdu = fits.PrimaryHDU(rng.integers(0, 65536, (h, w), dtype=np.uint16))
     save("bzero32768.fits", hdu)
 
+    # Cards that set facts of the read only when present: a mosaic's
+    # pattern, gain, sensor temperature and row order; and undefined pixels.
+    hdu = fits.PrimaryHDU(rng.integers(0, 4096, (h, w), dtype=np.int16))
+    hdu.header["BAYERPAT"] = "RGGB"
+    hdu.header["GAIN"] = 120.5
+    hdu.header["CCD-TEMP"] = -10.5
+    hdu.header["ROWORDER"] = "TOP-DOWN"
+    save("cards16.fits", hdu)
+    stored = rng.integers(-1000, 1000, (h, w), dtype=np.int16)
+    stored[3, 4] = -32768
+    hdu = fits.PrimaryHDU(stored)
+    hdu.header["BLANK"] = -32768
+    save("blank16.fits", hdu)
+
 
 if __name__ == "__main__":
     main(sys.argv[1])

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -598,6 +599,142 @@ TEST_F(FitsCases, SelfContainedOpenRunsTheAutomaticLevels) {
     }
     // The levels step is recorded on top of the open.
     EXPECT_EQ(image->HistoryNode()->name(), "auto_level_adjustment");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a read leaves in an image that a later user of it can see:
+// description, file facts, flags, header cards and metadata, levels and
+// the pixels' digest.
+std::string ReadFacts(const CZylImage& image) {
+    std::string s;
+    auto put = [&s](const char* name, const auto& value) {
+        std::ostringstream text;
+        text.precision(17);
+        text << value;
+        s += std::string(name) + "=" + text.str() + "\n";
+    };
+    put("bitpix", int(image.GetBitsPixel()));
+    put("signed", image.IsSigned());
+    put("dimension", image.GetDimension());
+    put("axes", std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight()) + "x" +
+                    std::to_string(image.GetPlanes()));
+    put("bscale", image.GetBscale());
+    put("bzero", image.GetBzero());
+    put("ownLevel", image.HasOwnLevel());
+    put("saveable", std::to_string(image.IsSaveableFormat()) + std::to_string(image.IsSaveableFile()));
+    put("orgFile", image.GetOrgFileName() + " " + image.GetOrgFileFormat());
+    put("sourceType", int(image.GetSourceType()));
+    put("org", std::to_string(image.GetOrgWidth()) + "x" + std::to_string(image.GetOrgHeight()) + "x" +
+                   std::to_string(image.GetOrgPlanes()));
+    put("orgFlags", std::to_string(image.IsOrgBayerImage()) + std::to_string(image.IsOrgHoneyCombImage()) +
+                        std::to_string(image.IsOrgDevelopmentImage()));
+    put("flags", std::to_string(image.IsBayerImage()) + std::to_string(image.IsHoneyCombImage()) +
+                     std::to_string(image.IsDevelopmentImage()));
+    const CHeader& h = *image.GetHeader();
+    for (const std::string& card : h.Records()) put("card", card);
+    put("iso", h.GetISO());
+    put("camera", h.GetLightSource() + "|" + h.GetCameraMaker() + "|" + h.GetCameraModel());
+    put("wb", h.IsWBShootingGain());
+    for (int i = 0; i < 8; ++i)
+        put("wbGain",
+            std::to_string(h.GetWBShootingGainBayer(i)) + " " + std::to_string(h.GetWBShootingGainHoneyComb(i)));
+    put("cfa", h.GetCFAPattern() ? int(*h.GetCFAPattern()) : -1);
+    put("gain", h.GetGain() ? double(*h.GetGain()) : -999.0);
+    put("temperature", h.GetTemperature() ? double(*h.GetTemperature()) : -999.0);
+    put("rowsBottomUp", h.GetFitsRowsBottomUp() ? int(*h.GetFitsRowsBottomUp()) : -1);
+    put("readRounding", h.GetReadRounding());
+    tagFRational r;
+    h.GetExposureShutterSpeed(&r);
+    put("shutter", std::to_string(r.numerator) + "/" + std::to_string(r.denominator));
+    h.GetExposureFNumber(&r);
+    put("fnumber", std::to_string(r.numerator) + "/" + std::to_string(r.denominator));
+    h.GetFocalLength(&r);
+    put("focal", std::to_string(r.numerator) + "/" + std::to_string(r.denominator));
+    for (std::size_t p = 0; p < image.GetLevelMin().size(); ++p)
+        put("level", std::to_string(image.GetLevelMin()[p]) + " " + std::to_string(image.GetLevelMax()[p]));
+    put("pixels", image.IsEmpty() ? std::string("none") : image.ComputePayloadDigest());
+    return s;
+}
+
+// How the second file is read into the image the first one went into.
+enum class ReadKind { Full, Header, HeaderThenFull, ImageFile, View };
+
+int ReadAs(ReadKind kind, const std::shared_ptr<CVmManager>& manager, CZylImage& image, const std::string& path) {
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    int autoLevel = 0;
+    switch (kind) {
+        case ReadKind::Header: return CZylImageIO::ReadHeader(&image, path, &param, 1);
+        case ReadKind::ImageFile: return CZylImageIO::ReadImageFile(manager, &image, path, &param, 1, 1, 0, 0);
+        case ReadKind::View:
+            param.SetCullRatio(0);
+            param.SetCullStdWidth(10);
+            return CZylImageIO::ReadViewImage(manager, &image, path, &param, DataTypeReal32, &autoLevel, 1, 1, 0);
+        default: return CZylImageIO::ReadFile(manager, &image, path, &param, DataTypeReal32, &autoLevel, 1, 0);
+    }
+}
+
+struct ReuseRow {
+    const char* first;   // read first, the way `kind` says (a header for HeaderThenFull)
+    const char* second;  // then read the same way into the same image
+    ReadKind kind;
+};
+
+// A file read into an image that held another file is read as into a new
+// image: no card of the first (BSCALE, BZERO, a pattern, gain, temperature),
+// nor what its read noted (row order, rounded values, signed samples), is
+// lent to the second, which lacks them. The batches read every source's
+// header into one image before they read each file into it.
+TEST_F(FitsCases, ASecondReadIntoOneImageIsAFreshRead) {
+    CapturedMessages ui;
+    const auto manager = MakeManager(Policy::FixedSize);
+    const fs::path dir = lumivex::test::MakeTempDir("read-reuse");
+    CImage source(manager, DataTypeInt16, 9, 5, 1, 1.0, 0.0, false);
+    for (int y = 0; y < 5; ++y) {
+        auto* line = reinterpret_cast<std::uint16_t*>(source.GetVmImage()->GetImageAdr(0, y, 0, false, false));
+        for (int x = 0; x < 9; ++x) line[x] = static_cast<std::uint16_t>(60000 - 97 * y - x);
+    }
+    ASSERT_EQ(CTiff::Write(&source, dir / "u16.tif", 1, 1), 0);
+    ASSERT_EQ(CPng::Write(&source, dir / "u16.png", 6, 0, 16), 0);
+    auto at = [&](const char* name) {
+        return std::string(name).find(".fits") != std::string::npos ? Path(name).string() : (dir / name).string();
+    };
+    const ReuseRow rows[] = {
+        {"scaled16.fits", "b16.fits", ReadKind::Full},
+        {"u16.fits", "b16.fits", ReadKind::Full},
+        {"cards16.fits", "b16.fits", ReadKind::Full},
+        {"blank16.fits", "b16.fits", ReadKind::Full},
+        {"u32.fits", "bm32.fits", ReadKind::Full},
+        {"cards16.fits", "u16.tif", ReadKind::Full},
+        {"u32.fits", "u16.png", ReadKind::Full},
+        {"scaled16.fits", "b16.fits", ReadKind::Header},
+        {"cards16.fits", "b16.fits", ReadKind::Header},
+        {"u16.tif", "b16.fits", ReadKind::Header},
+        {"scaled16.fits", "b16.fits", ReadKind::HeaderThenFull},
+        {"bzero32768.fits", "b16.fits", ReadKind::HeaderThenFull},
+        {"scaled16.fits", "rgb16.fits", ReadKind::HeaderThenFull},
+        {"scaled16.fits", "bm32.fits", ReadKind::HeaderThenFull},
+        {"cards16.fits", "u16.tif", ReadKind::HeaderThenFull},
+        {"scaled16.fits", "b16.fits", ReadKind::ImageFile},
+        {"cards16.fits", "u16.png", ReadKind::ImageFile},
+        {"u16.fits", "b16.fits", ReadKind::View},
+        {"cards16.fits", "u16.tif", ReadKind::View},
+    };
+    for (const ReuseRow& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.second + " kind " + std::to_string(int(row.kind)));
+        const ReadKind second = row.kind == ReadKind::HeaderThenFull ? ReadKind::Full : row.kind;
+        const ReadKind first = row.kind == ReadKind::HeaderThenFull ? ReadKind::Header : row.kind;
+        CZylImage fresh;
+        ASSERT_EQ(ReadAs(second, manager, fresh, at(row.second)), 1);
+        CZylImage used;
+        ASSERT_EQ(ReadAs(first, manager, used, at(row.first)), 1);
+        ASSERT_EQ(ReadAs(second, manager, used, at(row.second)), 1);
+        EXPECT_EQ(ReadFacts(used), ReadFacts(fresh));
+    }
     EXPECT_TRUE(ui.messages.empty());
 }
 
