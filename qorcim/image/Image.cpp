@@ -322,6 +322,7 @@ void CImage::ResetReadFacts() {
     m_bSaveableFormat = false;
     m_bSaveableFile = false;
     m_OrgFileName.clear();
+    m_OrgFilePath.clear();
     m_OrgFileFormat.clear();
     m_SourceType = SourceTypeNone;
     m_nOrgPlanes = 0;
