@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumivex::write {
 
@@ -48,6 +49,21 @@ ImageDataType ExactRealType(const CImage* image);
 // copy is made); false where some value would make GridCopy give kOffGrid,
 // or its pixels cannot be had.
 bool OnGrid(const CImage* image, const FitsGrid& grid);
+
+// The grid on which a save of the integer `type` (8, 16 or 32), other than
+// the BITPIX of the image's own FITS file of `file`, writes every value
+// exactly: the file's BSCALE and BZERO in `type` where they scale its
+// values (not only mark its sign), else, or where the values leave that
+// grid, `type` unscaled or in its form of the other sign (BZERO -128 for 8
+// bits, 2^15 and 2^31 for 16 and 32), as a save to any file writes them;
+// nothing where none of them holds every value.
+std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
+
+// What a save of `type` onto the image's own FITS file at `path` would
+// change of the image's values, as a loss question names it: for an
+// integer type other than the file's BITPIX on no grid of OtherTypeGrid,
+// the values that type does not hold; empty for any other save.
+std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type);
 
 // The FITS options' first type over the image's own file: the type the file
 // holds where a save keeps its stored form (a real file, or every value on
