@@ -1586,8 +1586,8 @@ TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
     constexpr const char* kNarrower = "16 ビット符号付き整数のデータ (8 ビット整数で保存されます)";
     struct Row {
         const char* kind;
-        int bits;       // chosen
-        double factor;  // on the values after the mirror
+        int bits;                // chosen
+        double factor;           // on the values after the mirror
         const char* form;        // BITPIX, BSCALE, BZERO written; null: asked
         const char* loss;        // named by the option set and the given type
         const char* dialogLoss;  // named by the dialog's save

@@ -223,8 +223,8 @@ bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses
 }
 
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor) {
-    return AcceptSaveLoss(own, path, writtenDepth, valuesFit ? std::vector<std::string>{} : std::vector{ValuesLost(own)},
-                          cursor);
+    return AcceptSaveLoss(own, path, writtenDepth,
+                          valuesFit ? std::vector<std::string>{} : std::vector{ValuesLost(own)}, cursor);
 }
 
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth,
