@@ -194,6 +194,24 @@ def fitsverify_clean(path):
     return True
 
 
+def form_differs(path, held, cards):
+    """What keeps the FITS file at `path` from holding the `held` values
+    under `cards` (BITPIX, BSCALE, BZERO): its stored values times BSCALE
+    plus BZERO, in double, as the held values' type; None when it does and
+    fitsverify finds nothing."""
+    from astropy.io import fits
+
+    with fits.open(path, do_not_scale_image_data=True) as f:
+        stored = f[0].data.astype(np.float64)
+    values = (stored * cards[1] + cards[2]).astype(held.dtype)
+    if fits_cards(path) != tuple(cards) or not np.array_equal(values, held):
+        return "saved BITPIX, BSCALE, BZERO %r, values\n%s\nexpected %r, values\n%s" % (
+            fits_cards(path), values, tuple(cards), held)
+    if not fitsverify_clean(path):
+        return "fitsverify"
+    return None
+
+
 def make(kind, path):
     if kind in FITS_FORMS:
         data = make_fits(kind, path)
@@ -278,17 +296,9 @@ def main():
             sys.exit(1)
         return
     if what == "form":
-        from astropy.io import fits
-
-        wanted = (int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]))
-        with fits.open(sys.argv[2], do_not_scale_image_data=True) as f:
-            stored = f[0].data.astype(np.float64)
-        values = (stored * wanted[1] + wanted[2]).astype(expected.dtype)
-        if fits_cards(sys.argv[2]) != wanted or not np.array_equal(values, expected):
-            print("saved BITPIX, BSCALE, BZERO %r, values\n%s\nexpected %r, values\n%s"
-                  % (fits_cards(sys.argv[2]), values, wanted, expected))
-            sys.exit(1)
-        if not fitsverify_clean(sys.argv[2]):
+        wrong = form_differs(sys.argv[2], expected, (int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])))
+        if wrong:
+            print(wrong)
             sys.exit(1)
         return
     top = 2 ** int(sys.argv[4]) - 1
