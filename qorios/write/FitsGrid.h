@@ -1,7 +1,10 @@
 // The stored form of an integer FITS file and the copy of an image in it:
 // a save back onto such a file writes the values in the file's own BITPIX,
 // BSCALE and BZERO (its unsigned form included) whenever they lie on that
-// grid, and in a real type that holds them otherwise.
+// grid, and in a real type that holds them otherwise. One in another
+// integer type writes them on a grid of that type that holds them all (the
+// file's BSCALE and BZERO where they scale it), or names the values that
+// type would change before it writes.
 #pragma once
 
 #include "qorcim/Image.h"
