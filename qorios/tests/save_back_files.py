@@ -17,12 +17,13 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       (a 16-bit TIFF of three pages); greyalpha (an 8-bit grey and alpha
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
-      fits16low, fits16scaled, fits16offset, fits32, fits32unsigned,
-      fits32scaled, fits32offset, fits32wide (FITS_FORMS), fits8far,
-      fits8near, fits16far, fits16thirty, fits16fine, fits16milli,
-      fits16near, fits32thirty, fitsreal32far, fitsreal32near
+      fits16low, fits16scaled, fits16offset, fits16half, fits32,
+      fits32unsigned, fits32scaled, fits32offset, fits32wide (FITS_FORMS),
+      fits8far, fits8near, fits16far, fits16thirty, fits16fine,
+      fits16milli, fits16near, fits32thirty, fitsreal32far, fitsreal32near
       (ROUNDING_FORMS): a FITS file of each stored form with PATH.cards
-      (its BITPIX, BSCALE and BZERO) and PATH.held.npy (the mirror of the values a document holds: each stored
+      (its BITPIX, BSCALE and BZERO) and
+      PATH.held.npy (the mirror of the values a document holds: each stored
       value times BSCALE plus BZERO in double, as a float, or as a double for
       fits32wide, whose values a float does not hold).
   save_back_files.py equal PATH EXPECTED.npy [turned]
@@ -33,6 +34,10 @@ Pillow does not), BMP through Pillow, FITS through astropy.
   save_back_files.py times PATH HELD.npy FACTOR BITPIX
       exit 0 when PATH is a FITS file of BITPIX holding exactly the held
       values times FACTOR, in the held values' type.
+  save_back_files.py form PATH HELD.npy BITPIX BSCALE BZERO
+      exit 0 when PATH is a FITS file of that BITPIX, BSCALE and BZERO
+      whose stored values times BSCALE plus BZERO, in double, are exactly
+      the held values in their type, and fitsverify finds nothing.
   save_back_files.py rendered PATH EXPECTED.npy BITS
       exit 0 when PATH holds the expected samples mapped from each plane's
       range onto 0 ... 2^BITS - 1 (within one step).
@@ -135,6 +140,8 @@ FITS_FORMS = {
     # -150.0 ... 150.0 in steps of 0.1.
     "fits16scaled": (np.int16, -1500, 1500, (0.1, 0.0)),
     "fits16offset": (np.int16, -32768, 32767, (0.5, 1000.25)),
+    # -50.0 ... 250.0 in steps of 0.5.
+    "fits16half": (np.int16, -300, 300, (0.5, 100.0)),
     "fits32": (np.int32, -9000000, 16000000, None),
     "fits32unsigned": (np.uint32, 7, 7660007, None),
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
@@ -214,6 +221,24 @@ def fitsverify_clean(path):
         print(r.stdout + r.stderr)
         return False
     return True
+
+
+def form_differs(path, held, cards):
+    """What keeps the FITS file at `path` from holding the `held` values
+    under `cards` (BITPIX, BSCALE, BZERO): its stored values times BSCALE
+    plus BZERO, in double, as the held values' type; None when it does and
+    fitsverify finds nothing."""
+    from astropy.io import fits
+
+    with fits.open(path, do_not_scale_image_data=True) as f:
+        stored = f[0].data.astype(np.float64)
+    values = (stored * cards[1] + cards[2]).astype(held.dtype)
+    if fits_cards(path) != tuple(cards) or not np.array_equal(values, held):
+        return "saved BITPIX, BSCALE, BZERO %r, values\n%s\nexpected %r, values\n%s" % (
+            fits_cards(path), values, tuple(cards), held)
+    if not fitsverify_clean(path):
+        return "fitsverify"
+    return None
 
 
 def make(kind, path):
@@ -297,6 +322,12 @@ def main():
             print("saved BITPIX %d %s\n%s\nexpected %s\n%s" % (bitpix, saved.dtype, saved, wanted.dtype, wanted))
             sys.exit(1)
         if not fitsverify_clean(sys.argv[2]):
+            sys.exit(1)
+        return
+    if what == "form":
+        wrong = form_differs(sys.argv[2], expected, (int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])))
+        if wrong:
+            print(wrong)
             sys.exit(1)
         return
     top = 2 ** int(sys.argv[4]) - 1

@@ -1570,6 +1570,123 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
     }
 }
 
+// A FITS file scaled by BSCALE 0.1, one by 0.5 about 100, one by 0.5 with
+// an offset, and files of signed bytes and unsigned 16-bit integers (their
+// BZERO conventions), opened, mirrored and saved back onto themselves in
+// each integer type the options offer, by the options' dialog, the option
+// set and the save of a given type. Where a grid of the chosen type holds
+// every value (the file's BSCALE and BZERO, else the type unscaled), nothing
+// is asked and astropy finds the row's BITPIX, BSCALE and BZERO with stored
+// values that give exactly the values held. Where none does (a type too
+// narrow for them, values times 1.5 between the steps), the question names
+// the loss, No the default: No keeps the file byte for byte, Yes writes a
+// file fitsverify passes. The save without the options keeps the file's own
+// form whatever type is remembered.
+TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
+    constexpr const char* kNarrower = "16 ビット符号付き整数のデータ (8 ビット整数で保存されます)";
+    struct Row {
+        const char* kind;
+        int bits;                // chosen
+        double factor;           // on the values after the mirror
+        const char* form;        // BITPIX, BSCALE, BZERO written; null: asked
+        const char* loss;        // named by the option set and the given type
+        const char* dialogLoss;  // named by the dialog's save
+    };
+    const Row rows[] = {
+        {"fits16scaled", 8, 1.0, nullptr, "8 ビット整数に収まらない値", kNarrower},
+        {"fits16scaled", 16, 1.0, "16 0.1 0", nullptr, nullptr},
+        {"fits16scaled", 32, 1.0, "32 0.1 0", nullptr, nullptr},
+        {"fits16scaled", 32, 1.5, nullptr, "32 ビット整数に収まらない値", "32 ビット整数に収まらない値"},
+        {"fits16half", 8, 1.0, nullptr, "8 ビット整数に収まらない値", kNarrower},
+        {"fits16half", 16, 1.0, "16 0.5 100", nullptr, nullptr},
+        {"fits16half", 32, 1.0, "32 0.5 100", nullptr, nullptr},
+        {"fits16half", 32, 1.5, nullptr, "32 ビット整数に収まらない値", "32 ビット整数に収まらない値"},
+        {"fits8offset", 16, 1.0, "16 0.5 -60.25", nullptr, nullptr},
+        {"fits8offset", 32, 1.0, "32 0.5 -60.25", nullptr, nullptr},
+        {"fits8signed", 8, 1.0, "8 1 -128", nullptr, nullptr},
+        {"fits8signed", 16, 1.0, "16 1 0", nullptr, nullptr},
+        {"fits8signed", 32, 1.0, "32 1 0", nullptr, nullptr},
+        {"fits8signed", 16, 1.5, nullptr, "16 ビット整数に収まらない値", "16 ビット整数に収まらない値"},
+        {"fits16unsigned", 32, 1.0, "32 1 0", nullptr, nullptr},
+    };
+    enum class Route { kDialog, kOptionSet, kGivenType };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kDialog, "dialog"}, {Route::kOptionSet, "option set"}, {Route::kGivenType, "given type"}};
+    ImageDataType chosen = DataTypeNone;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = chosen;
+        return 1;
+    };
+    ui.askChangeBits = [](int&) { return 1; };
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        const std::string original = Path(std::string(row.kind) + ".fits");
+        MakeSaveBackFile(row.kind, original);
+        chosen = static_cast<ImageDataType>(row.bits);
+        for (const auto& [route, name] : routes) {
+            SCOPED_TRACE(std::string(row.kind) + " at " + std::to_string(row.bits) + " times " +
+                         std::to_string(row.factor) + " by " + name);
+            ClearWriteSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string path = Path("saved.fits");
+            fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+            auto image = OpenLikeADocument(manager_, path);
+            MirrorSamples(*image);
+            if (row.factor != 1.0) Times(*image, row.factor);
+            const auto save = [&, route = route] {
+                if (route == Route::kDialog) return CZylImageIO::WriteImageFile(image.get(), path, 1);
+                if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, chosen);
+                CWriteParam p;
+                p.m_bShowDialog = 0;
+                p.m_nFitsBitsPixel = chosen;
+                return CZylImageIO::WriteImageFile(image.get(), path, &p);
+            };
+            boxes.asked.clear();
+            boxes.answer = lumivex::IDNO;
+            if (row.form) {
+                EXPECT_EQ(save(), 1);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                std::vector<std::string> args{Script("save_back_files.py"), "form", path, original + ".held.npy"};
+                std::istringstream form(row.form);
+                for (std::string card; form >> card;) args.push_back(card);
+                const auto r = RunPython(args);
+                EXPECT_EQ(r.exit_code, 0) << r.out;
+                continue;
+            }
+            const std::string before = Slurp(path);
+            EXPECT_EQ(save(), 0);
+            EXPECT_EQ(Slurp(path), before) << "No keeps the file byte for byte";
+            EXPECT_EQ(boxes.asked.size(), 1u);
+            if (boxes.asked.empty()) continue;
+            const auto& [text, type] = boxes.asked.front();
+            const std::string loss = route == Route::kDialog ? row.dialogLoss : row.loss;
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find("・" + loss), std::string::npos) << text;
+            EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+            EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+            boxes.answer = lumivex::IDYES;
+            EXPECT_EQ(save(), 1);
+            ExpectFitsVerifies(path);
+        }
+        if (row.factor != 1.0) continue;
+        // Without the options, the file's own form and values.
+        SCOPED_TRACE(std::string(row.kind) + " without the options, " + std::to_string(row.bits) + " remembered");
+        ClearWriteSettings();
+        SetInt("SaveFitsBitsPixel", row.bits);
+        const std::string path = Path("plain.fits");
+        fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+        auto image = OpenLikeADocument(manager_, path);
+        MirrorSamples(*image);
+        boxes.asked.clear();
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), path), std::vector<std::string>{});
+        EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), 1);
+        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+        const auto r = RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
+}
+
 // Values the read rounded to float (32-bit integers beyond its 24 bits,
 // 64-bit reals it does not hold, and values of any BITPIX whose BSCALE and
 // BZERO put them where float's steps are coarser than the file's) are named

@@ -223,13 +223,19 @@ bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses
 }
 
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor) {
+    return AcceptSaveLoss(own, path, writtenDepth,
+                          valuesFit ? std::vector<std::string>{} : std::vector{ValuesLost(own)}, cursor);
+}
+
+bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth,
+                    const std::vector<std::string>& valueLosses, WaitCursor* cursor) {
     if (own.depth == 0) return true;
     std::vector<std::string> losses;
     if (!DepthHolds(writtenDepth, own.depth))
         losses.push_back(DepthText(own.depth, own.isSigned) + "のデータ (" + DepthText(writtenDepth) +
                          "で保存されます)");
-    else if (!valuesFit)
-        losses.push_back(ValuesLost(own));
+    else
+        losses = valueLosses;
     for (std::string& loss : ReadRoundingLosses(own)) losses.push_back(std::move(loss));
     for (std::string& loss : ExtrasLost(path)) losses.push_back(std::move(loss));
     return AskSaveLoss(path, losses, cursor);

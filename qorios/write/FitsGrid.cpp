@@ -48,6 +48,17 @@ std::optional<StoredRange> RangeOf(ImageDataType type) {
     }
 }
 
+// The BZERO of an integer type's form of the other sign: -128 marks signed
+// bytes, 2^15 and 2^31 unsigned 16 and 32-bit integers.
+std::optional<double> OtherSignZero(ImageDataType type) {
+    switch (type) {
+        case DataTypeInt8: return -128.0;
+        case DataTypeInt16: return 32768.0;
+        case DataTypeInt32: return 2147483648.0;
+        default: return std::nullopt;
+    }
+}
+
 // Writes each pixel's stored value of the grid into the copy's line of the
 // FITS stored type `Out`; false at the first value off the grid.
 template <class In, class Out>
@@ -172,6 +183,29 @@ ImageDataType ExactRealType(const CImage* image) {
         return DataTypeReal64;
     }
     return inFloat ? DataTypeReal32 : DataTypeReal64;
+}
+
+std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type) {
+    const std::optional<double> otherSign = OtherSignZero(type);
+    if (!otherSign) return std::nullopt;
+    // The sign's BZERO belongs to the file's own width; in another width it
+    // would only move the values.
+    const bool scaled = file.bscale != 1.0 || (file.bzero != 0.0 && file.bzero != OtherSignZero(file.type));
+    std::vector<FitsGrid> grids;
+    if (scaled) grids.push_back(FitsGrid{type, file.bscale, file.bzero});
+    grids.push_back(FitsGrid{type, 1.0, 0.0});
+    grids.push_back(FitsGrid{type, 1.0, *otherSign});
+    for (const FitsGrid& grid : grids)
+        if (OnGrid(image, grid)) return grid;
+    return std::nullopt;
+}
+
+std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type) {
+    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
+    const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+    // The file's own BITPIX keeps every value, on its grid or in a real type.
+    if (!grid || grid->type == type || OtherTypeGrid(image, *grid, type)) return {};
+    return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
 }
 
 ImageDataType FirstFitsSaveType(const CImage* image, const std::string& path) {

@@ -1,7 +1,10 @@
 // The stored form of an integer FITS file and the copy of an image in it:
 // a save back onto such a file writes the values in the file's own BITPIX,
 // BSCALE and BZERO (its unsigned form included) whenever they lie on that
-// grid, and in a real type that holds them otherwise.
+// grid, and in a real type that holds them otherwise. One in another
+// integer type writes them on a grid of that type that holds them all (the
+// file's BSCALE and BZERO where they scale it), or names the values that
+// type would change before it writes.
 #pragma once
 
 #include "qorcim/Image.h"
@@ -10,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumivex::write {
 
@@ -48,6 +52,21 @@ ImageDataType ExactRealType(const CImage* image);
 // copy is made); false where some value would make GridCopy give kOffGrid,
 // or its pixels cannot be had.
 bool OnGrid(const CImage* image, const FitsGrid& grid);
+
+// The grid on which a save of the integer `type` (8, 16 or 32), other than
+// the BITPIX of the image's own FITS file of `file`, writes every value
+// exactly: the file's BSCALE and BZERO in `type` where they scale its
+// values (not only mark its sign), else, or where the values leave that
+// grid, `type` unscaled or in its form of the other sign (BZERO -128 for 8
+// bits, 2^15 and 2^31 for 16 and 32), as a save to any file writes them;
+// nothing where none of them holds every value.
+std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
+
+// What a save of `type` onto the image's own FITS file at `path` would
+// change of the image's values, as a loss question names it: for an
+// integer type other than the file's BITPIX on no grid of OtherTypeGrid,
+// the values that type does not hold; empty for any other save.
+std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type);
 
 // The FITS options' first type over the image's own file: the type the file
 // holds where a save keeps its stored form (a real file, or every value on

@@ -107,13 +107,26 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 // BITPIX keeps the file's stored form (its BSCALE, BZERO, unsigned form):
 // the values on its grid, in `out` readied for the undefined pixels as any
 // integer copy; values off the grid would change in that form, so they go
-// in the real type that holds them (`out` empty: the image as it is).
-// Nothing for any other save, which converts as its options say.
+// in the real type that holds them (`out` empty: the image as it is). In
+// another integer type the values go on the grid of that type that holds
+// them all (OtherTypeGrid), readied the same way. Nothing for any other
+// save, nor where no grid of another type holds the values: that save
+// converts as its options say, its question having named the values it
+// changes (FitsTypeValueLosses).
 std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, ImageDataType type, Window window,
                                     const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return std::nullopt;
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
-    if (!grid || grid->type != type) return std::nullopt;
+    if (!grid) return std::nullopt;
+    if (grid->type != type) {
+        const std::optional<FitsGrid> other = OtherTypeGrid(image, *grid, type);
+        if (!other) return std::nullopt;
+        switch (GridCopy(image, *other, window, out)) {
+            case GridCopyResult::kCopied: return ReadyBlanks(image, ask, cursor, out);
+            case GridCopyResult::kNoMemory: return R::kNoMemory;
+            case GridCopyResult::kOffGrid: return std::nullopt;
+        }
+    }
     switch (GridCopy(image, *grid, window, out)) {
         case GridCopyResult::kCopied: return ReadyBlanks(image, ask, cursor, out);
         case GridCopyResult::kNoMemory: return R::kNoMemory;
@@ -122,6 +135,15 @@ std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, Imag
     const ImageDataType real = ExactRealType(image);
     if (real == image->GetBitsPixel()) return R::kOk;
     return ConvertCopy(image, real, true, Level::Raw, window, out);
+}
+
+// The question of a FITS save of `type` whose options asked no question of
+// their own: the values the read rounded and those the type would change
+// over the image's own file, together; true to write.
+bool AcceptFitsTypeLosses(const CImage* image, const std::string& path, ImageDataType type) {
+    std::vector<std::string> losses = ReadRoundingLosses(image, path);
+    for (std::string& loss : FitsTypeValueLosses(image, path, type)) losses.push_back(std::move(loss));
+    return AskSaveLoss(path, losses, nullptr);
 }
 
 }  // namespace
@@ -395,10 +417,10 @@ int CZylImageIO::WriteClipboard(CZylImage* image, CWriteParam* param) {
 int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!CheckInput(image, path, param, T::kFits)) return 0;
     if (!param->m_bQuiet && !ConfirmFitsExtensions(image, path, nullptr)) return 0;
-    if (!AcceptReadRounding(image, path, nullptr)) return 0;
+    const ImageDataType target = param->m_nFitsBitsPixel;
+    if (!AcceptFitsTypeLosses(image, path, target)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
-    const ImageDataType target = param->m_nFitsBitsPixel;
     const bool ask = param->m_bShowDialog && !param->m_bQuiet;
     if (const auto back = FitsSaveBackCopy(image, path, target, window, ask ? &path : nullptr, nullptr, copy)) {
         if (*back == R::kCancelled) return 0;
@@ -430,9 +452,11 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
         const OwnFile own = OwnFileFormat(image, path);
         lumivex::SaveFitsChoice choice{FirstFitsSaveType(image, path)};
         if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
-        // One question names every loss: a narrower depth, values the read
-        // rounded, extensions that cannot be kept.
-        if (!AcceptSaveLoss(own, path, choice.bitsPixel, true, nullptr)) return 0;
+        // One question names every loss: a narrower depth, values another
+        // integer type would change, values the read rounded, extensions
+        // that cannot be kept.
+        if (!AcceptSaveLoss(own, path, choice.bitsPixel, FitsTypeValueLosses(image, path, choice.bitsPixel), nullptr))
+            return 0;
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }
@@ -453,7 +477,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type) {
     if (showDialog) return WriteFitsFile(image, path, showDialog);
     if (!IsUsable(image, path)) return 0;
-    if (!AcceptReadRounding(image, path, nullptr)) return 0;
+    if (!AcceptFitsTypeLosses(image, path, type)) return 0;
     return DoWriteFitsFile(image, path, 0, type);
 }
 

@@ -182,6 +182,10 @@ bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses
 // the target is another file (`own` 0), nothing is lost, or the user said
 // Yes.
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor);
+// The same with the losses of the written values named by the caller
+// (`valueLosses`, asked where the depth holds the file's).
+bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth,
+                    const std::vector<std::string>& valueLosses, WaitCursor* cursor);
 bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor);
 
 // The form of a save without the options over the image's own file: the
