@@ -49,23 +49,28 @@ std::shared_ptr<CLumivexDoc> CDocumentList::NewDocument() {
 }
 
 std::shared_ptr<CLumivexDoc> CDocumentList::OpenDocumentFile(const std::string& path) {
+    const std::string last = doc::LastElement(path);
+    const bool device = last == "_TWAIN_" || last == "_CLIPBOARD_";
+    // A file is opened by its full name, so that it stays the document's own
+    // (a save goes back to it, a revert reads it again) when the working
+    // folder changes later, as a script's os.chdir does.
+    std::string file = path;
+    if (!device && !path.empty()) {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(path, ec);
+        if (!ec) file = full.lexically_normal().string();
+    }
     auto doc = CreateDocument();
     if (!doc) return nullptr;
-    if (!doc->OnOpenDocument(path)) {
+    if (!doc->OnOpenDocument(file)) {
         services_.frame->DestroyFrames(*doc);
         Remove(doc.get());
         return nullptr;
     }
-    const std::string last = doc::LastElement(path);
-    if (last == "_TWAIN_" || last == "_CLIPBOARD_") {
+    if (device) {
         doc->SetTitle(last);
     } else {
-        // The file stays the document's own when the working folder changes
-        // (a script's os.chdir): a save goes back to it, not to a name
-        // resolved anew.
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(path, ec);
-        doc->SetPathName(ec ? path : full.lexically_normal().string(), true);
+        doc->SetPathName(file, true);
     }
     services_.frame->InitialUpdateFrame(*doc);
     return doc;

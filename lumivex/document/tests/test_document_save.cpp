@@ -526,6 +526,37 @@ TEST_F(DocumentSave, ACancelledOrRefusedWriteKeepsTheFileTheFlagAndTheName) {
     EXPECT_EQ(frame.main.Count(lumivex::WM_REFRESH_FOLDER_BAR), 1);
 }
 
+// A file opened by a relative name stays the document's own after the
+// working folder changes to one holding another file of that name: a revert
+// reads the opened file again, and a save goes back to it.
+TEST_F(DocumentSave, AFileOpenedByARelativeNameStaysTheDocumentsOwnWhenTheFolderChanges) {
+    const fs::path here = fs::current_path();
+    const fs::path opened = Root("rel.fits", 0.f);
+    fs::create_directories(folder / "elsewhere");
+    WriteFloatFits(manager, folder / "elsewhere" / "rel.fits", 70.f);
+    const std::string other = Sum("sha1sum", folder / "elsewhere" / "rel.fits");
+    fs::current_path(folder);
+    auto doc = list.OpenDocumentFile("rel.fits");
+    fs::current_path(folder / "elsewhere");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetTitle(), "rel.fits");
+    EXPECT_EQ(fs::path(doc->GetPathName()), opened);
+
+    Plus(*doc, 9.0);
+    prompter.boxAnswers = {kAnswerOk};
+    doc->OnResume();
+    EXPECT_EQ(At(*doc->m_pImage, 1, 0), 1.f);
+
+    Plus(*doc, 2.0);
+    doc->OnFileSave();
+    fs::current_path(here);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Sum("sha1sum", folder / "elsewhere" / "rel.fits"), other);
+    auto again = list.OpenDocumentFile(opened.string());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(At(*again->m_pImage, 1, 0), 3.f);
+}
+
 TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);
