@@ -1511,15 +1511,24 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
         int realBitpix;  // of the values times 1.5
     };
     const Row rows[] = {
-        {"fits8", DataTypeReal32, -32},          {"fits8signed", DataTypeReal32, -32},
-        {"fits8scaled", DataTypeReal32, -32},    {"fits8offset", DataTypeReal32, -32},
-        {"fits16", DataTypeReal32, -32},         {"fits16unsigned", DataTypeReal32, -32},
-        {"fits16low", DataTypeReal32, -32},      {"fits16scaled", DataTypeReal32, -32},
-        {"fits16offset", DataTypeReal32, -32},   {"fits32", DataTypeReal32, -32},
-        {"fits32unsigned", DataTypeReal32, -32}, {"fits32scaled", DataTypeReal32, -32},
-        {"fits32offset", DataTypeReal32, -32},   {"fits32wide", DataTypeReal64, -64},
-        {"fitsreal32offset", DataTypeReal32, -32}, {"fitsreal32offset", DataTypeReal64, -32},
-        {"fitsreal32half", DataTypeReal32, -32},   {"fitsreal32half", DataTypeReal64, -32},
+        {"fits8", DataTypeReal32, -32},
+        {"fits8signed", DataTypeReal32, -32},
+        {"fits8scaled", DataTypeReal32, -32},
+        {"fits8offset", DataTypeReal32, -32},
+        {"fits16", DataTypeReal32, -32},
+        {"fits16unsigned", DataTypeReal32, -32},
+        {"fits16low", DataTypeReal32, -32},
+        {"fits16scaled", DataTypeReal32, -32},
+        {"fits16offset", DataTypeReal32, -32},
+        {"fits32", DataTypeReal32, -32},
+        {"fits32unsigned", DataTypeReal32, -32},
+        {"fits32scaled", DataTypeReal32, -32},
+        {"fits32offset", DataTypeReal32, -32},
+        {"fits32wide", DataTypeReal64, -64},
+        {"fitsreal32offset", DataTypeReal32, -32},
+        {"fitsreal32offset", DataTypeReal64, -32},
+        {"fitsreal32half", DataTypeReal32, -32},
+        {"fitsreal32half", DataTypeReal64, -32},
     };
     enum class Route { kPlain, kDialog, kOptionSet };
     struct Way {
@@ -1744,7 +1753,8 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
             const auto save = [&, route = route] {
                 if (route == Route::kPlain) return CZylImageIO::WriteImageFile(image.get(), path, 0);
                 if (route == Route::kDialog) return CZylImageIO::WriteImageFile(image.get(), path, 1);
-                if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeReal32);
+                if (route == Route::kGivenType)
+                    return CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeReal32);
                 CWriteParam p;
                 p.m_bShowDialog = 0;
                 p.m_nFitsBitsPixel = DataTypeReal32;
@@ -1766,8 +1776,8 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
             EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
             boxes.answer = lumivex::IDYES;
             ASSERT_EQ(save(), 1);
-            std::vector<std::string> args{Script("save_back_files.py"), "times", path, original + ".held.npy", "0.001",
-                                          std::to_string(row.bitpix)};
+            std::vector<std::string> args{Script("save_back_files.py"), "times", path,
+                                          original + ".held.npy",       "0.001", std::to_string(row.bitpix)};
             if (row.opened == DataTypeReal64) args.emplace_back("double");
             const auto r = RunPython(args);
             EXPECT_EQ(r.exit_code, 0) << r.out;

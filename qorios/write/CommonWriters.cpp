@@ -90,8 +90,8 @@ OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
     // A FITS file's unsigned integers are its signed ones with a BZERO of
     // half their range; the header read leaves the sign to the pixel read.
     const double half = depth == 16 ? 32768.0 : depth == 32 ? 2147483648.0 : 0.0;
-    const bool unsignedFits = CZylImageIO::GetFileType(path) == T::kFits && half != 0.0 &&
-                              header.GetBscale() == 1.0 && header.GetBzero() == half;
+    const bool unsignedFits = CZylImageIO::GetFileType(path) == T::kFits && half != 0.0 && header.GetBscale() == 1.0 &&
+                              header.GetBzero() == half;
     const CHeader* read = image->GetHeader();
     return {depth, integer && header.IsSigned() && !unsignedFits, read ? read->GetReadRounding() : 0};
 }
