@@ -18,7 +18,8 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
       fits16low, fits16scaled, fits16offset, fits16half, fits32,
-      fits32unsigned, fits32scaled, fits32offset, fits32wide (FITS_FORMS),
+      fits32unsigned, fits32scaled, fits32offset, fits32wide,
+      fitsreal32offset, fitsreal32half (FITS_FORMS),
       fits8far, fits8near, fits16far, fits16thirty, fits16fine,
       fits16milli, fits16near, fits32thirty, fitsreal32far, fitsreal32near
       (ROUNDING_FORMS): a FITS file of each stored form with PATH.cards
@@ -31,9 +32,9 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       their rows in the reverse order) in their type; for
       a FITS kind with its .cards beside EXPECTED.npy also when PATH has the
       same BITPIX, BSCALE and BZERO and fitsverify finds nothing.
-  save_back_files.py times PATH HELD.npy FACTOR BITPIX
+  save_back_files.py times PATH HELD.npy FACTOR BITPIX [double]
       exit 0 when PATH is a FITS file of BITPIX holding exactly the held
-      values times FACTOR, in the held values' type.
+      values times FACTOR, in the held values' type (double: as doubles).
   save_back_files.py form PATH HELD.npy BITPIX BSCALE BZERO
       exit 0 when PATH is a FITS file of that BITPIX, BSCALE and BZERO
       whose stored values times BSCALE plus BZERO, in double, are exactly
@@ -147,6 +148,9 @@ FITS_FORMS = {
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
     "fits32offset": (np.int32, -4000000, 4000000, (0.5, 12345.75)),
     "fits32wide": (np.int32, -2000000000, 2000000000, None),
+    # Real samples in quarters with their BZERO, and with a BSCALE too.
+    "fitsreal32offset": (np.float32, -4000, 4000, (1.0, 1024.0)),
+    "fitsreal32half": (np.float32, -4000, 4000, (0.5, 1024.0)),
 }
 
 # FITS files whose BSCALE and BZERO put the values where float's steps are
@@ -313,6 +317,8 @@ def main():
                 sys.exit(1)
         return
     if what == "times":
+        if sys.argv[6:] == ["double"]:
+            expected = expected.astype(np.float64)
         factor = expected.dtype.type(float(sys.argv[4]))
         wanted = expected * factor
         bitpix = fits_cards(sys.argv[2])[0]

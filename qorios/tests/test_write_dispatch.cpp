@@ -1496,7 +1496,8 @@ void Times(CImage& image, double factor) {
 
 // A FITS file of each stored form (BITPIX 8, 16 and 32; plain, unsigned by
 // BZERO, signed 8-bit by BZERO -128, scaled by BSCALE 0.1, and by 0.5 with
-// an offset) made by astropy, opened, and saved back onto itself by the save
+// an offset; BITPIX -32 with a BZERO, and with a BSCALE too, opened as
+// floats and as doubles) made by astropy, opened, and saved back onto itself by the save
 // without options, the options' dialog answered with the file's type, and
 // the option set of that type. Mirrored, astropy reads numpy's mirror of its
 // values in the original's dtype under the original's BITPIX, BSCALE and
@@ -1510,13 +1511,24 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
         int realBitpix;  // of the values times 1.5
     };
     const Row rows[] = {
-        {"fits8", DataTypeReal32, -32},          {"fits8signed", DataTypeReal32, -32},
-        {"fits8scaled", DataTypeReal32, -32},    {"fits8offset", DataTypeReal32, -32},
-        {"fits16", DataTypeReal32, -32},         {"fits16unsigned", DataTypeReal32, -32},
-        {"fits16low", DataTypeReal32, -32},      {"fits16scaled", DataTypeReal32, -32},
-        {"fits16offset", DataTypeReal32, -32},   {"fits32", DataTypeReal32, -32},
-        {"fits32unsigned", DataTypeReal32, -32}, {"fits32scaled", DataTypeReal32, -32},
-        {"fits32offset", DataTypeReal32, -32},   {"fits32wide", DataTypeReal64, -64},
+        {"fits8", DataTypeReal32, -32},
+        {"fits8signed", DataTypeReal32, -32},
+        {"fits8scaled", DataTypeReal32, -32},
+        {"fits8offset", DataTypeReal32, -32},
+        {"fits16", DataTypeReal32, -32},
+        {"fits16unsigned", DataTypeReal32, -32},
+        {"fits16low", DataTypeReal32, -32},
+        {"fits16scaled", DataTypeReal32, -32},
+        {"fits16offset", DataTypeReal32, -32},
+        {"fits32", DataTypeReal32, -32},
+        {"fits32unsigned", DataTypeReal32, -32},
+        {"fits32scaled", DataTypeReal32, -32},
+        {"fits32offset", DataTypeReal32, -32},
+        {"fits32wide", DataTypeReal64, -64},
+        {"fitsreal32offset", DataTypeReal32, -32},
+        {"fitsreal32offset", DataTypeReal64, -32},
+        {"fitsreal32half", DataTypeReal32, -32},
+        {"fitsreal32half", DataTypeReal64, -32},
     };
     enum class Route { kPlain, kDialog, kOptionSet };
     struct Way {
@@ -1608,6 +1620,8 @@ TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
         {"fits8signed", 32, 1.0, "32 1 0", nullptr, nullptr},
         {"fits8signed", 16, 1.5, nullptr, "16 ビット整数に収まらない値", "16 ビット整数に収まらない値"},
         {"fits16unsigned", 32, 1.0, "32 1 0", nullptr, nullptr},
+        {"fits16unsigned", 8, 1.0, nullptr, "8 ビット整数に収まらない値",
+         "16 ビット整数のデータ (8 ビット整数で保存されます)"},
     };
     enum class Route { kDialog, kOptionSet, kGivenType };
     const std::pair<Route, const char*> routes[] = {
@@ -1684,6 +1698,90 @@ TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
         EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
         const auto r = RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"});
         EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
+}
+
+// A 32-bit real FITS file with a BZERO, and one with a BSCALE too, opened
+// as floats and as doubles, its values times 0.001 (where no stored float
+// gives them back under the file's scale), saved back onto itself as -32
+// by the save without options, the options' dialog, the option set and the
+// save of a given type. Each asks first naming what changes (the scale
+// folded into the values, or the double type that holds them), No the
+// default: No keeps the file byte for byte; Yes writes the values exactly
+// in the real type that holds them, and fitsverify finds nothing. The
+// script's check names the same loss.
+TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
+    constexpr const char* kFolded = "BSCALE と BZERO (値に含めて保存されます)";
+    constexpr const char* kWider = "32 ビット浮動小数点のデータ (64 ビット浮動小数点で保存されます)";
+    struct Row {
+        const char* kind;
+        ImageDataType opened;
+        const char* loss;
+        int bitpix;  // written after Yes
+    };
+    const Row rows[] = {
+        {"fitsreal32offset", DataTypeReal32, kFolded, -32},
+        {"fitsreal32offset", DataTypeReal64, kWider, -64},
+        {"fitsreal32half", DataTypeReal32, kFolded, -32},
+        {"fitsreal32half", DataTypeReal64, kWider, -64},
+    };
+    enum class Route { kPlain, kDialog, kOptionSet, kGivenType };
+    const std::pair<Route, const char*> routes[] = {{Route::kPlain, "plain"},
+                                                    {Route::kDialog, "dialog"},
+                                                    {Route::kOptionSet, "option set"},
+                                                    {Route::kGivenType, "given type"}};
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = DataTypeReal32;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        const std::string original = Path(std::string(row.kind) + ".fits");
+        MakeSaveBackFile(row.kind, original);
+        for (const auto& [route, name] : routes) {
+            SCOPED_TRACE(std::string(row.kind) + (row.opened == DataTypeReal32 ? " as floats" : " as doubles") +
+                         " by " + name);
+            ClearWriteSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string path = Path("saved.fits");
+            fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+            auto image = OpenLikeADocument(manager_, path, row.opened);
+            ASSERT_EQ(image->GetBitsPixel(), row.opened);
+            MirrorSamples(*image);
+            Times(*image, 0.001);
+            const auto save = [&, route = route] {
+                if (route == Route::kPlain) return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                if (route == Route::kDialog) return CZylImageIO::WriteImageFile(image.get(), path, 1);
+                if (route == Route::kGivenType)
+                    return CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeReal32);
+                CWriteParam p;
+                p.m_bShowDialog = 0;
+                p.m_nFitsBitsPixel = DataTypeReal32;
+                return CZylImageIO::WriteImageFile(image.get(), path, &p);
+            };
+            if (route == Route::kPlain) {
+                EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), path), std::vector<std::string>{row.loss});
+            }
+            const std::string before = Slurp(path);
+            boxes.asked.clear();
+            boxes.answer = lumivex::IDNO;
+            EXPECT_EQ(save(), 0);
+            EXPECT_EQ(Slurp(path), before) << "No keeps the file byte for byte";
+            ASSERT_EQ(boxes.asked.size(), 1u);
+            const auto& [text, type] = boxes.asked.front();
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("・") + row.loss), std::string::npos) << text;
+            EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+            EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+            boxes.answer = lumivex::IDYES;
+            ASSERT_EQ(save(), 1);
+            std::vector<std::string> args{Script("save_back_files.py"), "times", path,
+                                          original + ".held.npy",       "0.001", std::to_string(row.bitpix)};
+            if (row.opened == DataTypeReal64) args.emplace_back("double");
+            const auto r = RunPython(args);
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+        }
     }
 }
 

@@ -87,8 +87,13 @@ OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
     // Real samples carry their own sign; 8-bit ones are unsigned in every
     // format written here.
     const bool integer = depth > 8;
+    // A FITS file's unsigned integers are its signed ones with a BZERO of
+    // half their range; the header read leaves the sign to the pixel read.
+    const double half = depth == 16 ? 32768.0 : depth == 32 ? 2147483648.0 : 0.0;
+    const bool unsignedFits = CZylImageIO::GetFileType(path) == T::kFits && half != 0.0 && header.GetBscale() == 1.0 &&
+                              header.GetBzero() == half;
     const CHeader* read = image->GetHeader();
-    return {depth, integer && header.IsSigned(), read ? read->GetReadRounding() : 0};
+    return {depth, integer && header.IsSigned() && !unsignedFits, read ? read->GetReadRounding() : 0};
 }
 
 int OwnFileDepth(const CImage* image, const std::string& path) { return OwnFileFormat(image, path).depth; }
@@ -358,6 +363,9 @@ std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, co
     const int type = GetFileType(path);
     if (type == T::kFits) {
         std::vector<std::string> losses = ReadRoundingLosses(image, path);
+        if (const std::optional<FitsGrid> grid = OwnFitsGrid(image, path)) {
+            for (std::string& loss : FitsTypeValueLosses(image, path, grid->type)) losses.push_back(std::move(loss));
+        }
         if (IsOwnFile(image, path))
             for (std::string& loss : FitsExtensionsLost(path)) losses.push_back(std::move(loss));
         return losses;

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <system_error>
+#include <type_traits>
 
 namespace lumivex::write {
 
@@ -34,7 +36,9 @@ bool WithSample(const CImage& image, F f) {
 }
 
 // The stored range of a FITS integer type: 8-bit data are unsigned, 16 and
-// 32 bits two's complement (their unsigned forms are a BZERO).
+// 32 bits two's complement (their unsigned forms are a BZERO). Stored
+// floats have no range of their own: one beyond float's is an infinity,
+// which gives no finite value back.
 struct StoredRange {
     double lo = 0.0, hi = 0.0;
 };
@@ -44,8 +48,24 @@ std::optional<StoredRange> RangeOf(ImageDataType type) {
         case DataTypeInt8: return StoredRange{0.0, 255.0};
         case DataTypeInt16: return StoredRange{-32768.0, 32767.0};
         case DataTypeInt32: return StoredRange{-2147483648.0, 2147483647.0};
+        case DataTypeReal32:
+            return StoredRange{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
         default: return std::nullopt;
     }
+}
+
+// The stored float s whose double(s) x BSCALE + BZERO is `v` as the image
+// holds it; nothing where no float gives it. The nearest float of the
+// inverse, or one of its neighbours where the division rounded the other
+// way.
+std::optional<float> StoredFloat(double v, const FitsGrid& grid, bool inFloat) {
+    const float nearest = static_cast<float>((v - grid.bzero) / grid.bscale);
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const float s : {nearest, std::nextafter(nearest, infinity), std::nextafter(nearest, -infinity)}) {
+        const double back = static_cast<double>(s) * grid.bscale + grid.bzero;
+        if (inFloat ? static_cast<float>(back) == static_cast<float>(v) : back == v) return s;
+    }
+    return std::nullopt;
 }
 
 // The BZERO of an integer type's form of the other sign: -128 marks signed
@@ -78,6 +98,17 @@ bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const St
             Out* to = target ? reinterpret_cast<Out*>(target->GetImageAdr(0, y, p, false, true, out)) : nullptr;
             for (int x = 0; x < width; ++x) {
                 const double v = static_cast<double>(from[x]) * scale + offset;
+                if constexpr (std::is_floating_point_v<Out>) {
+                    // Real data mark an undefined pixel by NaN itself.
+                    if (std::isnan(v)) {
+                        if (to) to[x] = std::numeric_limits<Out>::quiet_NaN();
+                        continue;
+                    }
+                    const std::optional<float> s = StoredFloat(v, grid, inFloat);
+                    if (!s) return false;
+                    if (to) to[x] = *s;
+                    continue;
+                }
                 if (std::isnan(v)) {
                     if (to) to[x] = 0;
                     continue;
@@ -123,6 +154,7 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
             switch (grid.type) {
                 case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, copy.get(), grid, *range); break;
                 case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, copy.get(), grid, *range); break;
+                case DataTypeReal32: fits = FillLines<In, float>(*image, copy.get(), grid, *range); break;
                 default: fits = FillLines<In, std::int32_t>(*image, copy.get(), grid, *range); break;
             }
         });
@@ -147,7 +179,8 @@ bool OnGrid(const CImage* image, const FitsGrid& grid) {
     try {
         WithSample(*image, [&](auto in) {
             using In = decltype(in);
-            fits = FillLines<In, std::int32_t>(*image, nullptr, grid, *range);
+            fits = grid.type == DataTypeReal32 ? FillLines<In, float>(*image, nullptr, grid, *range)
+                                               : FillLines<In, std::int32_t>(*image, nullptr, grid, *range);
         });
     } catch (const std::bad_alloc&) {
         return false;
@@ -200,7 +233,20 @@ std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file,
     return std::nullopt;
 }
 
+bool KeepsRealGrid(const CImage* image, const FitsGrid& grid) {
+    const ImageDataType held = image ? image->GetBitsPixel() : DataTypeNone;
+    return grid.type == DataTypeReal32 && (grid.bscale != 1.0 || grid.bzero != 0.0) &&
+           (held == DataTypeReal32 || held == DataTypeReal64);
+}
+
 std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type) {
+    if (type == DataTypeReal32) {
+        const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
+        if (!grid || !KeepsRealGrid(image, *grid) || OnGrid(image, *grid)) return {};
+        // The values stay as they are; the file's form does not.
+        if (ExactRealType(image) == DataTypeReal32) return {"BSCALE と BZERO (値に含めて保存されます)"};
+        return {"32 ビット浮動小数点のデータ (64 ビット浮動小数点で保存されます)"};
+    }
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
     // The file's own BITPIX keeps every value, on its grid or in a real type.

@@ -17,6 +17,10 @@
 
 namespace lumivex::write {
 
+// A 32-bit real file with a BSCALE or BZERO is kept the same way: each
+// value as a stored float that the file's scale gives it back from, and
+// where some value has none, the real type that holds them, asked first.
+//
 // A FITS file's BITPIX (any of the five) and the scale that gives each
 // stored value its physical one: stored x bscale + bzero.
 struct FitsGrid {
@@ -32,15 +36,15 @@ std::optional<FitsGrid> OwnFitsGrid(const CImage* image, const std::string& path
 
 enum class GridCopyResult { kCopied, kOffGrid, kNoMemory };
 
-// A copy of `image` as the stored integers of `grid` (BITPIX 8, 16 or 32) in
-// `out`: each pixel's physical value v becomes the stored k within the
-// type's range for which k x BSCALE + BZERO, in the precision the image
-// holds (a float image the nearest float, any other the double), is v. The
-// copy carries the grid's BSCALE and BZERO and everything else a raw
-// conversion keeps; NaN pixels get a stored 0 for the BLANK marking to
-// replace. kOffGrid, and `out` empty, when some value has no such k
-// (between the grid's steps, beyond its range, infinite): writing it in
-// that form would change it.
+// A copy of `image` as the stored values of `grid` (BITPIX 8, 16, 32 or
+// -32) in `out`: each pixel's physical value v becomes the stored k within
+// the type's range (for -32 a float) for which k x BSCALE + BZERO, in the
+// precision the image holds (a float image the nearest float, any other the
+// double), is v. The copy carries the grid's BSCALE and BZERO and
+// everything else a raw conversion keeps; NaN pixels get a stored 0 for the
+// BLANK marking to replace, or stay NaN in stored floats. kOffGrid, and
+// `out` empty, when some value has no such k (between the grid's steps,
+// beyond its range, infinite): writing it in that form would change it.
 GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
                         std::unique_ptr<CImage>& out);
 
@@ -62,10 +66,17 @@ bool OnGrid(const CImage* image, const FitsGrid& grid);
 // nothing where none of them holds every value.
 std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
 
+// Whether a save of BITPIX -32 onto a file of `grid` keeps its stored form
+// through GridCopy: a 32-bit real file with a BSCALE or BZERO, and an image
+// of real values (one the user made integer is written as it is).
+bool KeepsRealGrid(const CImage* image, const FitsGrid& grid);
+
 // What a save of `type` onto the image's own FITS file at `path` would
-// change of the image's values, as a loss question names it: for an
-// integer type other than the file's BITPIX on no grid of OtherTypeGrid,
-// the values that type does not hold; empty for any other save.
+// change of the image's values or the file's form, as a loss question
+// names it: for an integer type other than the file's BITPIX on no grid of
+// OtherTypeGrid, the values that type does not hold; for -32 over a file
+// KeepsRealGrid keeps with some value off its grid, the scale folded into
+// the values or the double type that holds them; empty for any other save.
 std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type);
 
 // The FITS options' first type over the image's own file: the type the file

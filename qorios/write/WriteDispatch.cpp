@@ -107,7 +107,9 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 // BITPIX keeps the file's stored form (its BSCALE, BZERO, unsigned form):
 // the values on its grid, in `out` readied for the undefined pixels as any
 // integer copy; values off the grid would change in that form, so they go
-// in the real type that holds them (`out` empty: the image as it is). In
+// in the real type that holds them (`out` empty: the image as it is). A
+// -32 save over a scaled -32 file does the same with stored floats
+// (KeepsRealGrid), its question having named what the real type changes. In
 // another integer type the values go on the grid of that type that holds
 // them all (OtherTypeGrid), readied the same way. Nothing for any other
 // save, nor where no grid of another type holds the values: that save
@@ -115,10 +117,13 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 // changes (FitsTypeValueLosses).
 std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, ImageDataType type, Window window,
                                     const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
-    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return std::nullopt;
+    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32 && type != DataTypeReal32)
+        return std::nullopt;
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
     if (!grid) return std::nullopt;
-    if (grid->type != type) {
+    if (type == DataTypeReal32) {
+        if (!KeepsRealGrid(image, *grid)) return std::nullopt;
+    } else if (grid->type != type) {
         const std::optional<FitsGrid> other = OtherTypeGrid(image, *grid, type);
         if (!other) return std::nullopt;
         switch (GridCopy(image, *other, window, out)) {
@@ -128,7 +133,7 @@ std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, Imag
         }
     }
     switch (GridCopy(image, *grid, window, out)) {
-        case GridCopyResult::kCopied: return ReadyBlanks(image, ask, cursor, out);
+        case GridCopyResult::kCopied: return type == DataTypeReal32 ? R::kOk : ReadyBlanks(image, ask, cursor, out);
         case GridCopyResult::kNoMemory: return R::kNoMemory;
         case GridCopyResult::kOffGrid: break;
     }
@@ -470,7 +475,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
     // Without a known type the image keeps its own.
     if (!IsFitsType(target)) target = image->GetBitsPixel();
     target = FitsSaveBackType(image, path, target);
-    if (!AcceptReadRounding(image, path, nullptr)) return 0;
+    if (!AcceptFitsTypeLosses(image, path, target)) return 0;
     return DoWriteFitsFile(image, path, 0, target);
 }
 

@@ -1,9 +1,12 @@
 """A script's lumivex.io.save back onto the FITS file it opened keeps the
 file's stored form: for every BITPIX 8, 16 and 32 file of the save-back
 kinds (plain, unsigned and signed by BZERO, scaled by BSCALE, with an
-offset) turned half a round, astropy reads the original's values turned, in
-the original's dtype, under its BITPIX, BSCALE and BZERO; times 1.5 the
-values leave the file's grid and come back as exact 32-bit floats. Every
+offset; BITPIX -32 with a BZERO, and with a BSCALE too) turned half a
+round, astropy reads the original's values turned, in the original's dtype,
+under its BITPIX, BSCALE and BZERO; times 1.5 the values leave an integer
+file's grid and come back as exact 32-bit floats. A real file's values
+times 0.001, which no stored float gives back under its scale, are refused
+naming the loss, the file kept byte for byte. Every
 saved file passes fitsverify. A file opened by a relative name and saved
 back by its absolute one after os.chdir is still the image's own file: its
 extensions come back byte for byte in its 16-bit type, and a 32-bit file
@@ -66,6 +69,26 @@ for kind in kinds:
             failures.append("%s: %s %r, expected %s %r" % (what, saved.dtype, saved, wanted.dtype, wanted))
         if not save_back_files.fitsverify_clean(path):
             failures.append(what + ": fitsverify")
+
+# A 32-bit real file's values times 0.001 have no stored float that its
+# BSCALE and BZERO give them back from: the save would fold the scale into
+# the values, and is refused naming that, the file kept byte for byte.
+for kind in ("fitsreal32offset", "fitsreal32half"):
+    what = "%s times 0.001" % kind
+    path = os.path.join(folder, "%s-off.fits" % kind)
+    save_back_files.make(kind, path)
+    with open(path, "rb") as f:
+        before = f.read()
+    image = times(lumivex.io.open_fits(path), 0.001)
+    try:
+        lumivex.io.save(image, path)
+        failures.append(what + ": saved back without a word")
+    except lumivex.LumivexException as e:
+        if path not in str(e) or "\n・BSCALE と BZERO (値に含めて保存されます)" not in str(e):
+            failures.append(what + ": %s" % e)
+    with open(path, "rb") as f:
+        if f.read() != before:
+            failures.append(what + ": the file changed")
 
 # Opened by a relative name, the working folder changed before the save; a
 # file of the same name in the new folder is another file.
