@@ -129,6 +129,9 @@ public:
     std::set<std::string> optional_names() const;
     // Required first, then optional; Null for an undefined name.
     Type get_type(const std::string& name) const;
+    // Whether a null value stands for the parameter not given (def_nullable,
+    // or a null default); false for an undefined name.
+    bool is_nullable(const std::string& name) const;
     // The names that the choices of the parameters need and the parameters
     // lack (or hold as null), in the order need_with was called, each once.
     // On an overload list: those of the overload the parameters choose, as

@@ -31,17 +31,24 @@ std::string EnumText(py::handle value) {
            py::str(value.attr("name")).cast<std::string>();
 }
 
+// A value that is no sequence (None, a number) is a value of the wrong kind,
+// as an item of the wrong kind is.
+py::iterator Iterate(py::handle value) {
+    if (!py::isinstance<py::iterable>(value)) throw py::cast_error();
+    return py::iter(value);
+}
+
 template <class T>
 std::vector<T> Items(py::handle value) {
     std::vector<T> out;
-    for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<T>());
+    for (py::iterator it = Iterate(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<T>());
     return out;
 }
 
 // std::vector<bool> has no element references for the generic form.
 std::vector<bool> BoolItems(py::handle value) {
     std::vector<bool> out;
-    for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<bool>());
+    for (py::iterator it = Iterate(value); it != py::iterator::sentinel(); ++it) out.push_back(it->cast<bool>());
     return out;
 }
 
@@ -122,7 +129,7 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
         }
         case Type::EnumArray: {
             std::string text = "[";
-            for (py::iterator it = py::iter(value); it != py::iterator::sentinel(); ++it) {
+            for (py::iterator it = Iterate(value); it != py::iterator::sentinel(); ++it) {
                 if (!IsEnumMember(*it)) continue;
                 if (text.size() > 1) text += ", ";
                 text += EnumText(*it);
@@ -157,12 +164,16 @@ std::string Expected(Type type) {
         case Type::Float32Array:
         case Type::Float64Array: return "a sequence of float";
         case Type::StringArray: return "a sequence of str";
+        case Type::Enum: return "an enum member";
+        case Type::EnumArray: return "a sequence of enum members";
         default: return "a value of its type";
     }
 }
 
 // The value's type and a short repr, for the message of a failed conversion.
 std::string Given(py::handle value) {
+    // As Python's own messages give it.
+    if (value.is_none()) return "None";
     std::string text = py::repr(value).cast<std::string>();
     constexpr std::size_t kMost = 60;
     if (text.size() > kMost) text = text.substr(0, kMost - 3) + "...";
@@ -240,6 +251,20 @@ bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& gi
     throw py::type_error(text);
 }
 
+// A keyword given as None where none may be: named as a value of the wrong
+// kind is, as Python's own functions name it.
+[[noreturn]] void RaiseNone(const std::string& function, const std::string& name, Type type) {
+    throw ArgumentError(function + "() argument '" + name + "' must be " + Expected(type) + ", not None", false);
+}
+
+// The type of `name` in the first overload (or the plain set) that defines it.
+Type TypeOf(const ImageProcParameterSet& set, const std::string& name) {
+    if (!set.has_overload()) return set.get_type(name);
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i)
+        if (set.get_overload(i).names().count(name)) return set.get_overload(i).get_type(name);
+    return Type::Null;
+}
+
 }  // namespace
 
 void require_arguments(const std::string& function, const ImageProcParameterSet& set, const py::kwargs& kwargs) {
@@ -275,18 +300,23 @@ void require_chosen_arguments(const std::string& function, const ImageProcParame
     // parameters, yet given: it is not named as missing.
     const std::set<std::string> given = KeywordNames(kwargs);
     std::vector<std::string> absent;
-    for (auto& name : set.missing_for_choices(params))
+    for (auto& name : set.missing_for_choices(params)) {
+        // None, taken for a nullable argument as not given, does not give
+        // what the choice needs.
+        if (params.contains(name) && params.get(name).is_null()) RaiseNone(function, name, TypeOf(set, name));
         if (!given.count(name)) absent.push_back(std::move(name));
+    }
     if (!absent.empty()) RaiseMissing(function, absent);
 }
 
-ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs) {
+ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const py::kwargs& kwargs,
+                                       const std::string& function) {
     if (set.has_overload()) {
         const std::set<std::string> given = KeywordNames(kwargs);
         const auto chosen = set.resolve_overload_by_args(given, nullptr);
         if (!chosen) return {};
         try {
-            return parameters_from_kwargs(*chosen, kwargs);
+            return parameters_from_kwargs(*chosen, kwargs, function);
         } catch (const py::cast_error&) {
             // Overloads can share their names and differ in types (a value
             // or one per plane, pixels or a real size): a later overload
@@ -300,7 +330,7 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
                 const auto& overload = set.get_overload(i);
                 if (!Fits(overload, given, taken)) continue;
                 try {
-                    return parameters_from_kwargs(overload, kwargs);
+                    return parameters_from_kwargs(overload, kwargs, function);
                 } catch (const py::cast_error&) {
                 } catch (py::error_already_set&) {
                     // The later overload's own conversion failure: the
@@ -311,22 +341,32 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         }
     }
     const std::set<std::string> names = set.names();
+    const std::string argument = function.empty() ? "argument '" : function + "() argument '";
     ImageParameters params;
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key).cast<std::string>();
         if (!names.count(name)) continue;
         ImageParameterValue converted;
         const Type type = set.get_type(name);
+        // None is the null value only where the run takes that as the
+        // argument not given; elsewhere a bool would read it as False and an
+        // enum would fall back to its default unasked.
+        if (value.is_none()) {
+            if (!set.is_nullable(name))
+                throw ArgumentError(argument + name + "' must be " + Expected(type) + ", not None", false);
+            params.set(name, ImageParameterValue());
+            continue;
+        }
         bool kept = false;
         try {
             kept = Convert(type, value, converted);
         } catch (const NotANumber&) {
-            throw py::value_error("argument '" + name + "' must be a number, not nan");
+            throw py::value_error(argument + name + "' must be a number, not nan");
         } catch (const EmbeddedNul&) {
-            throw py::value_error("argument '" + name + "': embedded null byte");
+            throw py::value_error(argument + name + "': embedded null byte");
         } catch (const py::cast_error&) {
             // pybind11's own text names neither the keyword nor the type.
-            throw ArgumentError("argument '" + name + "' must be " + Expected(type) + ", not " + Given(value),
+            throw ArgumentError(argument + name + "' must be " + Expected(type) + ", not " + Given(value),
                                 OutOfRange(type, value), Beyond64Bits(value));
         }
         if (kept) params.set(name, converted);

@@ -6,8 +6,8 @@
 // A call without a parameter the operation requires, or one its choices
 // need (a weight for a weighted mean), is a TypeError naming it, as Python's
 // own functions raise it, not a failure of the run.
-// None for a source is refused by the binding (TypeError): no operation runs
-// without its images.
+// None for a source is a TypeError naming it: no operation runs without its
+// images.
 #include "ArgumentCasters.h"
 #include "ModuleParts.h"
 
@@ -40,8 +40,16 @@ void Define(py::module_& scope, const std::string& name, F&& f, const Extra&... 
     scope.add_object(name.c_str(), function, true);
 }
 
-// A source argument: positional, shown under its number, None refused.
-py::arg Source() { return py::arg().none(false); }
+// A source argument: positional, shown under its number. None passes the
+// binding so that the refusal names the argument, as Python's own functions
+// do; the binding's own text would name none.
+py::arg Source() { return py::arg().none(true); }
+
+// Raises TypeError for a source given as None; `number` counts from 1.
+void RequireSource(const std::string& function, const ImagePtr& image, int number) {
+    if (!image)
+        throw py::type_error(function + "() argument " + std::to_string(number) + " must be lumivex.Image, not None");
+}
 
 void DefineOpen(py::module_& io, const std::string& name, const ImageProcParameterSet& set,
                 const Registry::OpenImageRun& run) {
@@ -49,7 +57,7 @@ void DefineOpen(py::module_& io, const std::string& name, const ImageProcParamet
         io, name,
         [name, set, run](const FilePath& path, const py::kwargs& kwargs) -> ImagePtr {
             require_arguments(name, set, kwargs);
-            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(std::filesystem::path(path.text), params);
         },
@@ -61,9 +69,10 @@ void DefineUnary(py::module_& processing, const std::string& name, const ImagePr
     Define(
         processing, name,
         [name, set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
+            RequireSource(name, a, 1);
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, params, context.get());
         },
@@ -75,9 +84,11 @@ void DefineBinary(py::module_& processing, const std::string& name, const ImageP
     Define(
         processing, name,
         [name, set, run](const ImagePtr& a, const ImagePtr& b, const py::kwargs& kwargs) -> ImagePtr {
+            RequireSource(name, a, 1);
+            RequireSource(name, b, 2);
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, b, params, context.get());
         },
@@ -90,9 +101,12 @@ void DefineTernary(py::module_& processing, const std::string& name, const Image
         processing, name,
         [name, set, run](const ImagePtr& a, const ImagePtr& b, const ImagePtr& c,
                          const py::kwargs& kwargs) -> ImagePtr {
+            RequireSource(name, a, 1);
+            RequireSource(name, b, 2);
+            RequireSource(name, c, 3);
             require_arguments(name, set, kwargs);
             const auto context = execute_context_from_kwargs(kwargs);
-            const ImageParameters params = parameters_from_kwargs(set, kwargs);
+            const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, b, c, params, context.get());
         },

@@ -146,6 +146,12 @@ ImageProcParameterSet::Type ImageProcParameterSet::get_type(const std::string& n
     return Type::Null;
 }
 
+bool ImageProcParameterSet::is_nullable(const std::string& name) const {
+    require_plain();
+    const auto it = optionals_.find(name);
+    return it != optionals_.end() && it->second->nullable;
+}
+
 std::vector<std::string> ImageProcParameterSet::missing_for_choices(const ImageParameters& params) const {
     if (!overloads_.empty()) {
         const auto chosen = choose(params, true);

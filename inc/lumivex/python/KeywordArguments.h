@@ -23,9 +23,12 @@
 namespace lumivex {
 
 // One entry per keyword that names a parameter of `set` (of the overload its
-// keyword names choose) and converts; empty when no overload fits.
+// keyword names choose) and converts; empty when no overload fits. None is
+// the null value for a nullable parameter and a TypeError for any other.
+// `function`, when given, names the call in the messages.
 LUMIVEX_PYTHON_EXPORT ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set,
-                                                             const pybind11::kwargs& kwargs);
+                                                             const pybind11::kwargs& kwargs,
+                                                             const std::string& function = {});
 
 // Raises TypeError, naming them, when the keywords leave out parameters the
 // operation requires (of every overload: those the nearest one lacks): the
@@ -37,7 +40,7 @@ LUMIVEX_PYTHON_EXPORT void require_arguments(const std::string& function, const 
 // Raises TypeError, naming them, when the parameters leave out what one of
 // their choices needs (ImageProcParameterSet::need_with: a weight for a
 // weighted mean), as for a required parameter; a keyword given is never
-// named (the chosen overload may not take it).
+// named (the chosen overload may not take it), unless it was given as None.
 LUMIVEX_PYTHON_EXPORT void require_chosen_arguments(const std::string& function, const ImageProcParameterSet& set,
                                                     const ImageParameters& params, const pybind11::kwargs& kwargs);
 

@@ -299,6 +299,67 @@ for name, sources, others in [
     except BaseException as e:  # noqa: B036 - any error is the finding
         failures.append("%s %r: %s (%s)" % (name, others, type(e).__name__, e))
 
+# None (or a value of another kind) where an argument cannot be None is a
+# TypeError naming the call and the argument, as Python's own functions
+# word it: a bool would have read None as False, an enum its default, a
+# list "'NoneType' object is not iterable". Each row: the function, its
+# sources, its keywords and the whole message.
+TRANSPARENT, OVERLAP = lumivex.MosaicMethod.TRANSPARENT, lumivex.MosaicMethod.OVERLAP
+INT32_RANGE = "int from -2147483648 to 2147483647"
+NONES = [
+    ("mosaic", (img, img), dict(MOSAIC, method=TRANSPARENT, transparent_color=None),
+     "mosaic() argument 'transparent_color' must be a sequence of float, not None"),
+    ("mosaic", (img, img), dict(MOSAIC, method=TRANSPARENT, transparent_color=5),
+     "mosaic() argument 'transparent_color' must be a sequence of float, not int (5)"),
+    ("mosaic", (img, img), dict(MOSAIC, method=OVERLAP, outside_color=None),
+     "mosaic() argument 'outside_color' must be a sequence of float, not None"),
+    ("mosaic", (img, img), dict(MOSAIC, method=None), "mosaic() argument 'method' must be an enum member, not None"),
+    ("mosaic", (img, img), dict(MOSAIC, method=OVERLAP, use_level=None),
+     "mosaic() argument 'use_level' must be bool, not None"),
+    ("mosaic", (img, None), dict(MOSAIC, method=OVERLAP), "mosaic() argument 2 must be lumivex.Image, not None"),
+    ("stack", (img, img), dict(STACKED, method=WEIGHTED, weight=None),
+     "stack() argument 'weight' must be float, not None"),
+    ("stack", (img, img), dict(STACKED, method=NBR, nbr_level=1.0, nbr_pixel=None),
+     "stack() argument 'nbr_pixel' must be %s, not None" % INT32_RANGE),
+    ("stack", (img, img), dict(STACKED, method=None), "stack() argument 'method' must be an enum member, not None"),
+    ("draw_points", (img,), dict(PEN, type=POINTS.MEAN, weight=None),
+     "draw_points() argument 'weight' must be float, not None"),
+    ("gaussian_filter", (img,), dict(radius=None), "gaussian_filter() argument 'radius' must be float, not None"),
+    ("crop", (img,), dict(left=None, top=0, right=4, bottom=4),
+     "crop() argument 'left' must be %s, not None" % INT32_RANGE),
+    ("rotate", (img,), dict(degrees=10.0, interpolation_method=None),
+     "rotate() argument 'interpolation_method' must be an enum member, not None"),
+    ("rotate", (img,), dict(degrees=10.0, expand=None), "rotate() argument 'expand' must be bool, not None"),
+    ("draw_text", (img,), dict(x=1, y=1, text=None), "draw_text() argument 'text' must be str, not None"),
+    ("invert", (None,), {}, "invert() argument 1 must be lumivex.Image, not None"),
+]
+for name, sources, others, text in NONES:
+    label = "%s%r %r" % (name, tuple(None if s is None else "img" for s in sources), others)
+    try:
+        getattr(P, name)(*sources, **others)
+        failures.append("%s: nothing raised" % label)
+    except TypeError as e:
+        if str(e) != text:
+            failures.append("%s: %r, not %r" % (label, str(e), text))
+    except BaseException as e:  # noqa: B036 - the wrong kind is the finding
+        failures.append("%s: %s (%s), not TypeError" % (label, type(e).__name__, e))
+# None for an argument that may be left out, and that the choice does not
+# need, is one left out: each runs, as without it.
+for name, sources, others in [
+    ("mosaic", (img, img), dict(MOSAIC, method=OVERLAP, transparent_color=None)),
+    ("stack", (img, img), dict(STACKED, method=lumivex.StackingMethod.MEAN, weight=None, nbr_level=None)),
+    ("draw_points", (img,), dict(PEN, type=POINTS.MEDIAN, weight=None)),
+    ("gaussian_filter", (img,), dict(radius=1.0, dark_threshold=None)),
+    ("rotate", (img,), dict(degrees=10.0, outside=None)),
+]:
+    try:
+        got = getattr(P, name)(*sources, **others)
+        alone = getattr(P, name)(*sources, **{k: v for k, v in others.items() if v is not None})
+        if got is None or not np.array_equal(got.ToArray(), alone.ToArray()):
+            failures.append("%s %r: not the image made without the None" % (name, others))
+    except BaseException as e:  # noqa: B036 - any error is the finding
+        failures.append("%s %r: %s (%s)" % (name, others, type(e).__name__, e))
+
 # The same composites by NONE with whole-pixel shifts run and copy: each
 # source's pixels land where the shift puts them.
 shifted = P.rgb_composite(img, img, img, interpolation=NONE, g_shift_x=2.0, b_shift_y=-1.0)

@@ -148,7 +148,8 @@ try:
     processing.crop(src, left=1.5, top=0, right=4, bottom=4)
     failures.append("crop with left=1.5 raised nothing")
 except TypeError as e:
-    check(str(e) == "argument 'left' must be int from -2147483648 to 2147483647, not float (1.5)", "crop: %s" % e)
+    check(str(e) == "crop() argument 'left' must be int from -2147483648 to 2147483647, not float (1.5)",
+          "crop: %s" % e)
 
 # --- io.save ---
 img = lumivex.Image.fromarray(data[0])
