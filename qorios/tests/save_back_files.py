@@ -19,7 +19,7 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
       fits16low, fits16scaled, fits16offset, fits16half, fits32,
       fits32unsigned, fits32scaled, fits32offset, fits32wide,
-      fitsreal32offset, fitsreal32half (FITS_FORMS),
+      fitsreal32, fitsreal32offset, fitsreal32half (FITS_FORMS),
       fits8far, fits8near, fits16far, fits16thirty, fits16fine,
       fits16milli, fits16near, fits32thirty, fitsreal32far, fitsreal32near
       (ROUNDING_FORMS): a FITS file of each stored form with PATH.cards
@@ -148,7 +148,9 @@ FITS_FORMS = {
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
     "fits32offset": (np.int32, -4000000, 4000000, (0.5, 12345.75)),
     "fits32wide": (np.int32, -2000000000, 2000000000, None),
-    # Real samples in quarters with their BZERO, and with a BSCALE too.
+    # Real samples in quarters, plain, with their BZERO, and with a BSCALE
+    # too.
+    "fitsreal32": (np.float32, -4000, 4000, (1.0, 0.0)),
     "fitsreal32offset": (np.float32, -4000, 4000, (1.0, 1024.0)),
     "fitsreal32half": (np.float32, -4000, 4000, (0.5, 1024.0)),
 }
@@ -184,9 +186,10 @@ def make_fits(kind, path):
         k = k / 4
         bscale, bzero = scale
         fits.PrimaryHDU(k.astype(dtype)).writeto(path, overwrite=True)
-        with fits.open(path, mode="update", do_not_scale_image_data=True) as f:
-            f[0].header["BSCALE"] = bscale
-            f[0].header["BZERO"] = bzero
+        if scale != (1.0, 0.0):
+            with fits.open(path, mode="update", do_not_scale_image_data=True) as f:
+                f[0].header["BSCALE"] = bscale
+                f[0].header["BZERO"] = bzero
     elif scale is None:
         hdu = fits.PrimaryHDU(k.astype(dtype))
         bscale, bzero = 1.0, 0.0

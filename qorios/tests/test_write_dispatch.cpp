@@ -1496,8 +1496,8 @@ void Times(CImage& image, double factor) {
 
 // A FITS file of each stored form (BITPIX 8, 16 and 32; plain, unsigned by
 // BZERO, signed 8-bit by BZERO -128, scaled by BSCALE 0.1, and by 0.5 with
-// an offset; BITPIX -32 with a BZERO, and with a BSCALE too, opened as
-// floats and as doubles) made by astropy, opened, and saved back onto itself by the save
+// an offset; BITPIX -32 plain, with a BZERO, and with a BSCALE too, opened
+// as floats and as doubles) made by astropy, opened, and saved back onto itself by the save
 // without options, the options' dialog answered with the file's type, and
 // the option set of that type. Mirrored, astropy reads numpy's mirror of its
 // values in the original's dtype under the original's BITPIX, BSCALE and
@@ -1525,6 +1525,8 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
         {"fits32scaled", DataTypeReal32, -32},
         {"fits32offset", DataTypeReal32, -32},
         {"fits32wide", DataTypeReal64, -64},
+        {"fitsreal32", DataTypeReal32, -32},
+        {"fitsreal32", DataTypeReal64, -32},
         {"fitsreal32offset", DataTypeReal32, -32},
         {"fitsreal32offset", DataTypeReal64, -32},
         {"fitsreal32half", DataTypeReal32, -32},
@@ -1702,8 +1704,9 @@ TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
 }
 
 // A 32-bit real FITS file with a BZERO, and one with a BSCALE too, opened
-// as floats and as doubles, its values times 0.001 (where no stored float
-// gives them back under the file's scale), saved back onto itself as -32
+// as floats and as doubles, and a plain one opened as doubles, its values
+// times 0.001 (where no stored float gives them back under the file's
+// scale), saved back onto itself as -32
 // by the save without options, the options' dialog, the option set and the
 // save of a given type. Each asks first naming what changes (the scale
 // folded into the values, or the double type that holds them), No the
@@ -1720,6 +1723,7 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
         int bitpix;  // written after Yes
     };
     const Row rows[] = {
+        {"fitsreal32", DataTypeReal64, kWider, -64},
         {"fitsreal32offset", DataTypeReal32, kFolded, -32},
         {"fitsreal32offset", DataTypeReal64, kWider, -64},
         {"fitsreal32half", DataTypeReal32, kFolded, -32},

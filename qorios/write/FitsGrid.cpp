@@ -235,8 +235,11 @@ std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file,
 
 bool KeepsRealGrid(const CImage* image, const FitsGrid& grid) {
     const ImageDataType held = image ? image->GetBitsPixel() : DataTypeNone;
-    return grid.type == DataTypeReal32 && (grid.bscale != 1.0 || grid.bzero != 0.0) &&
-           (held == DataTypeReal32 || held == DataTypeReal64);
+    if (grid.type != DataTypeReal32) return false;
+    // A plain float file read as doubles is kept in floats too: each double
+    // the file gave is one.
+    if (grid.bscale == 1.0 && grid.bzero == 0.0) return held == DataTypeReal64;
+    return held == DataTypeReal32 || held == DataTypeReal64;
 }
 
 std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type) {

@@ -67,8 +67,9 @@ bool OnGrid(const CImage* image, const FitsGrid& grid);
 std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
 
 // Whether a save of BITPIX -32 onto a file of `grid` keeps its stored form
-// through GridCopy: a 32-bit real file with a BSCALE or BZERO, and an image
-// of real values (one the user made integer is written as it is).
+// through GridCopy: a 32-bit real file with a BSCALE or BZERO and an image
+// of real values (one the user made integer is written as it is), or a
+// plain 32-bit real file whose values the image holds as doubles.
 bool KeepsRealGrid(const CImage* image, const FitsGrid& grid);
 
 // What a save of `type` onto the image's own FITS file at `path` would
