@@ -1723,10 +1723,8 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
         int bitpix;  // written after Yes
     };
     const Row rows[] = {
-        {"fitsreal32", DataTypeReal64, kWider, -64},
-        {"fitsreal32offset", DataTypeReal32, kFolded, -32},
-        {"fitsreal32offset", DataTypeReal64, kWider, -64},
-        {"fitsreal32half", DataTypeReal32, kFolded, -32},
+        {"fitsreal32", DataTypeReal64, kWider, -64},       {"fitsreal32offset", DataTypeReal32, kFolded, -32},
+        {"fitsreal32offset", DataTypeReal64, kWider, -64}, {"fitsreal32half", DataTypeReal32, kFolded, -32},
         {"fitsreal32half", DataTypeReal64, kWider, -64},
     };
     enum class Route { kPlain, kDialog, kOptionSet, kGivenType };
