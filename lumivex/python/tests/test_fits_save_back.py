@@ -24,6 +24,8 @@ import pyhost  # noqa: F401 - the host's module, imported as every test does
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import save_back_refusal  # noqa: E402 - beside this file, found through the path above
 
 processing = lumivex.processing
 failures = []
@@ -80,15 +82,7 @@ for kind in ("fitsreal32offset", "fitsreal32half"):
     with open(path, "rb") as f:
         before = f.read()
     image = times(lumivex.io.open_fits(path), 0.001)
-    try:
-        lumivex.io.save(image, path)
-        failures.append(what + ": saved back without a word")
-    except lumivex.LumivexException as e:
-        if path not in str(e) or "\n・BSCALE と BZERO (値に含めて保存されます)" not in str(e):
-            failures.append(what + ": %s" % e)
-    with open(path, "rb") as f:
-        if f.read() != before:
-            failures.append(what + ": the file changed")
+    failures += save_back_refusal.refused(image, path, "BSCALE と BZERO (値に含めて保存されます)", before, what)
 
 # Opened by a relative name, the working folder changed before the save; a
 # file of the same name in the new folder is another file.
@@ -124,15 +118,7 @@ for name, maker, kind, loss in MOVED:
                 except SystemExit:
                     failures.append(what + ": the saved file is not the mirror with the extensions, in its type")
                 continue
-            try:
-                lumivex.io.save(image, path)
-                failures.append(what + ": saved back without a word")
-            except lumivex.LumivexException as e:
-                if path not in str(e) or ("\n・" + loss) not in str(e):
-                    failures.append(what + ": %s" % e)
-            with open(path, "rb") as f:
-                if f.read() != before:
-                    failures.append(what + ": the file changed")
+            failures += save_back_refusal.refused(image, path, loss, before, what)
         finally:
             os.chdir(start)
 

@@ -17,6 +17,8 @@ import pyhost  # noqa: F401 - the host's module, imported as every test does
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import save_back_refusal  # noqa: E402 - beside this file, found through the path above
 
 failures = []
 folder = tempfile.mkdtemp()
@@ -42,15 +44,7 @@ for kind, loss in ROWS:
             before = f.read()
         image = opener(path)
         if loss:
-            try:
-                lumivex.io.save(image, path)
-                failures.append(what + ": saved back without a word")
-            except lumivex.LumivexException as e:
-                if path not in str(e) or ("\n・" + loss) not in str(e):
-                    failures.append(what + ": %s" % e)
-            with open(path, "rb") as f:
-                if f.read() != before:
-                    failures.append(what + ": the file changed")
+            failures += save_back_refusal.refused(image, path, loss, before, what)
             continue
         if lumivex.io.save(lumivex.processing.rotate180(image), path) is not True:
             failures.append(what + ": not saved")

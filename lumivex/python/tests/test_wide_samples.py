@@ -12,6 +12,9 @@ from astropy.io import fits
 
 import lumivex
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import save_back_refusal  # noqa: E402 - beside this file, found through the path above
+
 failures = []
 
 
@@ -63,13 +66,7 @@ for name, data, loss in ROWS:
         what = "%s by %s" % (name, label)
         image = opener(path)
         if loss:
-            try:
-                lumivex.io.save(image, path)
-                failures.append(what + ": saved back without a word")
-            except lumivex.LumivexException as e:
-                check(path in str(e) and ("\n・" + loss) in str(e), what + ": %s" % e)
-            with open(path, "rb") as f:
-                check(f.read() == before, what + ": the file changed")
+            failures += save_back_refusal.refused(image, path, loss, before, what)
             continue
         check(lumivex.io.save(image, path) is True, what + ": not saved")
         saved = fits.getdata(path).astype(np.float64)

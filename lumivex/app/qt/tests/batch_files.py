@@ -1,16 +1,20 @@
 """What the checks of the batch dialogs share: the dialog opened through
-its menu command, files listed through "ファイルから追加(&M)..." and the
-front's file dialog as a user lists them, OK pressed with the questions and
-reports of the run answered, the result saved, the program's end checked,
-and the numpy model of the median of a pixel and its four edge neighbours.
+its menu command (the workflow batch's through the bar after a recorded
+左右反転, the interpreter batch's with its script chosen), files listed
+through "ファイルから追加(&M)..." and the front's file dialog as a user
+lists them, OK pressed with the questions and reports of the run answered,
+the result saved, the program's end checked, and the numpy model of the
+median of a pixel and its four edge neighbours.
 """
+import re
 import threading
 import time
 
 import numpy as np
 from PIL import Image
 
-from program_driver import DriveError, fail
+from check_workflow_active_image import click, run_row
+from program_driver import ID_MIRROR, DriveError, fail, menu
 
 # The titles of the file dialogs the batch dialogs open: the image files'
 # (the file front's), a script's or a map's (the toolkit's own open dialog),
@@ -22,6 +26,10 @@ OUTPUT_FOLDER = "保存先フォルダ："
 # The settings that make the file front show its plain file dialog for
 # files chosen as references (the thumbnail browser is its other dialog).
 PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
+
+# The workflow bar's title, followed by its state while recording or once
+# a workflow is recorded.
+WORKFLOW_BAR = "ワークフロー"
 
 
 def open_by_command(p, command, title, what):
@@ -158,6 +166,49 @@ def run(p, dialog, done, what, seconds=60, keep_open=()):
             raise DriveError("%s did not end in time" % what)
         time.sleep(0.2)
     return answered
+
+
+def open_workflow_batch(p, commands):
+    """左右反転 recorded on the open image through the workflow bar (shown
+    through "設定(S)" → "ワークフロー(W)": 記録開始, the image menu's
+    左右反転, 記録終了, the preview left on by the recording ended), then
+    the bar's バッチ実行: the workflow batch dialog."""
+    main_window = p.main_window()
+    p.keys(main_window, "alt+s")
+    p.xdotool("key", "w")
+    bar = p.wait_window(re.escape(WORKFLOW_BAR), "the workflow bar")
+    record, _, batch = run_row(p, bar)
+    click(p, bar, record)
+    p.wait_window(re.escape(WORKFLOW_BAR + " - 記録中..."), "the recording title")
+    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+    click(p, bar, record)
+    bar = p.wait_window(re.escape(WORKFLOW_BAR + " - * workflow1"), "the title after recording")
+    # The recording left its preview on; the bar's check box ends it.
+    p.keys(bar, "alt+p")
+    # バッチ実行 is offered once the program is idle: a click that came
+    # before is made again after a while, as a person would.
+    before = set(p.all_windows())
+    shown = None
+    while not shown:
+        click(p, bar, batch)
+        shown = p.poll(lambda: [w for w in p.all_windows()
+                                if w not in before and p.name(w).startswith("ワークフロー：バッチ")], patience=10)
+        if time.time() > p.deadline:
+            fail("バッチ実行 opened no batch dialog", p)
+    return shown[-1]
+
+
+def open_interpreter_batch(p, script):
+    """The interpreter batch dialog opened through its command with the main
+    window active, `script` chosen through "開く(&S)..."."""
+    p.focus(p.main_window())
+    before = set(p.all_windows())
+    p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
+    dialog = p.wait_new_window(before, "the interpreter batch dialog")
+    if p.name(dialog) != "インタプリタ：バッチ":
+        fail("the batch menu command showed %r" % p.name(dialog), p)
+    choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
+    return dialog
 
 
 def keep(picture, path):

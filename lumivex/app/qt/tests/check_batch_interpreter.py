@@ -19,7 +19,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, run
+from batch_files import PLAIN_REFERENCE_DIALOG, add_file, focus_list, open_interpreter_batch, run
 from program_driver import DriveError, Program, fail
 
 SCRIPT = '''import lumivex
@@ -62,15 +62,7 @@ def main():
     p = None
     try:
         p = Program(program, work, [target], settings=settings, timeout=150)
-        main_window = p.main_window()
-        p.focus(main_window)
-        before = set(p.all_windows())
-        p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
-        dialog = p.wait_new_window(before, "the interpreter batch dialog")
-        if p.name(dialog) != "インタプリタ：バッチ":
-            fail("the batch menu command showed %r" % p.name(dialog), p)
-
-        choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
+        dialog = open_interpreter_batch(p, script)
         add_file(p, dialog, listed)
         focus_list(p, dialog)
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog")

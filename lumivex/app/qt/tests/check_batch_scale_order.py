@@ -15,20 +15,17 @@ numpy's mirror of its stored values in its own BITPIX, BSCALE and BZERO.
 usage (on a virtual display): check_batch_scale_order.py LUMIVEX WORKDIR workflow|interpreter
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 
-from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, choose, focus_list, run
-from check_workflow_active_image import click, run_row
-from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu, reported_boxes
+from batch_files import (PLAIN_REFERENCE_DIALOG, WORKFLOW_BAR, add_file, focus_list, open_interpreter_batch,
+                         open_workflow_batch, run)
+from program_driver import CommandRecord, DriveError, Program, digest, fail, reported_boxes
 
-BAR = "ワークフロー"
 SCRIPT = '''import lumivex
 
 
@@ -66,43 +63,6 @@ def write_source(path, stored, cards):
     with fits.open(path, do_not_scale_image_data=True) as f:
         if not np.array_equal(f[0].data, stored) or any(k in f[0].header for k in ("BSCALE", "BZERO")) != bool(cards):
             raise SystemExit("setup: %s does not hold the stored values and cards asked for" % path)
-
-
-def open_workflow_batch(p, commands):
-    main_window = p.main_window()
-    p.keys(main_window, "alt+s")
-    p.xdotool("key", "w")
-    bar = p.wait_window(re.escape(BAR), "the workflow bar")
-    record, _, batch = run_row(p, bar)
-    click(p, bar, record)
-    p.wait_window(re.escape(BAR + " - 記録中..."), "the recording title")
-    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-    click(p, bar, record)
-    bar = p.wait_window(re.escape(BAR + " - * workflow1"), "the title after recording")
-    # The recording left its preview on; the bar's check box ends it.
-    p.keys(bar, "alt+p")
-    # バッチ実行 is offered once the program is idle: a click that came
-    # before is made again after a while, as a person would.
-    before = set(p.all_windows())
-    shown = None
-    while not shown:
-        click(p, bar, batch)
-        shown = p.poll(lambda: [w for w in p.all_windows()
-                                if w not in before and p.name(w).startswith("ワークフロー：バッチ")], patience=10)
-        if time.time() > p.deadline:
-            fail("バッチ実行 opened no batch dialog", p)
-    return shown[-1]
-
-
-def open_interpreter_batch(p, script):
-    p.focus(p.main_window())
-    before = set(p.all_windows())
-    p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
-    dialog = p.wait_new_window(before, "the interpreter batch dialog")
-    if p.name(dialog) != "インタプリタ：バッチ":
-        fail("the batch menu command showed %r" % p.name(dialog), p)
-    choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
-    return dialog
 
 
 def check_file(path, stored, cards, what):
@@ -157,7 +117,7 @@ def run_order(lumivex, work, kind, order, index):
         focus_list(p, dialog)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the %s batch dialog" % kind)
         run(p, dialog, lambda: all(digest(path) != sums[name] for name, path in paths.items()),
-            "the %s batch" % kind, seconds=120, keep_open=(BAR,))
+            "the %s batch" % kind, seconds=120, keep_open=(WORKFLOW_BAR,))
         texts = [b["text"] for b in reported_boxes(report)]
         if len(texts) != 1 or "上書き保存をしますか" not in texts[0]:
             fail("%s: the run asked %r, not the one overwrite question" % (row, texts), p)

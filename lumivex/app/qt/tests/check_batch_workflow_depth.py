@@ -12,20 +12,15 @@ each file then holds numpy's mirror of its samples in its own dtype.
 usage (on a virtual display): check_batch_workflow_depth.py LUMIVEX WORKDIR
 """
 import os
-import re
 import shutil
 import sys
-import time
 
 import numpy as np
 import tifffile
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, focus_list, run
-from check_workflow_active_image import click, run_row
-from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu, reported_boxes
-
-BAR = "ワークフロー"
+from batch_files import PLAIN_REFERENCE_DIALOG, WORKFLOW_BAR, add_file, focus_list, open_workflow_batch, run
+from program_driver import CommandRecord, DriveError, Program, digest, fail, reported_boxes
 
 
 def main():
@@ -54,37 +49,13 @@ def main():
     p = None
     try:
         p = Program(lumivex, work, [recorded], settings=settings, timeout=300)
-        main_window = p.main_window()
-        p.keys(main_window, "alt+s")
-        p.xdotool("key", "w")
-        bar = p.wait_window(re.escape(BAR), "the workflow bar")
-        record, _, batch = run_row(p, bar)
-        click(p, bar, record)
-        p.wait_window(re.escape(BAR + " - 記録中..."), "the recording title")
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        click(p, bar, record)
-        bar = p.wait_window(re.escape(BAR + " - * workflow1"), "the title after recording")
-        # The recording left its preview on; the bar's check box ends it.
-        p.keys(bar, "alt+p")
-
-        # The bar's buttons follow the program's state once it is idle: a
-        # click that came before バッチ実行 was offered is made again after
-        # a while, as a person would.
-        before = set(p.all_windows())
-        shown = None
-        while not shown:
-            click(p, bar, batch)
-            shown = p.poll(lambda: [w for w in p.all_windows()
-                                    if w not in before and p.name(w).startswith("ワークフロー：バッチ")], patience=10)
-            if time.time() > p.deadline:
-                fail("バッチ実行 opened no batch dialog", p)
-        dialog = shown[-1]
+        dialog = open_workflow_batch(p, commands)
         for name in sorted(paths):
             add_file(p, dialog, paths[name])
         focus_list(p, dialog)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the workflow batch dialog")
         answered = run(p, dialog, lambda: all(digest(path) != sums[name] for name, path in paths.items()),
-                       "the workflow batch", seconds=120, keep_open=(BAR,))
+                       "the workflow batch", seconds=120, keep_open=(WORKFLOW_BAR,))
         texts = [b["text"] for b in reported_boxes(report)]
         if len(answered) != 1 or len(texts) != 1 or "上書き保存をしますか" not in texts[0]:
             fail("the run asked %r, not the one overwrite question" % texts, p)

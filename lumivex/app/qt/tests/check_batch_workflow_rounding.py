@@ -15,7 +15,6 @@ exact one holds numpy's mirror of its samples in its own dtype.
 usage (on a virtual display): check_batch_workflow_rounding.py LUMIVEX WORKDIR
 """
 import os
-import re
 import shutil
 import sys
 import time
@@ -24,11 +23,9 @@ import numpy as np
 import tifffile
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, answer, focus_list, run
-from check_workflow_active_image import click, run_row
-from program_driver import ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu, reported_boxes
+from batch_files import PLAIN_REFERENCE_DIALOG, WORKFLOW_BAR, answer, focus_list, open_workflow_batch, run
+from program_driver import CommandRecord, DriveError, Program, digest, fail, reported_boxes
 
-BAR = "ワークフロー"
 # The front's file dialogs for images to list (plain, or by given format).
 FILE_DIALOGS = ("画像ファイルを開く", "指定形式で画像ファイルを開く")
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
@@ -95,30 +92,7 @@ def main():
     p = None
     try:
         p = Program(lumivex, work, [recorded], settings=settings, timeout=300)
-        main_window = p.main_window()
-        p.keys(main_window, "alt+s")
-        p.xdotool("key", "w")
-        bar = p.wait_window(re.escape(BAR), "the workflow bar")
-        record, _, batch = run_row(p, bar)
-        click(p, bar, record)
-        p.wait_window(re.escape(BAR + " - 記録中..."), "the recording title")
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        click(p, bar, record)
-        bar = p.wait_window(re.escape(BAR + " - * workflow1"), "the title after recording")
-        # The recording left its preview on; the bar's check box ends it.
-        p.keys(bar, "alt+p")
-
-        # バッチ実行 is offered once the program is idle: a click that came
-        # before is made again after a while, as a person would.
-        before = set(p.all_windows())
-        shown = None
-        while not shown:
-            click(p, bar, batch)
-            shown = p.poll(lambda: [w for w in p.all_windows()
-                                    if w not in before and p.name(w).startswith("ワークフロー：バッチ")], patience=10)
-            if time.time() > p.deadline:
-                fail("バッチ実行 opened no batch dialog", p)
-        dialog = shown[-1]
+        dialog = open_workflow_batch(p, commands)
         for name in sorted(paths):
             add_file(p, dialog, paths[name])
         focus_list(p, dialog)
@@ -130,7 +104,7 @@ def main():
             asked = len(reported_boxes(report)) >= 1 + len(rounded)
             return digest(paths["d.tif"]) != sums["d.tif"] and (
                 asked or any(digest(paths[n]) != sums[n] for n in rounded))
-        run(p, dialog, done, "the workflow batch", seconds=120, keep_open=(BAR,))
+        run(p, dialog, done, "the workflow batch", seconds=120, keep_open=(WORKFLOW_BAR,))
         if not p.alive():
             fail("the program ended during the run", p)
     except DriveError as e:

@@ -14,38 +14,14 @@ usage (on a virtual display): check_fits_save_back_form.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import (ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,  # noqa: E402
-                            reported_boxes)
-
-
-def flip_and_save(p, window, commands):
-    """左右反転 through the image menu, Ctrl+S and Return on the FITS save
-    options as offered; the windows there were before the save's next one."""
-    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-    # The flip may still be at work and the key go unheeded: pressed again
-    # after a while, as a person would.
-    before = set(p.all_windows())
-    main = p.name(window)
-    options = None
-    while not options:
-        p.keys(window, "ctrl+s")
-        shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
-                       patience=10)
-        options = shown[-1] if shown else None
-        if time.time() > p.deadline:
-            fail("Ctrl+S opened no window", p)
-    if p.name(options) != "FITS保存設定":
-        fail("Ctrl+S opened %r, not the FITS save options" % p.name(options), p)
-    before = set(p.all_windows()) - {options}
-    p.press_until_gone(options, "Return")
-    return before
+from program_driver import DriveError, digest, fail, reported_boxes  # noqa: E402
+from save_back_checks import flip_and_save, start  # noqa: E402
 
 
 def save_back(program, work, kind):
@@ -54,17 +30,12 @@ def save_back(program, work, kind):
     path = os.path.join(files, kind + ".fits")
     save_back_files.make(kind, path)
     original = digest(path)
-    report = os.path.join(work, kind + "-dialogs.jsonl")
-    os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    commands = CommandRecord(os.path.join(work, kind + "-commands.txt"))
-    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     p = None
     try:
-        p = Program(program, os.path.join(work, kind + "-run"), [path],
-                    settings={("IO", "SaveFitsBitsPixel"): "-32"})
+        p, report, commands = start(program, work, kind, path, settings={("IO", "SaveFitsBitsPixel"): "-32"})
         window = p.main_window()
         main = p.name(window)
-        before = flip_and_save(p, window, commands)
+        before = flip_and_save(p, window, commands, "FITS")
         # The file replaced (in one rename), or a window (a question) in its
         # place.
         shown = p.poll(lambda: digest(path) != original or

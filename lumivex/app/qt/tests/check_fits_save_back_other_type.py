@@ -15,51 +15,15 @@ usage (on a virtual display): check_fits_save_back_other_type.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail,  # noqa: E402
-                            menu, reported_boxes)
+from program_driver import DriveError, digest, fail, reported_boxes  # noqa: E402
+from save_back_checks import answer_no, close_unsaved, flip_and_save, start  # noqa: E402
 
 KIND = "fits16scaled"
-
-
-def flip_and_save(p, window, commands, bits_key):
-    """左右反転 through the image menu, Ctrl+S, on the FITS save options the
-    bits group (Alt+B, at the type offered) moved by `bits_key`, and Return;
-    the windows there were before the save's next one."""
-    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-    # The flip may still be at work and the key go unheeded: pressed again
-    # after a while, as a person would.
-    before = set(p.all_windows())
-    main = p.name(window)
-    options = None
-    while not options:
-        p.keys(window, "ctrl+s")
-        shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
-                       patience=10)
-        options = shown[-1] if shown else None
-        if time.time() > p.deadline:
-            fail("Ctrl+S opened no window", p)
-    if p.name(options) != "FITS保存設定":
-        fail("Ctrl+S opened %r, not the FITS save options" % p.name(options), p)
-    # The keys reach the options in the order they are sent, Return last.
-    p.keys(options, "alt+b", bits_key)
-    before = set(p.all_windows()) - {options}
-    p.press_until_gone(options, "Return")
-    return before
-
-
-def start(program, work, name, path):
-    report = os.path.join(work, name + "-dialogs.jsonl")
-    os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    commands = CommandRecord(os.path.join(work, name + "-commands.txt"))
-    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
-    p = Program(program, os.path.join(work, name + "-run"), [path])
-    return p, report, commands
 
 
 def made(work, name):
@@ -78,7 +42,7 @@ def wider(program, work):
         p, report, commands = start(program, work, "wider", path)
         window = p.main_window()
         main = p.name(window)
-        before = flip_and_save(p, window, commands, "Right")
+        before = flip_and_save(p, window, commands, "FITS", ("alt+b", "Right"))
         # The file replaced (in one rename), or a window (a question) in its
         # place.
         shown = p.poll(lambda: digest(path) != original or
@@ -110,33 +74,18 @@ def narrower(program, work):
         p, report, commands = start(program, work, "narrower", path)
         window = p.main_window()
         main = p.name(window)
-        before = flip_and_save(p, window, commands, "Left")
+        before = flip_and_save(p, window, commands, "FITS", ("alt+b", "Left"))
 
         def changed():
             with open(path, "rb") as f:
                 return f.read() != original
 
-        shown = p.poll(lambda: changed() or [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is True:
-            fail("8 ビット: the file was replaced without a question", p)
-        if not shown:
-            fail("8 ビット: no question after the FITS options", p)
-        box = shown[-1]
-        if p.name(box) != BOX_CAPTION:
-            fail("8 ビット: the FITS options' Return showed %r, not the question" % p.name(box), p)
-        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
-        p.press_until_gone(box, "Return")
+        texts = answer_no(p, before, main, report, changed, "FITS", "file", "8 ビット: ")
         # The box breaks a long line (a deep work folder's path) where it likes.
         if not texts or "16 ビット符号付き整数のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
                 path not in texts[-1].replace("\n", ""):
             fail("8 ビット: the question does not name the 16-bit data and the file: %r" % texts, p)
-        # The save has ended when the close asks about the image still changed.
-        p.keys(window, "ctrl+w")
-        question = p.wait_window(BOX_CAPTION, "the save question of the close")
-        shown = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
-        if not shown or "への変更を保存しますか" not in shown[-1].replace("\n", ""):
-            fail("8 ビット: Ctrl+W after No did not ask to save the changed image: %r" % shown, p)
-        p.press_until_gone(question, "n")
+        close_unsaved(p, window, report, len(texts), "8 ビット: ")
         if changed():
             fail("8 ビット: No at the question changed the file", p)
         reply, status = p.exit()

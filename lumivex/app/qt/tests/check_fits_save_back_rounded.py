@@ -14,12 +14,11 @@ usage (on a virtual display): check_fits_save_back_rounded.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail,  # noqa: E402
-                            menu, reported_boxes)
+from program_driver import BOX_CAPTION, DriveError, digest, fail, reported_boxes  # noqa: E402
+from save_back_checks import close_unsaved, flip_and_save, start  # noqa: E402
 
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 ROWS = [  # (kind, the loss named)
@@ -34,31 +33,12 @@ def asked(program, work, kind, loss):
     path = os.path.join(files, kind + ".fits")
     save_back_files.make(kind, path)
     original = digest(path)
-    report = os.path.join(work, kind + "-dialogs.jsonl")
-    os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    commands = CommandRecord(os.path.join(work, kind + "-commands.txt"))
-    os.environ["LUMIVEX_COMMAND_REPORT"] = commands.path
     p = None
     try:
-        p = Program(program, os.path.join(work, kind + "-run"), [path])
+        p, report, commands = start(program, work, kind, path)
         window = p.main_window()
         main = p.name(window)
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        # The flip may still be at work and the key go unheeded: pressed
-        # again after a while, as a person would.
-        before = set(p.all_windows())
-        options = None
-        while not options:
-            p.keys(window, "ctrl+s")
-            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
-                           patience=10)
-            options = shown[-1] if shown else None
-            if time.time() > p.deadline:
-                fail("%s: Ctrl+S opened no window" % kind, p)
-        if p.name(options) != "FITS保存設定":
-            fail("%s: Ctrl+S opened %r, not the FITS save options" % (kind, p.name(options)), p)
-        before = set(p.all_windows()) - {options}
-        p.press_until_gone(options, "Return")
+        before = flip_and_save(p, window, commands, "FITS", label=kind + ": ")
         # The question, or the file replaced without one.
         shown = p.poll(lambda: digest(path) != original or
                        [w for w in p.all_windows() if w not in before and p.name(w) != main])
@@ -74,13 +54,7 @@ def asked(program, work, kind, loss):
             fail("%s: the question does not name %s and the file: %r" % (kind, loss, text), p)
         if boxes[-1]["type"] & 0xF0F != MB_YESNO | MB_DEFBUTTON2:
             fail("%s: the question's type is %#x, not Yes/No with No the default" % (kind, boxes[-1]["type"]), p)
-        # The save has ended when the close asks about the image still changed.
-        p.keys(window, "ctrl+w")
-        question = p.wait_window(BOX_CAPTION, "the save question of the close")
-        closing = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(boxes):])
-        if not closing or "への変更を保存しますか" not in closing[-1].replace("\n", ""):
-            fail("%s: Ctrl+W after No did not ask to save the changed image: %r" % (kind, closing), p)
-        p.press_until_gone(question, "n")
+        close_unsaved(p, window, report, len(boxes), kind + ": ")
         if digest(path) != original:
             fail("%s: No at the question changed the FITS file" % kind, p)
         reply, status = p.exit()

@@ -20,10 +20,10 @@ usage (on a virtual display): check_save_back_extensions.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,
                             reported_boxes, save_in_place)
+from save_back_checks import close_unsaved, flip_and_save
 
 # The fixture's maker and checker, shared with the library's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
@@ -42,20 +42,27 @@ def start(program, run, files, path, settings=None):
     return Program(program, run, [path], settings=settings), commands, report
 
 
+def mirrored_unasked(p, commands, report, path):
+    """左右反転 through the image menu and the image saved over `path` by
+    Ctrl+S (Return on the save options): no message box may have come, and
+    the run must then end cleanly."""
+    menu(p, commands, ["alt+i", "i"], ID_MIRROR)
+    save_in_place(p, path)
+    asked = [b["text"] for b in reported_boxes(report)]
+    if asked:
+        raise DriveError("the save back asked %r" % asked)
+    reply, status = p.exit()
+    if status != 0:
+        fail("the program ended with status %d" % status)
+
+
 def kept(program, work, files):
     path = os.path.join(files, "reduced.fits")
     fits_extensions.make("whole", path)
     p = None
     try:
         p, commands, report = start(program, work, files, path)
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        save_in_place(p, path)
-        asked = [b["text"] for b in reported_boxes(report)]
-        if asked:
-            raise DriveError("the save back asked %r" % asked)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the program ended with status %d" % status)
+        mirrored_unasked(p, commands, report, path)
     except DriveError as e:
         fail(str(e), p)
     finally:
@@ -76,22 +83,7 @@ def asked(program, work, files):
         p, commands, report = start(program, work, files, path)
         window = p.main_window()
         main = p.name(window)
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        # The flip may still be at work and the key go unheeded: pressed
-        # again after a while, as a person would.
-        before = set(p.all_windows())
-        options = None
-        while not options:
-            p.keys(window, "ctrl+s")
-            shown = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) != main],
-                           patience=10)
-            options = shown[-1] if shown else None
-            if time.time() > p.deadline:
-                fail("Ctrl+S opened no window", p)
-        if p.name(options) != "FITS保存設定":
-            fail("Ctrl+S opened %r, not the FITS save options" % p.name(options), p)
-        before = set(p.all_windows()) - {options}
-        p.press_until_gone(options, "Return")
+        before = flip_and_save(p, window, commands, "FITS")
         # The question, or the file replaced without one.
         shown = p.poll(lambda: digest(path) != original or
                        [w for w in p.all_windows() if w not in before and p.name(w) != main])
@@ -103,14 +95,7 @@ def asked(program, work, files):
         p.press_until_gone(shown[-1], "Return")
         if not texts or "・" + LOSS not in texts[-1] or path not in texts[-1].replace("\n", ""):
             fail("the question does not name the extensions and the file: %r" % texts, p)
-        # The save has ended when the close asks about the image still changed.
-        p.keys(window, "ctrl+w")
-        question = p.wait_window(BOX_CAPTION, "the save question of the close")
-        closing = p.poll(lambda: [b["text"] for b in reported_boxes(report)][len(texts):])
-        # The box breaks a long line (a deep work folder's path) where it likes.
-        if not closing or "への変更を保存しますか" not in closing[-1].replace("\n", ""):
-            fail("Ctrl+W after No did not ask to save the changed image: %r" % closing, p)
-        p.press_until_gone(question, "n")
+        close_unsaved(p, window, report, len(texts))
         if digest(path) != original:
             fail("No at the question changed the FITS file", p)
         reply, status = p.exit()
@@ -151,14 +136,7 @@ def moved(program, work, files):
         p.wait_file(arrived)
         p.press_until_gone(console, "alt+c")
         sender.join(30)
-        menu(p, commands, ["alt+i", "i"], ID_MIRROR)
-        save_in_place(p, path)
-        asked = [b["text"] for b in reported_boxes(report)]
-        if asked:
-            raise DriveError("the save back asked %r" % asked)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the program ended with status %d" % status)
+        mirrored_unasked(p, commands, report, path)
     except DriveError as e:
         fail(str(e), p)
     finally:

@@ -14,8 +14,9 @@ import sys
 import numpy as np
 import tifffile
 
-from check_save_back_loss import flip_and_save, open_tiff
+from check_save_back_loss import open_tiff
 from program_driver import DriveError, digest, fail, reported_boxes
+from save_back_checks import flip_and_save
 
 
 def main():
@@ -33,7 +34,7 @@ def main():
     try:
         p, window, report, commands = open_tiff(program, work, path)
         main = p.name(window)
-        before = flip_and_save(p, window, commands)
+        before = flip_and_save(p, window, commands, "TIFF")
         # The file replaced (in one rename: what is read then is the whole
         # save), or a window (a question) in its place.
         shown = p.poll(lambda: digest(path) != original or
