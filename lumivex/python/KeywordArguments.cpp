@@ -251,10 +251,15 @@ bool Fits(const ImageProcParameterSet& overload, const std::set<std::string>& gi
     throw py::type_error(text);
 }
 
+// How a message names the keyword: with its call where the call is known.
+std::string ArgumentText(const std::string& function, const std::string& name) {
+    return (function.empty() ? "argument '" : function + "() argument '") + name + "'";
+}
+
 // A keyword given as None where none may be: named as a value of the wrong
 // kind is, as Python's own functions name it.
 [[noreturn]] void RaiseNone(const std::string& function, const std::string& name, Type type) {
-    throw ArgumentError(function + "() argument '" + name + "' must be " + Expected(type) + ", not None", false);
+    throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + ", not None", false);
 }
 
 // The type of `name` in the first overload (or the plain set) that defines it.
@@ -341,7 +346,6 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         }
     }
     const std::set<std::string> names = set.names();
-    const std::string argument = function.empty() ? "argument '" : function + "() argument '";
     ImageParameters params;
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key).cast<std::string>();
@@ -352,8 +356,7 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         // argument not given; elsewhere a bool would read it as False and an
         // enum would fall back to its default unasked.
         if (value.is_none()) {
-            if (!set.is_nullable(name))
-                throw ArgumentError(argument + name + "' must be " + Expected(type) + ", not None", false);
+            if (!set.is_nullable(name)) RaiseNone(function, name, type);
             params.set(name, ImageParameterValue());
             continue;
         }
@@ -361,12 +364,12 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         try {
             kept = Convert(type, value, converted);
         } catch (const NotANumber&) {
-            throw py::value_error(argument + name + "' must be a number, not nan");
+            throw py::value_error(ArgumentText(function, name) + " must be a number, not nan");
         } catch (const EmbeddedNul&) {
-            throw py::value_error(argument + name + "': embedded null byte");
+            throw py::value_error(ArgumentText(function, name) + ": embedded null byte");
         } catch (const py::cast_error&) {
             // pybind11's own text names neither the keyword nor the type.
-            throw ArgumentError(argument + name + "' must be " + Expected(type) + ", not " + Given(value),
+            throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + ", not " + Given(value),
                                 OutOfRange(type, value), Beyond64Bits(value));
         }
         if (kept) params.set(name, converted);

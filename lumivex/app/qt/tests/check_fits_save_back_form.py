@@ -20,8 +20,8 @@ from astropy.io import fits
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import DriveError, digest, fail, reported_boxes  # noqa: E402
-from save_back_checks import flip_and_save, start  # noqa: E402
+from program_driver import DriveError, digest, fail  # noqa: E402
+from save_back_checks import exit_cleanly, flip_and_save, saved_unasked, start  # noqa: E402
 
 
 def save_back(program, work, kind):
@@ -38,14 +38,8 @@ def save_back(program, work, kind):
         before = flip_and_save(p, window, commands, "FITS")
         # The file replaced (in one rename), or a window (a question) in its
         # place.
-        shown = p.poll(lambda: digest(path) != original or
-                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is not True:
-            fail("%s: the save back showed a window in place of the save: %r" %
-                 (kind, [b["text"] for b in reported_boxes(report)]), p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("%s: the run ended with status %d" % (kind, status), p)
+        saved_unasked(p, before, main, lambda: digest(path) != original, report, kind + ": ")
+        exit_cleanly(p, kind + ": ")
     except DriveError as e:
         fail("%s: %s" % (kind, e), p)
     finally:

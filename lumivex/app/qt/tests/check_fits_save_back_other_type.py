@@ -20,8 +20,8 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import DriveError, digest, fail, reported_boxes  # noqa: E402
-from save_back_checks import answer_no, close_unsaved, flip_and_save, start  # noqa: E402
+from program_driver import DriveError, digest, fail  # noqa: E402
+from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save, saved_unasked, start  # noqa: E402
 
 KIND = "fits16scaled"
 
@@ -43,16 +43,8 @@ def wider(program, work):
         window = p.main_window()
         main = p.name(window)
         before = flip_and_save(p, window, commands, "FITS", ("alt+b", "Right"))
-        # The file replaced (in one rename), or a window (a question) in its
-        # place.
-        shown = p.poll(lambda: digest(path) != original or
-                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is not True:
-            fail("32 ビット: the save showed a window in place of the save: %r" %
-                 [b["text"] for b in reported_boxes(report)], p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("32 ビット: the run ended with status %d" % status, p)
+        saved_unasked(p, before, main, lambda: digest(path) != original, report, "32 ビット: ")
+        exit_cleanly(p, "32 ビット: ")
     except DriveError as e:
         fail("32 ビット: %s" % e, p)
     finally:
@@ -80,7 +72,7 @@ def narrower(program, work):
             with open(path, "rb") as f:
                 return f.read() != original
 
-        texts = answer_no(p, before, main, report, changed, "FITS", "file", "8 ビット: ")
+        texts = [b["text"] for b in answer_no(p, before, main, report, changed, "FITS", "file", "8 ビット: ")]
         # The box breaks a long line (a deep work folder's path) where it likes.
         if not texts or "16 ビット符号付き整数のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
                 path not in texts[-1].replace("\n", ""):
@@ -88,9 +80,7 @@ def narrower(program, work):
         close_unsaved(p, window, report, len(texts), "8 ビット: ")
         if changed():
             fail("8 ビット: No at the question changed the file", p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("8 ビット: the run ended with status %d" % status, p)
+        exit_cleanly(p, "8 ビット: ")
     except DriveError as e:
         fail("8 ビット: %s" % e, p)
     finally:

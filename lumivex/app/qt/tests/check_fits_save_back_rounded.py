@@ -17,8 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
-from program_driver import BOX_CAPTION, DriveError, digest, fail, reported_boxes  # noqa: E402
-from save_back_checks import close_unsaved, flip_and_save, start  # noqa: E402
+from program_driver import DriveError, digest, fail  # noqa: E402
+from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save, start  # noqa: E402
 
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 ROWS = [  # (kind, the loss named)
@@ -39,15 +39,7 @@ def asked(program, work, kind, loss):
         window = p.main_window()
         main = p.name(window)
         before = flip_and_save(p, window, commands, "FITS", label=kind + ": ")
-        # The question, or the file replaced without one.
-        shown = p.poll(lambda: digest(path) != original or
-                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is True:
-            fail("%s: the FITS file was replaced without a question" % kind, p)
-        if not shown or p.name(shown[-1]) != BOX_CAPTION:
-            fail("%s: no question after the FITS options" % kind, p)
-        boxes = p.poll(lambda: reported_boxes(report))
-        p.press_until_gone(shown[-1], "Return")
+        boxes = answer_no(p, before, main, report, lambda: digest(path) != original, "FITS", "FITS file", kind + ": ")
         # The box breaks a long line (a deep work folder's path) where it likes.
         text = boxes[-1]["text"] if boxes else ""
         if "・" + loss not in text or path not in text.replace("\n", ""):
@@ -57,9 +49,7 @@ def asked(program, work, kind, loss):
         close_unsaved(p, window, report, len(boxes), kind + ": ")
         if digest(path) != original:
             fail("%s: No at the question changed the FITS file" % kind, p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("%s: the run ended with status %d" % (kind, status), p)
+        exit_cleanly(p, kind + ": ")
     except DriveError as e:
         fail("%s: %s" % (kind, e), p)
     finally:

@@ -21,9 +21,9 @@ import os
 import shutil
 import sys
 
-from program_driver import (BOX_CAPTION, ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,
+from program_driver import (ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,
                             reported_boxes, save_in_place)
-from save_back_checks import close_unsaved, flip_and_save
+from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save
 
 # The fixture's maker and checker, shared with the library's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
@@ -84,23 +84,14 @@ def asked(program, work, files):
         window = p.main_window()
         main = p.name(window)
         before = flip_and_save(p, window, commands, "FITS")
-        # The question, or the file replaced without one.
-        shown = p.poll(lambda: digest(path) != original or
-                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is True:
-            fail("the FITS file was replaced without a question", p)
-        if not shown or p.name(shown[-1]) != BOX_CAPTION:
-            fail("no question after the FITS options", p)
-        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
-        p.press_until_gone(shown[-1], "Return")
+        texts = [b["text"] for b in answer_no(p, before, main, report, lambda: digest(path) != original, "FITS",
+                                              "FITS file")]
         if not texts or "・" + LOSS not in texts[-1] or path not in texts[-1].replace("\n", ""):
             fail("the question does not name the extensions and the file: %r" % texts, p)
         close_unsaved(p, window, report, len(texts))
         if digest(path) != original:
             fail("No at the question changed the FITS file", p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the run ended with status %d" % status, p)
+        exit_cleanly(p)
     except DriveError as e:
         fail(str(e), p)
     finally:

@@ -16,7 +16,7 @@ import numpy as np
 import tifffile
 
 from program_driver import CommandRecord, DriveError, Program, fail
-from save_back_checks import answer_no, close_unsaved, flip_and_save
+from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save
 
 
 def open_tiff(program, work, path):
@@ -49,16 +49,14 @@ def main():
             with open(path, "rb") as f:
                 return f.read() != original
 
-        texts = answer_no(p, before, main, report, changed, "TIFF", "float TIFF")
+        texts = [b["text"] for b in answer_no(p, before, main, report, changed, "TIFF", "float TIFF")]
         if not texts or "32 ビット浮動小数点のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
                 path not in texts[-1].replace("\n", ""):
             fail("the question does not name the float data and the file: %r" % texts, p)
         close_unsaved(p, window, report, len(texts))
         if changed():
             fail("No at the question changed the float TIFF", p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the run ended with status %d" % status, p)
+        exit_cleanly(p)
     except DriveError as e:
         fail(str(e), p)
     finally:

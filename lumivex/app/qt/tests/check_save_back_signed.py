@@ -15,8 +15,8 @@ import numpy as np
 import tifffile
 
 from check_save_back_loss import open_tiff
-from program_driver import DriveError, digest, fail, reported_boxes
-from save_back_checks import flip_and_save
+from program_driver import DriveError, digest, fail
+from save_back_checks import exit_cleanly, flip_and_save, saved_unasked
 
 
 def main():
@@ -37,14 +37,8 @@ def main():
         before = flip_and_save(p, window, commands, "TIFF")
         # The file replaced (in one rename: what is read then is the whole
         # save), or a window (a question) in its place.
-        shown = p.poll(lambda: digest(path) != original or
-                       [w for w in p.all_windows() if w not in before and p.name(w) != main])
-        if shown is not True:
-            fail("the save back showed a window in place of the save: %r" %
-                 [b["text"] for b in reported_boxes(report)], p)
-        reply, status = p.exit()
-        if status != 0:
-            fail("the run ended with status %d" % status, p)
+        saved_unasked(p, before, main, lambda: digest(path) != original, report)
+        exit_cleanly(p)
     except DriveError as e:
         fail(str(e), p)
     finally:

@@ -41,8 +41,8 @@ def answer_no(p, before, main, report, changed, form, thing, label=""):
     """The question after the `form` save options (`before` the windows
     there were before it, `main` the main window's name) answered with
     Return, No its default; `changed` tells whether the file, `thing` in the
-    messages, was replaced without one. The texts of the message boxes of
-    the dialog record `report` by then."""
+    messages, was replaced without one. The message boxes of the dialog
+    record `report` by then (each with its text and type)."""
     # The question, or the file replaced without one.
     shown = p.poll(lambda: changed() or [w for w in p.all_windows() if w not in before and p.name(w) != main])
     if shown is True:
@@ -52,9 +52,27 @@ def answer_no(p, before, main, report, changed, form, thing, label=""):
     box = shown[-1]
     if p.name(box) != BOX_CAPTION:
         fail("%sthe %s options' Return showed %r, not the question" % (label, form, p.name(box)), p)
-    texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
+    boxes = p.poll(lambda: reported_boxes(report))
     p.press_until_gone(box, "Return")
-    return texts
+    return boxes or []
+
+
+def saved_unasked(p, before, main, changed, report, label=""):
+    """The save after the options (`before` the windows there were before
+    them, `main` the main window's name) replaces the file, as `changed`
+    tells (in one rename: what is read then is the whole save), with no
+    window (a question) in its place."""
+    shown = p.poll(lambda: changed() or [w for w in p.all_windows() if w not in before and p.name(w) != main])
+    if shown is not True:
+        fail("%sthe save back showed a window in place of the save: %r" %
+             (label, [b["text"] for b in reported_boxes(report)]), p)
+
+
+def exit_cleanly(p, label=""):
+    """The exit command ends the run with status 0."""
+    reply, status = p.exit()
+    if status != 0:
+        fail("%sthe run ended with status %d" % (label, status), p)
 
 
 def close_unsaved(p, window, report, seen, label=""):
