@@ -6,6 +6,7 @@ The program runs with settings and folders private to the run's work folder
 and is known to be up once it has written its first screenshot
 (LUMIVEX_SCREENSHOT), which it does when the first image shows.
 """
+import atexit
 import glob
 import hashlib
 import json
@@ -14,6 +15,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import warnings
@@ -113,9 +115,12 @@ class Program:
         elif settings is not None:
             with open(os.path.join(self.work, "user.reg"), "w", encoding="utf-8") as f:
                 f.write(settings)
-        runtime = os.path.join(self.work, "runtime")
-        shutil.rmtree(runtime, ignore_errors=True)
-        os.makedirs(runtime, mode=0o700)
+        # The program's endpoint is a socket in the runtime folder, and a
+        # socket's path holds at most 107 bytes: below a deep work folder (a
+        # build in a long clone path) the program would listen nowhere. A
+        # short private folder of the run's own, gone when the check ends.
+        runtime = tempfile.mkdtemp(prefix="lumivex-run-")
+        atexit.register(shutil.rmtree, runtime, True)
         self.runtime = runtime
         self.deadline = time.time() + max(timeout, MIN_DEADLINE)
         self.env = dict(os.environ)
