@@ -131,6 +131,10 @@ def main():
             after = p.changed_screenshot(before, what="the change %s makes" % shortcut, patience=60)
             if after.shape == before.shape and np.array_equal(after, before):
                 raise DriveError("%s reached its command but changed nothing on the screen" % shortcut)
+            # The first change is the command's start: while it runs (slowly
+            # on a loaded machine) the commands are off and a shortcut pressed
+            # then is dropped. The next key waits until the window is still.
+            p.settled_screenshot(what="the window after %s" % shortcut)
 
         # Commands that open a window of their own: it opens, Escape closes it.
         # (The console keeps its window on Escape: "閉じる(&C)" closes it.)
