@@ -22,6 +22,7 @@ namespace lumivex::lav {
     X(avutil, av_div_q)                       \
     X(avutil, av_frame_alloc)                 \
     X(avutil, av_frame_free)                  \
+    X(avutil, av_frame_get_buffer)            \
     X(avutil, av_get_bits_per_pixel)          \
     X(avutil, av_log_set_level)               \
     X(avutil, av_pix_fmt_desc_get)            \

@@ -31,6 +31,11 @@ struct LavReader::State {
     SwsContext* sws = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // The RGB picture sws_scale writes: a frame of libavutil's own, whose
+    // rows are aligned and padded as the converter's vector stores need
+    // (they write whole store units past a row's last pixel). Allocated at
+    // the first read, then reused.
+    AVFrame* rgb = nullptr;
     int stream = -1;
     LavMovieInfo info;
     std::vector<std::int64_t> stamps;        // presentation order
@@ -42,6 +47,7 @@ struct LavReader::State {
 
     ~State() {
         Lav().sws_freeContext(sws);
+        Lav().av_frame_free(&rgb);
         Lav().av_frame_free(&frame);
         Lav().av_packet_free(&packet);
         Lav().avcodec_free_context(&codec);
@@ -254,14 +260,28 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
         0)
         Lav().sws_setColorspaceDetails(m->sws, table, fullRange ? 1 : srcRange, table, 1, brightness, contrast,
                                        saturation);
+    if (!m->rgb) {
+        AVFrame* to = Lav().av_frame_alloc();
+        if (!to) return false;
+        to->format = AV_PIX_FMT_RGB24;
+        to->width = w;
+        to->height = h;
+        // Alignment 0: the one this processor's vector code needs.
+        if (Lav().av_frame_get_buffer(to, 0) < 0) {
+            Lav().av_frame_free(&to);
+            return false;
+        }
+        m->rgb = to;
+    }
+    if (Lav().sws_scale(m->sws, f->data, f->linesize, 0, h, m->rgb->data, m->rgb->linesize) != h) return false;
+    const std::size_t row = std::size_t(w) * 3;
     try {
-        rgb->assign(std::size_t(w) * h * 3, 0);
+        rgb->resize(row * std::size_t(h));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::uint8_t* planes[4] = {rgb->data(), nullptr, nullptr, nullptr};
-    int strides[4] = {w * 3, 0, 0, 0};
-    if (Lav().sws_scale(m->sws, f->data, f->linesize, 0, h, planes, strides) != h) return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rgb->data() + row * std::size_t(y), m->rgb->data[0] + std::ptrdiff_t(m->rgb->linesize[0]) * y, row);
     m->last = index;
     return true;
 }

@@ -122,8 +122,11 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     h.transparency = (h.colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     if (h.colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
     if (h.colour == PNG_COLOR_TYPE_GRAY && h.depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
-    if (h.colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(r.png);
     // A tRNS chunk is transparency only; the colour values stay as they are.
+    // The palette's expansion turns it into an alpha channel, dropped here
+    // with the file's own.
+    if ((h.colour & PNG_COLOR_MASK_ALPHA) || (h.colour == PNG_COLOR_TYPE_PALETTE && h.transparency))
+        png_set_strip_alpha(r.png);
     // 16-bit samples stay big-endian here; PutRow turns them while it
     // spreads the planes, in the same pass.
     h.planes = (h.colour & PNG_COLOR_MASK_COLOR) ? 3 : 1;
@@ -131,6 +134,10 @@ int OpenAndReadHeader(Reader& r, const fs::path& path, Header& h) {
     if (h.interlace != PNG_INTERLACE_NONE) (void)png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     if (h.width == 0 || h.height == 0) return kInvalidHeader;
+    // The rows libpng writes after its transformations are what the planes
+    // are read from: the same samples, or the file is not read.
+    if (png_get_channels(r.png, r.info) != h.planes || png_get_bit_depth(r.png, r.info) != (h.depth == 16 ? 16 : 8))
+        return kInvalidHeader;
     return kOk;
 }
 

@@ -26,6 +26,9 @@ PACKAGES=(
   # tests
   ffmpeg python3-av xvfb xauth poppler-utils locales
   xdotool xclip sane-utils
+  # memcheck: stores made inside an uninstrumented library (FFmpeg's
+  # converters), which the sanitizers cannot see
+  valgrind
   # the movie information lines checked against the stream facts mediainfo reads
   mediainfo
   # the update check's test certificates

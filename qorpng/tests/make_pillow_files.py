@@ -32,6 +32,11 @@ def main(out):
     save("greyalpha8.png", Image.fromarray(np.dstack([grey, grey]), "LA"), grey)
     palette = Image.fromarray(rgb, "RGB").quantize(32)
     save("palette.png", palette, np.asarray(palette.convert("RGB")))
+    # A tRNS chunk gives palette entries an alpha: libpng's expansion of the
+    # palette then adds an alpha channel to every row unless asked not to.
+    save("palette-trns.png", palette, np.asarray(palette.convert("RGB")), transparency=bytes(range(0, 256, 8)))
+    palette4 = Image.fromarray(rgb, "RGB").quantize(16)
+    save("palette4-trns.png", palette4, np.asarray(palette4.convert("RGB")), bits=4, transparency=bytes([0, 128]))
     bilevel = Image.fromarray(grey, "L").point(lambda v: 255 if v > 128 else 0).convert("1")
     save("bilevel.png", bilevel, np.asarray(bilevel).astype(np.uint8) * 255)
     save("grey16.png", Image.fromarray(grey16), grey16)

@@ -44,10 +44,11 @@ TEST_F(PillowFiles, ReadsEveryKindAsPillowDoes) {
         int planes;
         ImageDataType type;
     };
-    const Row rows[] = {{"grey8.png", 1, DataTypeInt8},   {"rgb8.png", 3, DataTypeInt8},
-                        {"rgba8.png", 3, DataTypeInt8},   {"greyalpha8.png", 1, DataTypeInt8},
-                        {"palette.png", 3, DataTypeInt8}, {"bilevel.png", 1, DataTypeInt8},
-                        {"grey16.png", 1, DataTypeInt16}};
+    const Row rows[] = {{"grey8.png", 1, DataTypeInt8},        {"rgb8.png", 3, DataTypeInt8},
+                        {"rgba8.png", 3, DataTypeInt8},        {"greyalpha8.png", 1, DataTypeInt8},
+                        {"palette.png", 3, DataTypeInt8},      {"bilevel.png", 1, DataTypeInt8},
+                        {"grey16.png", 1, DataTypeInt16},      {"palette-trns.png", 3, DataTypeInt8},
+                        {"palette4-trns.png", 3, DataTypeInt8}};
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

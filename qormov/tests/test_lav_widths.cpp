@@ -1,0 +1,146 @@
+// The FFmpeg reader at the widths where the picture converter's vector code
+// writes past a row (make_width_movies.py): every frame of every codec
+// equals the ffmpeg program's own rgb24 decode, and under valgrind's
+// memcheck the reads touch no byte outside the blocks they own. The
+// sanitizers cannot see that: the converter's stores are made inside an
+// uninstrumented library.
+#include "qormov/LavReader.h"
+
+#include "ChildProcess.h"
+#include "ImageTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMIVEX_LAV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define LUMIVEX_LAV_SANITIZED 1
+#endif
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Movie {
+    std::string name;
+    int width = 0, height = 0, frames = 0;
+};
+
+// The environment variable that makes this program the child run under
+// memcheck: the folder of the movies it reads.
+constexpr const char* kMemcheckDir = "LUMIVEX_LAV_MEMCHECK_DIR";
+
+std::vector<Movie> ReadList(const fs::path& dir) {
+    std::vector<Movie> movies;
+    std::ifstream in(dir / "list.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Movie m;
+        if (s >> m.name >> m.width >> m.height >> m.frames) movies.push_back(m);
+    }
+    return movies;
+}
+
+// Every frame of the movie, in order (mode 1, decoding on) and then
+// backwards (mode 0, seeking), against ffmpeg's bytes; the first row and
+// byte that differ are named.
+void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
+    SCOPED_TRACE(movie.name);
+    LavReader reader;
+    ASSERT_TRUE(reader.Open(dir / movie.name));
+    ASSERT_EQ(reader.Info().width, movie.width);
+    ASSERT_EQ(reader.Info().height, movie.height);
+    ASSERT_EQ(reader.Info().frameCount, movie.frames);
+    const std::string all = lumivex::test::ReadBytes(dir / (movie.name + ".rgb"));
+    const std::size_t row = std::size_t(movie.width) * 3, bytes = row * std::size_t(movie.height);
+    ASSERT_EQ(all.size(), bytes * std::size_t(movie.frames));
+    std::vector<std::pair<int, int>> reads;  // index, mode
+    for (int i = 0; i < movie.frames; ++i) reads.push_back({i, 1});
+    for (int i = movie.frames - 1; i >= 0; --i) reads.push_back({i, 0});
+    for (auto [index, mode] : reads) {
+        std::vector<std::uint8_t> rgb;
+        ASSERT_TRUE(reader.ReadRgb(index, mode, &rgb)) << "frame " << index << " mode " << mode;
+        ASSERT_EQ(rgb.size(), bytes);
+        const auto* want = reinterpret_cast<const std::uint8_t*>(all.data()) + bytes * std::size_t(index);
+        const auto at = std::mismatch(rgb.begin(), rgb.end(), want).first;
+        if (at != rgb.end()) {
+            const std::size_t k = std::size_t(at - rgb.begin());
+            ADD_FAILURE() << "frame " << index << " mode " << mode << ": row " << k / row << " column " << k % row / 3
+                          << " sample " << k % 3 << " is " << int(*at) << ", ffmpeg's " << int(want[k]);
+        }
+    }
+}
+
+class LavWidths : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (const char* given = std::getenv(kMemcheckDir)) {
+            dir_ = new fs::path(given);
+            return;
+        }
+        dir_ = new fs::path(lumivex::test::MakeTempDir("lav-widths"));
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, std::string(SER_TEST_DIR) + "/make_width_movies.py", dir_->string()});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    static fs::path* dir_;
+};
+fs::path* LavWidths::dir_ = nullptr;
+
+TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
+    const std::vector<Movie> movies = ReadList(*dir_);
+    // 8 widths × MJPEG, FFV1 and two raw RGB forms, and MPEG-4 at the 6 even ones.
+    ASSERT_EQ(movies.size(), 8u * 4 + 6);
+    for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
+}
+
+// Valgrind runs this program again on the movies 40, 41 and 1304 pixels wide
+// (a width of whole vector stores, an odd one and a planetary camera's), in
+// every codec: its errors set the child's status, and its log names every
+// invalid access.
+TEST_F(LavWidths, ReadingUnderMemcheckStaysInsideItsBuffers) {
+    const char* const kWidths[] = {"w41-", "w1304-", "w40-"};
+    if (std::getenv(kMemcheckDir)) {
+        for (const Movie& movie : ReadList(*dir_))
+            for (const char* w : kWidths)
+                if (movie.name.rfind(w, 0) == 0) ExpectFfmpegFrames(*dir_, movie);
+        return;
+    }
+#ifdef LUMIVEX_LAV_SANITIZED
+    GTEST_SKIP() << "memcheck does not run a sanitized program";
+#else
+    const char* const kValgrind = "/usr/bin/valgrind";
+    ASSERT_EQ(::access(kValgrind, X_OK), 0) << "valgrind is missing (tools/install-deps.sh installs it)";
+    const fs::path log = *dir_ / "memcheck.log";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.emplace_back(std::string(kMemcheckDir) + "=" + dir_->string());
+    constexpr int kErrors = 97;
+    const auto r = lumivex::test::RunChild(
+        {kValgrind, "--tool=memcheck", "--error-exitcode=" + std::to_string(kErrors), "--leak-check=no",
+         "--log-file=" + log.string(), fs::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=LavWidths.ReadingUnderMemcheckStaysInsideItsBuffers"},
+        env);
+    const std::string report = lumivex::test::ReadBytes(log);
+    EXPECT_EQ(report.find("Invalid write"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Invalid read"), std::string::npos) << report;
+    EXPECT_NE(r.exit_code, kErrors) << report;
+    EXPECT_EQ(r.exit_code, 0) << r.out << report;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+#endif
+}
+
+}  // namespace
