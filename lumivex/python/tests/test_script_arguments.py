@@ -32,6 +32,11 @@ XY = [3.0, 4.0]
 GUARDS3 = dict(use_dark_threshold=[False] * 3, dark_threshold=[0.0] * 3, dark_threshold_buffer=[0.0] * 3,
                use_highlight_threshold=[False] * 3, highlight_threshold=[0.0] * 3,
                highlight_threshold_buffer=[0.0] * 3)
+SMART3 = dict(radius=[1.0] * 3, weight=[1.0] * 3, detail=[0.0] * 3, use_dark_threshold=[False] * 3,
+              dark_threshold=[0.0] * 3, dark_buffer=[0.0] * 3, use_highlight_threshold=[False] * 3,
+              highlight_threshold=[0.0] * 3, highlight_buffer=[0.0] * 3, brighter=[0.0] * 3)
+PLANAR3 = dict(left_r=[2, 2], left_g=[2, 2], left_b=[2, 2], right_r=[6, 6], right_g=[6, 6], right_b=[6, 6],
+               coefficient=[1.0] * 3, constant=[0.0] * 3)
 SHARP3 = dict(radius=[1.0] * 3, weight=[1.0] * 3, use_dark_threshold=[False] * 3, dark_threshold=[0.0] * 3,
               dark_buffer=[0.0] * 3, use_highlight_threshold=[False] * 3, highlight_threshold=[0.0] * 3,
               highlight_buffer=[0.0] * 3, use_brighter=[False] * 3, brighter=[0.0] * 3)
@@ -135,6 +140,26 @@ ROWS = [
      "unsharp_masking() argument 'threshold' must be a sequence of float of length 3, not list..."),
     ("sharp_filter", (colour,), dict(SHARP3, brighter=[0.0] * 2), TypeError,
      "sharp_filter() argument 'brighter' must be a sequence of float of length 3, not list ([0.0, 0.0])"),
+    ("multiband_sharp", (colour,), dict(radius1=[1.0] * 2, weight1=[1.0] * 3), TypeError,
+     "multiband_sharp() argument 'radius1' must be a sequence of float of length 3, not list ([1.0, 1.0])"),
+    ("smart_multiband_sharp", (colour,), dict(SMART3, detail=[0.0] * 4), TypeError,
+     "smart_multiband_sharp() argument 'detail' must be a sequence of float of length 3, not list..."),
+    ("brightness_adjustment", (colour,), dict(brightness=[0.0] * 2, contrast=[1.0] * 3), TypeError,
+     "brightness_adjustment() argument 'brightness' must be a sequence of float of length 3, not list ([0.0, 0.0])"),
+    ("auto_stretch", (colour,), dict(neutral_gray=False, filter=[1.0] * 3, bg_mean=[0.0] * 2, sigma=[1.0] * 3,
+                                     offset=[0.0] * 3), TypeError,
+     "auto_stretch() argument 'bg_mean' must be a sequence of float of length 3, not list ([0.0, 0.0])"),
+    ("auto_stretch", (colour,), dict(filter_r=1.0, filter_g=1.0, filter_b=1.0, background=[0, 0, 0], crop=0,
+                                     offset=[0.0] * 3), TypeError,
+     "auto_stretch() argument 'background' must be a sequence of %s of length 4, not list ([0, 0, 0])" % INT32),
+    # Other lists of a fixed length: a matrix, a point, a rectangle.
+    ("color_adjustment", (colour,), dict(matrix=[1.0] * 8, strength=1.0, tone=lumivex.ToneMode.NONE,
+                                         round_zero=False), TypeError,
+     "color_adjustment() argument 'matrix' must be a sequence of float of length 9, not list..."),
+    ("simple_parabolic_flattening", (img,), dict(center=[4], coefficient=1.0, constant=0.0), TypeError,
+     "simple_parabolic_flattening() argument 'center' must be a sequence of %s of length 2, not list ([4])" % INT32),
+    ("simple_planar_flattening", (colour,), dict(PLANAR3, constant=[0.0] * 2), TypeError,
+     "simple_planar_flattening() argument 'constant' must be a sequence of float of length 3, not list ([0.0, 0.0])"),
     # What draw_points needs follows its type: none of what another type
     # takes is named.
     ("draw_points", (img,), dict(type=POINTS.COLOR), TypeError,
@@ -152,10 +177,13 @@ ROWS = [
     ("draw_points", (img,), dict(type=2, radius=1.0), TypeError,
      "draw_points() argument 'type' must be an enum member, not int (2)"),
 ]
+# An open's list too, refused before the file is looked for.
+ROWS.append(("movie_frame", ("no such movie.avi",), dict(frame=0, crop=[0, 0, 4]), TypeError,
+             "movie_frame() argument 'crop' must be a sequence of %s of length 4, not list ([0, 0, 4])" % INT32))
 for name, sources, others, kind, text in ROWS:
     label = "%s(%s, %r)" % (name, len(sources), others)
     try:
-        got = getattr(P, name)(*sources, **others)
+        got = getattr(lumivex.io if name == "movie_frame" else P, name)(*sources, **others)
         failures.append("%s: nothing raised (%s)" % (label, "None" if got is None else "an image"))
     except kind as e:
         ok = str(e).startswith(text[:-3]) if text.endswith("...") else str(e) == text
@@ -204,6 +232,11 @@ RUNS = [
     ("star_enhance", (colour,), dict(radius=[1.0] * 3, weight=[1.0] * 3, threshold=[10.0] * 3), None),
     ("unsharp_masking", (colour,), dict(radius=[1.0] * 3, weight=[1.0] * 3, threshold=[0.0] * 3), None),
     ("sharp_filter", (colour,), SHARP3, None),
+    ("smart_multiband_sharp", (colour,), SMART3, None),
+    ("multiband_sharp", (colour,), dict(radius1=[1.0] * 3, weight1=[1.0] * 3), None),
+    ("brightness_adjustment", (colour,), dict(brightness=[0.0] * 3, contrast=[1.0] * 3), None),
+    ("simple_parabolic_flattening", (img,), dict(center=[4, 4], coefficient=1.0, constant=0.0), None),
+    ("simple_planar_flattening", (colour,), PLANAR3, None),
     ("draw_points", (img,), dict(points=[1, 1], type=POINTS.COLOR, red=1, green=2, blue=3), None),
     ("draw_points", (img,), dict(points=[1, 1], type=POINTS.MEDIAN, radius=1.0), None),
     ("draw_points", (img,), dict(points=[1, 1], type=POINTS.MEAN, radius=1.0, weight=1.0), None),
