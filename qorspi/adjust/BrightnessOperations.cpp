@@ -176,6 +176,7 @@ void register_color_adjustment_spec() {
     set.def("matrix", Type::Float64Array).fix_length("matrix", 9).def("strength", Type::Float64);
     def_enum<ToneOffset>(set, "tone");
     set.def_nullable("tone_offset", Type::Float32).def("round_zero", Type::Bool);
+    need_with(set, "tone_offset", "tone", ToneOffset::VALUE);
     registry().add_unary("color_adjustment", Response::Color, {Planes::Color}, set,
                          UnaryFunction(execute_color_adjustment), InplaceFunction(execute_color_adjustment_in_place),
                          Edit::Editable);

@@ -160,6 +160,9 @@ ROWS = [
      "simple_parabolic_flattening() argument 'center' must be a sequence of %s of length 2, not list ([4])" % INT32),
     ("simple_planar_flattening", (colour,), dict(PLANAR3, constant=[0.0] * 2), TypeError,
      "simple_planar_flattening() argument 'constant' must be a sequence of float of length 3, not list ([0.0, 0.0])"),
+    ("color_adjustment", (colour,), dict(matrix=[1.0] * 9, strength=1.0, tone=lumivex.ToneMode.VALUE,
+                                         round_zero=False), TypeError,
+     "color_adjustment() missing 1 required keyword argument: 'tone_offset'"),
     # What draw_points needs follows its type: none of what another type
     # takes is named.
     ("draw_points", (img,), dict(type=POINTS.COLOR), TypeError,
@@ -232,6 +235,8 @@ RUNS = [
     ("star_enhance", (colour,), dict(radius=[1.0] * 3, weight=[1.0] * 3, threshold=[10.0] * 3), None),
     ("unsharp_masking", (colour,), dict(radius=[1.0] * 3, weight=[1.0] * 3, threshold=[0.0] * 3), None),
     ("sharp_filter", (colour,), SHARP3, None),
+    ("color_adjustment", (colour,), dict(matrix=[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0], strength=1.0,
+                                         tone=lumivex.ToneMode.VALUE, tone_offset=0.0, round_zero=False), None),
     ("smart_multiband_sharp", (colour,), SMART3, None),
     ("multiband_sharp", (colour,), dict(radius1=[1.0] * 3, weight1=[1.0] * 3), None),
     ("brightness_adjustment", (colour,), dict(brightness=[0.0] * 3, contrast=[1.0] * 3), None),
