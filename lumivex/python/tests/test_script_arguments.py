@@ -37,6 +37,10 @@ SMART3 = dict(radius=[1.0] * 3, weight=[1.0] * 3, detail=[0.0] * 3, use_dark_thr
               highlight_threshold=[0.0] * 3, highlight_buffer=[0.0] * 3, brighter=[0.0] * 3)
 PLANAR3 = dict(left_r=[2, 2], left_g=[2, 2], left_b=[2, 2], right_r=[6, 6], right_g=[6, 6], right_b=[6, 6],
                coefficient=[1.0] * 3, constant=[0.0] * 3)
+BAYER = dict(cfa=lumivex.CFAPattern.RGGB, bits=lumivex.SourceType.INT8, color_bits=lumivex.SourceType.INT8,
+             cfa_gain=[1.0] * 4, level_cut=False, subtract_min=False, cfa_min=[0.0] * 4,
+             dispose_method=next(iter(lumivex.BayerDisposeMethod.__members__.values())),
+             roundup_g_method=next(iter(lumivex.BayerRoundUpGMethod.__members__.values())))
 SHARP3 = dict(radius=[1.0] * 3, weight=[1.0] * 3, use_dark_threshold=[False] * 3, dark_threshold=[0.0] * 3,
               dark_buffer=[0.0] * 3, use_highlight_threshold=[False] * 3, highlight_threshold=[0.0] * 3,
               highlight_buffer=[0.0] * 3, use_brighter=[False] * 3, brighter=[0.0] * 3)
@@ -163,6 +167,8 @@ ROWS = [
     ("color_adjustment", (colour,), dict(matrix=[1.0] * 9, strength=1.0, tone=lumivex.ToneMode.VALUE,
                                          round_zero=False), TypeError,
      "color_adjustment() missing 1 required keyword argument: 'tone_offset'"),
+    ("bayer_to_rgb", (img,), dict(BAYER, cut_exterior=[0, 0, 0]), TypeError,
+     "bayer_to_rgb() argument 'cut_exterior' must be a sequence of %s of length 4, not list ([0, 0, 0])" % INT32),
     # What draw_points needs follows its type: none of what another type
     # takes is named.
     ("draw_points", (img,), dict(type=POINTS.COLOR), TypeError,
