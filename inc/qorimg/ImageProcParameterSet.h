@@ -22,6 +22,7 @@
 #include "qorcim/ImageParameterValue.h"
 #include "qorcim/ImageParameters.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -121,6 +122,14 @@ public:
     // may need what only another overload takes.
     ImageProcParameterSet& need_with(const std::string& name, const std::string& choice,
                                      const ImageParameterValue& value);
+    // The names go together: one given (not null) needs each of the others
+    // (a centre per source). The run refuses a part of them; as need_with,
+    // this lets a caller name the rest first.
+    ImageProcParameterSet& need_together(std::initializer_list<std::string> names);
+    // The array parameter `name` takes exactly `length` elements (a centre's
+    // x and y); the run refuses another length, and a caller can refuse it
+    // first by its name.
+    ImageProcParameterSet& fix_length(const std::string& name, std::size_t length);
 
     // --- Queries of a plain set ---
 
@@ -132,8 +141,14 @@ public:
     // Whether a null value stands for the parameter not given (def_nullable,
     // or a null default); false for an undefined name.
     bool is_nullable(const std::string& name) const;
+    // typeid(E).hash_code() of an enum parameter defined with its type; 0
+    // for any other or an undefined name.
+    std::uint64_t enum_type(const std::string& name) const;
+    // The length fix_length gave the name; 0 for any length.
+    std::size_t fixed_length(const std::string& name) const;
     // The names that the choices of the parameters need and the parameters
-    // lack (or hold as null), in the order need_with was called, each once.
+    // lack (or hold as null), in the order need_with and need_together were
+    // called, each once.
     // On an overload list: those of the overload the parameters choose, as
     // a run chooses it; none when none fits.
     std::vector<std::string> missing_for_choices(const ImageParameters& params) const;
@@ -184,15 +199,19 @@ private:
     ImageParameters resolved_with(const ImageParameters& params, bool takeNulls) const;
     std::optional<ImageProcParameterSet> choose(const ImageParameters& params, bool takeNulls) const;
 
+    // `name` is needed when `choice` holds `value`, or, with `given`, when
+    // `choice` is given at all.
     struct Need {
         std::string name;
         std::string choice;
         ImageParameterValue value;
+        bool given = false;
     };
 
     DefMap requires_;
     DefMap optionals_;
     std::vector<Need> needs_;
+    std::map<std::string, std::size_t> lengths_;
     std::vector<ImageProcParameterSet> overloads_;
     std::uint64_t next_sequence_ = 0;
 };

@@ -66,6 +66,19 @@ ImageProcParameterSet& need_with(ImageProcParameterSet& set, const std::string& 
     return set.need_with(name, choice, make_enum_default<T>(static_cast<std::int32_t>(value)));
 }
 
+// Every array parameter of the plain set takes exactly `length` values (one
+// per channel of a colour image), as its executor reads them: a script is
+// told another length by the argument's name (ImageProcParameterSet::
+// fix_length) rather than given None.
+inline ImageProcParameterSet& fix_array_lengths(ImageProcParameterSet& set, std::size_t length) {
+    for (const auto& name : set.names()) {
+        const Type type = set.get_type(name);
+        if ((type >= Type::BoolArray && type <= Type::StringArray) || type == Type::EnumArray)
+            set.fix_length(name, length);
+    }
+    return set;
+}
+
 // Readers.
 // The enum parameter of T by name (absent → empty).
 template <class T>

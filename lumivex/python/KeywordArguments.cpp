@@ -1,14 +1,17 @@
 #include "lumivex/python/KeywordArguments.h"
 
+#include "qorcim/EnumManager.h"
 #include "qorcim/ImageParameterValue.h"
 #include "qorcim/ImageProcessingContext.h"
 #include "qorimg/ZylColor.h"
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -111,8 +114,12 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
         case Type::Float64: out = ImageParameterValue(Number(value.cast<double>())); return true;
         case Type::String: out = ImageParameterValue(Text(value.cast<std::u16string>())); return true;
         case Type::Enum:
-            if (!IsEnumMember(value)) return false;
+            // An int, a str or a member the registry does not know (of another
+            // class, or a number none of its class's members has) names no
+            // value: the run would fall back to the default or answer None.
+            if (!IsEnumMember(value)) throw py::cast_error();
             out = ImageParameterValue::from_enum_name(EnumText(value));
+            if (out.is_null()) throw py::cast_error();
             return true;
         case Type::BoolArray: out = ImageParameterValue(BoolItems(value)); return true;
         case Type::Int32Array: out = ImageParameterValue(Items<std::int32_t>(value)); return true;
@@ -130,7 +137,8 @@ bool Convert(Type type, py::handle value, ImageParameterValue& out) {
         case Type::EnumArray: {
             std::string text = "[";
             for (py::iterator it = Iterate(value); it != py::iterator::sentinel(); ++it) {
-                if (!IsEnumMember(*it)) continue;
+                // As for one member: an item that is none is not passed over.
+                if (!IsEnumMember(*it)) throw py::cast_error();
                 if (text.size() > 1) text += ", ";
                 text += EnumText(*it);
             }
@@ -215,10 +223,21 @@ public:
     void set_error() const override {
         PyErr_SetString(beyond64_ ? PyExc_OverflowError : value_ ? PyExc_ValueError : PyExc_TypeError, what());
     }
+    // How far the overload got: two for each of the call's keywords it had
+    // taken before this one failed, and one more where this one's value is
+    // of the overload's own type and only its length or enum class is wrong.
+    std::size_t reached() const noexcept { return reached_ * 2 + (typed_ ? 1 : 0); }
+    void set_reached(std::size_t reached) noexcept { reached_ = reached; }
+    ArgumentError& typed() noexcept {
+        typed_ = true;
+        return *this;
+    }
 
 private:
     bool value_;
     bool beyond64_;
+    std::size_t reached_ = 0;
+    bool typed_ = false;
 };
 
 std::set<std::string> KeywordNames(const py::kwargs& kwargs) {
@@ -262,6 +281,82 @@ std::string ArgumentText(const std::string& function, const std::string& name) {
     throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + ", not None", false);
 }
 
+// "lumivex.Type" of a registered enumeration; empty for another identity.
+std::string EnumClassName(std::uint64_t type_id) {
+    std::string text = EnumManager::to_string(type_id, std::string());
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+// What the chosen definition of `name` takes beyond its type: an enum
+// member of its own class, an array of its fixed length. The registry
+// compares only the type tags, and the run then answers None.
+void CheckDefinition(const ImageProcParameterSet& set, const std::string& function, const std::string& name,
+                     const ImageParameterValue& converted, py::handle value) {
+    const Type type = set.get_type(name);
+    if (type == Type::Enum || type == Type::EnumArray) {
+        const std::uint64_t id = set.enum_type(name);
+        const std::string own = EnumClassName(id);
+        if (id != 0 && !own.empty() && !converted.is_null() && converted.get_enum_id() != id)
+            throw ArgumentError(ArgumentText(function, name) + " must be " +
+                                    (type == Type::Enum ? "a member of " : "a sequence of members of ") + own +
+                                    ", not " + Given(value),
+                                false)
+                .typed();
+    }
+    const std::size_t length = set.fixed_length(name);
+    if (length == 0) return;
+    std::size_t size = length;
+    switch (type) {
+        case Type::BoolArray: size = converted.get_bool_array().size(); break;
+        case Type::Int32Array: size = converted.get_int32_array().size(); break;
+        case Type::Int64Array: size = converted.get_int64_array().size(); break;
+        case Type::UInt32Array: size = converted.get_uint32_array().size(); break;
+        case Type::UInt64Array: size = converted.get_uint64_array().size(); break;
+        case Type::Float32Array: size = converted.get_float32_array().size(); break;
+        case Type::Float64Array: size = converted.get_float64_array().size(); break;
+        case Type::StringArray: size = converted.get_string_array().size(); break;
+        case Type::EnumArray: size = converted.get_enum_value_names().size(); break;
+        default: break;
+    }
+    if (size != length)
+        throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + " of length " +
+                                std::to_string(length) + ", not " + Given(value),
+                            false)
+            .typed();
+}
+
+// One keyword converted into `params` by the definition of `name` in the
+// plain set `set`.
+void ConvertInto(const ImageProcParameterSet& set, const std::string& function, const std::string& name,
+                 py::handle value, ImageParameters& params) {
+    ImageParameterValue converted;
+    const Type type = set.get_type(name);
+    // None is the null value only where the run takes that as the
+    // argument not given; elsewhere a bool would read it as False and an
+    // enum would fall back to its default unasked.
+    if (value.is_none()) {
+        if (!set.is_nullable(name)) RaiseNone(function, name, type);
+        params.set(name, ImageParameterValue());
+        return;
+    }
+    bool kept = false;
+    try {
+        kept = Convert(type, value, converted);
+    } catch (const NotANumber&) {
+        throw py::value_error(ArgumentText(function, name) + " must be a number, not nan");
+    } catch (const EmbeddedNul&) {
+        throw py::value_error(ArgumentText(function, name) + ": embedded null byte");
+    } catch (const py::cast_error&) {
+        // pybind11's own text names neither the keyword nor the type.
+        throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + ", not " + Given(value),
+                            OutOfRange(type, value), Beyond64Bits(value));
+    }
+    if (!kept) return;
+    CheckDefinition(set, function, name, converted, value);
+    params.set(name, converted);
+}
+
 // The type of `name` in the first overload (or the plain set) that defines it.
 Type TypeOf(const ImageProcParameterSet& set, const std::string& name) {
     if (!set.has_overload()) return set.get_type(name);
@@ -280,6 +375,38 @@ void require_arguments(const std::string& function, const ImageProcParameterSet&
             if (!given.count(name)) out.push_back(name);
         return out;
     };
+    // An overload's required names the call lacks, then those its given
+    // choices need (draw_points' colour by its type): the nearest overload
+    // is the one the call's choice takes, not one that choice cannot use.
+    // Only the enum keywords are read here: they decide the choices, and no
+    // other value (a generator) is used up before its conversion.
+    // A choice of the wrong kind (draw_points(type=None)) that no overload
+    // takes is named as such rather than the names its value would need.
+    std::optional<ArgumentError> wrongChoice;
+    bool choiceTaken = false;
+    const auto lacking = [&](const ImageProcParameterSet& overload) {
+        std::vector<std::string> out = missing(overload);
+        const std::set<std::string> names = overload.names();
+        py::kwargs choices;
+        for (const auto& [key, value] : kwargs) {
+            const std::string name = py::str(key).cast<std::string>();
+            if (names.count(name) && overload.get_type(name) == Type::Enum) choices[key] = value;
+        }
+        ImageParameters params;
+        try {
+            params = parameters_from_kwargs(overload, choices, function);
+        } catch (const ArgumentError& error) {
+            if (!wrongChoice) wrongChoice = error;
+            return out;
+        } catch (const std::exception&) {
+            return out;
+        }
+        if (!choices.empty()) choiceTaken = true;
+        for (auto& name : overload.missing_for_choices(params))
+            if (!given.count(name) && std::find(out.begin(), out.end(), name) == out.end())
+                out.push_back(std::move(name));
+        return out;
+    };
     std::vector<std::string> absent;
     if (set.has_overload()) {
         if (set.resolve_overload_by_args(given, nullptr)) return;
@@ -289,10 +416,11 @@ void require_arguments(const std::string& function, const ImageProcParameterSet&
         for (std::uint64_t i = 0; i < set.overload_count(); ++i) {
             const auto& overload = set.get_overload(i);
             if (overload.names().empty()) continue;
-            auto lacking = missing(overload);
-            if (first || lacking.size() < absent.size()) absent = std::move(lacking);
+            auto names = lacking(overload);
+            if (first || names.size() < absent.size()) absent = std::move(names);
             first = false;
         }
+        if (wrongChoice && !choiceTaken) throw *wrongChoice;
     } else {
         absent = missing(set);
     }
@@ -322,12 +450,17 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
         if (!chosen) return {};
         try {
             return parameters_from_kwargs(*chosen, kwargs, function);
-        } catch (const py::cast_error&) {
+        } catch (const py::cast_error& error) {
             // Overloads can share their names and differ in types (a value
             // or one per plane, pixels or a real size): a later overload
             // whose required names are given, which takes every given name
             // the first one took, and which converts the values is chosen;
-            // without one the first error stands.
+            // without one the first error stands, unless a later overload
+            // got further (ArgumentError::reached) before its own failure: a
+            // call of one value per plane is told which of its lists is
+            // wrong, not that its first list is no single value.
+            const auto* firstError = dynamic_cast<const ArgumentError*>(&error);
+            std::optional<ArgumentError> furthest;
             std::set<std::string> taken;
             for (const auto& name : chosen->names())
                 if (given.count(name)) taken.insert(name);
@@ -336,12 +469,16 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
                 if (!Fits(overload, given, taken)) continue;
                 try {
                     return parameters_from_kwargs(overload, kwargs, function);
+                } catch (const ArgumentError& later) {
+                    const std::size_t best = furthest ? furthest->reached() : firstError ? firstError->reached() : 0;
+                    if (firstError && later.reached() > best) furthest = later;
                 } catch (const py::cast_error&) {
                 } catch (py::error_already_set&) {
                     // The later overload's own conversion failure: the
                     // first error is the one reported.
                 }
             }
+            if (furthest) throw *furthest;
             throw;
         }
     }
@@ -350,73 +487,74 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key).cast<std::string>();
         if (!names.count(name)) continue;
-        ImageParameterValue converted;
-        const Type type = set.get_type(name);
-        // None is the null value only where the run takes that as the
-        // argument not given; elsewhere a bool would read it as False and an
-        // enum would fall back to its default unasked.
-        if (value.is_none()) {
-            if (!set.is_nullable(name)) RaiseNone(function, name, type);
-            params.set(name, ImageParameterValue());
-            continue;
-        }
-        bool kept = false;
         try {
-            kept = Convert(type, value, converted);
-        } catch (const NotANumber&) {
-            throw py::value_error(ArgumentText(function, name) + " must be a number, not nan");
-        } catch (const EmbeddedNul&) {
-            throw py::value_error(ArgumentText(function, name) + ": embedded null byte");
-        } catch (const py::cast_error&) {
-            // pybind11's own text names neither the keyword nor the type.
-            throw ArgumentError(ArgumentText(function, name) + " must be " + Expected(type) + ", not " + Given(value),
-                                OutOfRange(type, value), Beyond64Bits(value));
+            ConvertInto(set, function, name, value, params);
+        } catch (ArgumentError& error) {
+            error.set_reached(params.size());
+            throw;
         }
-        if (kept) params.set(name, converted);
     }
     return params;
 }
 
-std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs) {
+std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs,
+                                                                     const std::string& function) {
     if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
-    // A value of another kind is a TypeError naming its keyword (pybind11's
-    // own cast error would be a RuntimeError naming nothing); an int beyond
-    // a coordinate's range is a wrong value, a ValueError, as for the
-    // operations' own keywords.
-    const auto cast = [](const char* name, py::handle value, auto as) {
+    // The selection keywords are named as the operations' own are: with the
+    // call, in Python's words. None is no selection part: a selection made
+    // of a None would be read as not reversed, unblurred or of no shape, and
+    // a call that means no selection leaves "selection" out.
+    const std::string rectangle = "a sequence of 4 int from -2147483648 to 2147483647 (left, top, right, bottom)";
+    const auto wrong = [&](const char* name, const std::string& expected, py::handle value) {
+        return ArgumentError(ArgumentText(function, name) + " must be " + expected + ", not " + Given(value), false);
+    };
+    const auto cast = [&](const char* name, py::handle value, auto as, const std::string& expected) {
         using T = decltype(as);
+        if (value.is_none()) throw wrong(name, expected, value);
         try {
             return value.cast<T>();
         } catch (const py::cast_error&) {
-            if constexpr (std::is_same_v<T, std::int32_t>)
-                if (OutOfRange(Type::Int32, value))
-                    throw ArgumentError(std::string("argument '") + name + "' is out of range: " + Given(value), true,
-                                        Beyond64Bits(value));
-            throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
+            throw wrong(name, expected, value);
         } catch (const py::reference_cast_error&) {
-            throw py::type_error(std::string("argument '") + name + "' has the wrong type: " + Given(value));
+            throw wrong(name, expected, value);
         }
     };
-    const bool reversed =
-        kwargs.contains("selection_reversed") && cast("selection_reversed", kwargs["selection_reversed"], bool{});
-    const float blur =
-        kwargs.contains("selection_blur") ? cast("selection_blur", kwargs["selection_blur"], 0.0f) : 0.0f;
+    const bool reversed = kwargs.contains("selection_reversed") &&
+                          cast("selection_reversed", kwargs["selection_reversed"], bool{}, Expected(Type::Bool));
+    const float blur = kwargs.contains("selection_blur")
+                           ? cast("selection_blur", kwargs["selection_blur"], 0.0f, Expected(Type::Float32))
+                           : 0.0f;
     // A NaN blur would be no selection at all (it compares as neither
     // blurred nor sharp), and an infinite one blurs the mask beyond what any
     // image holds: neither is a blur radius.
-    if (std::isnan(blur)) throw py::value_error("argument 'selection_blur' must be a number, not nan");
-    if (std::isinf(blur)) throw py::value_error("argument 'selection_blur' must be a finite number");
-    const py::list items(kwargs["selection_rect"]);
+    if (std::isnan(blur))
+        throw py::value_error(ArgumentText(function, "selection_blur") + " must be a number, not nan");
+    if (std::isinf(blur)) throw py::value_error(ArgumentText(function, "selection_blur") + " must be a finite number");
+    const py::object given = kwargs["selection_rect"];
+    if (!py::isinstance<py::iterable>(given)) throw wrong("selection_rect", rectangle, given);
+    const py::list items(given);
     // Four numbers or more (the rest is not read); fewer is a wrong size.
     if (items.size() < 4)
-        throw py::value_error("argument 'selection_rect' must hold 4 items (left, top, right, bottom), not " +
-                              std::to_string(items.size()));
-    // Read from the last item down, as the rectangle's text is built.
-    const int bottom = cast("selection_rect", items[3], std::int32_t{});
-    const int right = cast("selection_rect", items[2], std::int32_t{});
-    const int top = cast("selection_rect", items[1], std::int32_t{});
-    const int left = cast("selection_rect", items[0], std::int32_t{});
-    const auto type = cast("selection", kwargs["selection"], SelectionType{});
+        throw py::value_error(ArgumentText(function, "selection_rect") +
+                              " must hold 4 items (left, top, right, bottom), not " + std::to_string(items.size()));
+    // Read from the last item down, as the rectangle's text is built. An int
+    // beyond a coordinate's range is a wrong value, a ValueError, as for the
+    // operations' own keywords.
+    const auto coordinate = [&](std::size_t i) {
+        try {
+            return items[i].cast<std::int32_t>();
+        } catch (const py::cast_error&) {
+            const bool range = OutOfRange(Type::Int32, items[i]);
+            throw ArgumentError(
+                ArgumentText(function, "selection_rect") + " must be " + rectangle + ", not " + Given(items), range,
+                range && Beyond64Bits(items[i]));
+        }
+    };
+    const int bottom = coordinate(3);
+    const int right = coordinate(2);
+    const int top = coordinate(1);
+    const int left = coordinate(0);
+    const auto type = cast("selection", kwargs["selection"], SelectionType{}, "lumivex.SelectionType");
     auto context = std::make_unique<ImageProcExecuteContext>();
     context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));
     // An unblurred selection runs the operation on its rectangle alone; a

@@ -71,7 +71,7 @@ void DefineUnary(py::module_& processing, const std::string& name, const ImagePr
         [name, set, run](const ImagePtr& a, const py::kwargs& kwargs) -> ImagePtr {
             RequireSource(name, a, 1);
             require_arguments(name, set, kwargs);
-            const auto context = execute_context_from_kwargs(kwargs);
+            const auto context = execute_context_from_kwargs(kwargs, name);
             const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, params, context.get());
@@ -87,7 +87,7 @@ void DefineBinary(py::module_& processing, const std::string& name, const ImageP
             RequireSource(name, a, 1);
             RequireSource(name, b, 2);
             require_arguments(name, set, kwargs);
-            const auto context = execute_context_from_kwargs(kwargs);
+            const auto context = execute_context_from_kwargs(kwargs, name);
             const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, b, params, context.get());
@@ -105,7 +105,7 @@ void DefineTernary(py::module_& processing, const std::string& name, const Image
             RequireSource(name, b, 2);
             RequireSource(name, c, 3);
             require_arguments(name, set, kwargs);
-            const auto context = execute_context_from_kwargs(kwargs);
+            const auto context = execute_context_from_kwargs(kwargs, name);
             const ImageParameters params = parameters_from_kwargs(set, kwargs, name);
             require_chosen_arguments(name, set, params, kwargs);
             return run(a, b, c, params, context.get());

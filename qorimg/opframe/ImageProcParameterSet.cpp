@@ -12,11 +12,13 @@ ImageProcParameterSet::ImageProcParameterSet(ImageProcParameterSet&& other) noex
     : requires_(std::move(other.requires_)),
       optionals_(std::move(other.optionals_)),
       needs_(std::move(other.needs_)),
+      lengths_(std::move(other.lengths_)),
       overloads_(std::move(other.overloads_)),
       next_sequence_(other.next_sequence_) {
     other.requires_.clear();
     other.optionals_.clear();
     other.needs_.clear();
+    other.lengths_.clear();
     other.overloads_.clear();
     other.next_sequence_ = 0;
 }
@@ -26,11 +28,13 @@ ImageProcParameterSet& ImageProcParameterSet::operator=(ImageProcParameterSet&& 
     requires_ = std::move(other.requires_);
     optionals_ = std::move(other.optionals_);
     needs_ = std::move(other.needs_);
+    lengths_ = std::move(other.lengths_);
     overloads_ = std::move(other.overloads_);
     next_sequence_ = other.next_sequence_;
     other.requires_.clear();
     other.optionals_.clear();
     other.needs_.clear();
+    other.lengths_.clear();
     other.overloads_.clear();
     other.next_sequence_ = 0;
     return *this;
@@ -111,6 +115,20 @@ ImageProcParameterSet& ImageProcParameterSet::need_with(const std::string& name,
     return *this;
 }
 
+ImageProcParameterSet& ImageProcParameterSet::need_together(std::initializer_list<std::string> names) {
+    if (!overloads_.empty()) throw std::runtime_error("Invalid definition.");
+    for (const std::string& given : names)
+        for (const std::string& name : names)
+            if (name != given) needs_.push_back({name, given, ImageParameterValue(), true});
+    return *this;
+}
+
+ImageProcParameterSet& ImageProcParameterSet::fix_length(const std::string& name, std::size_t length) {
+    if (!overloads_.empty()) throw std::runtime_error("Invalid definition.");
+    lengths_[name] = length;
+    return *this;
+}
+
 // --- Queries ---
 
 void ImageProcParameterSet::require_plain() const {
@@ -152,6 +170,19 @@ bool ImageProcParameterSet::is_nullable(const std::string& name) const {
     return it != optionals_.end() && it->second->nullable;
 }
 
+std::uint64_t ImageProcParameterSet::enum_type(const std::string& name) const {
+    require_plain();
+    if (const auto it = requires_.find(name); it != requires_.end()) return it->second->enum_type;
+    if (const auto it = optionals_.find(name); it != optionals_.end()) return it->second->enum_type;
+    return 0;
+}
+
+std::size_t ImageProcParameterSet::fixed_length(const std::string& name) const {
+    require_plain();
+    const auto it = lengths_.find(name);
+    return it == lengths_.end() ? 0 : it->second;
+}
+
 std::vector<std::string> ImageProcParameterSet::missing_for_choices(const ImageParameters& params) const {
     if (!overloads_.empty()) {
         const auto chosen = choose(params, true);
@@ -162,6 +193,11 @@ std::vector<std::string> ImageProcParameterSet::missing_for_choices(const ImageP
     };
     std::vector<std::string> out;
     for (const Need& need : needs_) {
+        if (need.given) {
+            if (given(need.choice) && !given(need.name) && std::find(out.begin(), out.end(), need.name) == out.end())
+                out.push_back(need.name);
+            continue;
+        }
         ImageParameterValue value;
         if (given(need.choice)) {
             value = params.get(need.choice);

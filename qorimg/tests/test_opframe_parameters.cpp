@@ -408,4 +408,52 @@ TEST(ParameterSet, ChoicesNameTheArgumentsTheyNeed) {
     EXPECT_THROW(ImageProcParameterSet(list).need_with("weight", "method", pick(Pick::Weighted)), std::runtime_error);
 }
 
+// Names that go together (a centre per source): one given needs the others,
+// none given needs nothing, null is not given; the lengths and enum types of
+// the definitions survive a copy and a move.
+TEST(ParameterSet, TogetherNamesAndFixedLengths) {
+    enum class Side { Left, Right };
+    lumivex::EnumManager::define<Side>("ParameterSetTestSide")->add("LEFT", Side::Left).add("RIGHT", Side::Right);
+    ImageProcParameterSet set;
+    set.def_nullable("a", Type::Float64Array)
+        .def_nullable("b", Type::Float64Array)
+        .def_nullable("c", Type::Float64Array)
+        .def("side", Type::Enum, typeid(Side))
+        .def("plain", Type::Int32)
+        .need_together({"a", "b", "c"})
+        .fix_length("a", 2)
+        .fix_length("b", 2);
+    const ImageParameterValue xy(std::vector<double>{1.0, 2.0});
+    using List = std::vector<std::string>;
+    struct Row {
+        const char* what;
+        ImageParameters given;
+        List missing;
+    };
+    const Row rows[] = {
+        {"none given", Params({}), {}},
+        {"the first alone", Params({{"a", xy}}), {"b", "c"}},
+        {"the last alone", Params({{"c", xy}}), {"a", "b"}},
+        {"two of three", Params({{"a", xy}, {"c", xy}}), {"b"}},
+        {"all three", Params({{"a", xy}, {"b", xy}, {"c", xy}}), {}},
+        {"one null beside one given", Params({{"a", ImageParameterValue()}, {"b", xy}}), {"a", "c"}},
+        {"all null", Params({{"a", ImageParameterValue()}, {"b", ImageParameterValue()}}), {}},
+    };
+    ImageProcParameterSet moved(set);
+    const ImageProcParameterSet movedTo(std::move(moved));
+    for (const ImageProcParameterSet* s : {static_cast<const ImageProcParameterSet*>(&set), &movedTo}) {
+        for (const Row& r : rows) EXPECT_EQ(s->missing_for_choices(r.given), r.missing) << r.what;
+        EXPECT_EQ(s->fixed_length("a"), 2u);
+        EXPECT_EQ(s->fixed_length("c"), 0u);
+        EXPECT_EQ(s->fixed_length("undefined"), 0u);
+        EXPECT_EQ(s->enum_type("side"), typeid(Side).hash_code());
+        EXPECT_EQ(s->enum_type("plain"), 0u);
+        EXPECT_EQ(s->enum_type("undefined"), 0u);
+    }
+    const ImageProcParameterSet list{set};
+    EXPECT_THROW(ImageProcParameterSet(list).need_together({"a", "b"}), std::runtime_error);
+    EXPECT_THROW(ImageProcParameterSet(list).fix_length("a", 2), std::runtime_error);
+    EXPECT_THROW((void)list.fixed_length("a"), std::runtime_error);
+}
+
 }  // namespace

@@ -143,6 +143,7 @@ void register_brightness_adjustment_spec() {
     ImageProcParameterSet scalar, lists;
     scalar.def("brightness", Type::Float64).def("contrast", Type::Float64);
     lists.def("brightness", Type::Float64Array).def("contrast", Type::Float64Array);
+    fix_array_lengths(lists, 3);
     registry().add_unary("brightness_adjustment", ImageProcParameterSet{scalar, lists},
                          UnaryFunction(execute_brightness_adjustment), Edit::Editable);
 }
@@ -171,9 +172,11 @@ void register_color_level_balance_spec() {
 
 void register_color_adjustment_spec() {
     ImageProcParameterSet set;
-    set.def("matrix", Type::Float64Array).def("strength", Type::Float64);
+    // A 3 × 3 matrix by rows.
+    set.def("matrix", Type::Float64Array).fix_length("matrix", 9).def("strength", Type::Float64);
     def_enum<ToneOffset>(set, "tone");
     set.def_nullable("tone_offset", Type::Float32).def("round_zero", Type::Bool);
+    need_with(set, "tone_offset", "tone", ToneOffset::VALUE);
     registry().add_unary("color_adjustment", Response::Color, {Planes::Color}, set,
                          UnaryFunction(execute_color_adjustment), InplaceFunction(execute_color_adjustment_in_place),
                          Edit::Editable);

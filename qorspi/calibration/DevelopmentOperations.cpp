@@ -167,7 +167,8 @@ void register_bayer_to_rgb_spec() {
     ImageProcParameterSet set;
     def_enum<CFAPattern>(set, "cfa");
     def_enum<ImageSourceType>(set, "bits");
-    set.def("cut_exterior", Type::Int32Array, zero_rectangle());
+    // The rectangle (left, top, right, bottom) cut from each edge.
+    set.def("cut_exterior", Type::Int32Array, zero_rectangle()).fix_length("cut_exterior", 4);
     def_enum<ImageSourceType>(set, "color_bits");
     for (const char* flag :
          {"brightness", "dynamic_range", "gain_correction", "manufacturer_curve", "correction_curve"})

@@ -60,7 +60,10 @@ ImageProcParameterSet lab_side_parameters(const char* second) {
         set.def(prefix + "shift_x", Type::Float64, 0.0)
             .def(prefix + "shift_y", Type::Float64, 0.0)
             .def(prefix + "rotate", Type::Float64, 0.0);
-    set.def_nullable("l_center", Type::Float64Array).def_nullable(std::string(second) + "center", Type::Float64Array);
+    const std::string centre = std::string(second) + "center";
+    set.def_nullable("l_center", Type::Float64Array).def_nullable(centre, Type::Float64Array);
+    // Each centre is a point; one given turns both sides about their own.
+    set.fix_length("l_center", 2).fix_length(centre, 2).need_together({"l_center", centre});
     set.def("scale", Type::Float64, 1.0);
     return set;
 }
@@ -203,7 +206,10 @@ void register_rgb_composite_spec() {
             .def(prefix + "rotate", Type::Float64, 0.0)
             .def(prefix + "scale", Type::Float64, 1.0);
     }
-    for (const char* name : {"r_center", "g_center", "b_center"}) set.def_nullable(name, Type::Float64Array);
+    for (const char* name : {"r_center", "g_center", "b_center"})
+        set.def_nullable(name, Type::Float64Array).fix_length(name, 2);
+    // One centre given turns every source about its own.
+    set.need_together({"r_center", "g_center", "b_center"});
     def_enum<CInterp::Method>(set, "interpolation", make_interpolation_method_default(CInterp::BILINEAR));
     registry().add_ternary("rgb_composite", Response::Color, {Planes::Mono, Planes::Mono, Planes::Mono}, set,
                            TernaryFunction(execute_rgb_composite), Edit::Editable);

@@ -90,7 +90,10 @@ void register_cmy_composite_spec() {
     ImageProcParameterSet set;
     for (const char* p : {"c_", "m_", "y_"})
         for (const char* v : {"shift_x", "shift_y", "rotate", "scale"}) set.def(std::string(p) + v, Type::Float64);
-    for (const char* name : {"c_center", "m_center", "y_center"}) set.def_nullable(name, Type::Float64Array);
+    for (const char* name : {"c_center", "m_center", "y_center"})
+        set.def_nullable(name, Type::Float64Array).fix_length(name, 2);
+    // One centre given turns every source about its own.
+    set.need_together({"c_center", "m_center", "y_center"});
     def_enum<CInterp::Method>(set, "interpolation");
     registry().add_ternary("cmy_composite", Response::Color, {Planes::Mono, Planes::Mono, Planes::Mono}, set,
                            TernaryFunction(execute_cmy_composite), Edit::Editable);
@@ -99,7 +102,7 @@ void register_cmy_composite_spec() {
 void register_stack_spec() {
     ImageProcParameterSet set;
     set.def("shift_x", Type::Float64).def("shift_y", Type::Float64).def("rotate", Type::Float64);
-    set.def_nullable("center", Type::Float64Array).def_nullable("scale", Type::Float64);
+    set.def_nullable("center", Type::Float64Array).fix_length("center", 2).def_nullable("scale", Type::Float64);
     def_enum<CImgComposit::Method>(set, "method");
     def_enum<CInterp::Method>(set, "interpolation_method");
     set.def("use_level", Type::Bool, false).def("round_zero", Type::Bool, false);

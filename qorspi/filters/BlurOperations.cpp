@@ -99,6 +99,7 @@ ImageProcParameterSet blur_set(bool weight) {
         .def("use_highlight_threshold", Type::BoolArray)
         .def("highlight_threshold", Type::Float64Array)
         .def("highlight_threshold_buffer", Type::Float64Array);
+    fix_array_lengths(lists, 3);
     return ImageProcParameterSet{scalar, lists};
 }
 

@@ -86,6 +86,7 @@ ImageProcParameterSet rank_set() {
     scalar.def("radius", Type::Float64).def("index", Type::Int32);
     ImageProcParameterSet lists;
     lists.def("radius", Type::Float64Array).def("index", Type::Int32Array);
+    fix_array_lengths(lists, 3);
     return ImageProcParameterSet{scalar, lists};
 }
 

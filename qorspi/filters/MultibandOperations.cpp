@@ -188,6 +188,8 @@ ImageProcParameterSet multiband_set() {
         .def_nullable("highlight_buffer", Type::Float64Array)
         .def_nullable("use_brighter", Type::BoolArray)
         .def_nullable("brighter", Type::Float64Array);
+    // A list of another length would leave its channels at zero unasked.
+    fix_array_lengths(each, 3);
     return ImageProcParameterSet{one, each};
 }
 
@@ -208,6 +210,7 @@ ImageProcParameterSet smart_set() {
         .def("highlight_buffer", Type::Float64Array)
         .def_nullable("use_brighter", Type::BoolArray)
         .def("brighter", Type::Float64Array);
+    fix_array_lengths(each, 3);
     return ImageProcParameterSet{one, each};
 }
 

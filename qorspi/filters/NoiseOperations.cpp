@@ -171,6 +171,7 @@ void register_nebula_smoothing_spec() {
     lists.def("radius", Type::Float64Array)
         .def("mask_size", Type::EnumArray, typeid(MaskSize))
         .def("threshold", Type::Float64Array);
+    fix_array_lengths(lists, 3);
     registry().add_unary("nebula_smoothing", ImageProcParameterSet{scalar, lists},
                          UnaryFunction(execute_nebula_smoothing), Edit::Editable);
 }

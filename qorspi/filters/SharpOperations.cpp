@@ -89,7 +89,7 @@ ImageProcParameterSet channel_guarded_set() {
         .def("highlight_buffer", Type::Float64Array)
         .def("use_brighter", Type::BoolArray)
         .def("brighter", Type::Float64Array);
-    return set;
+    return fix_array_lengths(set, 3);
 }
 
 ImageProcParameterSet guarded_set() { return ImageProcParameterSet{scalar_guarded_set(), channel_guarded_set()}; }
@@ -101,6 +101,7 @@ ImageProcParameterSet unsharp_set() {
     plain_lists.def("radius", Type::Float64Array)
         .def("weight", Type::Float64Array)
         .def("threshold", Type::Float64Array);
+    fix_array_lengths(plain_lists, 3);
     return ImageProcParameterSet{plain, plain_lists, scalar_guarded_set(), channel_guarded_set()};
 }
 

@@ -124,6 +124,7 @@ void register_star_sharp_spec() {
         .def("size", Type::Float64Array)
         .def("threshold", Type::Float64Array)
         .def("leave_center", Type::Bool);
+    fix_array_lengths(lists, 3);
     registry().add_unary("star_sharp", ImageProcParameterSet{scalar, lists}, UnaryFunction(execute_star_sharp),
                          Edit::Editable);
 }
@@ -132,6 +133,7 @@ void register_star_enhance_spec() {
     ImageProcParameterSet scalar, lists;
     scalar.def("radius", Type::Float64).def("weight", Type::Float64).def("threshold", Type::Float64);
     lists.def("radius", Type::Float64Array).def("weight", Type::Float64Array).def("threshold", Type::Float64Array);
+    fix_array_lengths(lists, 3);
     registry().add_unary("star_enhance", ImageProcParameterSet{scalar, lists}, UnaryFunction(execute_star_enhance),
                          Edit::Editable);
 }

@@ -291,6 +291,9 @@ void register_simple_parabolic_flattening_spec() {
         .def("coefficient", Type::Float64Array)
         .def("constant", Type::Float64Array)
         .def("division", Type::Bool, true);
+    // A point is its x and y; the per-colour numbers are one per channel.
+    fix_array_lengths(single, 2);
+    fix_array_lengths(perColour, 2).fix_length("coefficient", 3).fix_length("constant", 3);
     registry().add_unary("simple_parabolic_flattening", ImageProcParameterSet{single, perColour},
                          UnaryFunction(execute_simple_parabolic_flattening), Edit::Editable);
 }
@@ -307,6 +310,9 @@ void register_simple_planar_flattening_spec() {
     perColour.def("coefficient", Type::Float64Array)
         .def("constant", Type::Float64Array)
         .def("division", Type::Bool, false);
+    // A point is its x and y; the per-colour numbers are one per channel.
+    fix_array_lengths(single, 2);
+    fix_array_lengths(perColour, 2).fix_length("coefficient", 3).fix_length("constant", 3);
     registry().add_unary("simple_planar_flattening", ImageProcParameterSet{single, perColour},
                          UnaryFunction(execute_simple_planar_flattening), Edit::Editable);
 }

@@ -171,12 +171,15 @@ void register_auto_stretch_spec() {
         .def("bg_mean", Type::Float64Array)
         .def("sigma", Type::Float64Array)
         .def("offset", Type::Float64Array);
+    fix_array_lengths(given, 3);
     measured.def("filter_r", Type::Float64)
         .def("filter_g", Type::Float64)
         .def("filter_b", Type::Float64)
         .def("background", Type::Int32Array)
         .def("crop", Type::Int32)
         .def("offset", Type::Float64Array);
+    // The sky's rectangle (left, top, right, bottom) and an offset per channel.
+    measured.fix_length("background", 4).fix_length("offset", 3);
     registry().add_unary("auto_stretch", Response::Color, {Planes::Color}, ImageProcParameterSet{given, measured},
                          UnaryFunction(execute_auto_stretch), Edit::Editable);
 }

@@ -316,7 +316,9 @@ void register_open_raw_spec() {
 void register_movie_frame_spec() {
     ImageProcParameterSet set;
     set.def("frame", Type::Int32);
-    set.def_nullable("crop", Type::Int32Array);
+    // (left, top, right, bottom); a list of another length would read the
+    // whole frame unasked.
+    set.def_nullable("crop", Type::Int32Array).fix_length("crop", 4);
     registry().add_open_image("movie_frame", set, OpenImageFunction(execute_movie_frame));
 }
 

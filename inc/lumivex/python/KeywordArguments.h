@@ -24,15 +24,19 @@ namespace lumivex {
 
 // One entry per keyword that names a parameter of `set` (of the overload its
 // keyword names choose) and converts; empty when no overload fits. None is
-// the null value for a nullable parameter and a TypeError for any other.
-// `function`, when given, names the call in the messages.
+// the null value for a nullable parameter and a TypeError for any other; so
+// is anything but a registered member of the parameter's own enum class for
+// an enum, and a list of another length for one of fixed length
+// (ImageProcParameterSet::fix_length). `function`, when given, names the
+// call in the messages.
 LUMIVEX_PYTHON_EXPORT ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set,
                                                              const pybind11::kwargs& kwargs,
                                                              const std::string& function = {});
 
 // Raises TypeError, naming them, when the keywords leave out parameters the
-// operation requires (of every overload: those the nearest one lacks): the
-// registry would refuse the run, and a script must not read that as None.
+// operation requires (of every overload: those the nearest one lacks, with
+// what the choices given need there): the registry would refuse the run,
+// and a script must not read that as None.
 // `function`: the name the message gives the call.
 LUMIVEX_PYTHON_EXPORT void require_arguments(const std::string& function, const ImageProcParameterSet& set,
                                              const pybind11::kwargs& kwargs);
@@ -47,8 +51,9 @@ LUMIVEX_PYTHON_EXPORT void require_chosen_arguments(const std::string& function,
 // A new context for one call from "selection", "selection_rect",
 // "selection_reversed" and "selection_blur"; null without both of the first
 // two, and whenever "mask" is given. An unblurred selection also sets the
-// partial rectangle.
+// partial rectangle. None or a value of another kind for any of them is a
+// TypeError naming the argument, and `function`, when given, the call.
 LUMIVEX_PYTHON_EXPORT std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(
-    const pybind11::kwargs& kwargs);
+    const pybind11::kwargs& kwargs, const std::string& function = {});
 
 }  // namespace lumivex

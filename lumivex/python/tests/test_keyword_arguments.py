@@ -42,10 +42,6 @@ TYPES = [
     ("float64", 0.1, 7, "0.1"),
     ("string", "abc", 8, '"abc"'),
     ("enum", CFA.RGGB, 10, "lumivex.CFAPattern.RGGB"),
-    ("enum", "RGGB", None, None),
-    ("enum", 0, None, None),
-    ("enum", Lookalike(), 0, "None"),
-    ("enum", CFA(99), 0, "None"),
     ("bool_array", [True, False], 11, "[True, False]"),
     ("int32_array", (3, 1, 2), 12, "[3, 1, 2]"),
     ("int32_array", gen(4, 5), 12, "[4, 5]"),
@@ -56,7 +52,7 @@ TYPES = [
     ("float64_array", (x / 4 for x in range(2)), 17, "[0.0, 0.25]"),
     ("string_array", "abc", 18, '["a", "b", "c"]'),
     ("string_array", ["xy", "z"], 18, '["xy", "z"]'),
-    ("enum_array", [CFA.RGGB, 5, CFA.GBRG], 20, "[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.GBRG]"),
+    ("enum_array", [CFA.RGGB, CFA.GBRG], 20, "[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.GBRG]"),
     # "[]" names no value: the registry makes it a null value.
     ("enum_array", [], 0, "None"),
     ("null", 1, None, None),
@@ -98,6 +94,18 @@ ERRORS = [
      "argument 'float64_array' must be a sequence of float, not list (['%s...)" % ("x" * 55)),
     ("array item too large", dict(uint32_array=[1, 1 << 32]), ValueError,
      "argument 'uint32_array' must be a sequence of int from 0 to 4294967295, not list ([1, 4294967296])"),
+    # An enum parameter takes a member its registry knows: an int, a str, a
+    # lookalike of an unknown class or a number no member has would be
+    # dropped, and the run would take the default or answer None.
+    ("enum from a str", dict(enum="RGGB"), TypeError, "argument 'enum' must be an enum member, not str ('RGGB')"),
+    ("enum from 0", dict(enum=0), TypeError, "argument 'enum' must be an enum member, not int (0)"),
+    ("enum from a lookalike", dict(enum=Lookalike()), TypeError, None),
+    ("enum from a number no member has", dict(enum=CFA(99)), TypeError, None),
+    ("enum of another class", dict(enum=lumivex.FlipMethod.MIRROR), TypeError,
+     "argument 'enum' must be a member of lumivex.CFAPattern, not FlipMethod (<FlipMethod.MIRROR: 1>)"),
+    ("enum array with an int", dict(enum_array=[CFA.RGGB, 5, CFA.GBRG]), TypeError,
+     "argument 'enum_array' must be a sequence of enum members, not list "
+     "([<CFAPattern.RGGB: 1>, 5, <CFAPattern.GBRG: 4>])"),
 ]
 for label, kwargs, exc, text in ERRORS:
     try:
