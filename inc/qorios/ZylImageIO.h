@@ -314,9 +314,13 @@ public:
     // Results are 1 written (or options set), 0 not.
     //
     // The image given is never converted: a format that needs another pixel
-    // type writes a converted copy. A successful write records the file name
-    // and the format text in the image (an SBIG write records nothing); a
-    // failed one leaves the target file and the image's records as they were.
+    // type writes a converted copy. FITS holds 16 and 32-bit integers signed,
+    // so an unsigned image of those widths goes as its signed copy, the
+    // offset folded into BZERO by the image's own BSCALE, also where a save
+    // keeps the image's own type (-32 does): every value comes back. A
+    // successful write records the file name and the format text in the image
+    // (an SBIG write records nothing); a failed one leaves the target file and
+    // the image's records as they were.
     // A stored option value outside its set counts as missing.
     //
     // A save back onto the file the image came from or was last saved to

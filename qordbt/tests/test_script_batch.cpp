@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -683,4 +685,133 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
         if (sources[i].loss)
             EXPECT_NE(lumivex::test::ReadBytes(dir / sources[i].name), before[i]) << sources[i].name << ": Yes writes";
     lumivex::SetFileIoUi({});
+}
+
+namespace {
+
+// A script whose function makes its image integer as change_type does
+// (`type`, `sign`, `match`), keeping in `held` each value a result holds
+// (stored sample times BSCALE plus BZERO, in double) by the stem of the file
+// it came from; `fresh`: the result is a new image of those samples, as one
+// a function builds from an array, without a format of its own.
+struct IntegerScript : FilterScript {
+    ImageDataType type = DataTypeInt16;
+    bool sign = false;
+    ImageChangeBitsLevel match = ImageChangeBitsLevel::MinMax;
+    bool fresh = false;
+    std::map<std::string, std::vector<double>>* held = nullptr;
+    // By the same stem: whether the result's top stored sample lies in the
+    // upper half of its type (of an unsigned type, above the signed range).
+    std::map<std::string, bool>* upper = nullptr;
+    std::vector<std::string> Names() const override { return {"integer"}; }
+    bool Has(const std::string& name) const override { return name == "integer"; }
+    std::shared_ptr<CZylImage> Call(const std::string&, const std::shared_ptr<CZylImage>& image) override {
+        auto out = std::shared_ptr<CZylImage>(image->Clone());
+        if (!out->ChangeBits(type, sign, match)) return nullptr;
+        const int w = out->GetWidth(), h = out->GetHeight();
+        if (fresh) {
+            auto made =
+                std::make_shared<CZylImage>(Manager(), type, w, h, 1, out->GetBscale(), out->GetBzero(), sign ? 1 : 0);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(made->GetVmImage()->GetImageAdr(0, y, 0, false, false),
+                            out->GetVmImage()->GetImageAdr(0, y, 0, true, false),
+                            std::size_t(w) * std::size_t(out->GetBytesPixel()));
+            out = made;
+        }
+        const std::string stem = fs::path(image->GetOrgFileName()).stem().string();
+        const double half = type == DataTypeInt16 ? 32768.0 : 2147483648.0;
+        (*upper)[stem] = (std::get<1>(out->GetMinMax(0)) - out->GetBzero()) / out->GetBscale() >= half;
+        std::vector<double>& values = (*held)[stem];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) values.push_back(out->GetPixel(x, y, 0));
+        return out;
+    }
+};
+
+}  // namespace
+
+// A script batch whose function makes 32-bit real FITS files (plain, and
+// with a BSCALE and BZERO) 16 or 32-bit, signed and unsigned, by each match
+// that spreads the data over the whole type, writes them over their
+// sources and into a folder, in their own format and (a result made afresh)
+// as the replacement: astropy reads back the values each result held in its
+// BITPIX, fitsverify finds nothing (qorios' held_values.py), and nothing
+// but the overwrite question is asked. An unsigned result's upper half is
+// what a file of its samples as they are brings back 65536 (2^32) steps
+// lower.
+TEST(ScriptIntegerResult, KeepsItsValuesInEveryOutput) {
+    using Level = ImageChangeBitsLevel;
+    const char* const kinds[] = {"fitsreal32", "fitsreal32half"};
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    std::vector<std::string> asked;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return IDNO;
+    };
+    lumivex::SetFileIoUi(boxes);
+    const fs::path sources = lumivex::test::MakeTempDir("sintsrc");
+    for (const char* kind : kinds) MakeSaveBackFile(kind, sources / (std::string(kind) + ".fits"));
+    for (const ImageDataType type : {DataTypeInt16, DataTypeInt32})
+        for (const bool sign : {true, false})
+            for (const auto& [match, matchName] :
+                 {std::pair{Level::MinMax, "MinMax"}, std::pair{Level::Cooked, "Cooked"},
+                  std::pair{Level::CookedGmm, "CookedGmm"}})
+                for (const int mode : {kOutputOverwrite, kOutputFolder})
+                    for (const bool fresh : {false, true}) {
+                        const std::string name = std::to_string(type) + (sign ? "-signed-" : "-unsigned-") + matchName +
+                                                 (mode == kOutputFolder ? "-folder" : "-over") +
+                                                 (fresh ? "-fresh" : "-own");
+                        SCOPED_TRACE(name);
+                        const fs::path dir = lumivex::test::MakeTempDir("sint");
+                        fs::create_directories(dir / "out");
+                        std::map<std::string, std::vector<double>> held;
+                        std::map<std::string, bool> upper;
+                        ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
+                        for (const char* kind : kinds) {
+                            const std::string file = std::string(kind) + ".fits";
+                            fs::copy_file(sources / file, dir / file);
+                            batch.Frame().Targets().AddFile((dir / file).string());
+                        }
+                        Asker asker;
+                        batch.Frame().SetAsker(asker.Fn());
+                        batch.SetLoader([&](const std::string&) {
+                            auto script = std::make_unique<IntegerScript>();
+                            script->type = type, script->sign = sign, script->match = match;
+                            script->fresh = fresh, script->held = &held, script->upper = &upper;
+                            return script;
+                        });
+                        batch.Frame().m_nOutput = mode;
+                        batch.Frame().m_folders.Add((dir / "out").string());
+                        const std::string script = (dir / "filters.py").string();
+                        std::ofstream(script) << "# the loader is the test's\n";
+                        batch.SetupMethod(script);
+                        asked.clear();
+                        EXPECT_TRUE(batch.OnOK());
+                        EXPECT_EQ(asked, std::vector<std::string>{});
+                        const std::vector<std::string> questions = mode == kOutputOverwrite
+                                                                       ? std::vector{LoadString(IDS_OVERWRITE_SOURCES)}
+                                                                       : std::vector<std::string>{};
+                        EXPECT_EQ(asker.texts, questions);
+                        for (const char* kind : kinds) {
+                            const std::vector<double>& values = held[kind];
+                            ASSERT_FALSE(values.empty()) << kind << ": never handed to the function";
+                            if (!sign) {
+                                EXPECT_TRUE(upper[kind]) << kind << ": no sample in the upper half";
+                            }
+                            const fs::path written = (mode == kOutputFolder ? dir / "out" : dir) /
+                                                     (std::string(kind) + (fresh ? ".fts" : ".fits"));
+                            ASSERT_TRUE(fs::exists(written)) << written;
+                            std::ostringstream text;
+                            text.imbue(std::locale::classic());
+                            text.precision(17);
+                            text << type << "\n";
+                            for (const double v : values) text << v << "\n";
+                            std::ofstream(written.string() + ".held") << text.str();
+                            argv.push_back(written.string());
+                        }
+                    }
+    lumivex::SetFileIoUi({});
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
 }

@@ -1787,6 +1787,129 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
     }
 }
 
+// Each value the image holds (its stored sample, of its type and sign,
+// times BSCALE plus BZERO, in double), row by row.
+std::vector<double> HeldValues(const CImage& image) {
+    std::vector<double> out;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
+    return out;
+}
+
+// Beside `path`, what held_values.py checks it against: `bitpix`, then
+// `values`.
+void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << bitpix << "\n";
+    for (const double v : values) text << v << "\n";
+    WriteBytes(path + ".held", text.str());
+}
+
+// A 32-bit real FITS file, plain and with a BSCALE and BZERO, opened as a
+// document and made 16 or 32-bit, signed and unsigned, by each match that
+// spreads the data over the whole type, then saved onto its own file and
+// to a new one by every route of the front: the save without the options
+// (the script's save too), with a remembered -32, the options' dialog
+// taking the type it offers (the option set's dialog too), the option set
+// and the save of a given type, each of -32 (the image's own type kept) and
+// of the image's type (the dialogs offer -32 over the own file, the image's
+// type for a new one). Each writes, and astropy reads back the values the
+// image holds in the image's BITPIX, fitsverify finding nothing
+// (held_values.py). Nothing is asked but where a route names a type other
+// than the own file's BITPIX, which asks about the values before it writes
+// them. An unsigned image's upper half is what a file of its samples as
+// they are brings back 65536 (2^32) steps lower.
+TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
+    struct Route {
+        const char* name;
+        ImageDataType target;  // of the route; DataTypeNone: the image's own
+        bool asksOverOwn;      // names the image's type, not the own file's -32
+        std::function<int(CZylImage*, const std::string&, ImageDataType)> save;
+    };
+    const auto optionSet = [](int dialog) {
+        return [dialog](CZylImage* image, const std::string& path, ImageDataType type) {
+            CWriteParam p;
+            p.m_bShowDialog = dialog;
+            p.m_nFitsBitsPixel = type;
+            return CZylImageIO::WriteImageFile(image, path, &p);
+        };
+    };
+    const auto plain = [](CZylImage* image, const std::string& path, ImageDataType) {
+        return CZylImageIO::WriteImageFile(image, path, 0);
+    };
+    const auto remembered = [](CZylImage* image, const std::string& path, ImageDataType type) {
+        SetInt("SaveFitsBitsPixel", type);
+        return CZylImageIO::WriteImageFile(image, path, 0);
+    };
+    const auto dialog = [](CZylImage* image, const std::string& path, ImageDataType) {
+        return CZylImageIO::WriteImageFile(image, path, 1);
+    };
+    const auto givenType = [](CZylImage* image, const std::string& path, ImageDataType type) {
+        return CZylImageIO::WriteImageFileBpp(image, path, type);
+    };
+    const Route routes[] = {
+        {"plain", DataTypeNone, false, plain},
+        {"plain-32-remembered", DataTypeReal32, false, remembered},
+        {"dialog", DataTypeNone, false, dialog},
+        {"option-set-dialog", DataTypeNone, false, optionSet(1)},
+        {"option-set-32", DataTypeReal32, false, optionSet(0)},
+        {"option-set-own-type", DataTypeNone, true, optionSet(0)},
+        {"given-type-32", DataTypeReal32, false, givenType},
+        {"given-type-own-type", DataTypeNone, true, givenType},
+    };
+    const std::pair<Level, const char*> matches[] = {
+        {Level::MinMax, "MinMax"}, {Level::Cooked, "Cooked"}, {Level::CookedGmm, "CookedGmm"}};
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };
+    ui.askChangeBits = [](int&) { return 1; };
+    AnsweredBoxes boxes;
+    boxes.answer = lumivex::IDYES;
+    std::vector<std::string> args{Script("held_values.py")};
+    for (const char* kind : {"fitsreal32", "fitsreal32half"}) {
+        const std::string original = Path(std::string(kind) + ".fits");
+        MakeSaveBackFile(kind, original);
+        for (const ImageDataType type : {DataTypeInt16, DataTypeInt32})
+            for (const bool sign : {true, false})
+                for (const auto& [match, matchName] : matches)
+                    for (const Route& route : routes)
+                        for (const bool own : {true, false}) {
+                            const std::string name = std::string(kind) + "-" + std::to_string(type) +
+                                                     (sign ? "-signed-" : "-unsigned-") + matchName + "-" + route.name +
+                                                     (own ? "-own" : "-new");
+                            SCOPED_TRACE(name);
+                            ClearWriteSettings();
+                            lumivex::SetFileWriteUi(ui);
+                            const std::string opened = Path(name + ".fits");
+                            fs::copy_file(original, opened, fs::copy_options::overwrite_existing);
+                            const std::string path = own ? opened : Path(name + ".new.fits");
+                            auto image = OpenLikeADocument(manager_, opened);
+                            ASSERT_TRUE(image->ChangeBits(type, sign, match));
+                            const std::vector<double> held = HeldValues(*image);
+                            if (!sign) {
+                                const double half = type == DataTypeInt16 ? 32768.0 : 2147483648.0;
+                                const double top =
+                                    (std::get<1>(image->GetMinMax(0)) - image->GetBzero()) / image->GetBscale();
+                                ASSERT_GE(top, half) << "no sample in the upper half";
+                            }
+                            boxes.asked.clear();
+                            const ImageDataType target = route.target == DataTypeNone ? type : route.target;
+                            ASSERT_EQ(route.save(image.get(), path, target), 1);
+                            if (!own || !route.asksOverOwn) {
+                                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                            }
+                            for (const auto& [text, box] : boxes.asked)
+                                EXPECT_NE(text.find(path), std::string::npos) << text;
+                            WriteHeld(path, type, held);
+                            args.push_back(path);
+                        }
+    }
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
 // Values the read rounded to float (32-bit integers beyond its 24 bits,
 // 64-bit reals it does not hold, and values of any BITPIX whose BSCALE and
 // BZERO put them where float's steps are coarser than the file's) are named

@@ -79,6 +79,16 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
     return ReadyBlanks(image, ask, cursor, out);
 }
 
+// An unsigned 16 or 32-bit image, which FITS holds only as signed integers
+// with the offset in BZERO: it goes as its raw signed copy (ConvertFitsCopy,
+// as every integer save converts, the move folded into BZERO by the image's
+// own BSCALE), also where a save keeps its type (-32) and so converts
+// nothing else. Its values stay as they are: nothing to ask.
+bool HoldsUnsignedWide(const CImage* image) {
+    const ImageDataType type = image->GetBitsPixel();
+    return (type == DataTypeInt16 || type == DataTypeInt32) && !image->IsSigned();
+}
+
 // The integer copy `out` of `image` readied for its undefined pixels, as
 // ConvertFitsCopy says.
 int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
@@ -443,6 +453,13 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
             return 0;
         }
     }
+    if (!copy && HoldsUnsignedWide(image)) {
+        const int code = ConvertFitsCopy(image, image->GetBitsPixel(), Level::Raw, window, nullptr, nullptr, copy);
+        if (code != R::kOk) {
+            ShowCodeUnlessQuiet(param, code, "");
+            return 0;
+        }
+    }
     CImage* out = copy ? copy.get() : image;
     const int code =
         Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, param->m_bFitsBottomUp, window); });
@@ -513,6 +530,13 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
         const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, askAllowed ? &path : nullptr,
                                          &cursor, copy);
         if (code == R::kCancelled) return 0;
+        if (code != R::kOk) {
+            ShowCode(code, "");
+            return 0;
+        }
+    }
+    if (!copy && HoldsUnsignedWide(image)) {
+        const int code = ConvertFitsCopy(image, image->GetBitsPixel(), Level::Raw, window, nullptr, &cursor, copy);
         if (code != R::kOk) {
             ShowCode(code, "");
             return 0;

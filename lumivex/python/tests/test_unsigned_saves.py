@@ -1,0 +1,65 @@
+"""A script's io.save of an image change_type made integer, signed or not,
+keeps every value: a 32-bit real FITS file, plain and with a BSCALE and
+BZERO, opened, made 16 or 32-bit by each match that spreads the data over
+the whole type (MinMax, Cooked, CookedGmm), and saved onto its own file and
+to a new one gives True, and astropy reads back the values the image holds
+(its stored samples times its BSCALE plus its BZERO) in the image's BITPIX,
+fitsverify finding nothing (qorios' held_values.py). An unsigned image's
+upper half is what a file of its samples as they are brings back 65536
+(2^32) steps lower."""
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+import lumivex
+import pyhost  # noqa: F401 - the host's module, imported as every test does
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
+import held_values  # noqa: E402 - found through the path above
+import save_back_files  # noqa: E402 - found through the path above
+
+processing = lumivex.processing
+L = lumivex.ImageChangeBitsLevel
+failures = []
+folder = tempfile.mkdtemp()
+
+
+def held(image):
+    """The values the image holds, in double."""
+    return np.asarray(image.ToArray(), dtype=np.float64) * image.GetBscale() + image.GetBzero()
+
+
+for kind in ("fitsreal32", "fitsreal32half"):
+    source = os.path.join(folder, kind + ".fits")
+    save_back_files.make(kind, source)
+    for bits, name in ((16, "INT16"), (32, "INT32")):
+        for signed in (True, False):
+            for match in (L.MinMax, L.Cooked, L.CookedGmm):
+                label = "%s %s %s %s" % (kind, name, "signed" if signed else "unsigned", match.name)
+                own = os.path.join(folder, "%s-%d-%s-%s.fits" % (kind, bits, signed, match.name))
+                with open(source, "rb") as f, open(own, "wb") as g:
+                    g.write(f.read())
+                image = processing.change_type(lumivex.io.open_fits(own), type=getattr(lumivex.DataType, name),
+                                               signed=signed, match=match)
+                values = held(image)
+                if not signed and values.size and (image.ToArray() < 2 ** (bits - 1)).all():
+                    failures.append(label + ": no sample in the upper half, nothing to show")
+                for target, where in ((own, "onto its own file"), (own + ".new.fits", "to a new file")):
+                    what = "%s, io.save %s" % (label, where)
+                    try:
+                        saved = lumivex.io.save(image, target)
+                    except lumivex.LumivexException as e:
+                        failures.append("%s: refused: %s" % (what, e))
+                        continue
+                    if saved is not True:
+                        failures.append(what + ": not saved")
+                        continue
+                    wrong = held_values.differs(target, bits, values)
+                    if wrong:
+                        failures.append("%s: %s" % (what, wrong))
+
+for f in failures:
+    print(f)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,58 @@
+"""Whether FITS files the front wrote hold the values their image held, as
+astropy and fitsverify read them.
+
+  held_values.py PATH...
+      each PATH beside PATH.held: its first line the BITPIX the file must
+      have, then the image's values in double, one a line, row by row. Exit
+      0 when every file holds them (differs below finds nothing); else each
+      file that does not is printed with what is wrong.
+"""
+import sys
+
+import numpy as np
+from astropy.io import fits
+
+from save_back_files import fitsverify_clean
+
+
+def differs(path, bitpix, held):
+    """What keeps the FITS file at `path` from holding the values `held`
+    (any shape, row by row) in BITPIX `bitpix`: its BITPIX, its values as
+    astropy gives them further from the held ones than one float step of
+    the largest (astropy gives scaled 16-bit data as float32, which holds
+    no finer), or fitsverify's finding; None when nothing does."""
+    held = np.asarray(held, dtype=np.float64).ravel()
+    with fits.open(path) as hdul:
+        found = hdul[0].header["BITPIX"]
+        values = np.asarray(hdul[0].data, dtype=np.float64).ravel()
+    wrong = []
+    if found != bitpix:
+        wrong.append("BITPIX %d, not %d" % (found, bitpix))
+    if values.shape != held.shape:
+        wrong.append("%d values, not %d" % (values.size, held.size))
+    else:
+        step = np.abs(held).max() * 2.0 ** -23
+        moved = np.abs(values - held) > step
+        if moved.any():
+            wrong.append("%d of %d values moved, e.g. %r for %r"
+                         % (moved.sum(), held.size, values[moved][:3].tolist(), held[moved][:3].tolist()))
+    if not fitsverify_clean(path):
+        wrong.append("fitsverify")
+    return "; ".join(wrong) if wrong else None
+
+
+def main():
+    failures = []
+    for path in sys.argv[1:]:
+        with open(path + ".held") as f:
+            bitpix = int(f.readline())
+            held = [float(line) for line in f if line.strip()]
+        wrong = differs(path, bitpix, held)
+        if wrong:
+            failures.append("%s: %s" % (path, wrong))
+    print("\n".join(failures))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
