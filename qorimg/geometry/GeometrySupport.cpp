@@ -211,6 +211,7 @@ void DropPartlyMovedMosaic(CZylImage& result, const CZylImage& source, bool unmo
         from->GetWBShootingGainHoneyComb(honeycomb.data());
         header->SetWBShootingGainBayer(bayer.data());
         header->SetWBShootingGainHoneyComb(honeycomb.data());
+        header->SetWBShootingGain(from->IsWBShootingGain());
         TakeCfaCards(*header, *from);
         return;
     }
