@@ -10,8 +10,10 @@ takes is checked too. Operations that resample leave the pattern as it was;
 a move after which no one pattern names the samples leaves a monochrome
 image with no pattern cards."""
 import os
+import subprocess
 import sys
 import tempfile
+import warnings
 
 import numpy as np
 from astropy.io import fits
@@ -117,6 +119,23 @@ def make(path, pattern, w, h, style):
     hdu.writeto(path, overwrite=True)
 
 
+def verified(path, what):
+    """Whether fitsverify and astropy take the saved file without a word."""
+    report = subprocess.run(["fitsverify", "-q", path], capture_output=True, text=True)
+    if report.returncode != 0 or not report.stdout.startswith("verification OK"):
+        failures.append("%s: fitsverify: %s" % (what, report.stdout + report.stderr))
+        return False
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        try:
+            with fits.open(path) as f:
+                f.verify("exception")
+        except Exception as e:  # noqa: BLE001 - any complaint is the failure
+            failures.append("%s: astropy: %s" % (what, e))
+            return False
+    return True
+
+
 def stated(header):
     """Every pattern the file states."""
     out = {}
@@ -177,6 +196,8 @@ def check(pattern, w, h, style, name, move, resampled=False):
     saved = os.path.join(folder, "saved.fits")
     if not io.save(image, saved):
         failures.append(what + ": not saved")
+        return
+    if not verified(saved, what):
         return
     with fits.open(saved) as f:
         header, a = f[0].header, f[0].data.astype(np.int64)

@@ -14,6 +14,7 @@ usage (on a virtual display): check_mosaic_moves.py LUMIVEX WORKDIR
 """
 import os
 import shutil
+import subprocess
 import sys
 
 import numpy as np
@@ -93,6 +94,9 @@ def develop(program, work, path, commands, keys, command, shots, undo):
             raise DriveError("the program ended with status %d" % status)
     except DriveError as e:
         fail(str(e), p)
+    report = subprocess.run(["fitsverify", "-q", path], capture_output=True, text=True)
+    if report.returncode != 0 or not report.stdout.startswith("verification OK"):
+        fail("%s: fitsverify: %s" % (path, report.stdout + report.stderr))
     with fits.open(path) as hdul:
         data = np.array(hdul[0].data, dtype=np.float64)
     if data.ndim != 3 or data.shape[0] != 3:
