@@ -19,7 +19,6 @@ import numpy as np
 from astropy.io import fits
 
 import lumivex
-import pyhost  # noqa: F401 - the host's settings for the run
 
 io, P = lumivex.io, lumivex.processing
 VALUE = {"R": 1000, "G": 2000, "B": 3000}
@@ -265,14 +264,14 @@ for pattern in HONEYCOMB:
         for name, move in MOVES[:5] + MOVES[9:13] + MOVES[14:]:
             check(pattern, w, h, "honeycomb", name, move)
 
-# The issue's own case: 16 x 12 RGGB, the samples' pattern after each move.
+# An everyday case: a 16 x 12 RGGB mosaic, the pattern its samples form after each move.
 EXPECTED = {"MIRROR": "GRBG", "UPDOWN": "GBRG", "rotate180": "BGGR", "rotate90": "GRBG", "crop at (1, 1)": "BGGR"}
 for name, move in MOVES:
     if name not in EXPECTED:
         continue
-    src = os.path.join(folder, "issue.fits")
+    src = os.path.join(folder, "everyday.fits")
     make(src, "RGGB", 16, 12, "plain")
-    out = os.path.join(folder, "issue-out.fits")
+    out = os.path.join(folder, "everyday-out.fits")
     if not io.save(move(io.open_fits(src)), out):
         failures.append(name + ": not saved")
         continue
