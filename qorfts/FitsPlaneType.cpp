@@ -4,12 +4,12 @@
 
 #include "FitsCards.h"
 #include "FitsInternal.h"
+#include "qorcim/CfaMove.h"
 #include "qorcim/LumivexException.h"
 
 #include <array>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 
 using namespace lumivex::fits;
@@ -38,64 +38,6 @@ int LookupCfa(std::string_view name, bool bayerPatOnly) {
     for (const CfaName& entry : kCfaNames)
         if ((!bayerPatOnly || entry.fromBayerPat) && EqualsNoCase(entry.name, name)) return entry.code;
     return 0;
-}
-
-// An offset card's integer value is odd: remainder 1, so a negative odd
-// value counts as even (as the cameras that write negative offsets mean).
-bool OddOffset(const CHeader& header, std::string_view keyword, std::string_view fallback) {
-    auto card = FindCard(header, keyword);
-    if (!card) card = FindCard(header, fallback);
-    return card && LeadingInt(Value20(*card)) % 2 == 1;
-}
-
-// SharpCap wrote the offsets of its Bayer cards differently over its
-// versions: before 4 the image is flipped vertically whatever the cards say,
-// 4.0 and 4.1 before build 10341 ignore the offsets, later ones mean them.
-void CorrectForCaptureProgram(const CHeader& header, bool& hflip, bool& vflip) {
-    const auto card = FindCard(header, "SWCREATE");
-    if (!card) return;
-    const std::string value(ValueFrom11(*card));
-    if (value.rfind("'SharpCap", 0) != 0) return;
-    static const std::regex kVersion(R"(v(\d+)\.(\d+)\.(\d+))");
-    std::smatch m;
-    if (!std::regex_search(value, m, kVersion)) {
-        hflip = false;
-        vflip = true;
-        return;
-    }
-    // std::stoi raises std::out_of_range for numbers beyond 32 bits.
-    const int major = std::stoi(m[1].str());
-    const int minor = std::stoi(m[2].str());
-    const int build = std::stoi(m[3].str());
-    if (major < 4) {
-        hflip = false;
-        vflip = true;
-    } else if (major == 4 && (minor == 0 || (minor == 1 && build < 10341))) {
-        hflip = false;
-        vflip = false;
-    }
-}
-
-int FlipPattern(int w, bool hflip, bool vflip) {
-    if (hflip) {
-        switch (w) {
-            case 1: w = 2; break;
-            case 2: w = 1; break;
-            case 3: w = 4; break;
-            case 4: w = 3; break;
-            default: break;
-        }
-    }
-    if (vflip) {
-        switch (w) {
-            case 1: w = 4; break;
-            case 4: w = 1; break;
-            case 2: w = 3; break;
-            case 3: w = 2; break;
-            default: break;
-        }
-    }
-    return w;
 }
 
 enum class MonoType { None, Bayer, Honeycomb, Mono };
@@ -206,10 +148,9 @@ void CFits::SettingOnePlaneImageType(CImage* image, Method method) {
                 if (q2 != std::string_view::npos) name = value.substr(q1 + 1, q2 - q1 - 1);
             }
             w = LookupCfa(Trim(name), true);
-            bool hflip = OddOffset(header, "XBAYROFF", "BAYOFFX");
-            bool vflip = OddOffset(header, "YBAYROFF", "BAYOFFY");
-            CorrectForCaptureProgram(header, hflip, vflip);
-            w = FlipPattern(w, hflip, vflip);
+            const lumivex::cfa::BayerPatFlips flips = lumivex::cfa::BayerPatOffsets(header);
+            w = static_cast<int>(
+                lumivex::cfa::FlipBayerPattern(static_cast<CFAPattern>(w), flips.horizontal, flips.vertical));
         }
         if (const auto card = FindCard(header, "QO-CFAPT")) {
             const std::string_view name = DropTrailingQuote(Trim(DropLeadingQuote(ValueFrom11(*card)).substr(0, 8)));

@@ -1,13 +1,16 @@
 # The FITS header: card list, camera metadata and observation times.
 target_sources(qorcim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/header/CardText.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/header/CfaMove.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header/Header.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header/HeaderObservation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/header/PlateSolution.cpp)
 target_link_libraries(qorcim PRIVATE lumivex_platform_time)
 
-# Card list; headers written by astropy are read back card for card.
+# Card list; headers written by astropy are read back card for card. The
+# colour-filter pattern and its cards through moves by whole pixels.
 target_sources(qorcim_test PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_cfa_move.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_cards.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_header_read.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_plate_solution.cpp)

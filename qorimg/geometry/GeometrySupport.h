@@ -59,6 +59,25 @@ bool SolutionMoved(const CZylImage& result, const CZylImage& source);
 // their places: when the operation had moved the solution, the result holds
 // pixels of two placements that no one solution describes, and it goes.
 void DropPartlyMovedSolution(CZylImage& result, const CZylImage& source);
+// The same for a mosaic's pattern: a blend that holds samples of the moved
+// pattern and of the source's forms no one pattern (see FollowMosaic); one
+// that gave back the source's pixels only (`unmoved`) has the source's.
+void DropPartlyMovedMosaic(CZylImage& result, const CZylImage& source, bool unmoved);
+
+// The colour-filter pattern of a one-plane mosaic, moved with its samples
+// into the destination: the header's pattern, its shooting gains and every
+// card that states a pattern (see qorcim/CfaMove.h). A map that is no move
+// by whole pixels resamples the mosaic, which is then left as it is. A move
+// in pieces (a roll) lists each piece; when the moved samples form no one
+// pattern the destination is no longer a mosaic: its flags, its pattern and
+// the pattern cards go, with a HISTORY card that says so. Called once the
+// pixels have moved.
+void FollowMosaic(CZylImage& dst, const CZylImage& src, std::initializer_list<lumivex::wcs::PixelMap> pieces,
+                  const char* operation);
+inline void FollowMosaic(CZylImage& dst, const CZylImage& src, const lumivex::wcs::PixelMap& map,
+                         const char* operation) {
+    FollowMosaic(dst, src, {map}, operation);
+}
 
 // Read-only rows of one image pinned until the object ends; repeated requests
 // for the same row give the same address.

@@ -51,6 +51,7 @@ int CImgCrop::Do(CRect rect, CZylImage* src, int progress) {
         ShowProgressEnd();
     }
     geo::FollowPixels(*this, *src, geo::Map(1, 0, 0, 1, rect.left, rect.top), "crop");
+    geo::FollowMosaic(*this, *src, geo::Map(1, 0, 0, 1, rect.left, rect.top), "crop");
     record.commit();
     return 1;
 }
@@ -120,6 +121,7 @@ int CImgResize::Do(int width, int height, Align align, const float* outside, CZy
     }
     ShowProgressEnd();
     geo::FollowPixels(*this, *src, geo::Map(1, 0, 0, 1, -v, -u), "resize");
+    geo::FollowMosaic(*this, *src, geo::Map(1, 0, 0, 1, -v, -u), "resize");
     record.commit();
     return 1;
 }

@@ -61,8 +61,11 @@ void CImgFlip::Do(Method method, CZylImage* src, int progress) {
             }
     }
     ShowProgressEnd();
-    if (method == UPDOWN) geo::FollowPixels(*this, *src, geo::Map(1, 0, 0, -1, 0, h - 1), "flip");
-    if (method == MIRROR) geo::FollowPixels(*this, *src, geo::Map(-1, 0, 0, 1, w - 1, 0), "flip");
+    if (method == UPDOWN || method == MIRROR) {
+        const auto map = method == UPDOWN ? geo::Map(1, 0, 0, -1, 0, h - 1) : geo::Map(-1, 0, 0, 1, w - 1, 0);
+        geo::FollowPixels(*this, *src, map, "flip");
+        geo::FollowMosaic(*this, *src, map, "flip");
+    }
 
     const auto head = src->HistoryNode();
     const auto n = head ? head->clone() : nullptr;
@@ -117,6 +120,16 @@ void CImgScroll::Do(int shift, int horizontal, CZylImage* src, int progress) {
     // The columns or lines rolled past the edge come back on the other side,
     // where no one solution can place them together with the rest.
     if (s != 0) geo::DropSolution(*this, *src, "roll", "pixels rolled round the edge have no one solution");
+    // Two runs: the pixels before the edge and those rolled round it. A
+    // mosaic keeps one pattern only when the length is a whole number of
+    // its cells.
+    if (const std::int64_t k = (s % L + L) % L; k != 0) {
+        const double before = double(k), after = double(k - L);
+        if (horizontal)
+            geo::FollowMosaic(*this, *src, {geo::Map(1, 0, 0, 1, -before, 0), geo::Map(1, 0, 0, 1, -after, 0)}, "roll");
+        else
+            geo::FollowMosaic(*this, *src, {geo::Map(1, 0, 0, 1, 0, before), geo::Map(1, 0, 0, 1, 0, after)}, "roll");
+    }
 
     const bool simplify = geo::ReadSimplify() && record.is_allow();
     const auto head = src->HistoryNode();

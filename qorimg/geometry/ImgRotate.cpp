@@ -122,9 +122,11 @@ int CImgRotate::Do(double degrees, const double* outside, CZylImage* src, int ex
     // Result pixel P shows the source at C + R (P - d - C): C the source's
     // integer middle, d the canvas growth on each side, R the turn above.
     const double cx = double(W / 2) + dx, cy = double(H / 2) + dy;
-    geo::FollowPixels(*this, *src,
-                      geo::Map(c, s, -s, c, double(W / 2) - (c * cx + s * cy), double(H / 2) - (-s * cx + c * cy)),
-                      "rotate");
+    const auto map = geo::Map(c, s, -s, c, double(W / 2) - (c * cx + s * cy), double(H / 2) - (-s * cx + c * cy));
+    geo::FollowPixels(*this, *src, map, "rotate");
+    // A turn by quarters onto whole pixels moves the samples; any other
+    // resamples them, and the mosaic is left as it is.
+    geo::FollowMosaic(*this, *src, map, "rotate");
     record.commit();
     return 1;
 }
@@ -196,7 +198,9 @@ int CImgRotate::Do90(int clockwise, CZylImage* src, int progress) {
         }
     }
     ShowProgressEnd();
-    geo::FollowPixels(*this, *src, d ? geo::Map(0, 1, -1, 0, 0, H - 1) : geo::Map(0, -1, 1, 0, W - 1, 0), "rotate90");
+    const auto map = d ? geo::Map(0, 1, -1, 0, 0, H - 1) : geo::Map(0, -1, 1, 0, W - 1, 0);
+    geo::FollowPixels(*this, *src, map, "rotate90");
+    geo::FollowMosaic(*this, *src, map, "rotate90");
 
     const NodePtr n = HeadCopy(src);
     if (!geo::ReadSimplify() || !n || !record.is_allow()) {
@@ -242,6 +246,7 @@ void CImgRotate::Do180(CZylImage* src, int progress) {
     }
     ShowProgressEnd();
     geo::FollowPixels(*this, *src, geo::Map(-1, 0, 0, -1, w - 1, h - 1), "rotate180");
+    geo::FollowMosaic(*this, *src, geo::Map(-1, 0, 0, -1, w - 1, h - 1), "rotate180");
 
     const NodePtr n = HeadCopy(src);
     if (!geo::ReadSimplify() || !n || !record.is_allow()) {

@@ -124,8 +124,10 @@ bool ImageProcSpecificationManager::apply_post_process(CZylImage* result, CZylIm
     if (!context->mask_image() && processing->selection_blur() <= 0 && !processing->is_selection_reversed() &&
         result->GetBitsPixel() == DataTypeReal32 && source->GetBitsPixel() == DataTypeReal32) {
         CopyOutside(result, source, rect);
-        if (rect.left > 0 || rect.top > 0 || rect.right < result->GetWidth() || rect.bottom < result->GetHeight())
+        if (rect.left > 0 || rect.top > 0 || rect.right < result->GetWidth() || rect.bottom < result->GetHeight()) {
             img::geometry::DropPartlyMovedSolution(*result, *source);
+            img::geometry::DropPartlyMovedMosaic(*result, *source, false);
+        }
     }
     return true;
 }

@@ -290,6 +290,7 @@ int CZylImage::ApplyMask(const CRect* rect, CImageSelection* selection, CZylImag
         }
     }
     if (mixed) lumivex::img::geometry::DropPartlyMovedSolution(*this, *source);
+    if (mixed || unmoved) lumivex::img::geometry::DropPartlyMovedMosaic(*this, *source, unmoved);
     if (unmoved && GetHeader() && source->GetHeader()) lumivex::wcs::TakeSolution(*GetHeader(), *source->GetHeader());
     ShowProgressEnd();
     return 1;
