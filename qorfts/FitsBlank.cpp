@@ -115,6 +115,9 @@ int ToRealWithNaN(CImage* image, typename Stored<Type>::Bits blank) {
         image->SetBitsPixel(Type);
         return FitsResult::kNoMemory;
     }
+    // The values are the file's integers still: what a conversion rounds of
+    // them is judged on that type's grid.
+    image->GetHeader()->SetStoredIntegerType(static_cast<int>(Type));
     return FitsResult::kOk;
 }
 

@@ -58,7 +58,8 @@ bool HasBlankPixels(const CImage& image);
 // An integer image with pixels of its header's BLANK value (HasBlankPixels
 // has found them: the scan is not repeated) becomes a real image of the same
 // stored values (-32 for 8 and 16 bits, -64 for 32, which hold every stored
-// value exactly; BSCALE and BZERO stay), with NaN for those pixels. kOk, or
+// value exactly; BSCALE and BZERO stay), with NaN for those pixels, its
+// header noting the integer type (CHeader::SetStoredIntegerType). kOk, or
 // kNoMemory with the image unchanged.
 int ReadBlanksAsNaN(CImage* image);
 

@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A rational camera value; (-1, 1) means unknown.
@@ -170,6 +171,26 @@ public:
     void SetReadRounding(int sourceType) noexcept { readRounding_ = sourceType; }
     int GetReadRounding() const noexcept { return readRounding_; }
 
+    // The card ("BSCALE = 'abc'", as the file wrote it) whose scale or
+    // offset left none of the file's stored values in the image the read
+    // made: a BSCALE of 0 (a value the reader cannot read as a number is
+    // taken as 0) makes every value the BZERO, one beyond the real range
+    // leaves no finite value. Empty when the values came from the stored
+    // ones (or the pixels were not read from a file). A save over that file
+    // would write the image's values over its stored ones; a save records
+    // the file as holding the image's values again.
+    void SetReadScaleLoss(std::string card) { readScaleLoss_ = std::move(card); }
+    const std::string& GetReadScaleLoss() const noexcept { return readScaleLoss_; }
+
+    // The integer sample type (8, 16, 32) of the FITS file whose stored
+    // values a real image holds as they are, NaN where the file's BLANK
+    // marks a pixel undefined (only a real pixel holds NaN); 0 for any other
+    // image. The conversion that follows the read judges what it rounds as
+    // that type's integers under the scale, not as real samples, and clears
+    // it.
+    void SetStoredIntegerType(int bitpix) noexcept { storedIntegerType_ = bitpix; }
+    int GetStoredIntegerType() const noexcept { return storedIntegerType_; }
+
     // Kept as 1 over a number of seconds (below one second) or as seconds
     // over 1; (-1, 1) unless the numerator is above -1 and the denominator
     // above 0.
@@ -239,6 +260,8 @@ private:
     std::optional<float> temperature_;
     std::optional<bool> fitsRowsBottomUp_;
     int readRounding_ = 0;
+    std::string readScaleLoss_;
+    int storedIntegerType_ = 0;
 };
 
 namespace lumivex {

@@ -156,8 +156,8 @@ void build_io_module(py::module_& io) {
            "    書き出せたとき True\n\n"
            "Raises:\n"
            "    LumivexException: 対応していない拡張子のとき、画像の元のファイルへの上書きで\n"
-           "        失われる内容 (ファイルのビット数に収まらない値、読み込み時に丸められた値、透明度、\n"
-           "        引き継げない FITS の拡張 HDU) があるとき");
+           "        失われる内容 (ファイルのビット数に収まらない値、読み込み時に丸められた値、\n"
+           "        読み込み時に失われた格納値、透明度、引き継げない FITS の拡張 HDU) があるとき");
 }
 
 void build_processing_module(py::module_& processing) {

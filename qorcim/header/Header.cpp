@@ -107,6 +107,8 @@ CHeader& CHeader::CopyData(const CHeader* source) {
     temperature_ = source->temperature_;
     fitsRowsBottomUp_ = source->fitsRowsBottomUp_;
     readRounding_ = source->readRounding_;
+    readScaleLoss_ = source->readScaleLoss_;
+    storedIntegerType_ = source->storedIntegerType_;
     return *this;
 }
 

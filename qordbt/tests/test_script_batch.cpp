@@ -617,10 +617,11 @@ bool FitsTurned(const fs::path& path) {
 // A workflow batch over files whose values the read rounded (32-bit
 // integers beyond float's 24 bits, 64-bit reals float does not hold, 16-bit
 // and 32-bit float FITS files whose BZERO puts their values where float's
-// steps are coarser) asks at each such file's write, naming it and the loss,
-// No the default: No leaves it byte for byte, and the files read exactly
-// (an offset float takes too) are written turned without a question; Yes
-// writes them.
+// steps are coarser; a 16-bit file whose BSCALE is no number, whose stored
+// values the image does not hold) asks at each such file's write, naming it
+// and the loss, No the default: No leaves it byte for byte, and the files
+// read exactly (an offset float takes too, a scaled one with BLANK pixels)
+// are written turned without a question; Yes writes them.
 TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
     (void)CRegistry::RemoveRegKey("IO");  // the stored options at their defaults
     Step("Rotate180");
@@ -641,6 +642,8 @@ TEST_F(WorkFlowCase, OverwrittenFilesWhoseValuesTheReadRoundedAreAskedFirst) {
         {"signed32", "f.tif", nullptr},
         {"double", "g.fits", nullptr},
         {"fits16near", "h.fits", nullptr},
+        {"bscaleabc", "i.fits", "読み込み時に失われた格納値 (BSCALE = 'abc')"},
+        {"fits16blankscaled", "j.fits", nullptr},
     };
     for (const Source& s : sources) {
         MakeSaveBackFile(s.kind, dir / s.name);

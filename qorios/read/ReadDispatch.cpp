@@ -213,9 +213,11 @@ bool ConvertFoldingScale(CZylImage* image, ImageDataType type, CZylImageIO::Wind
 // Whether a stored sample of type S comes back from the value of type Held
 // (float or double) that the conversion makes of it with the scale and
 // offset: an integer when the write's inverse of the scale rounds to it, a
-// real when Held holds its value (a NaN stays one).
+// real when Held holds its value (a NaN stays one). `integers`: the real
+// samples are a file's integers (CHeader::GetStoredIntegerType), which
+// come back as integers do.
 template <class Held, class S>
-bool Recovers(S stored, double scale, double offset) {
+bool Recovers(S stored, double scale, double offset, bool integers) {
     const double value = double(stored) * scale + offset;
     double held = value;
     if constexpr (std::is_same_v<Held, float>) {
@@ -228,12 +230,13 @@ bool Recovers(S stored, double scale, double offset) {
     if constexpr (std::is_integral_v<S>) {
         return std::nearbyint((held - offset) / scale) == double(stored);
     } else {
-        return std::isnan(value) || held == value;
+        if (std::isnan(value)) return true;
+        return integers ? std::nearbyint((held - offset) / scale) == double(stored) : held == value;
     }
 }
 
 template <class Held, class S>
-bool AllRecover(CImage* image, double scale, double offset) {
+bool AllRecover(CImage* image, double scale, double offset, bool integers) {
     CVmImage* store = image->GetVmImage();
     const std::int64_t width = store->GetWidth();
     for (std::int64_t block = 0; block < store->GetBlockCount(); ++block) {
@@ -243,25 +246,25 @@ bool AllRecover(CImage* image, double scale, double offset) {
         for (std::int64_t i = 0; i < count; ++i) {
             S v;
             std::memcpy(&v, p + i * sizeof v, sizeof v);
-            if (!Recovers<Held>(v, scale, offset)) return false;
+            if (!Recovers<Held>(v, scale, offset, integers)) return false;
         }
     }
     return true;
 }
 
 template <class Held>
-bool AllRecoverAs(CImage* image, double scale, double offset) {
+bool AllRecoverAs(CImage* image, double scale, double offset, bool integers) {
     const bool sign = image->IsSigned();
     switch (image->GetBitsPixel()) {
-        case DataTypeInt8: return AllRecover<Held, std::uint8_t>(image, scale, offset);
+        case DataTypeInt8: return AllRecover<Held, std::uint8_t>(image, scale, offset, false);
         case DataTypeInt16:
-            return sign ? AllRecover<Held, std::int16_t>(image, scale, offset)
-                        : AllRecover<Held, std::uint16_t>(image, scale, offset);
+            return sign ? AllRecover<Held, std::int16_t>(image, scale, offset, false)
+                        : AllRecover<Held, std::uint16_t>(image, scale, offset, false);
         case DataTypeInt32:
-            return sign ? AllRecover<Held, std::int32_t>(image, scale, offset)
-                        : AllRecover<Held, std::uint32_t>(image, scale, offset);
-        case DataTypeReal32: return AllRecover<Held, float>(image, scale, offset);
-        case DataTypeReal64: return AllRecover<Held, double>(image, scale, offset);
+            return sign ? AllRecover<Held, std::int32_t>(image, scale, offset, false)
+                        : AllRecover<Held, std::uint32_t>(image, scale, offset, false);
+        case DataTypeReal32: return AllRecover<Held, float>(image, scale, offset, integers);
+        case DataTypeReal64: return AllRecover<Held, double>(image, scale, offset, integers);
         default: return true;
     }
 }
@@ -277,26 +280,71 @@ bool FoldsScale(const CImage& image, ImageDataType type) {
     return scaled && (type == DataTypeReal32 || type == DataTypeReal64);
 }
 
-// The sample type of the stored values (8, 16, 32, -32 or -64) when the
-// conversion to `type` leaves some pixel a value other than the file's
+// The sample type of the file's stored values (8, 16, 32, -32 or -64) when
+// the conversion to `type` leaves some pixel a value other than the file's
 // (stored x BSCALE + BZERO, worked in double) beyond recovery, else 0. Every
 // width counts: an offset puts even 8-bit values where float's steps are
 // coarser than the scale's (BZERO 1e8 leaves a float only multiples of 8).
 // A double takes every real value as it is worked out; an integer type keeps
-// the stored values with their scale.
+// the stored values with their scale. A file's integers held as reals (its
+// undefined pixels NaN) are that file's type: they come back from the
+// nearest step of its scale, as integer samples do.
 int ReadRounding(CImage* image, ImageDataType type) {
     if (!image->GetVmImage()) return 0;
     const bool folds = FoldsScale(*image, type);
     const double scale = folds ? image->GetBscale() : 1.0, offset = folds ? image->GetBzero() : 0.0;
     if (scale == 0.0) return 0;
     const ImageDataType stored = image->GetBitsPixel();
+    const bool real = stored == DataTypeReal32 || stored == DataTypeReal64;
+    const int file = image->GetHeader() ? image->GetHeader()->GetStoredIntegerType() : 0;
+    const bool integers = real && (file == DataTypeInt8 || file == DataTypeInt16 || file == DataTypeInt32);
     bool exact = true;
     if (type == DataTypeReal32) {
-        exact = AllRecoverAs<float>(image, scale, offset);
-    } else if (type == DataTypeReal64 && stored != DataTypeReal32 && stored != DataTypeReal64) {
-        exact = AllRecoverAs<double>(image, scale, offset);
+        exact = AllRecoverAs<float>(image, scale, offset, integers);
+    } else if (type == DataTypeReal64 && (!real || integers)) {
+        exact = AllRecoverAs<double>(image, scale, offset, integers);
     }
-    return exact ? 0 : static_cast<int>(stored);
+    if (exact) return 0;
+    return integers ? file : static_cast<int>(stored);
+}
+
+// The card whose scale or offset the fold to `type` takes leaves none of
+// the stored values in the image, as CHeader::SetReadScaleLoss keeps it:
+// the header's card of the keyword (the last one, which the value came
+// from) where it gives the image's value, else the keyword with the number;
+// empty for every other fold.
+std::string ReadScaleLoss(const CImage& image, ImageDataType type) {
+    if (!FoldsScale(image, type)) return {};
+    const double scale = image.GetBscale(), offset = image.GetBzero();
+    const bool scaleLost = scale == 0.0 || !std::isfinite(scale);
+    if (!scaleLost && std::isfinite(offset)) return {};
+    const std::string keyword = scaleLost ? "BSCALE" : "BZERO";
+    const double held = scaleLost ? scale : offset;
+    if (const CHeader* header = image.GetHeader()) {
+        const std::string field = keyword + std::string(8 - keyword.size(), ' ') + "= ";
+        for (int i = header->GetCount() - 1; i >= 0; --i) {
+            const std::string card = header->GetAt(i);
+            if (card.compare(0, field.size(), field) != 0) continue;
+            // The value as written: up to the comment, a quoted text whole.
+            std::string value = card.substr(field.size());
+            bool quoted = false;
+            for (std::size_t at = 0; at < value.size(); ++at) {
+                if (value[at] == '\'') quoted = !quoted;
+                if (value[at] == '/' && !quoted) {
+                    value.resize(at);
+                    break;
+                }
+            }
+            const std::size_t first = value.find_first_not_of(' ');
+            value = first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(' ') - first + 1);
+            // Named as written where the card gave the value (a text that
+            // is no number is taken as 0); a scale set since is no card's.
+            const double read = lumivex::text::strtod_c(value.c_str());
+            if (read == held || (held == 0.0 && (read == 0.0 || std::isnan(read)))) return keyword + " = " + value;
+            break;
+        }
+    }
+    return keyword + " = " + lumivex::text::format_c("%.17G", held);
 }
 
 // The conversion to `type` with the scale and offset folded into a real
@@ -513,16 +561,26 @@ int CZylImageIO::ChangeBits(CZylImage* image, ImageDataType type, int quiet) {
     // scale in is converted too.
     if (!image->IsEmpty() && (image->GetBitsPixel() != type || FoldsScale(*image, type))) {
         int rounding = 0;
+        // A scale that leaves no stored value is named by its card, which
+        // says more than any rounding.
+        std::string lost;
         try {
-            rounding = ReadRounding(image, type);
+            lost = ReadScaleLoss(*image, type);
+            if (lost.empty()) rounding = ReadRounding(image, type);
         } catch (const std::bad_alloc&) {  // a block out of reach too
             return 0;
         }
         if (!ConvertAndFold(image, type, quiet)) return 0;
-        if (CHeader* header = image->GetHeader()) header->SetReadRounding(rounding);
+        if (CHeader* header = image->GetHeader()) {
+            header->SetReadRounding(rounding);
+            header->SetReadScaleLoss(std::move(lost));
+            header->SetStoredIntegerType(0);
+        }
         return 1;
     }
-    return ConvertAndFold(image, type, quiet);
+    if (!ConvertAndFold(image, type, quiet)) return 0;
+    if (CHeader* header = image->GetHeader()) header->SetStoredIntegerType(0);
+    return 1;
 }
 
 namespace {

@@ -27,6 +27,21 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       PATH.held.npy (the mirror of the values a document holds: each stored
       value times BSCALE plus BZERO in double, as a float, or as a double for
       fits32wide, whose values a float does not hold).
+      fits8blank, fits8blankscaled, fits16blank, fits16blankscaled,
+      fits16blankunsigned, fits32blank, fits32blankscaled,
+      fits32blankunsigned, fits32blankwide (BLANK_FORMS): integer FITS files
+      with undefined pixels marked by BLANK; bscaleabc, bscalenan,
+      bscalelogical, bscalezero, bscalezerofar, bscalezeronear, bscalehuge,
+      bzerohuge, bzeroabc, bscaleabcblank (SCALE_CARDS): 16-bit files whose
+      BSCALE or BZERO card is no number, zero or beyond the real range, as
+      the card is written. Each with PATH.stored.npy (the mirror of the
+      stored values) and PATH.form (BITPIX, BSCALE, BZERO, BLANK as the file
+      writes them); a BLANK_FORMS file also with PATH.npy (the mirror of its
+      values as astropy reads them, undefined pixels NaN).
+  save_back_files.py kept PATH MADE [BZERO]
+      exit 0 when PATH holds exactly the stored values and the cards the
+      file MADE had when it was made (MADE.stored.npy, MADE.form; BZERO: in
+      place of its BZERO card) and fitsverify finds nothing.
   save_back_files.py equal PATH EXPECTED.npy [turned]
       exit 0 when PATH holds exactly the expected samples (turned: with
       their rows in the reverse order) in their type; for
@@ -173,6 +188,141 @@ ROUNDING_FORMS = {
 }
 
 
+# FITS integer files with undefined pixels: the stored type, the range of
+# the defined stored values, the BSCALE and BZERO cards (None: none) and the
+# stored BLANK value. Every value of the exact ones lies on the file's grid
+# where a float holds it; fits32blankwide holds values beyond float's 24
+# bits.
+BLANK_FORMS = {
+    "fits8blank": (np.uint8, 0, 254, None, 255),
+    "fits8blankscaled": (np.uint8, 0, 254, (0.1, 0.0), 255),
+    "fits16blank": (np.int16, -32767, 32767, None, -32768),
+    "fits16blankscaled": (np.int16, -1500, 1500, (0.1, 0.0), -32768),
+    "fits16blankunsigned": (np.int16, -32767, 32767, (1.0, 32768.0), -32768),
+    "fits32blank": (np.int32, -9000000, 16000000, None, -2147483648),
+    "fits32blankscaled": (np.int32, -1000000, 1000000, (0.1, 0.0), -2147483648),
+    "fits32blankwide": (np.int32, -2000000000, 2000000000, None, -2147483648),
+    "fits32blankunsigned": (np.int32, -2147483647, -2139823641, (1.0, 2147483648.0), -2147483648),
+}
+BLANK_PIXELS = [(0, 1), (2, 3), (4, 6)]
+
+# 16-bit files whose scale cards (written as they stand) the reader cannot
+# take as the file meant: no number, zero, or beyond the real range.
+SCALE_CARDS = {
+    "bscaleabc": [("BSCALE", "'abc'")],
+    "bscalenan": [("BSCALE", "NAN")],
+    "bscalelogical": [("BSCALE", "T")],
+    "bscalezero": [("BSCALE", "0.0")],
+    "bscalezerofar": [("BSCALE", "0.0"), ("BZERO", "100000001.0")],
+    "bscalezeronear": [("BSCALE", "0"), ("BZERO", "5.0")],
+    "bscalehuge": [("BSCALE", "1E400")],
+    "bzerohuge": [("BZERO", "1E400")],
+    "bzeroabc": [("BZERO", "'abc'")],
+    "bscaleabcblank": [("BSCALE", "'abc'"), ("BLANK", "-32768")],
+}
+
+
+def put_cards(path, cards):
+    """The header cards of `cards` (keyword, value text) written into the
+    FITS file at `path` as they stand, over a card of the keyword or over
+    the blank card before END."""
+    with open(path, "r+b") as f:
+        head = bytearray(f.read(2880))
+        for keyword, value in cards:
+            card = ("%-8s= %20s" % (keyword, value)).ljust(80).encode("ascii")
+            at = next((i for i in range(0, 2880, 80) if head[i:i + 8] == keyword.ljust(8).encode()), None)
+            if at is None:
+                end = next(i for i in range(0, 2880, 80) if head[i:i + 8] == b"END     ")
+                head[end + 80:end + 160] = head[end:end + 80]
+                at = end
+            head[at:at + 80] = card
+        f.seek(0)
+        f.write(head)
+
+
+def make_stored(kind, path):
+    """A BLANK_FORMS or SCALE_CARDS file, its sidecars beside it."""
+    from astropy.io import fits
+
+    if kind in BLANK_FORMS:
+        dtype, lo, hi, scale, blank = BLANK_FORMS[kind]
+        cards = [("BLANK", str(blank))]
+        if scale:
+            cards += [("BSCALE", repr(scale[0])), ("BZERO", repr(scale[1]))]
+    else:
+        dtype, lo, hi, blank = np.int16, -1500, 1500, None
+        cards = SCALE_CARDS[kind]
+    rng = np.random.default_rng(len(kind) + len(path))
+    stored = rng.integers(lo, hi + 1, (HEIGHT, WIDTH), dtype=np.int64)
+    stored[0, 0], stored[HEIGHT - 1, WIDTH - 1] = lo, hi
+    stored = stored.astype(dtype)
+    for keyword, value in cards:
+        if keyword == "BLANK":
+            for y, x in BLANK_PIXELS:
+                stored[y, x] = int(value)
+    fits.PrimaryHDU(stored, do_not_scale_image_data=True).writeto(path, overwrite=True)
+    put_cards(path, cards)
+    # astropy reads no file whose card is no number: the data block itself,
+    # after the one header block.
+    with open(path, "rb") as f:
+        raw = f.read()[2880:2880 + stored.nbytes]
+    if not np.array_equal(np.frombuffer(raw, dtype=stored.dtype.newbyteorder(">")).reshape(stored.shape), stored):
+        sys.exit("astropy did not store the values of " + kind)
+    np.save(path + ".stored.npy", stored[:, ::-1])
+    with open(path + ".form", "w") as out:
+        out.write(repr(stored_form(path)))
+    if kind in BLANK_FORMS:
+        # The values as astropy gives them, undefined pixels NaN.
+        np.save(path + ".npy", fits.getdata(path)[:, ::-1])
+
+
+def stored_form(path):
+    """BITPIX, BSCALE, BZERO and BLANK as the file's cards write them."""
+    found = {}
+    with open(path, "rb") as f:
+        cards = []
+        while not any(c.startswith("END ") for c in cards):
+            block = f.read(2880).decode("latin-1")
+            if len(block) < 2880:
+                break
+            cards += [block[i:i + 80] for i in range(0, 2880, 80)]
+    for card in cards:
+        if card.startswith("END "):
+            break
+        keyword = card[:8].strip()
+        if keyword in ("BITPIX", "BSCALE", "BZERO", "BLANK") and card[8:10] == "= ":
+            found[keyword] = card[10:].split("/")[0].strip()
+    return tuple(found.get(k) for k in ("BITPIX", "BSCALE", "BZERO", "BLANK"))
+
+
+def kept(path, made, bzero=None):
+    """What keeps the FITS file at `path` from holding the stored values
+    and cards the file `made` was made with (`bzero`: that BZERO in place of
+    its card); None when it holds them and fitsverify finds nothing."""
+    from astropy.io import fits
+
+    with fits.open(path, do_not_scale_image_data=True) as f:
+        stored = f[0].data
+    wanted = np.load(made + ".stored.npy")
+    with open(made + ".form") as f:
+        form = eval(f.read())
+    if bzero is not None:
+        form = form[:2] + (bzero,) + form[3:]
+    saved = stored_form(path)
+    # The cards' numbers as numbers ("0.1" and "1.0E-01" are one scale), a
+    # missing BSCALE 1 and a missing BZERO 0.
+    def numbers(cards):
+        bitpix, bscale, bzero, blank = cards
+        return (int(bitpix), float(bscale or 1.0), float(bzero or 0.0), None if blank is None else int(blank))
+    if numbers(saved) != numbers(form):
+        return "BITPIX, BSCALE, BZERO, BLANK %r, expected %r" % (saved, form)
+    if stored.dtype.newbyteorder("=") != wanted.dtype.newbyteorder("=") or not np.array_equal(stored, wanted):
+        return "stored %s\n%s\nexpected %s\n%s" % (stored.dtype, stored, wanted.dtype, wanted)
+    if not fitsverify_clean(path):
+        return "fitsverify"
+    return None
+
+
 def make_fits(kind, path):
     from astropy.io import fits
 
@@ -249,6 +399,9 @@ def form_differs(path, held, cards):
 
 
 def make(kind, path):
+    if kind in BLANK_FORMS or kind in SCALE_CARDS:
+        make_stored(kind, path)
+        return
     if kind in FITS_FORMS or kind in ROUNDING_FORMS:
         data = make_fits(kind, path)
     elif kind in RANGES:
@@ -298,6 +451,12 @@ def main():
     what = sys.argv[1]
     if what == "make":
         make(sys.argv[2], sys.argv[3])
+        return
+    if what == "kept":
+        wrong = kept(sys.argv[2], sys.argv[3], *sys.argv[4:5])
+        if wrong:
+            print(wrong)
+            sys.exit(1)
         return
     saved, expected = read(sys.argv[2]), np.load(sys.argv[3])
     if what == "equal":

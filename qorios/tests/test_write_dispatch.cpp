@@ -2038,6 +2038,166 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
     }
 }
 
+// The save-back routes over a FITS file: the save without the options,
+// the options' dialog (as offered), an option set and the save of a given
+// type (both the file's own BITPIX).
+enum class FitsRoute { kPlain, kDialog, kOptionSet, kGivenType };
+constexpr std::pair<FitsRoute, const char*> kFitsRoutes[] = {{FitsRoute::kPlain, "plain"},
+                                                             {FitsRoute::kDialog, "dialog"},
+                                                             {FitsRoute::kOptionSet, "option set"},
+                                                             {FitsRoute::kGivenType, "given type"}};
+
+int SaveBy(FitsRoute route, CZylImage* image, const std::string& path, ImageDataType type) {
+    switch (route) {
+        case FitsRoute::kPlain: return CZylImageIO::WriteImageFile(image, path, 0);
+        case FitsRoute::kDialog: return CZylImageIO::WriteImageFile(image, path, 1);
+        case FitsRoute::kGivenType: return CZylImageIO::WriteImageFileBpp(image, path, type);
+        case FitsRoute::kOptionSet: break;
+    }
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_nFitsBitsPixel = type;
+    return CZylImageIO::WriteImageFile(image, path, &p);
+}
+
+// Integer FITS files with undefined pixels marked by BLANK (8, 16 and 32
+// bits; plain, scaled by BSCALE 0.1, unsigned by BZERO), whose every value
+// lies on the file's grid where a float holds it, opened as a document
+// (the undefined pixels NaN), mirrored and saved back by every route: asked
+// nothing, and each file holds the mirror of its stored values under its
+// own BITPIX, BSCALE, BZERO and BLANK (astropy), fitsverify finding
+// nothing; the script's check names no loss. A 32-bit file whose values a
+// float does not hold names them as the file's 32-bit integers, No keeping
+// it byte for byte; read as doubles it comes back exactly, unasked.
+TEST_F(WriteFront, AFitsFileWithUndefinedPixelsComesBackExactlyUnasked) {
+    struct Row {
+        const char* kind;
+        ImageDataType bitpix;
+        ImageDataType opened;
+        const char* loss;  // null: saved back exactly
+    };
+    constexpr const char* kIntegers = "読み込み時に丸められた値 (32 ビット整数)";
+    const Row rows[] = {
+        {"fits8blank", DataTypeInt8, DataTypeReal32, nullptr},
+        {"fits8blankscaled", DataTypeInt8, DataTypeReal32, nullptr},
+        {"fits16blank", DataTypeInt16, DataTypeReal32, nullptr},
+        {"fits16blankscaled", DataTypeInt16, DataTypeReal32, nullptr},
+        {"fits16blankunsigned", DataTypeInt16, DataTypeReal32, nullptr},
+        {"fits32blank", DataTypeInt32, DataTypeReal32, nullptr},
+        {"fits32blankscaled", DataTypeInt32, DataTypeReal32, nullptr},
+        {"fits32blankunsigned", DataTypeInt32, DataTypeReal32, nullptr},
+        {"fits32blankwide", DataTypeInt32, DataTypeReal32, kIntegers},
+        {"fits32blankwide", DataTypeInt32, DataTypeReal64, nullptr},
+        {"fits16blankscaled", DataTypeInt16, DataTypeReal64, nullptr},
+    };
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };  // as offered
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        for (const auto& [route, name] : kFitsRoutes) {
+            SCOPED_TRACE(std::string(row.kind) + (row.opened == DataTypeReal32 ? " as floats" : " as doubles") +
+                         " by " + name);
+            ClearWriteSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string own = Path(std::string(row.kind) + ".fits");
+            MakeSaveBackFile(row.kind, own);
+            auto image = OpenLikeADocument(manager_, own, row.opened);
+            ASSERT_EQ(image->GetBitsPixel(), row.opened);
+            MirrorSamples(*image);
+            boxes.asked.clear();
+            boxes.answer = lumivex::IDNO;
+            if (row.loss) {
+                EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{row.loss});
+                const std::string before = Slurp(own);
+                EXPECT_EQ(SaveBy(route, image.get(), own, row.bitpix), 0);
+                EXPECT_TRUE(Slurp(own) == before) << "No keeps the file byte for byte";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                EXPECT_NE(boxes.asked.front().first.find(own), std::string::npos) << boxes.asked.front().first;
+                EXPECT_NE(boxes.asked.front().first.find(std::string("・") + row.loss), std::string::npos)
+                    << boxes.asked.front().first;
+                continue;
+            }
+            EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
+            ASSERT_EQ(SaveBy(route, image.get(), own, row.bitpix), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            const auto r = RunPython({Script("save_back_files.py"), "kept", own, own});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+        }
+    }
+}
+
+// 16-bit FITS files whose BSCALE the reader takes as 0 (a card it cannot
+// read as a number: a text, NAN, a logical; or 0 itself, with a BZERO a
+// float holds or one it does not; an undefined pixel too) or whose BSCALE
+// or BZERO lies beyond the real range: the image holds none of the stored
+// values. Opened as a document, mirrored, and saved back by every route,
+// each asks first naming the card, No the default: No keeps the file byte
+// for byte, and the script's check names the same loss; a save to a new
+// name asks nothing, and Yes writes a file fitsverify passes. A BZERO card
+// that is no number leaves the stored values in the image (under a BZERO
+// of 0): that file comes back with them, unasked.
+TEST_F(WriteFront, ASaveBackOverStoredValuesAScaleCardLeftOutAsksFirst) {
+    struct Row {
+        const char* kind;
+        const char* loss;  // null: the stored values come back unasked
+    };
+    const Row rows[] = {
+        {"bscaleabc", "読み込み時に失われた格納値 (BSCALE = 'abc')"},
+        {"bscalenan", "読み込み時に失われた格納値 (BSCALE = NAN)"},
+        {"bscalelogical", "読み込み時に失われた格納値 (BSCALE = T)"},
+        {"bscalezero", "読み込み時に失われた格納値 (BSCALE = 0.0)"},
+        {"bscalezerofar", "読み込み時に失われた格納値 (BSCALE = 0.0)"},
+        {"bscalezeronear", "読み込み時に失われた格納値 (BSCALE = 0)"},
+        {"bscalehuge", "読み込み時に失われた格納値 (BSCALE = 1E400)"},
+        {"bzerohuge", "読み込み時に失われた格納値 (BZERO = 1E400)"},
+        {"bscaleabcblank", "読み込み時に失われた格納値 (BSCALE = 'abc')"},
+        {"bzeroabc", nullptr},
+    };
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };  // as offered
+    AnsweredBoxes boxes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        const std::string own = Path(std::string(row.kind) + ".fits");
+        MakeSaveBackFile(row.kind, own);
+        auto image = OpenLikeADocument(manager_, own);
+        MirrorSamples(*image);
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        if (!row.loss) {
+            EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
+            ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            const auto r = RunPython({Script("save_back_files.py"), "kept", own, own, "0"});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{row.loss});
+        const std::string before = Slurp(own);
+        for (const auto& [route, name] : kFitsRoutes) {
+            SCOPED_TRACE(name);
+            boxes.asked.clear();
+            EXPECT_EQ(SaveBy(route, image.get(), own, DataTypeInt16), 0);
+            EXPECT_TRUE(Slurp(own) == before) << "No keeps the file byte for byte";
+            ASSERT_EQ(boxes.asked.size(), 1u);
+            const auto& [text, type] = boxes.asked.front();
+            EXPECT_NE(text.find(own), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("・") + row.loss), std::string::npos) << text;
+            EXPECT_EQ(type & 0xFu, lumivex::MB_YESNO);
+            EXPECT_EQ(type & 0xF00u, lumivex::MB_DEFBUTTON2) << "No is the default";
+        }
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), Path(std::string("new-") + row.kind + ".fits")),
+                  std::vector<std::string>{});
+        boxes.answer = lumivex::IDYES;
+        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), own, 0), 1);
+        EXPECT_NE(Slurp(own), before);
+        EXPECT_EQ(CZylImageIO::GetPlainSaveLosses(image.get(), own), std::vector<std::string>{});
+        ExpectFitsVerifies(own);
+    }
+}
+
 // A FITS file with extensions after its primary image (an image WEIGHT, an
 // unnamed image, a table STARS), mirrored and saved back by the dialog's
 // save, the save without the options and the option set: the primary holds

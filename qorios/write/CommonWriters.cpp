@@ -93,7 +93,8 @@ OwnFile OwnFileFormat(const CImage* image, const std::string& path) {
     const bool unsignedFits = CZylImageIO::GetFileType(path) == T::kFits && half != 0.0 && header.GetBscale() == 1.0 &&
                               header.GetBzero() == half;
     const CHeader* read = image->GetHeader();
-    return {depth, integer && header.IsSigned() && !unsignedFits, read ? read->GetReadRounding() : 0};
+    return {depth, integer && header.IsSigned() && !unsignedFits, read ? read->GetReadRounding() : 0,
+            read ? read->GetReadScaleLoss() : std::string()};
 }
 
 int OwnFileDepth(const CImage* image, const std::string& path) { return OwnFileFormat(image, path).depth; }
@@ -210,6 +211,10 @@ std::string LossName(const std::string& loss) {
 // pixels are gone from the image, and a save back would write others.
 std::string ReadRoundingLost(int sourceType) { return "読み込み時に丸められた値 (" + DepthText(sourceType) + ")"; }
 
+// The stored values a scale card left out of the image (all of them): a
+// save back would write the image's values over them.
+std::string ReadScaleLost(const std::string& card) { return "読み込み時に失われた格納値 (" + card + ")"; }
+
 // The count of live AcceptedOverwriteLosses scopes.
 std::atomic<int> acceptedOverwrites{0};
 
@@ -325,14 +330,18 @@ int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::stri
 }
 
 std::vector<std::string> ReadRoundingLosses(const OwnFile& own) {
-    if (own.depth == 0 || own.readRounding == 0) return {};
-    return {ReadRoundingLost(own.readRounding)};
+    if (own.depth == 0) return {};
+    std::vector<std::string> losses;
+    if (own.readRounding != 0) losses.push_back(ReadRoundingLost(own.readRounding));
+    if (!own.readScaleLoss.empty()) losses.push_back(ReadScaleLost(own.readScaleLoss));
+    return losses;
 }
 
 std::vector<std::string> ReadRoundingLosses(const CImage* image, const std::string& path) {
-    // Only an image whose read rounded reads the file's header.
+    // Only an image whose read rounded (or lost) values reads the file's
+    // header.
     const CHeader* header = image ? image->GetHeader() : nullptr;
-    if (!header || header->GetReadRounding() == 0) return {};
+    if (!header || (header->GetReadRounding() == 0 && header->GetReadScaleLoss().empty())) return {};
     return ReadRoundingLosses(OwnFileFormat(image, path));
 }
 

@@ -140,11 +140,14 @@ inline bool IsLevelExpansion(int v) { return v == -1 || IsWriteLevel(v) || v == 
 // user's file keeps its depth; a save to a new name keeps the defaults.
 // `isSigned`: the file's integer samples (wider than 8 bits) carry a sign.
 // `readRounding`: the image's read rounded some of the file's values (the
-// file's sample type, as CHeader::GetReadRounding keeps it).
+// file's sample type, as CHeader::GetReadRounding keeps it); `readScaleLoss`:
+// the card whose scale left none of the file's stored values in the image
+// (CHeader::GetReadScaleLoss).
 struct OwnFile {
     int depth = 0;
     bool isSigned = false;
     int readRounding = 0;
+    std::string readScaleLoss;
 };
 OwnFile OwnFileFormat(const CImage* image, const std::string& path);
 int OwnFileDepth(const CImage* image, const std::string& path);
@@ -231,7 +234,8 @@ bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCur
 int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window);
 
 // The loss of a save over the image's own file whose values the read
-// rounded: the named loss, none for any other target or an exact read.
+// rounded, or whose stored values a scale card left out of the image: the
+// named losses, none for any other target or an exact read.
 std::vector<std::string> ReadRoundingLosses(const OwnFile& own);
 std::vector<std::string> ReadRoundingLosses(const CImage* image, const std::string& path);
 // The question of a save over `path` about the values the image's read
@@ -346,7 +350,10 @@ inline int ReplaceThrough(const std::string& path, Call write) {
 
 inline void RecordSaved(CImage* image, const std::string& path, const char* format) {
     // The file holds what the image holds now.
-    if (CHeader* header = image->GetHeader()) header->SetReadRounding(0);
+    if (CHeader* header = image->GetHeader()) {
+        header->SetReadRounding(0);
+        header->SetReadScaleLoss({});
+    }
     image->SetSaveableFormat(true);
     image->SetSaveableFile(true);
     image->SetOrgFileName(path);

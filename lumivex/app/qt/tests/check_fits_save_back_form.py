@@ -2,12 +2,14 @@
 """A save back keeps a FITS file's stored form, in the real program. Three
 files made by astropy: 16-bit integers scaled by BSCALE 0.1 (-150.0 ...
 150.0 in steps of 0.1), unsigned 16-bit integers (BZERO 32768) whose
-values all lie below 32768, and 16-bit integers with BZERO 1e7 (values a
-float holds). Each opened by a user whose remembered FITS
+values all lie below 32768, 16-bit integers with BZERO 1e7 (values a
+float holds), and 16-bit integers scaled by BSCALE 0.1 with undefined
+pixels marked by BLANK. Each opened by a user whose remembered FITS
 depth is 32-bit floats, flipped (左右反転), Ctrl+S, Return on the FITS save
 options (the file's 16 ビット offered first): no question, and astropy reads numpy's mirror of the
 values in the original's dtype under the original's BITPIX, BSCALE and
-BZERO; fitsverify finds nothing.
+BZERO (the BLANK file: the mirror of its stored values, its BLANK too);
+fitsverify finds nothing.
 
 usage (on a virtual display): check_fits_save_back_form.py LUMIVEX WORKDIR
 """
@@ -45,6 +47,11 @@ def save_back(program, work, kind):
     finally:
         if p:
             p.kill()
+    if kind in save_back_files.BLANK_FORMS:
+        wrong = save_back_files.kept(path, path)
+        if wrong:
+            fail("%s: %s" % (kind, wrong))
+        return
     saved, wanted = fits.getdata(path), np.load(path + ".npy")
     if saved.dtype != wanted.dtype or not np.array_equal(saved, wanted):
         fail("%s: the file holds %s %r, not the mirror %s %r" % (kind, saved.dtype, saved, wanted.dtype, wanted))
@@ -60,10 +67,10 @@ def main():
     program, work = sys.argv[1], os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for kind in ("fits16scaled", "fits16low", "fits16near"):
+    for kind in ("fits16scaled", "fits16low", "fits16near", "fits16blankscaled"):
         save_back(program, work, kind)
-    print("ok: the scaled, the unsigned and the offset 16-bit FITS came back in their own form with the mirror of "
-          "their values")
+    print("ok: the scaled, the unsigned, the offset and the scaled BLANK 16-bit FITS came back in their own form "
+          "with the mirror of their values")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """A save back over a FITS file whose values the read rounded asks first, in
-the real program. Two files made by astropy: 16-bit integers with BZERO 1e8
-(a float holds 1e8 + k only to a multiple of 8) and 32-bit floats in
-quarters with BZERO 1e7. Each opened, flipped (左右反転) through the image
+the real program. Three files made by astropy: 16-bit integers with BZERO 1e8
+(a float holds 1e8 + k only to a multiple of 8), 32-bit floats in
+quarters with BZERO 1e7, and 16-bit integers whose BSCALE card is no number
+('abc', taken as 0: the image holds none of the stored values). Each
+opened, flipped (左右反転) through the image
 menu, Ctrl+S, Return on the FITS save options as offered (the file's own
 type): a question naming the file and 「読み込み時に丸められた値」 of the
-file's type, No the default, answered with Return; the file stays byte for
+file's type (「読み込み時に失われた格納値」 with the BSCALE card), No the
+default, answered with Return; the file stays byte for
 byte, and the image is still changed (Ctrl+W asks to save; N closes it
 unsaved).
 
@@ -24,6 +27,7 @@ MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 ROWS = [  # (kind, the loss named)
     ("fits16far", "読み込み時に丸められた値 (16 ビット整数)"),
     ("fitsreal32far", "読み込み時に丸められた値 (32 ビット浮動小数点)"),
+    ("bscaleabc", "読み込み時に失われた格納値 (BSCALE = 'abc')"),
 ]
 
 
@@ -63,8 +67,8 @@ def main():
     os.makedirs(work)
     for kind, loss in ROWS:
         asked(program, work, kind, loss)
-    print("ok: the 16-bit and the 32-bit float FITS whose values the read rounded were asked about, No its "
-          "default, and kept byte for byte")
+    print("ok: the 16-bit and the 32-bit float FITS whose values the read rounded, and the 16-bit one whose "
+          "BSCALE is no number, were asked about, No its default, and kept byte for byte")
 
 
 if __name__ == "__main__":
