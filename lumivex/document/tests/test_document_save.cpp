@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -101,13 +102,18 @@ TEST_F(DocumentSave, SaveConfirmsHistoryEditsAndWritesAValidFile) {
 // script or a hand wrote it): astropy puts the form into the saved file's
 // HISTORY card. Opened, the step keeps its number: a save to another file
 // writes it again (astropy reads the statement back) and the replay to the
-// step makes its pixels. A quoted text stays a text, which the replay
-// refuses by name.
+// step makes its pixels; a float beyond the largest double is Python's
+// infinity, written as "inf". A quoted text stays a text, which the replay
+// refuses by name; so does a value that Python reads as no number or as
+// arithmetic, or an integer beyond 64 bits: the step keeps it as its text,
+// and the save writes that text quoted, as a statement Python reads.
 TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* form;     // the step's value as the edited card holds it
         const char* written;  // the statement's argument saved again
-        const char* refusal;  // the replay's box, or null for the pixels of k = 3
+        const char* refusal;  // the replay's box, or null for the pixels of k
+        float pixel = 105.f;  // the pixel the replay makes: 102 + k
     };
     const Case cases[] = {
         {"3e0", "k=3.0", nullptr},
@@ -119,6 +125,15 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         {"3_0e-1", "k=3.0", nullptr},
         {"+3.0", "k=3.0", nullptr},
         {"'3e0'", "k=\"3e0\"", "「plus」のパラメータ「k」の値 '3e0' は受け付けられません"},
+        {"1e400", "k=inf", nullptr, inf},
+        {"-1.5E999", "k=-inf", nullptr, -inf},
+        {"1__0", "k=\"1__0\"", "「plus」のパラメータ「k」の値 '1__0' は受け付けられません"},
+        {"0x", "k=\"0x\"", "「plus」のパラメータ「k」の値 '0x' は受け付けられません"},
+        {"1e", "k=\"1e\"", "「plus」のパラメータ「k」の値 '1e' は受け付けられません"},
+        {"1+2", "k=\"1+2\"", "「plus」のパラメータ「k」の値 '1+2' は受け付けられません"},
+        {"2 * -1.5", "k=\"2 * -1.5\"", "「plus」のパラメータ「k」の値 '2 * -1.5' は受け付けられません"},
+        {"18446744073709551616", "k=\"18446744073709551616\"",
+         "「plus」のパラメータ「k」の値 '18446744073709551616' は受け付けられません"},
     };
     // astropy rewrites the card in place, so that the card's text is the
     // edited statement whatever this program's writer would make of it.
@@ -167,7 +182,7 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         } else {
             EXPECT_TRUE(reached);
             EXPECT_TRUE(prompter.boxes.empty()) << ::testing::PrintToString(prompter.boxes);
-            EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+            EXPECT_EQ(At(*doc->m_pImage, 2, 1), c.pixel);
         }
         if (doc->IsFlowEditing()) doc->EndHistoryEdit();
         doc->SetModifiedFlag(false);
