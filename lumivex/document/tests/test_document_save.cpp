@@ -572,6 +572,89 @@ TEST_F(DocumentSave, AFileOpenedByARelativeNameStaysTheDocumentsOwnWhenTheFolder
     EXPECT_EQ(At(*again->m_pImage, 1, 0), 3.f);
 }
 
+// A name is the file the file system resolves it to, recorded by its full
+// name at the open: "lnk/../ext.fits" with lnk a link to deep/inner names
+// deep/ext.fits (simplified as text it would name ./ext.fits), a link to a
+// file names its target. After the working folder changes and the links
+// are renamed, Ctrl+S still writes that file, and the file the name would
+// lead to as text keeps its bytes. A save under a name through a link makes
+// the file it wrote the document's own the same way.
+TEST_F(DocumentSave, AnOpenedNameIsTheFileTheFileSystemResolvesItTo) {
+    const fs::path here = fs::current_path();
+    struct Case {
+        const char* name;                 // opened, from the case's folder
+        const char* file;                 // the file it leads to
+        std::vector<const char*> others;  // files that must keep their bytes
+    };
+    const Case cases[] = {
+        {"lnk/../ext.fits", "deep/ext.fits", {"ext.fits", "b.fits"}},
+        {"lnk/../../b.fits", "b.fits", {"ext.fits", "deep/ext.fits"}},
+        {"./a/../b.fits", "b.fits", {"ext.fits", "deep/ext.fits"}},
+        {"tofile.fits", "deep/ext.fits", {"ext.fits", "b.fits"}},
+        {"sub/rel.fits", "sub/rel.fits", {"ext.fits", "b.fits"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder / ("names" + std::to_string(index++));
+        fs::create_directories(base / "deep" / "inner");
+        fs::create_directories(base / "a");
+        fs::create_directories(base / "sub");
+        WriteFloatFits(manager, base / "deep" / "ext.fits", 10.f);
+        WriteFloatFits(manager, base / "ext.fits", 20.f);
+        WriteFloatFits(manager, base / "b.fits", 30.f);
+        WriteFloatFits(manager, base / "sub" / "rel.fits", 40.f);
+        fs::create_directory_symlink("deep/inner", base / "lnk");
+        fs::create_symlink("deep/ext.fits", base / "tofile.fits");
+        const fs::path file = fs::canonical(base) / c.file;
+        const float offset = c.file == std::string("deep/ext.fits") ? 10.f
+                             : c.file == std::string("b.fits")      ? 30.f
+                                                                    : 40.f;
+        std::vector<std::string> sums;
+        for (const char* other : c.others) sums.push_back(Sum("sha1sum", base / other));
+
+        fs::current_path(base);
+        auto doc = list.OpenDocumentFile(c.name);
+        fs::current_path(folder);
+        fs::rename(base / "lnk", base / "lnk.moved");
+        fs::rename(base / "tofile.fits", base / "tofile.moved");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(fs::path(doc->GetPathName()), file);
+        EXPECT_EQ(doc->GetTitle(), file.filename().string());
+        EXPECT_EQ(At(*doc->m_pImage, 1, 0), 1.f + offset);
+
+        Plus(*doc, 2.0);
+        doc->OnFileSave();
+        EXPECT_FALSE(doc->IsModified());
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            EXPECT_EQ(Sum("sha1sum", base / c.others[i]), sums[i]) << c.others[i];
+        ExpectValidFits(file);
+        auto again = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(At(*again->m_pImage, 1, 0), 3.f + offset);
+        again->OnCloseDocument();
+
+        // Saved under a name through the link, then by Ctrl+S after the
+        // working folder changed.
+        fs::rename(base / "lnk.moved", base / "lnk");
+        fs::current_path(base);
+        prompter.saveNames.push_back("lnk/../saved.fits");
+        doc->OnFileSaveAs();
+        fs::current_path(folder);
+        const fs::path saved = fs::canonical(base) / "deep" / "saved.fits";
+        EXPECT_EQ(fs::path(doc->GetPathName()), saved);
+        Plus(*doc, 4.0);
+        doc->OnFileSave();
+        EXPECT_FALSE(fs::exists(base / "saved.fits"));
+        auto written = list.OpenDocumentFile(saved.string());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(At(*written->m_pImage, 1, 0), 7.f + offset);
+        written->OnCloseDocument();
+        doc->OnCloseDocument();
+    }
+    fs::current_path(here);
+}
+
 TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
     auto doc = ThreeSteps();
     ASSERT_TRUE(doc);
