@@ -363,10 +363,10 @@ public:
     bool IsSaveableFile() const noexcept { return m_bSaveableFile; }
     void SetSaveableFile(bool saveable) noexcept { m_bSaveableFile = saveable; }
     const std::string& GetOrgFileName() const noexcept { return m_OrgFileName; }
-    // The org name as an absolute path, resolved against the working folder
-    // of the moment it was set: a relative name stays the same file after
-    // the process changes its working folder (a script's os.chdir). Empty
-    // with the name.
+    // The org name's file, by the full name the file system resolved when it
+    // was set: a relative name stays the same file after the working folder
+    // changes (a script's os.chdir), a name through a link stays the file
+    // read when the link is renamed (platform/FileSystemName.h); empty unset.
     const std::string& GetOrgFilePath() const noexcept { return m_OrgFilePath; }
     const std::string& GetOrgFileFormat() const noexcept { return m_OrgFileFormat; }
     // A null text stores the empty text.

@@ -25,12 +25,18 @@
 // quoted texts (empty ones and escaped quotes included), bracketed lists of
 // numbers, of enum names, of booleans, of texts and of bound names, the
 // empty list, enum names, True, False and names bound by earlier statements.
+// A float beyond the largest double is an infinity, as Python reads it.
+// Keyword values that are no number this program holds are kept as their
+// text, so that the step refuses them by name and a save writes them again:
+// texts that begin as numbers and are none ("1__0", "0x", "1e"), integers
+// (and lists of them) that no 64-bit value holds, and arithmetic on numbers
+// and names ("1+2", "-img1").
 //
-// Nothing is reported: a line that is not recognised gives no statement, an
-// argument that cannot be typed is dropped. The only exceptions are those of
+// Nothing is reported: a line that is not recognised gives no statement; a
+// name that nothing bound, an enum name of no registered value and a list
+// of other names are dropped. The only exceptions are those of
 // ImageHistoryScriptTextError, thrown by decode_escapes for an escape that
-// names no character and by parse_keyword_arguments for a number that no
-// 64-bit value holds; the script parser skips the whole line then. One
+// names no character; the script parser skips the whole line then. One
 // thread at a time uses a reader.
 #pragma once
 

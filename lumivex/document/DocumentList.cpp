@@ -1,11 +1,10 @@
 #include "lumivex/DocumentList.h"
 
 #include "DocText.h"
+#include "platform/FileSystemName.h"
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace lumivex {
 
@@ -51,15 +50,12 @@ std::shared_ptr<CLumivexDoc> CDocumentList::NewDocument() {
 std::shared_ptr<CLumivexDoc> CDocumentList::OpenDocumentFile(const std::string& path) {
     const std::string last = doc::LastElement(path);
     const bool device = last == "_TWAIN_" || last == "_CLIPBOARD_";
-    // A file is opened by its full name, so that it stays the document's own
-    // (a save goes back to it, a revert reads it again) when the working
-    // folder changes later, as a script's os.chdir does.
-    std::string file = path;
-    if (!device && !path.empty()) {
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(path, ec);
-        if (!ec) file = full.lexically_normal().string();
-    }
+    // A file is opened by the full name the file system resolves, so that it
+    // stays the document's own (a save goes back to it, a revert reads it
+    // again) when the working folder changes later, as a script's os.chdir
+    // does, or a link on the way is renamed; and so that "lnk/../a.fits"
+    // names the a.fits beside the link's target, the file that was read.
+    const std::string file = device ? path : platform::FileSystemName(path);
     auto doc = CreateDocument();
     if (!doc) return nullptr;
     if (!doc->OnOpenDocument(file)) {

@@ -6,6 +6,7 @@
 #include "DocText.h"
 #include "lumivex/DocFileFront.h"
 #include "lumivex/DocumentList.h"
+#include "platform/FileSystemName.h"
 
 #include "qorcim/HashGenerator.h"
 #include "qorcim/ImageHistoryNodes.h"
@@ -41,14 +42,11 @@ std::string CLumivexDoc::NewestStepId() const {
 namespace {
 
 // Both names reach one file: the same file on disk, or, for a file not
-// (or no longer) there, the same absolute name.
+// (or no longer) there, the same name as the file system resolves it.
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec)) return true;
-    const std::filesystem::path fa = std::filesystem::absolute(a, ec);
-    if (ec) return false;
-    const std::filesystem::path fb = std::filesystem::absolute(b, ec);
-    return !ec && fa.lexically_normal() == fb.lexically_normal();
+    return lumivex::platform::FileSystemName(a) == lumivex::platform::FileSystemName(b);
 }
 
 }  // namespace
@@ -84,10 +82,10 @@ bool CLumivexDoc::OnSaveDocument(const std::string& path) {
 }
 
 // The framework's save with replacement: the path name and the title become
-// the written file's.
+// the written file's, by the full name the file system resolves.
 bool CLumivexDoc::SaveByFramework(const std::string& path) {
     if (!OnSaveDocument(path)) return false;
-    SetPathName(path, true);
+    SetPathName(lumivex::platform::FileSystemName(path), true);
     return true;
 }
 
@@ -109,11 +107,8 @@ bool CLumivexDoc::DoSave(const std::string& path, bool replace) {
         if (name.empty()) return false;
     }
     if (!OnSaveDocument(name)) return false;
-    if (replace) {
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(name, ec);
-        SetPathName(ec ? name : full.lexically_normal().string(), true);
-    }
+    // The written file, as the file system found it, becomes the document's.
+    if (replace) SetPathName(lumivex::platform::FileSystemName(name), true);
     return true;
 }
 

@@ -74,9 +74,15 @@ std::shared_ptr<OpenImageNode> open_node_of(const std::string& argument) {
     return std::make_shared<OpenImageNode>(path_of(argument), ImageParameters{}, nullptr);
 }
 
-// Reads and removes the mask and selection keywords.
+// Reads and removes the mask and selection keywords. A mask or selection
+// whose keywords hold a text where a flag or a number goes (a value that is
+// no number, kept as its text) is left in the parameters whole, so that the
+// step keeps what was written and refuses it by name.
 ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
     ImageHistoryNode::ContextPtr context;
+    const auto holds_text = [&params](const std::string& key) {
+        return params.contains(key) && params.get(key).is_string();
+    };
     const auto take_flag = [&params](const std::string& key) {
         if (!params.contains(key)) return false;
         const bool flag = params.get(key).get_bool();
@@ -87,7 +93,7 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
         if (!params.contains(key)) return;
         const ImageParameterValue value = params.get(key);
         NodePtr mask = value.get_node();
-        if (!value.is_node() || !mask) return;
+        if (!value.is_node() || !mask || holds_text(key + "_reversed")) return;
         params.erase(key);
         const bool reversed = take_flag(key + "_reversed");
         context = std::make_shared<ImageProcessingContext>(std::move(mask), reversed);
@@ -98,7 +104,7 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
     if (params.contains("selection") && params.contains("selection_rect")) {
         const std::optional<SelectionType> shape = params.get("selection").get_enum<SelectionType>();
         const std::vector<std::int32_t> r = params.get("selection_rect").get_int32_array();
-        if (shape && r.size() == 4) {
+        if (shape && r.size() == 4 && !holds_text("selection_reversed") && !holds_text("selection_blur")) {
             params.erase("selection");
             params.erase("selection_rect");
             const Rect rect{r[0], r[1], r[2], r[3]};

@@ -87,6 +87,13 @@ const std::string kFloat =
 // Names in lists of booleans and images begin as identifiers do, so that a
 // list of numbers is no such list.
 const std::string kListName = R"([A-Za-z_]\w*(?:\.\w+)*)";
+// A keyword value that Python reads as arithmetic ("1+2", "2*-1.5", "--3")
+// rather than as a literal: numbers and names joined by operators, signs
+// written against what they sign. A hand may write one; it is kept as its
+// text, which the step then refuses by name.
+const std::string kOperand = alternatives({kFloat, kInteger, kDottedName});
+const std::string kSigned = R"([\+\-]*)" + kOperand;
+const std::string kExpression = kSigned + group(R"(\s*(?:\*\*|//|[\+\-\*/%])\s*)" + kSigned) + "*";
 
 boost::regex compile(const std::string& text) {
     boost::regex re;
@@ -196,9 +203,10 @@ double float_of(const std::string& text) {
     if (body == "nan") return std::numeric_limits<double>::quiet_NaN();
     const std::string digits = without_separators(text);
     char* end = nullptr;
+    // Beyond the largest double Python reads an infinity ("1e400"), and so
+    // does strtod.
     const double v = text::strtod_c(digits.c_str(), &end);
     if (end != digits.c_str() + digits.size()) throw ImageHistoryScriptTextError("not a number: " + text);
-    if (std::isinf(v)) throw ImageHistoryScriptTextError("number out of range: " + text);
     return v;
 }
 
@@ -325,6 +333,7 @@ struct ImageHistoryScriptStatementReader::Patterns {
           tail(compile(R"(\s*)" + capture(group(R"(\.\w+\(.*\))") + "?") + group(R"(\s*#\s*)" + capture(R"([^\n]+)")) +
                        "?")),
           scalar(compile(alternatives({kFloat, kInteger, kDottedName, kEnumName}))),
+          expression(compile(kExpression)),
           float_value(compile(kFloat)),
           integer_value(compile(kInteger)),
           enum_name(compile(kEnumName)),
@@ -335,6 +344,7 @@ struct ImageHistoryScriptStatementReader::Patterns {
     boost::regex head;
     boost::regex tail;
     boost::regex scalar;
+    boost::regex expression;
     boost::regex float_value;
     boost::regex integer_value;
     boost::regex enum_name;
@@ -437,7 +447,8 @@ bool ImageHistoryScriptStatementReader::is_argument_list(std::string_view text) 
             const auto eq = item.find('=');
             const std::string_view value = std::string_view(item).substr(eq + 1);
             const auto first = value.find_first_not_of(kSpace);
-            ok = first == std::string_view::npos || is_value(value.substr(first));
+            ok = first == std::string_view::npos || is_value(value.substr(first)) ||
+                 Patterns::matches(patterns_->expression, trim(value));
         } else {
             // Values come before every keyword argument.
             ok = !keywords && is_value(item);
@@ -593,11 +604,20 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_valu
                                                                                   const NameTable& names) const {
     const Patterns& p = *patterns_;
     if (text.empty()) return std::nullopt;  // "name=": an unregistered enum
+    // Python reads every integer, but no 64-bit value holds some: their text
+    // is kept, as for any other value that is no number this program holds.
+    const auto number = [&text](auto&& read) -> ImageParameterValue {
+        try {
+            return read(text);
+        } catch (const ImageHistoryScriptTextError&) {
+            return ImageParameterValue(text::utf8_to_utf16(text));
+        }
+    };
     if (Patterns::matches(p.float_value, text)) return ImageParameterValue(float_of(text));
-    if (Patterns::matches(p.integer_value, text)) return integer_value(text);
+    if (Patterns::matches(p.integer_value, text)) return number(integer_value);
     switch (list_kind(text)) {
         case ListKind::Float: return float_list_value(text);
-        case ListKind::Integer: return integer_list_value(text);
+        case ListKind::Integer: return number(integer_list_value);
         case ListKind::EnumName: {
             ImageParameterValue v = ImageParameterValue::from_enum_names(text);
             if (v.is_enum_array()) return v;
@@ -610,7 +630,16 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_valu
         case ListKind::None: break;
     }
     if (is_quoted_string(text)) return ImageParameterValue(decode_escapes(unquote(text)));
-    if (!Patterns::matches(p.dotted_name, text)) return std::nullopt;
+    // A text that begins as a number but is none ("1__0", "0x", "1e", "2j")
+    // and arithmetic ("1+2") are kept as their text: the step keeps what was
+    // written, a save writes it again as a quoted text that Python reads,
+    // and the replay refuses it, naming it.
+    const bool name = Patterns::matches(p.dotted_name, text) && !(text[0] >= '0' && text[0] <= '9');
+    if (!name) {
+        if (Patterns::matches(p.dotted_name, text) || Patterns::matches(p.expression, text))
+            return ImageParameterValue(text::utf8_to_utf16(text));
+        return std::nullopt;
+    }
     if (starts_with(text, HistoryScriptScope::ROOT)) {
         ImageParameterValue v = ImageParameterValue::from_enum_name(text);
         if (v.is_enum()) return v;

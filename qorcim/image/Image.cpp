@@ -4,14 +4,13 @@
 
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/LumivexException.h"
+#include "platform/FileSystemName.h"
 
 #include <array>
-#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -428,10 +427,8 @@ std::unique_ptr<CImage> CImage::CloneWithoutImage(ImageDataType type, ProgressTa
 // --- Source file ---
 
 void CImage::SetOrgFileName(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path full = name.empty() ? std::filesystem::path() : std::filesystem::absolute(name, ec);
     // Without a working folder the name stays as it is, resolved when used.
-    std::string path = ec ? name : full.string();
+    std::string path = lumivex::platform::FileSystemName(name);
     m_OrgFileName = name;
     m_OrgFilePath = std::move(path);
 }

@@ -130,8 +130,22 @@ def python_number_text(rng):
     return "%d_%03d" % (rng.randrange(1, 1000), rng.randrange(1000))
 
 
+def hand_text(rng, names):
+    """A value a hand may write that Python reads as no number this program
+    holds, or as an infinity: arithmetic on numbers and names, a complex
+    number, an integer or a list beyond 64 bits, a float beyond the largest
+    double."""
+    a = python_number_text(rng) if rng.random() < 0.5 else (rng.choice(names) if names else "img1")
+    op = rng.choice(["+", "-", "*", "/", "//", "%", "**", " + ", " * -", "-+"])
+    return rng.choice([a + op + python_number_text(rng).lstrip("+"), "--3", "-" + a if a[:1] not in "+-" else a,
+                       "2j", "1+2j", str(2**64 + rng.randrange(10**6)), "-" + str(2**63 + 1 + rng.randrange(10**6)),
+                       "[1, %d]" % 2**64, "1e400", "-1.5e999", "[2.5, 1E400]", "0x1_0000_0000_0000_0000"])
+
+
 def random_value(rng, names):
-    kind = rng.randrange(12)
+    kind = rng.randrange(13)
+    if kind == 12:
+        return hand_text(rng, names)
     if kind == 11:
         return python_number_text(rng)
     if kind == 0:
@@ -233,10 +247,15 @@ def decode_escapes(text):
 FLOAT_FORM = re.compile(r"-?(?:\d+\.\d+(?:e[+-]\d+)?|\d+e[+-]\d+|inf|nan)")
 
 
-def literal_type(node):
+def literal_type(node, line):
     """The typed form the reader must give a keyword value whose source
-    is `node`. Every number Python reads is the
-    same number to the reader, whatever form it is written in."""
+    is `node` of `line`. Every number Python reads is the same
+    number to the reader, whatever form it is written in; a float beyond the
+    largest double is Python's infinity. What Python reads as no number the
+    reader holds (arithmetic, a complex number, an integer beyond 64 bits)
+    is kept as its text."""
+    text = ast.get_source_segment(line, node)
+    as_text = ("string", decode_escapes(text))
     if isinstance(node, ast.Name):
         if node.id == "inf":
             return ("float64", math.inf)
@@ -249,21 +268,32 @@ def literal_type(node):
         if node.operand.id == "nan":
             return ("float64", math.nan)
     if isinstance(node, ast.Attribute):
+        if text[:1].isdigit():
+            return as_text  # an attribute of a number ("1.5.real")
         return ("dropped",)  # enum names: no enumeration is registered in the printer
     if isinstance(node, ast.List):
-        elements = [literal_type(e) for e in node.elts]
+        elements = [literal_type(e, line) for e in node.elts]
         if not elements:
             return ("array:int32", [])
-        kinds = {e[0] for e in elements}
-        if kinds <= {"int32", "int64", "uint64"}:
-            values = [e[1] for e in elements]
+        integers = []
+        for e in node.elts:
+            try:
+                v = ast.literal_eval(e)
+            except ValueError:
+                break
+            if not isinstance(v, int) or isinstance(v, bool):
+                break
+            integers.append(v)
+        if len(integers) == len(elements):
+            values = integers
             if all(INT32[0] <= v <= INT32[1] for v in values):
                 return ("array:int32", values)
             if all(INT64[0] <= v <= INT64[1] for v in values):
                 return ("array:int64", values)
             if all(0 <= v <= UINT64_MAX for v in values):
                 return ("array:uint64", values)
-            return ("error",)
+            return as_text
+        kinds = {e[0] for e in elements}
         if kinds == {"float64"}:
             return ("array:float64", [e[1] for e in elements])
         if kinds == {"bool"}:
@@ -276,7 +306,7 @@ def literal_type(node):
     try:
         value = ast.literal_eval(node)
     except ValueError:
-        return ("dropped",)
+        return as_text  # arithmetic
     if isinstance(value, bool):
         return ("bool", "True" if value else "False")
     if isinstance(value, int):
@@ -286,12 +316,14 @@ def literal_type(node):
             return ("int64", value)
         if 0 <= value <= UINT64_MAX:
             return ("uint64", value)
-        return ("error",)
+        return as_text
     if isinstance(value, float):
-        return ("float64", value) if math.isfinite(value) else ("error",)
+        return ("float64", value)
     if isinstance(value, str):
         decoded = decode_escapes(value)
         return ("string", decoded) if decoded is not None else ("error",)
+    if isinstance(value, complex):
+        return as_text
     return ("dropped",)
 
 
@@ -525,7 +557,7 @@ def main():
         for (name, value, got), (_, _, node) in zip(keywords, view["keywords"]):
             if not is_generated and not writer_escapes(value):
                 continue  # Python's escapes mean more than the reader's
-            want = literal_type(node)
+            want = literal_type(node, source)
             if not agrees(want, got):
                 failures.append("keyword %s=%s of %r: reader %r, python %r" % (name, value, source, got, want))
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,7 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         {{"img1 = lumivex.Image()", "nobody.flip(axis=1)"}, "Image"},  // the receiver is bound to nothing
         {{"img1 = lumivex.Image()", "a.b.flip()"}, "Image"},
         {{"img1 = lumivex.Image()", "lumivex.flip()"}, "Image"},
-        // A number that no 64-bit value holds, or an escape beyond the last
-        // code point, leaves the whole line out.
-        {{"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, n=99999999999999999999)"}, "Image"},
+        // An escape beyond the last code point leaves the whole line out.
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.io.open("\\Uffffffff.fit"))"}, "Image"},
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.processing.label(img1, t="\\U00110000"))"}, "Image"},
         // A stacking step cannot have several results.
@@ -117,7 +116,7 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         EXPECT_EQ(head->name(), c.head) << c.lines.back();
     }
     // A skipped statement binds nothing: a later use of its name is skipped too.
-    const Ptr head = parse({"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, n=1e+400)",
+    const Ptr head = parse({"img1 = lumivex.Image()", R"(img2 = lumivex.processing.blur(img1, t="\\U00110000"))",
                             "img3 = lumivex.processing.sharpen(img2)", "img4 = lumivex.processing.sharpen(img1)"});
     EXPECT_EQ(head->name(), "sharpen");
     EXPECT_EQ(head->get_depend(0)->name(), "Image");
@@ -137,6 +136,29 @@ TEST_F(ScriptParser, ParametersAndOperationName) {
     ASSERT_TRUE(head->get_param("f").is_node());
     EXPECT_EQ(head->get_param("f").get_node()->uuid(), head->get_depend(0)->uuid());
     EXPECT_EQ(head->context(), nullptr);
+}
+
+// A value that is no number this program holds stays with its step, which
+// is built and not skipped: Python's infinity for a float beyond the largest
+// double, the text of an integer beyond 64 bits, of a number Python refuses
+// and of arithmetic; the step's definitions refuse the texts by name when it
+// runs.
+TEST_F(ScriptParser, ValuesThatAreNoNumberHeldStayWithTheirStep) {
+    const Ptr head = parse({"img1 = lumivex.Image()",
+                            "img2 = lumivex.processing.gaussian_filter(img1, radius=1e400, a=-1E999, "
+                            "n=99999999999999999999, b=1__0, c=0x, d=1e, e=1+2, f=2 * img1)"});
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->name(), "gaussian_filter");
+    EXPECT_TRUE(parser.skipped().empty());
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(head->get_param("radius"), ImageParameterValue(inf));
+    EXPECT_EQ(head->get_param("a"), ImageParameterValue(-inf));
+    EXPECT_EQ(head->get_param("n"), ImageParameterValue(u"99999999999999999999"));
+    EXPECT_EQ(head->get_param("b"), ImageParameterValue(u"1__0"));
+    EXPECT_EQ(head->get_param("c"), ImageParameterValue(u"0x"));
+    EXPECT_EQ(head->get_param("d"), ImageParameterValue(u"1e"));
+    EXPECT_EQ(head->get_param("e"), ImageParameterValue(u"1+2"));
+    EXPECT_EQ(head->get_param("f"), ImageParameterValue(u"2 * img1"));
 }
 
 TEST_F(ScriptParser, ProcessingContexts) {
@@ -194,6 +216,26 @@ TEST_F(ScriptParser, ProcessingContexts) {
          0,
          {"selection", "selection_rect"}},
         {"selection_rect=[0, 0, 1, 1]", false, false, false, SelectionType::NONE, {}, false, 0, {"selection_rect"}},
+        // A text where a flag or the blur goes: the keywords stay whole.
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_blur=1+2",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_blur", "selection_rect"}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_reversed=1__0",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect", "selection_reversed"}},
+        {"mask=m, mask_reversed=0x", false, false, false, SelectionType::NONE, {}, false, 0, {"mask", "mask_reversed"}},
         // Both masks: the later key wins, each with its own flag.
         {"selection_mask=s, selection_mask_reversed=True, mask=m",
          true,

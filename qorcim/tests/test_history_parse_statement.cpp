@@ -76,6 +76,17 @@ TEST_F(StatementReader, AcceptsAndTakesApartTheWrittenForms) {
         // Several results.
         {"img2, img3 = lumivex.processing.split(img1)",
          {"img2, img3", "lumivex.processing.", "split", "img1", "", "", {}, {}, ""}},
+        // Keyword values that Python reads as arithmetic, or as an infinity.
+        {"x = lumivex.processing.gaussian_filter(img1, radius=1+2, k = 2 * -1.5, s=1e400)",
+         {"x",
+          "lumivex.processing.",
+          "gaussian_filter",
+          "img1",
+          "",
+          "",
+          {"radius=1+2", "k = 2 * -1.5", "s=1e400"},
+          {},
+          ""}},
         // Three positional arguments and a fourth item in keyword form.
         {"x = lumivex.op(a, b, c, d=1)", {"x", "lumivex.", "op", "a", "b", "c", {"d=1"}, {}, ""}},
         // Forms of values that the writer produces.
@@ -239,14 +250,28 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"-0x8000000000000000", ImageParameterValue(std::numeric_limits<std::int64_t>::min())},
         {"[0x10, 0b11, 1_0]", ImageParameterValue(std::vector<std::int32_t>{16, 3, 10})},
         // Texts that are no Python numbers stay what they were: a quoted
-        // text, or a name that nothing bound.
+        // text; a text that begins as a number (which Python refuses), or
+        // arithmetic (which Python reads as no literal), is kept as its text.
         {"'2.5e0'", ImageParameterValue(u"2.5e0")},
-        {"1__0", std::nullopt},
-        {"1_", std::nullopt},
-        {"1e_5", std::nullopt},
-        {"0x", std::nullopt},
-        {"0b12", std::nullopt},
-        {"0_7", std::nullopt},
+        {"1__0", ImageParameterValue(u"1__0")},
+        {"1_", ImageParameterValue(u"1_")},
+        {"1e_5", ImageParameterValue(u"1e_5")},
+        {"0x", ImageParameterValue(u"0x")},
+        {"1e", ImageParameterValue(u"1e")},
+        {"0b12", ImageParameterValue(u"0b12")},
+        {"0_7", ImageParameterValue(u"0_7")},
+        {"2j", ImageParameterValue(u"2j")},
+        {"1.5.2", ImageParameterValue(u"1.5.2")},
+        {"1+2", ImageParameterValue(u"1+2")},
+        {"2 * -1.5", ImageParameterValue(u"2 * -1.5")},
+        {"2**-1", ImageParameterValue(u"2**-1")},
+        {"--3", ImageParameterValue(u"--3")},
+        {"+inf", ImageParameterValue(u"+inf")},
+        {"-img1", ImageParameterValue(u"-img1")},
+        {"img1 // 2", ImageParameterValue(u"img1 // 2")},
+        {"1 + ", std::nullopt},
+        {"1 * * 2", std::nullopt},
+        {"lumivex.CFAPattern.+1", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto params = reader.parse_keyword_arguments({"k=" + c.text}, names);
@@ -278,12 +303,33 @@ TEST_F(StatementReader, KeywordTextsSplitAtTheirFirstEqualsSign) {
     EXPECT_EQ(params.size(), 3u);
 }
 
-TEST_F(StatementReader, NumbersBeyondSixtyFourBitsAreErrors) {
-    for (const char* text :
-         {"18446744073709551616", "-9223372036854775809", "1e+400", "-1.5e+999", "1E400", "0x1_0000_0000_0000_0000",
-          "-0x8000000000000001", "[1, 18446744073709551616]", "[-1, 18446744073709551615]", "[1.0, 1e+400]"}) {
-        EXPECT_THROW(reader.parse_keyword_arguments({std::string("k=") + text}, {}), ImageHistoryScriptTextError)
-            << text;
+// Python reads a float beyond the largest double as an infinity, and every
+// integer as a number: an integer that no 64-bit value holds keeps its text.
+TEST_F(StatementReader, NumbersBeyondSixtyFourBitsAreInfinitiesOrTheirText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        ImageParameterValue want;
+    };
+    const Case cases[] = {
+        {"1e+400", ImageParameterValue(inf)},
+        {"1e400", ImageParameterValue(inf)},
+        {"-1.5e+999", ImageParameterValue(-inf)},
+        {"1E400", ImageParameterValue(inf)},
+        {"1_0e4_00", ImageParameterValue(inf)},
+        {"[1.0, 1e+400]", ImageParameterValue(std::vector<double>{1.0, inf})},
+        {"18446744073709551616", ImageParameterValue(u"18446744073709551616")},
+        {"-9223372036854775809", ImageParameterValue(u"-9223372036854775809")},
+        {"0x1_0000_0000_0000_0000", ImageParameterValue(u"0x1_0000_0000_0000_0000")},
+        {"-0x8000000000000001", ImageParameterValue(u"-0x8000000000000001")},
+        {"[1, 18446744073709551616]", ImageParameterValue(u"[1, 18446744073709551616]")},
+        {"[-1, 18446744073709551615]", ImageParameterValue(u"[-1, 18446744073709551615]")},
+    };
+    for (const Case& c : cases) {
+        const auto params = reader.parse_keyword_arguments({std::string("k=") + c.text}, {});
+        ASSERT_TRUE(params.contains("k")) << c.text;
+        EXPECT_EQ(params.get("k").type(), c.want.type()) << c.text;
+        EXPECT_TRUE(params.get("k") == c.want) << c.text;
     }
     // Below the smallest normal number a value is still a number.
     EXPECT_EQ(reader.parse_keyword_arguments({"k=1e-320"}, {}).get("k").type(), Type::Float64);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -299,11 +300,17 @@ TEST(ImageModel, LevelsAndFactsAreStoredAsGiven) {
 }
 
 // The org name stays as given; its path is where the name led when it was
-// set, by every setter, whatever the working folder is later.
+// set, by every setter, whatever the working folder is later, as the file
+// system resolves it: a ".." after a link goes to the parent of the link's
+// target, a link to a file leads to the file.
 TEST(ImageModel, TheOrgFilePathIsWhereTheNameLedWhenSet) {
     namespace fs = std::filesystem;
     const fs::path opened = lumivex::test::MakeTempDir("org-opened"), later = lumivex::test::MakeTempDir("org-later");
     const fs::path before = fs::current_path();
+    fs::create_directories(opened / "deep" / "inner");
+    std::ofstream(opened / "deep" / "ext.fits") << "x";
+    fs::create_directory_symlink("deep/inner", opened / "lnk");
+    fs::create_symlink("deep/ext.fits", opened / "to.fits");
     struct Row {
         const char* what;
         std::function<void(CImage&)> set;
@@ -313,6 +320,13 @@ TEST(ImageModel, TheOrgFilePathIsWhereTheNameLedWhenSet) {
         {"relative text", [](CImage& i) { i.SetOrgFileName(std::string("m31.fits")); }, "m31.fits", "m31.fits"},
         {"relative C text", [](CImage& i) { i.SetOrgFileName("sub/m 42.fits"); }, "sub/m 42.fits", "sub/m 42.fits"},
         {"relative path", [](CImage& i) { i.SetOrgFileName(fs::path("../up.fts")); }, "../up.fts", "../up.fts"},
+        {"through a link", [](CImage& i) { i.SetOrgFileName(std::string("lnk/../ext.fits")); }, "lnk/../ext.fits",
+         "deep/ext.fits"},
+        {"through a link, a file to come", [](CImage& i) { i.SetOrgFileName(std::string("lnk/../new/a.fits")); },
+         "lnk/../new/a.fits", "deep/new/a.fits"},
+        {"a link to a file", [](CImage& i) { i.SetOrgFileName(std::string("to.fits")); }, "to.fits", "deep/ext.fits"},
+        {"dots", [](CImage& i) { i.SetOrgFileName(std::string("./deep/../m31.fits")); }, "./deep/../m31.fits",
+         "m31.fits"},
         {"absolute", [](CImage& i) { i.SetOrgFileName(std::string("/x/y.fits")); }, "/x/y.fits", "/x/y.fits"},
         {"empty", [](CImage& i) { i.SetOrgFileName(std::string()); }, "", ""},
         {"null", [](CImage& i) { i.SetOrgFileName(static_cast<const char*>(nullptr)); }, "", ""},
@@ -325,7 +339,10 @@ TEST(ImageModel, TheOrgFilePathIsWhereTheNameLedWhenSet) {
         row.set(image);
         fs::current_path(later);
         EXPECT_EQ(image.GetOrgFileName(), row.name);
-        const std::string want = row.path.empty() ? std::string() : (fs::canonical(opened) / row.path).string();
+        // `opened` holds no link above the rows' own, so that its canonical
+        // name simplified as text is where a row's path leads.
+        const std::string want =
+            row.path.empty() ? std::string() : (fs::canonical(opened) / row.path).lexically_normal().string();
         EXPECT_EQ(image.GetOrgFilePath(), want);
     }
     fs::current_path(before);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <random>
@@ -442,6 +443,60 @@ TEST(BayerToRgbModel, ThumbnailToneTakesTheRawFilesViewImage) {
         // Each plane's own tone: the preview's colours are not one grey.
         EXPECT_NE(image->GetLevelMax(0) - image->GetLevelMin(0), image->GetLevelMax(2) - image->GetLevelMin(2));
     }
+    lumivex::ImageReaders::Reset();
+}
+
+// The thumbnail tone reads the view image of the file the source's name led
+// to when it was read, not the name again: after the working folder changes
+// (to one holding a file of that name without a preview) and after a link
+// on the name's way is renamed.
+TEST(BayerToRgbModel, ThumbnailToneReadsTheFileTheNameLedTo) {
+    namespace fs = std::filesystem;
+    lumivex::dng::RegisterDngLibrary();
+    const fs::path here = fs::current_path();
+    const auto dir = lumivex::test::MakeTempDir("bayer-thumbnail-names");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    fs::create_directories(dir / "deep" / "inner");
+    fs::rename(dir / "preview.dng", dir / "deep" / "own.dng");
+    fs::copy_file(dir / "cfa_rggb.dng", dir / "own.dng");  // no preview
+    static auto manager = lumivex::test::MakeManager(Policy::PerPlane);
+    struct Case {
+        const char* what;
+        fs::path from;     // the working folder of the read
+        const char* name;  // the name read
+        fs::path later;    // the working folder afterwards
+    };
+    const Case cases[] = {
+        {"a relative name", dir / "deep", "own.dng", dir},
+        {"a name through a link", dir, "lnk/../own.dng", dir},
+        {"a link to the file", dir, "to.dng", dir / "deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory_symlink("deep/inner", dir / "lnk");
+        fs::create_symlink("deep/own.dng", dir / "to.dng");
+        fs::current_path(c.from);
+        auto image = std::make_shared<CZylImage>();
+        ASSERT_EQ(CDng::Read(manager, image.get(), c.name, 0, RawReadType::RAW, nullptr), 0);
+        fs::current_path(c.later);
+        fs::remove(dir / "lnk");
+        fs::remove(dir / "to.dng");
+        ASSERT_EQ(image->GetPlanes(), 1);
+        CZylImage source(*image);
+        BayerToRgbModel m;
+        m.filterMode = 1;
+        m.pattern = CFAPattern::RGGB;
+        m.Settings().ThumbnailAdjust = 1;
+        bool viewed = false;
+        m.bayerDo = [&, inner = m.bayerDo](CZylImage& target, const tagBayerStruct& a, CZylImage* from) {
+            viewed = a.thumbnail_adjust == 1 && a.thumbnail_image != nullptr;
+            return inner(target, a, from);
+        };
+        ASSERT_EQ(m.Develop(*image, source), 1);
+        EXPECT_TRUE(viewed);
+    }
+    fs::current_path(here);
     lumivex::ImageReaders::Reset();
 }
 

@@ -335,7 +335,7 @@ tagBayerStruct BayerToRgbModel::MakeBayerArgs(CZylImage& source, double gains[4]
         // The camera raw types whose view image the development can match
         // (a Minolta file's is not read for this).
         namespace T = ImageFileType;
-        const int type = CZylImageIO::GetFileType(source.GetOrgFileName());
+        const int type = CZylImageIO::GetFileType(source.GetOrgFilePath());
         bool camera = false;
         for (int t : {T::kNef, T::kCrw, T::kRaf, T::kOrf, T::kPef, T::kArw, T::kDng}) camera = camera || type == t;
         if (camera) {

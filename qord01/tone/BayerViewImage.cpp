@@ -10,7 +10,7 @@ int ReadBayerViewImage(const CZylImage& source, int type, CZylImage* view) {
     CReadParam options;
     options.SetFileTypeDefaulted(type);
     int autoLevel = 0;
-    return CZylImageIO::ReadViewImage(source.VmManager(), view, source.GetOrgFileName(), &options, DataTypeReal32,
+    return CZylImageIO::ReadViewImage(source.VmManager(), view, source.GetOrgFilePath(), &options, DataTypeReal32,
                                       &autoLevel, 0, 0, 1);
 }
 

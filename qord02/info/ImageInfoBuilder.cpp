@@ -176,7 +176,8 @@ std::vector<std::string> ImageInfoBuilder::FileLines(const CZylImage& image) {
     if (!bits.empty()) format += " " + bits;
     lines.push_back(format);
     FileFacts facts;
-    if (!f.empty() && GetFileInfo(f, facts)) {
+    // The facts of the file the name led to when it was read.
+    if (!f.empty() && GetFileInfo(image.GetOrgFilePath(), facts)) {
         if (facts.hasBirth) lines.push_back(TimeLine("作成日時       %Y年 %m月 %d日 %%s %H:%M:%S", facts.birth));
         lines.push_back(TimeLine("更新日時       %Y年 %m月 %d日 %%s %H:%M:%S", facts.modified));
         lines.push_back(TimeLine("アクセス日時   %Y年 %m月 %d日 %%s", facts.accessed));

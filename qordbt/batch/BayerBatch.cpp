@@ -190,7 +190,7 @@ std::uint64_t BayerBatch::ImageDispose(CZylImage& image) {
         a.post_gamma = param.GammaValue;
         a.dispose_method = param.DisposeMethod;
         a.roundup_g_method = param.RoundUpMethod;
-        if (param.ThumbnailAdjust) preview = ReadPreview(manager_, image.GetOrgFileName());
+        if (param.ThumbnailAdjust) preview = ReadPreview(manager_, image.GetOrgFilePath());
         a.thumbnail_adjust = preview ? 1 : 0;
         a.thumbnail_image = preview.get();
         ok = lumivex::LentImage<CImgBayerToRgb>(image)->Do(a, &src, 1);

@@ -268,7 +268,7 @@ int CImgInformation::GetAutoCFA(CFAPattern* out) const {
     CFAPattern found = d.pattern;
     if (d.rule == Rule::None) return 0;
     if (d.rule == Rule::File) {
-        const auto fromFile = GetAutoCFA(std::filesystem::path(GetOrgFileName()));
+        const auto fromFile = GetAutoCFA(std::filesystem::path(GetOrgFilePath()));
         if (!fromFile) return 0;
         found = CFAPattern(int(*fromFile));
     }

@@ -220,6 +220,43 @@ TEST(CfaDetection, RawFileTagsInBothByteOrders) {
     EXPECT_EQ(ImageOf("PENTAX", "PENTAX K-3", 16, nef.string()).GetAutoCFA(&p), 0);
 }
 
+// The image forms read the file the image's name led to when it was read,
+// not the name again: after the working folder changes (to one holding
+// another file of that name) and after a link on the name's way is renamed.
+TEST(CfaDetection, TheImageFormsReadTheFileTheNameLedTo) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::current_path();
+    const auto dir = lumivex::test::MakeTempDir("cfa-names");
+    fs::create_directories(dir / "deep" / "inner");
+    (void)RawWithSubIfds(false, {0, 1, 1, 2}, true).Save(dir / "deep", "own.NEF");  // RGGB
+    (void)RawWithSubIfds(false, {2, 1, 1, 0}, true).Save(dir, "own.NEF");           // BGGR
+    struct Case {
+        const char* what;
+        fs::path from;     // the working folder of the read
+        const char* name;  // the image's name
+        fs::path later;    // the working folder afterwards
+    };
+    const Case cases[] = {
+        {"a relative name", dir / "deep", "own.NEF", dir},
+        {"a name through a link", dir, "lnk/../own.NEF", dir},
+        {"a link to the file", dir, "to.NEF", dir / "deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory_symlink("deep/inner", dir / "lnk");
+        fs::create_symlink("deep/own.NEF", dir / "to.NEF");
+        fs::current_path(c.from);
+        const auto info = ImageOf("NIKON CORPORATION", "NIKON Z 9", 16, c.name);
+        fs::current_path(c.later);
+        fs::remove(dir / "lnk");
+        fs::remove(dir / "to.NEF");
+        CFAPattern p = CFAPattern::NONE;
+        EXPECT_EQ(info.GetAutoCFA(&p), 1);
+        EXPECT_EQ(p, CFAPattern::RGGB);
+    }
+    fs::current_path(here);
+}
+
 TEST(CfaDetection, HostileFilesEndWithoutAPattern) {
     const auto dir = lumivex::test::MakeTempDir("cfa-hostile");
     const CImgInformation info;

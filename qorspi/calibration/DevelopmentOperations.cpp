@@ -40,7 +40,7 @@ bool has_readable_preview(int type) {
 }
 
 std::unique_ptr<CZylImage> read_preview(const CZylImage& src) {
-    const std::string name = src.GetOrgFileName();
+    const std::string name = src.GetOrgFilePath();
     const int type = CZylImageIO::GetFileType(name);
     if (!has_readable_preview(type)) return nullptr;
     CReadParam options;

@@ -14,6 +14,9 @@
 #include "qorimg/LentImage.h"
 
 #include "qorcim/ImageHistoryNode.h"
+#include "qordng/Dng.h"
+#include "qordng/DngLibrary.h"
+#include "qorios/ImageReaders.h"
 
 #include "ChildProcess.h"
 
@@ -21,6 +24,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -439,6 +443,53 @@ TEST(DevelopmentOps, BayerRecordFieldByField) {
             << c.what;
         EXPECT_FALSE(out->HistoryNode() && out->HistoryNode()->name() == "bayer_to_rgb") << c.what;
     }
+}
+
+// The thumbnail tone reads the view image of the file the source's name led
+// to when it was read, not the name again: after the working folder changes
+// (to one holding a file of that name without a preview) and after a link
+// on the name's way is renamed.
+TEST(DevelopmentOps, BayerThumbnailReadsTheFileTheNameLedTo) {
+    namespace fs = std::filesystem;
+    lumivex::dng::RegisterDngLibrary();
+    const fs::path here = fs::current_path();
+    const auto dir = lumivex::test::MakeTempDir("spi-thumbnail-names");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    fs::create_directories(dir / "deep" / "inner");
+    fs::rename(dir / "preview.dng", dir / "deep" / "own.dng");
+    fs::copy_file(dir / "cfa_rggb.dng", dir / "own.dng");  // no preview
+    const auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+    struct Case {
+        const char* what;
+        fs::path from;     // the working folder of the read
+        const char* name;  // the name read
+        fs::path later;    // the working folder afterwards
+    };
+    const Case cases[] = {
+        {"a relative name", dir / "deep", "own.dng", dir},
+        {"a name through a link", dir, "lnk/../own.dng", dir},
+        {"a link to the file", dir, "to.dng", dir / "deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory_symlink("deep/inner", dir / "lnk");
+        fs::create_symlink("deep/own.dng", dir / "to.dng");
+        fs::current_path(c.from);
+        CZylImage source;
+        ASSERT_EQ(CDng::Read(manager, &source, c.name, 0, RawReadType::RAW, nullptr), 0);
+        fs::current_path(c.later);
+        fs::remove(dir / "lnk");
+        fs::remove(dir / "to.dng");
+        auto given = BayerGiven();
+        given.set("thumbnail_adjust", true);
+        spi::BayerRun run;
+        ASSERT_EQ(spi::fill_bayer_run(Resolved("bayer_to_rgb", given), source, run), R::Success);
+        EXPECT_EQ(run.args.thumbnail_adjust, 1);
+        EXPECT_TRUE(run.args.thumbnail_image && !run.args.thumbnail_image->IsEmpty());
+    }
+    fs::current_path(here);
+    lumivex::ImageReaders::Reset();
 }
 
 TEST(DevelopmentOps, HoneycombRecordFieldByField) {

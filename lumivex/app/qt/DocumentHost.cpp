@@ -23,6 +23,7 @@
 #include "qorimg/ZylColor.h"
 #include "qorimg/ZylImage.h"
 #include "lumivex/FrameRules.h"
+#include "platform/FileSystemName.h"
 
 #include "qorcim/Progress.h"
 #include "qorcst/MessageBoxModel.h"
@@ -585,9 +586,7 @@ std::shared_ptr<CLumivexDoc> CDocumentHost::NewDocumentFromImage(const CZylImage
         prompter_.DocumentCreationFailed();
         return nullptr;
     }
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(doc->GetPathName(), ec);
-    if (!ec) doc->SetPathName(full.lexically_normal().string(), false);
+    doc->SetPathName(platform::FileSystemName(doc->GetPathName()), false);
     doc->SetModifiedFlag(true);
     InitialUpdateFrame(*doc);
     return doc;

@@ -7,6 +7,7 @@
 #include "FrameProgress.h"
 #include "lumivex/DocFileFront.h"
 #include "lumivex/qt/MainFrame.h"
+#include "platform/FileSystemName.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ReadParam.h"
@@ -52,9 +53,7 @@ void CLumivexApp::BindRecentFiles() {
 }
 
 void CLumivexApp::AddToRecentFileList(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    if (!recent_.Add(ec ? path : full.lexically_normal().string())) return;
+    if (!recent_.Add(platform::FileSystemName(path))) return;
     // Kept at once, so that a run that does not end normally keeps it too;
     // a list that cannot be written is only this run's.
     (void)recent_.Save();

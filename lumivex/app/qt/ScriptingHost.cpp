@@ -2,6 +2,7 @@
 
 #include "DocumentHost.h"
 #include "lumivex/qt/ImageView.h"
+#include "platform/FileSystemName.h"
 
 #include "qorimg/ZylImage.h"
 
@@ -14,11 +15,8 @@ namespace lumivex {
 
 namespace {
 
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal().string();
-}
+// The file a script's name leads to, as the program's open finds it.
+std::string Absolute(const std::string& path) { return platform::FileSystemName(path); }
 
 class ScriptDocument : public IDocument {
 public:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -101,13 +102,18 @@ TEST_F(DocumentSave, SaveConfirmsHistoryEditsAndWritesAValidFile) {
 // script or a hand wrote it): astropy puts the form into the saved file's
 // HISTORY card. Opened, the step keeps its number: a save to another file
 // writes it again (astropy reads the statement back) and the replay to the
-// step makes its pixels. A quoted text stays a text, which the replay
-// refuses by name.
+// step makes its pixels; a float beyond the largest double is Python's
+// infinity, written as "inf". A quoted text stays a text, which the replay
+// refuses by name; so does a value that Python reads as no number or as
+// arithmetic, or an integer beyond 64 bits: the step keeps it as its text,
+// and the save writes that text quoted, as a statement Python reads.
 TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* form;     // the step's value as the edited card holds it
         const char* written;  // the statement's argument saved again
-        const char* refusal;  // the replay's box, or null for the pixels of k = 3
+        const char* refusal;  // the replay's box, or null for the pixels of k
+        float pixel = 105.f;  // the pixel the replay makes: 102 + k
     };
     const Case cases[] = {
         {"3e0", "k=3.0", nullptr},
@@ -119,6 +125,15 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         {"3_0e-1", "k=3.0", nullptr},
         {"+3.0", "k=3.0", nullptr},
         {"'3e0'", "k=\"3e0\"", "「plus」のパラメータ「k」の値 '3e0' は受け付けられません"},
+        {"1e400", "k=inf", nullptr, inf},
+        {"-1.5E999", "k=-inf", nullptr, -inf},
+        {"1__0", "k=\"1__0\"", "「plus」のパラメータ「k」の値 '1__0' は受け付けられません"},
+        {"0x", "k=\"0x\"", "「plus」のパラメータ「k」の値 '0x' は受け付けられません"},
+        {"1e", "k=\"1e\"", "「plus」のパラメータ「k」の値 '1e' は受け付けられません"},
+        {"1+2", "k=\"1+2\"", "「plus」のパラメータ「k」の値 '1+2' は受け付けられません"},
+        {"2 * -1.5", "k=\"2 * -1.5\"", "「plus」のパラメータ「k」の値 '2 * -1.5' は受け付けられません"},
+        {"18446744073709551616", "k=\"18446744073709551616\"",
+         "「plus」のパラメータ「k」の値 '18446744073709551616' は受け付けられません"},
     };
     // astropy rewrites the card in place, so that the card's text is the
     // edited statement whatever this program's writer would make of it.
@@ -167,7 +182,7 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         } else {
             EXPECT_TRUE(reached);
             EXPECT_TRUE(prompter.boxes.empty()) << ::testing::PrintToString(prompter.boxes);
-            EXPECT_EQ(At(*doc->m_pImage, 2, 1), 105.f);
+            EXPECT_EQ(At(*doc->m_pImage, 2, 1), c.pixel);
         }
         if (doc->IsFlowEditing()) doc->EndHistoryEdit();
         doc->SetModifiedFlag(false);
@@ -555,6 +570,89 @@ TEST_F(DocumentSave, AFileOpenedByARelativeNameStaysTheDocumentsOwnWhenTheFolder
     auto again = list.OpenDocumentFile(opened.string());
     ASSERT_TRUE(again);
     EXPECT_EQ(At(*again->m_pImage, 1, 0), 3.f);
+}
+
+// A name is the file the file system resolves it to, recorded by its full
+// name at the open: "lnk/../ext.fits" with lnk a link to deep/inner names
+// deep/ext.fits (simplified as text it would name ./ext.fits), a link to a
+// file names its target. After the working folder changes and the links
+// are renamed, Ctrl+S still writes that file, and the file the name would
+// lead to as text keeps its bytes. A save under a name through a link makes
+// the file it wrote the document's own the same way.
+TEST_F(DocumentSave, AnOpenedNameIsTheFileTheFileSystemResolvesItTo) {
+    const fs::path here = fs::current_path();
+    struct Case {
+        const char* name;                 // opened, from the case's folder
+        const char* file;                 // the file it leads to
+        std::vector<const char*> others;  // files that must keep their bytes
+    };
+    const Case cases[] = {
+        {"lnk/../ext.fits", "deep/ext.fits", {"ext.fits", "b.fits"}},
+        {"lnk/../../b.fits", "b.fits", {"ext.fits", "deep/ext.fits"}},
+        {"./a/../b.fits", "b.fits", {"ext.fits", "deep/ext.fits"}},
+        {"tofile.fits", "deep/ext.fits", {"ext.fits", "b.fits"}},
+        {"sub/rel.fits", "sub/rel.fits", {"ext.fits", "b.fits"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder / ("names" + std::to_string(index++));
+        fs::create_directories(base / "deep" / "inner");
+        fs::create_directories(base / "a");
+        fs::create_directories(base / "sub");
+        WriteFloatFits(manager, base / "deep" / "ext.fits", 10.f);
+        WriteFloatFits(manager, base / "ext.fits", 20.f);
+        WriteFloatFits(manager, base / "b.fits", 30.f);
+        WriteFloatFits(manager, base / "sub" / "rel.fits", 40.f);
+        fs::create_directory_symlink("deep/inner", base / "lnk");
+        fs::create_symlink("deep/ext.fits", base / "tofile.fits");
+        const fs::path file = fs::canonical(base) / c.file;
+        const float offset = c.file == std::string("deep/ext.fits") ? 10.f
+                             : c.file == std::string("b.fits")      ? 30.f
+                                                                    : 40.f;
+        std::vector<std::string> sums;
+        for (const char* other : c.others) sums.push_back(Sum("sha1sum", base / other));
+
+        fs::current_path(base);
+        auto doc = list.OpenDocumentFile(c.name);
+        fs::current_path(folder);
+        fs::rename(base / "lnk", base / "lnk.moved");
+        fs::rename(base / "tofile.fits", base / "tofile.moved");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(fs::path(doc->GetPathName()), file);
+        EXPECT_EQ(doc->GetTitle(), file.filename().string());
+        EXPECT_EQ(At(*doc->m_pImage, 1, 0), 1.f + offset);
+
+        Plus(*doc, 2.0);
+        doc->OnFileSave();
+        EXPECT_FALSE(doc->IsModified());
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            EXPECT_EQ(Sum("sha1sum", base / c.others[i]), sums[i]) << c.others[i];
+        ExpectValidFits(file);
+        auto again = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(At(*again->m_pImage, 1, 0), 3.f + offset);
+        again->OnCloseDocument();
+
+        // Saved under a name through the link, then by Ctrl+S after the
+        // working folder changed.
+        fs::rename(base / "lnk.moved", base / "lnk");
+        fs::current_path(base);
+        prompter.saveNames.push_back("lnk/../saved.fits");
+        doc->OnFileSaveAs();
+        fs::current_path(folder);
+        const fs::path saved = fs::canonical(base) / "deep" / "saved.fits";
+        EXPECT_EQ(fs::path(doc->GetPathName()), saved);
+        Plus(*doc, 4.0);
+        doc->OnFileSave();
+        EXPECT_FALSE(fs::exists(base / "saved.fits"));
+        auto written = list.OpenDocumentFile(saved.string());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(At(*written->m_pImage, 1, 0), 7.f + offset);
+        written->OnCloseDocument();
+        doc->OnCloseDocument();
+    }
+    fs::current_path(here);
 }
 
 TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
