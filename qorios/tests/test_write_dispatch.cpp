@@ -1818,15 +1818,14 @@ void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& v
 // of the image's type (the dialogs offer -32 over the own file, the image's
 // type for a new one). Each writes, and astropy reads back the values the
 // image holds in the image's BITPIX, fitsverify finding nothing
-// (held_values.py). Nothing is asked but where a route names a type other
-// than the own file's BITPIX, which asks about the values before it writes
-// them. An unsigned image's upper half is what a file of its samples as
+// (held_values.py). Nothing is asked: a route that names a type other than
+// the own file's BITPIX writes the image's own samples in it, which moves
+// no value. An unsigned image's upper half is what a file of its samples as
 // they are brings back 65536 (2^32) steps lower.
 TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
     struct Route {
         const char* name;
         ImageDataType target;  // of the route; DataTypeNone: the image's own
-        bool asksOverOwn;      // names the image's type, not the own file's -32
         std::function<int(CZylImage*, const std::string&, ImageDataType)> save;
     };
     const auto optionSet = [](int dialog) {
@@ -1851,14 +1850,14 @@ TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
         return CZylImageIO::WriteImageFileBpp(image, path, type);
     };
     const Route routes[] = {
-        {"plain", DataTypeNone, false, plain},
-        {"plain-32-remembered", DataTypeReal32, false, remembered},
-        {"dialog", DataTypeNone, false, dialog},
-        {"option-set-dialog", DataTypeNone, false, optionSet(1)},
-        {"option-set-32", DataTypeReal32, false, optionSet(0)},
-        {"option-set-own-type", DataTypeNone, true, optionSet(0)},
-        {"given-type-32", DataTypeReal32, false, givenType},
-        {"given-type-own-type", DataTypeNone, true, givenType},
+        {"plain", DataTypeNone, plain},
+        {"plain-32-remembered", DataTypeReal32, remembered},
+        {"dialog", DataTypeNone, dialog},
+        {"option-set-dialog", DataTypeNone, optionSet(1)},
+        {"option-set-32", DataTypeReal32, optionSet(0)},
+        {"option-set-own-type", DataTypeNone, optionSet(0)},
+        {"given-type-32", DataTypeReal32, givenType},
+        {"given-type-own-type", DataTypeNone, givenType},
     };
     const std::pair<Level, const char*> matches[] = {
         {Level::MinMax, "MinMax"}, {Level::Cooked, "Cooked"}, {Level::CookedGmm, "CookedGmm"}};
@@ -1897,11 +1896,7 @@ TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
                             boxes.asked.clear();
                             const ImageDataType target = route.target == DataTypeNone ? type : route.target;
                             ASSERT_EQ(route.save(image.get(), path, target), 1);
-                            if (!own || !route.asksOverOwn) {
-                                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
-                            }
-                            for (const auto& [text, box] : boxes.asked)
-                                EXPECT_NE(text.find(path), std::string::npos) << text;
+                            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                             WriteHeld(path, type, held);
                             args.push_back(path);
                         }

@@ -254,6 +254,12 @@ std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::str
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
     // The file's own BITPIX keeps every value, on its grid or in a real type.
     if (!grid || grid->type == type || OtherTypeGrid(image, *grid, type)) return {};
+    // Integer samples that fit the type as they are go in raw with the
+    // image's own scale (an integer image saved in its own width, say): no
+    // value moves. Real samples going raw lose their fractions.
+    const ImageDataType held = image->GetBitsPixel();
+    const bool integers = held == DataTypeInt8 || held == DataTypeInt16 || held == DataTypeInt32;
+    if (integers && FitsRaw(image, type, true)) return {};
     return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
 }
 

@@ -75,7 +75,8 @@ bool KeepsRealGrid(const CImage* image, const FitsGrid& grid);
 // What a save of `type` onto the image's own FITS file at `path` would
 // change of the image's values or the file's form, as a loss question
 // names it: for an integer type other than the file's BITPIX on no grid of
-// OtherTypeGrid, the values that type does not hold; for -32 over a file
+// OtherTypeGrid and whose samples do not go in raw, the values that type
+// does not hold; for -32 over a file
 // KeepsRealGrid keeps with some value off its grid, the scale folded into
 // the values or the double type that holds them; empty for any other save.
 std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::string& path, ImageDataType type);
