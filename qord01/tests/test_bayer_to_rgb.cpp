@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
+#include "LeadingNames.h"
 #include "TestSupport.h"
 
 #include "qorcim/Header.h"
@@ -453,35 +454,19 @@ TEST(BayerToRgbModel, ThumbnailToneTakesTheRawFilesViewImage) {
 TEST(BayerToRgbModel, ThumbnailToneReadsTheFileTheNameLedTo) {
     namespace fs = std::filesystem;
     lumivex::dng::RegisterDngLibrary();
-    const fs::path here = fs::current_path();
     const auto dir = lumivex::test::MakeTempDir("bayer-thumbnail-names");
     const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
     ASSERT_EQ(made.exit_code, 0) << made.out;
-    fs::create_directories(dir / "deep" / "inner");
+    fs::create_directories(dir / "deep");
     fs::rename(dir / "preview.dng", dir / "deep" / "own.dng");
     fs::copy_file(dir / "cfa_rggb.dng", dir / "own.dng");  // no preview
     static auto manager = lumivex::test::MakeManager(Policy::PerPlane);
-    struct Case {
-        const char* what;
-        fs::path from;     // the working folder of the read
-        const char* name;  // the name read
-        fs::path later;    // the working folder afterwards
+    std::shared_ptr<CZylImage> image;
+    const auto read = [&](const std::string& name) {
+        image = std::make_shared<CZylImage>();
+        ASSERT_EQ(CDng::Read(manager, image.get(), name, 0, RawReadType::RAW, nullptr), 0);
     };
-    const Case cases[] = {
-        {"a relative name", dir / "deep", "own.dng", dir},
-        {"a name through a link", dir, "lnk/../own.dng", dir},
-        {"a link to the file", dir, "to.dng", dir / "deep"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_directory_symlink("deep/inner", dir / "lnk");
-        fs::create_symlink("deep/own.dng", dir / "to.dng");
-        fs::current_path(c.from);
-        auto image = std::make_shared<CZylImage>();
-        ASSERT_EQ(CDng::Read(manager, image.get(), c.name, 0, RawReadType::RAW, nullptr), 0);
-        fs::current_path(c.later);
-        fs::remove(dir / "lnk");
-        fs::remove(dir / "to.dng");
+    lumivex::test::ForEachNameThatLeadsElsewhere(dir, ".dng", read, [&] {
         ASSERT_EQ(image->GetPlanes(), 1);
         CZylImage source(*image);
         BayerToRgbModel m;
@@ -495,8 +480,7 @@ TEST(BayerToRgbModel, ThumbnailToneReadsTheFileTheNameLedTo) {
         };
         ASSERT_EQ(m.Develop(*image, source), 1);
         EXPECT_TRUE(viewed);
-    }
-    fs::current_path(here);
+    });
     lumivex::ImageReaders::Reset();
 }
 

@@ -2,6 +2,7 @@
 // the tag reader on tiny raw-like files (both byte orders) and hostile ones
 // (looping chains, truncation, counts past the end of the file).
 #include "ChildProcess.h"
+#include "LeadingNames.h"
 #include "TestSupport.h"
 #include "qorcim/Header.h"
 #include "qorimg/ImgInformation.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,37 +226,20 @@ TEST(CfaDetection, RawFileTagsInBothByteOrders) {
 // not the name again: after the working folder changes (to one holding
 // another file of that name) and after a link on the name's way is renamed.
 TEST(CfaDetection, TheImageFormsReadTheFileTheNameLedTo) {
-    namespace fs = std::filesystem;
-    const fs::path here = fs::current_path();
     const auto dir = lumivex::test::MakeTempDir("cfa-names");
-    fs::create_directories(dir / "deep" / "inner");
+    std::filesystem::create_directories(dir / "deep");
     (void)RawWithSubIfds(false, {0, 1, 1, 2}, true).Save(dir / "deep", "own.NEF");  // RGGB
     (void)RawWithSubIfds(false, {2, 1, 1, 0}, true).Save(dir, "own.NEF");           // BGGR
-    struct Case {
-        const char* what;
-        fs::path from;     // the working folder of the read
-        const char* name;  // the image's name
-        fs::path later;    // the working folder afterwards
+    // Made in place: the image does not move.
+    std::unique_ptr<CImgInformation> info;
+    const auto read = [&](const std::string& name) {
+        info.reset(new CImgInformation(ImageOf("NIKON CORPORATION", "NIKON Z 9", 16, name)));
     };
-    const Case cases[] = {
-        {"a relative name", dir / "deep", "own.NEF", dir},
-        {"a name through a link", dir, "lnk/../own.NEF", dir},
-        {"a link to the file", dir, "to.NEF", dir / "deep"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_directory_symlink("deep/inner", dir / "lnk");
-        fs::create_symlink("deep/own.NEF", dir / "to.NEF");
-        fs::current_path(c.from);
-        const auto info = ImageOf("NIKON CORPORATION", "NIKON Z 9", 16, c.name);
-        fs::current_path(c.later);
-        fs::remove(dir / "lnk");
-        fs::remove(dir / "to.NEF");
+    lumivex::test::ForEachNameThatLeadsElsewhere(dir, ".NEF", read, [&] {
         CFAPattern p = CFAPattern::NONE;
-        EXPECT_EQ(info.GetAutoCFA(&p), 1);
+        EXPECT_EQ(info->GetAutoCFA(&p), 1);
         EXPECT_EQ(p, CFAPattern::RGGB);
-    }
-    fs::current_path(here);
+    });
 }
 
 TEST(CfaDetection, HostileFilesEndWithoutAPattern) {

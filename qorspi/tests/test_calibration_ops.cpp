@@ -3,6 +3,7 @@
 // called directly (bit for bit), the development records field by field,
 // and the refusals of frames that do not fit.
 #include "AdjustTestSupport.h"
+#include "LeadingNames.h"
 
 #include "calibration/CalibrationExecutors.h"
 
@@ -452,43 +453,28 @@ TEST(DevelopmentOps, BayerRecordFieldByField) {
 TEST(DevelopmentOps, BayerThumbnailReadsTheFileTheNameLedTo) {
     namespace fs = std::filesystem;
     lumivex::dng::RegisterDngLibrary();
-    const fs::path here = fs::current_path();
     const auto dir = lumivex::test::MakeTempDir("spi-thumbnail-names");
     const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, DNG_FIXTURE_SCRIPT, dir.string()});
     ASSERT_EQ(made.exit_code, 0) << made.out;
-    fs::create_directories(dir / "deep" / "inner");
+    fs::create_directories(dir / "deep");
     fs::rename(dir / "preview.dng", dir / "deep" / "own.dng");
     fs::copy_file(dir / "cfa_rggb.dng", dir / "own.dng");  // no preview
     const auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
-    struct Case {
-        const char* what;
-        fs::path from;     // the working folder of the read
-        const char* name;  // the name read
-        fs::path later;    // the working folder afterwards
-    };
-    const Case cases[] = {
-        {"a relative name", dir / "deep", "own.dng", dir},
-        {"a name through a link", dir, "lnk/../own.dng", dir},
-        {"a link to the file", dir, "to.dng", dir / "deep"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_directory_symlink("deep/inner", dir / "lnk");
-        fs::create_symlink("deep/own.dng", dir / "to.dng");
-        fs::current_path(c.from);
-        CZylImage source;
-        ASSERT_EQ(CDng::Read(manager, &source, c.name, 0, RawReadType::RAW, nullptr), 0);
-        fs::current_path(c.later);
-        fs::remove(dir / "lnk");
-        fs::remove(dir / "to.dng");
-        auto given = BayerGiven();
-        given.set("thumbnail_adjust", true);
-        spi::BayerRun run;
-        ASSERT_EQ(spi::fill_bayer_run(Resolved("bayer_to_rgb", given), source, run), R::Success);
-        EXPECT_EQ(run.args.thumbnail_adjust, 1);
-        EXPECT_TRUE(run.args.thumbnail_image && !run.args.thumbnail_image->IsEmpty());
-    }
-    fs::current_path(here);
+    std::unique_ptr<CZylImage> source;
+    lumivex::test::ForEachNameThatLeadsElsewhere(
+        dir, ".dng",
+        [&](const std::string& name) {
+            source = std::make_unique<CZylImage>();
+            ASSERT_EQ(CDng::Read(manager, source.get(), name, 0, RawReadType::RAW, nullptr), 0);
+        },
+        [&] {
+            auto given = BayerGiven();
+            given.set("thumbnail_adjust", true);
+            spi::BayerRun run;
+            ASSERT_EQ(spi::fill_bayer_run(Resolved("bayer_to_rgb", given), *source, run), R::Success);
+            EXPECT_EQ(run.args.thumbnail_adjust, 1);
+            EXPECT_TRUE(run.args.thumbnail_image && !run.args.thumbnail_image->IsEmpty());
+        });
     lumivex::ImageReaders::Reset();
 }
 
