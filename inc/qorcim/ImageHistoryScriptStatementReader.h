@@ -23,18 +23,24 @@
 // literals: floats ("2.5", "1e-05", "2.5e0", ".5", "1_000.5", "inf", "nan"),
 // integers ("7", "007", "0x1f", "1_000"; 32-bit when they fit, else 64-bit),
 // quoted texts (empty ones and escaped quotes included), bracketed lists of
-// numbers, of enum names, of booleans, of texts and of bound names, the
-// empty list, enum names, True, False and names bound by earlier statements.
+// numbers (a list of integers and floats as the floats its integers equal),
+// of enum names, of booleans, of texts and of bound names, the empty list,
+// enum names, True, False and names bound by earlier statements.
 // A float beyond the largest double is an infinity, as Python reads it.
 // Keyword values that are no number this program holds are kept as their
 // text, so that the step refuses them by name and a save writes them again:
 // texts that begin as numbers and are none ("1__0", "0x", "1e"), integers
-// (and lists of them) that no 64-bit value holds, and arithmetic on numbers
-// and names ("1+2", "-img1").
+// (and lists of them) that no 64-bit value holds, a list of integers and
+// floats whose integers no double equals, arithmetic on numbers and names
+// ("1+2", "-img1"), names that nothing bound, enum names of no registered
+// value, an older writer's forms of an enum value without a name ("k=",
+// "lumivex.Type.") and lists of names that are not all bound. None is the
+// parameter not given. A line whose call, results, keywords or chained
+// calls have a name that Python refuses (one that begins with a digit, or a
+// reserved word) is not recognised: a save would write that name again.
 //
-// Nothing is reported: a line that is not recognised gives no statement; a
-// name that nothing bound, an enum name of no registered value and a list
-// of other names are dropped. The only exceptions are those of
+// Nothing is reported: a line that is not recognised gives no statement.
+// The only exceptions are those of
 // ImageHistoryScriptTextError, thrown by decode_escapes for an escape that
 // names no character; the script parser skips the whole line then. One
 // thread at a time uses a reader.

@@ -8,7 +8,9 @@
 //
 // Nothing here fails loudly: a getter of the wrong kind gives the neutral
 // result (false, 0, empty, null), a non-numeric value converts to 0, and an
-// enum of an unregistered enumeration is written as the empty text.
+// enum value that has no registered name (its enumeration unregistered, or
+// the value without a name) is written as a quoted text of what it holds, so
+// that every statement is Python and the reader keeps the value as a text.
 //
 // Node ownership: a value never shares a node object with whatever it was
 // made or copied from. Making a value from nodes and copying a value store
@@ -237,6 +239,9 @@ private:
     ImageParameterValue(const std::type_info& enum_type, std::vector<std::string> value_names);
 
     void reset() noexcept;
+    // The script text of an enum value or list; a quoted text when it has
+    // no registered name.
+    std::string enum_text() const;
 
     Type type_ = Type::Null;
     std::uint64_t enum_id_ = 0;

@@ -49,6 +49,47 @@ bool is_keyword_item(std::string_view item) noexcept {
     return i < item.size() && item[i] == '=';
 }
 
+// A name Python takes in a call, a keyword or an assignment: word
+// characters that do not begin with a digit and are none of its reserved
+// words. A statement with another name is no Python; the writer would write
+// the name again as it stands, so the statement is not read.
+bool is_python_name(std::string_view name) noexcept {
+    static constexpr std::string_view reserved[] = {
+        "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+        "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+        "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+        "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (const char c : name)
+        if (!is_word_char(c)) return false;
+    for (const std::string_view word : reserved)
+        if (name == word) return false;
+    return true;
+}
+
+// Every part of a dotted name, or of names joined by commas, is a Python name.
+bool are_python_names(std::string_view names, char separator) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = names.find(separator, start);
+        const std::string_view part = names.substr(start, end == std::string_view::npos ? names.npos : end - start);
+        const auto first = part.find_first_not_of(kSpace);
+        const auto last = part.find_last_not_of(kSpace);
+        if (first == std::string_view::npos || !is_python_name(part.substr(first, last - first + 1))) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+// The names of the keyword items of an argument list are Python names.
+bool keyword_names_are_python(const std::vector<std::string>& items) {
+    for (const std::string& item : items) {
+        if (!is_keyword_item(item)) continue;
+        if (!are_python_names(std::string_view(item).substr(0, item.find('=')), ',')) return false;
+    }
+    return true;
+}
+
 // ---- pattern texts ----------------------------------------------------------
 
 std::string group(const std::string& x) { return "(?:" + x + ")"; }
@@ -268,9 +309,23 @@ std::vector<std::string> list_items(const std::string& text) {
     return items;
 }
 
-ImageParameterValue float_list_value(const std::string& text) {
+// The integers of a list of integers and floats are read as the floats
+// they equal; an integer that no double equals (beyond 2^53, or beyond 64
+// bits) keeps the list as its text.
+template <class IsFloat>
+ImageParameterValue float_list_value(const std::string& text, IsFloat&& is_float) {
     std::vector<double> values;
-    for (const auto& item : list_items(text)) values.push_back(float_of(item));
+    for (const auto& item : list_items(text)) {
+        if (is_float(item)) {
+            values.push_back(float_of(item));
+            continue;
+        }
+        const IntegerText n = integer_of(item);
+        const double v = n.is_unsigned ? static_cast<double>(n.u) : static_cast<double>(n.s);
+        const long double exact = n.is_unsigned ? static_cast<long double>(n.u) : static_cast<long double>(n.s);
+        if (static_cast<long double>(v) != exact) throw ImageHistoryScriptTextError("no float equals " + item);
+        values.push_back(v);
+    }
     return ImageParameterValue(std::move(values));
 }
 
@@ -404,7 +459,7 @@ ImageHistoryScriptStatementReader::ListKind ImageHistoryScriptStatementReader::l
     const std::string_view inner = text.substr(1, text.size() - 2);
     if (inner.empty()) return ListKind::Empty;
     if (is_blank(inner.front()) || is_blank(inner.back()) || inner.back() == ',') return ListKind::None;
-    bool floats = true, integers = true, enums = true, items = true, ok = true;
+    bool floats = true, integers = true, numbers = true, enums = true, items = true, ok = true;
     const Patterns& p = *patterns_;
     ok = split_arguments(inner,
                          [&](std::string element) {
@@ -412,8 +467,11 @@ ImageHistoryScriptStatementReader::ListKind ImageHistoryScriptStatementReader::l
                                  ok = false;
                                  return;
                              }
-                             floats = floats && Patterns::matches(p.float_value, element);
-                             integers = integers && Patterns::matches(p.integer_value, element);
+                             const bool is_float = Patterns::matches(p.float_value, element);
+                             const bool is_integer = Patterns::matches(p.integer_value, element);
+                             floats = floats && is_float;
+                             integers = integers && is_integer;
+                             numbers = numbers && (is_float || is_integer);
                              enums = enums && Patterns::matches(p.enum_name, element);
                              items = items && (is_quoted_string(element) || Patterns::matches(p.list_name, element));
                          }) &&
@@ -421,6 +479,9 @@ ImageHistoryScriptStatementReader::ListKind ImageHistoryScriptStatementReader::l
     if (!ok) return ListKind::None;
     if (floats) return ListKind::Float;
     if (integers) return ListKind::Integer;
+    // Integers and floats in one list are Python's numbers, which compare as
+    // floats: the list is read as floats.
+    if (numbers) return ListKind::Float;
     if (enums) return ListKind::EnumName;
     if (items) return ListKind::Items;
     return ListKind::None;
@@ -508,6 +569,11 @@ std::optional<ImageHistoryScriptStatement> ImageHistoryScriptStatementReader::pa
 
         if (tail[1].matched) st.methods = parse_method_calls(tail[1].str());
         if (tail[2].matched) st.comment = tail[2].str();
+        if ((!st.variable.empty() && !are_python_names(st.variable, ',')) || !are_python_names(name, '.') ||
+            !keyword_names_are_python(st.keywords))
+            return std::nullopt;
+        for (const auto& call : st.methods)
+            if (!is_python_name(call.name) || !keyword_names_are_python(call.args)) return std::nullopt;
         return st;
     } catch (const std::exception&) {
         // The engine gave up on the line or memory ran out: the line is not
@@ -603,27 +669,41 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::item_list_
 std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_value(const std::string& text,
                                                                                   const NameTable& names) const {
     const Patterns& p = *patterns_;
-    if (text.empty()) return std::nullopt;  // "name=": an unregistered enum
+    const auto as_text = [&text] { return ImageParameterValue(text::utf8_to_utf16(text)); };
+    // What names nothing this program holds is kept as its text, which the
+    // step refuses by name and a save writes quoted, as Python reads it: an
+    // empty value and an enum name cut after its last point (an older
+    // writer's forms of an enum value without a name), an enum name of no
+    // registered value, a list with such names or names that nothing
+    // bound, and a name that nothing bound.
+    if (text.empty()) return as_text();
     // Python reads every integer, but no 64-bit value holds some: their text
     // is kept, as for any other value that is no number this program holds.
-    const auto number = [&text](auto&& read) -> ImageParameterValue {
+    const auto number = [&text, &as_text](auto&& read) -> ImageParameterValue {
         try {
             return read(text);
         } catch (const ImageHistoryScriptTextError&) {
-            return ImageParameterValue(text::utf8_to_utf16(text));
+            return as_text();
         }
     };
     if (Patterns::matches(p.float_value, text)) return ImageParameterValue(float_of(text));
     if (Patterns::matches(p.integer_value, text)) return number(integer_value);
     switch (list_kind(text)) {
-        case ListKind::Float: return float_list_value(text);
+        case ListKind::Float:
+            return number([&p](const std::string& t) {
+                return float_list_value(
+                    t, [&p](const std::string& item) { return Patterns::matches(p.float_value, item); });
+            });
         case ListKind::Integer: return number(integer_list_value);
         case ListKind::EnumName: {
             ImageParameterValue v = ImageParameterValue::from_enum_names(text);
             if (v.is_enum_array()) return v;
-            return std::nullopt;
+            return as_text();
         }
-        case ListKind::Items: return item_list_value(text, names);
+        case ListKind::Items: {
+            if (auto v = item_list_value(text, names)) return v;
+            return as_text();
+        }
         // Every kind of empty array is written "[]"; it is read as the kind
         // that a list of integers is read as.
         case ListKind::Empty: return ImageParameterValue(std::vector<std::int32_t>());
@@ -636,20 +716,24 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_valu
     // and the replay refuses it, naming it.
     const bool name = Patterns::matches(p.dotted_name, text) && !(text[0] >= '0' && text[0] <= '9');
     if (!name) {
-        if (Patterns::matches(p.dotted_name, text) || Patterns::matches(p.expression, text))
-            return ImageParameterValue(text::utf8_to_utf16(text));
+        if (Patterns::matches(p.dotted_name, text) || Patterns::matches(p.expression, text) ||
+            Patterns::matches(p.enum_name, text))
+            return as_text();
         return std::nullopt;
     }
     if (starts_with(text, HistoryScriptScope::ROOT)) {
         ImageParameterValue v = ImageParameterValue::from_enum_name(text);
         if (v.is_enum()) return v;
-        return std::nullopt;
+        return as_text();
     }
     if (text == "False") return ImageParameterValue(false);
     if (text == "True") return ImageParameterValue(true);
     const auto bound = names.find(text);
     if (bound != names.end()) return ImageParameterValue(bound->second);
-    return std::nullopt;
+    // Python's None is what the writer writes for a value that holds
+    // nothing: the parameter is not given.
+    if (text == "None") return std::nullopt;
+    return as_text();
 }
 
 ImageParameters ImageHistoryScriptStatementReader::parse_keyword_arguments(const std::vector<std::string>& keywords,

@@ -458,7 +458,8 @@ std::string ImageParameterValue::to_string(const AutoNamingContext& naming) cons
         case Type::Float64: return real_text(get_float64());
         case Type::String: return quoted_text(strings_.empty() ? std::u16string_view() : strings_.front());
         case Type::Node: return node_text(get_node());
-        case Type::Enum: return EnumManager::to_string(enum_id_, get_enum_value_name());
+        case Type::Enum:
+        case Type::EnumArray: return enum_text();
         case Type::BoolArray: return list_text(bools_, bool_text);
         case Type::Int32Array: return list_text(int32s_, int_text);
         case Type::Int64Array: return list_text(int64s_, int_text);
@@ -468,9 +469,27 @@ std::string ImageParameterValue::to_string(const AutoNamingContext& naming) cons
         case Type::Float64Array: return list_text(float64s_, real_text);
         case Type::StringArray: return list_text(strings_, [](const std::u16string& s) { return quoted_text(s); });
         case Type::NodeArray: return list_text(nodes_, node_text);
-        case Type::EnumArray: return EnumManager::to_string(enum_id_, enum_names_);
     }
     return "ERROR";
+}
+
+std::string ImageParameterValue::enum_text() const {
+    const EnumManager::DefinePtr def = EnumManager::get(enum_id_);
+    bool named = def != nullptr;
+    for (const std::string& name : enum_names_) named = named && def->contains(name);
+    if (type_ == Type::Enum && enum_names_.empty()) named = false;
+    const std::string qualified = type_ == Type::Enum ? EnumManager::to_string(enum_id_, get_enum_value_name())
+                                                      : EnumManager::to_string(enum_id_, enum_names_);
+    if (named) return qualified;
+    // A value of an enumeration that is not registered, or without a
+    // registered name, has no name Python reads ("lumivex.Type." or nothing
+    // at all): it is written as the quoted text of what it holds, which the
+    // reader keeps as that text and the step refuses by name.
+    if (def) return quoted_text(text::utf8_to_utf16(qualified));
+    if (type_ == Type::Enum) return quoted_text(text::utf8_to_utf16(get_enum_value_name()));
+    std::string list = "[";
+    for (std::size_t i = 0; i < enum_names_.size(); ++i) list += (i ? ", " : "") + enum_names_[i];
+    return quoted_text(text::utf8_to_utf16(list + "]"));
 }
 
 ImageParameterValue ImageParameterValue::from_enum_name(const std::string& text) {

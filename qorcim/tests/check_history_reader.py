@@ -142,8 +142,22 @@ def hand_text(rng, names):
                        "[1, %d]" % 2**64, "1e400", "-1.5e999", "[2.5, 1E400]", "0x1_0000_0000_0000_0000"])
 
 
+def unheld_text(rng, names):
+    """A value that names nothing this program holds: a name that nothing
+    bound, an enum name of no registered value or cut after its last point,
+    a list with such names; or a list of integers and floats."""
+    bound = rng.choice(names) if names else "img1"
+    return rng.choice(["nobody", "a.b", bound + ".x", "lumivex.SelectionType.NOTHING", "lumivex.Nothing.A",
+                       "lumivex.SelectionType.", "[%s, nobody]" % bound, "[nobody, a.b]",
+                       "[%s, %s]" % (random_int(rng), float_text(random_float(rng))),
+                       "[%s, %s, %s]" % (python_number_text(rng), str(random_int(rng)), python_number_text(rng)),
+                       "[9007199254740993, 0.5]", "[-1, inf]", "[0x10, 2.5e0]", "[%d, 1.5]" % 2**64])
+
+
 def random_value(rng, names):
-    kind = rng.randrange(13)
+    kind = rng.randrange(14)
+    if kind == 13:
+        return unheld_text(rng, names)
     if kind == 12:
         return hand_text(rng, names)
     if kind == 11:
@@ -253,7 +267,11 @@ def literal_type(node, line):
     number to the reader, whatever form it is written in; a float beyond the
     largest double is Python's infinity. What Python reads as no number the
     reader holds (arithmetic, a complex number, an integer beyond 64 bits)
-    is kept as its text."""
+    is kept as its text, and so is a name that nothing bound or an enum name
+    of no registered value (the printer binds no name and registers no
+    enumeration), and a list of them. A list of integers and floats is read
+    as the floats its integers equal, or as its text when no double equals
+    one of them."""
     text = ast.get_source_segment(line, node)
     as_text = ("string", decode_escapes(text))
     if isinstance(node, ast.Name):
@@ -261,7 +279,7 @@ def literal_type(node, line):
             return ("float64", math.inf)
         if node.id == "nan":
             return ("float64", math.nan)
-        return ("dropped",)
+        return as_text  # a name that nothing bound
     if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub) and isinstance(node.operand, ast.Name):
         if node.operand.id == "inf":
             return ("float64", -math.inf)
@@ -270,7 +288,7 @@ def literal_type(node, line):
     if isinstance(node, ast.Attribute):
         if text[:1].isdigit():
             return as_text  # an attribute of a number ("1.5.real")
-        return ("dropped",)  # enum names: no enumeration is registered in the printer
+        return as_text  # enum names: no enumeration is registered in the printer
     if isinstance(node, ast.List):
         elements = [literal_type(e, line) for e in node.elts]
         if not elements:
@@ -296,13 +314,27 @@ def literal_type(node, line):
         kinds = {e[0] for e in elements}
         if kinds == {"float64"}:
             return ("array:float64", [e[1] for e in elements])
+        if kinds <= {"float64", "int32", "int64", "uint64"} or (
+                kinds <= {"float64", "int32", "int64", "uint64", "string"} and "float64" in kinds and
+                all(isinstance(e, ast.Constant) and isinstance(e.value, int) for e, k in zip(node.elts, elements)
+                    if k[0] == "string")):
+            values = []
+            for e, k in zip(node.elts, elements):
+                if k[0] == "float64":
+                    values.append(k[1])
+                elif k[0] != "string" and float(k[1]) == k[1]:
+                    values.append(float(k[1]))
+                else:
+                    return as_text  # an integer that no double equals
+            return ("array:float64", values)
+        constants = all(isinstance(e, ast.Constant) for e in node.elts)
         if kinds == {"bool"}:
             return ("array:bool", [e[1] for e in elements])
-        if kinds == {"string"}:
+        if kinds == {"string"} and constants:
             return ("array:string", [e[1] for e in elements])
         if "error" in kinds:
             return ("error",)
-        return ("dropped",)
+        return as_text  # names that nothing bound, or of several kinds
     try:
         value = ast.literal_eval(node)
     except ValueError:
@@ -419,26 +451,21 @@ LEADING_ZERO = re.compile(r"(?<![\w.])-?0\d")
 def own_forms(variable, function, positional, keywords, methods):
     """Whether an accepted line holds a form of the reader's own that Python
     rejects: an integer with leading zeros, a keyword with nothing after "="
-    or an enum name with nothing after its last point, a repeated keyword,
-    a name that Python reserves, or a name that begins with a digit."""
-    names = [n for n, _, _ in keywords]
+    or an enum name with nothing after its last point, a repeated keyword;
+    or a comment line, which holds no call."""
+    if not function:
+        return True
     values = [v for _, v, _ in keywords] + list(positional)
     for name, args in methods:
-        names.append(name)
         keys = [a.split("=", 1)[0].strip() for a in args if re.match(r"\w+\s*=", a)]
-        names += keys
         if len(set(keys)) != len(keys):
             return True
         values += [a.split("=", 1)[1].strip() if re.match(r"\w+\s*=", a) else a for a in args]
     if len(set(n for n, _, _ in keywords)) != len(keywords):
         return True
-    # Names: the reader takes any run of word characters, Python only
-    # identifiers that are not reserved.
-    for w in names + [w.strip() for w in variable.split(",")] + function.split("."):
-        if not w or w[0].isdigit() or (keyword.iskeyword(w) and w not in ("True", "False", "None")):
-            return True
-    if any(w in ("True", "False", "None") for w in [x.strip() for x in variable.split(",")] + function.split(".")):
-        return True
+    # The names of the call, its keywords, its results and its chained
+    # calls are Python's (the reader takes no other): a save writes them
+    # again as they stand.
     for v in values:
         if v == "" or v.endswith("."):
             return True

@@ -131,7 +131,7 @@ TEST_F(ScriptParser, ParametersAndOperationName) {
     EXPECT_EQ(head->get_param("radius"), ImageParameterValue(2.5));
     EXPECT_EQ(head->get_param("threshold"), ImageParameterValue(std::int32_t{3}));
     EXPECT_EQ(head->get_param("n"), ImageParameterValue(std::int64_t{4294967296LL}));
-    EXPECT_FALSE(head->has_param("e"));  // an unregistered enum's empty text
+    EXPECT_EQ(head->get_param("e"), ImageParameterValue(u""));  // an older writer's unnamed enum value
     EXPECT_EQ(head->get_param("t"), ImageParameterValue(u""));
     ASSERT_TRUE(head->get_param("f").is_node());
     EXPECT_EQ(head->get_param("f").get_node()->uuid(), head->get_depend(0)->uuid());
@@ -140,13 +140,16 @@ TEST_F(ScriptParser, ParametersAndOperationName) {
 
 // A value that is no number this program holds stays with its step, which
 // is built and not skipped: Python's infinity for a float beyond the largest
-// double, the text of an integer beyond 64 bits, of a number Python refuses
-// and of arithmetic; the step's definitions refuse the texts by name when it
-// runs.
+// double, the text of an integer beyond 64 bits, of a number Python refuses,
+// of arithmetic, of a name that nothing bound and of an enum name of no
+// registered value; the floats that a list of integers and floats equals.
+// The step's definitions refuse the texts by name when it runs.
 TEST_F(ScriptParser, ValuesThatAreNoNumberHeldStayWithTheirStep) {
-    const Ptr head = parse({"img1 = lumivex.Image()",
-                            "img2 = lumivex.processing.gaussian_filter(img1, radius=1e400, a=-1E999, "
-                            "n=99999999999999999999, b=1__0, c=0x, d=1e, e=1+2, f=2 * img1)"});
+    const Ptr head =
+        parse({"img1 = lumivex.Image()",
+               "img2 = lumivex.processing.gaussian_filter(img1, radius=1e400, a=-1E999, "
+               "n=99999999999999999999, b=1__0, c=0x, d=1e, e=1+2, f=2 * img1, g=nobody, "
+               "h=lumivex.SelectionType.NOTHING, i=[img1, nobody], j=[1, 2.5], l=lumivex.SelectionType.)"});
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->name(), "gaussian_filter");
     EXPECT_TRUE(parser.skipped().empty());
@@ -159,6 +162,11 @@ TEST_F(ScriptParser, ValuesThatAreNoNumberHeldStayWithTheirStep) {
     EXPECT_EQ(head->get_param("d"), ImageParameterValue(u"1e"));
     EXPECT_EQ(head->get_param("e"), ImageParameterValue(u"1+2"));
     EXPECT_EQ(head->get_param("f"), ImageParameterValue(u"2 * img1"));
+    EXPECT_EQ(head->get_param("g"), ImageParameterValue(u"nobody"));
+    EXPECT_EQ(head->get_param("h"), ImageParameterValue(u"lumivex.SelectionType.NOTHING"));
+    EXPECT_EQ(head->get_param("i"), ImageParameterValue(u"[img1, nobody]"));
+    EXPECT_EQ(head->get_param("j"), ImageParameterValue(std::vector<double>{1.0, 2.5}));
+    EXPECT_EQ(head->get_param("l"), ImageParameterValue(u"lumivex.SelectionType."));
 }
 
 TEST_F(ScriptParser, ProcessingContexts) {

@@ -139,7 +139,6 @@ TEST_F(StatementReader, RejectsLinesOutsideTheForm) {
         "x = lumivex.processing.op(radius=2.5, y)",  // positional after keyword
         "x = lumivex.op(v=1.5E+)",                   // an exponent without digits
         "x = lumivex.op(v=.e5)",                     // a point without digits
-        "x = lumivex.op(v=[1, 2.5])",                // integers and floats mixed
         "x = lumivex.op(v=[1, a])",
         "x = lumivex.op(a, b, c, d)",  // four positional arguments
         "x = lumivex.op(img1, )",
@@ -157,6 +156,20 @@ TEST_F(StatementReader, RejectsLinesOutsideTheForm) {
         "x, = lumivex.op()",
         "img1 = lumivex.io.open(PREDICTION_NODE#0190a4c2-0000-7000-8000-000000000000)",
         "HISTORY   >>> img1 = lumivex.Image()",
+        // Names that Python refuses, which a save would write again as they
+        // stand: a name that begins with a digit or is a reserved word.
+        "x = lumivex.op(1k=3)",
+        "x = lumivex.op(class=3)",
+        "x = lumivex.op(True=1)",
+        "x = lumivex.processing.3d(img1)",
+        "x = lumivex.processing.import(img1)",
+        "x = lumivex.None(img1)",
+        "1x = lumivex.op()",
+        "None = lumivex.op()",
+        "x, if = lumivex.op()",
+        "x = lumivex.stacking.s().3a(k=1)",
+        "x = lumivex.stacking.s().lambda(k=1)",
+        "x = lumivex.stacking.s().add(\"a.fit\", def=1)",
     };
     for (const char* line : lines) EXPECT_FALSE(reader.parse_statement(line).has_value()) << line;
 }
@@ -169,7 +182,7 @@ TEST_F(StatementReader, TypesKeywordValues) {
 
     struct Case {
         std::string text;
-        std::optional<ImageParameterValue> want;  // nothing: the argument is dropped
+        std::optional<ImageParameterValue> want;  // nothing: the argument is not given
     };
     const Case cases[] = {
         {"2.5", ImageParameterValue(2.5)},
@@ -199,8 +212,11 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"['a', \"b\", '']", ImageParameterValue(std::vector<std::u16string>{u"a", u"b", u""})},
         {"['a,b', \"c]d\"]", ImageParameterValue(std::vector<std::u16string>{u"a,b", u"c]d"})},
         {"[img1, img2]", ImageParameterValue(ImageParameterValue::NodeVector{a, b})},
-        {"[img1, True]", std::nullopt},
-        {"[img1, unbound]", std::nullopt},
+        // A list of names that nothing bound, or of names of several kinds,
+        // is kept as its text.
+        {"[img1, True]", ImageParameterValue(u"[img1, True]")},
+        {"[img1, unbound]", ImageParameterValue(u"[img1, unbound]")},
+        {"[unbound, a.b]", ImageParameterValue(u"[unbound, a.b]")},
         {"'abc'", ImageParameterValue(u"abc")},
         {"''", ImageParameterValue(u"")},
         {"\"\"", ImageParameterValue(u"")},
@@ -215,15 +231,33 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"lumivex.CFAPattern.BGGR", ImageParameterValue::from_enum_name("lumivex.CFAPattern.BGGR")},
         {"[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.GBRG]",
          ImageParameterValue::from_enum_names("[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.GBRG]")},
-        {"lumivex.CFAPattern.Nonexistent", std::nullopt},
-        {"lumivex.Unknown.A", std::nullopt},
-        {"lumivex.CFAPattern.", std::nullopt},
-        {"", std::nullopt},  // an unregistered enum is written as nothing
+        // An enum name of no registered value, an enum name cut after its
+        // last point and an empty value (an older writer's forms of an enum
+        // value without a name), and a name that nothing bound, are kept as
+        // their text.
+        {"lumivex.CFAPattern.Nonexistent", ImageParameterValue(u"lumivex.CFAPattern.Nonexistent")},
+        {"lumivex.Unknown.A", ImageParameterValue(u"lumivex.Unknown.A")},
+        {"lumivex.CFAPattern.", ImageParameterValue(u"lumivex.CFAPattern.")},
+        {"[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.]",
+         ImageParameterValue(u"[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.]")},
+        {"[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.X]",
+         ImageParameterValue(u"[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.X]")},
+        {"", ImageParameterValue(u"")},
         {"True", ImageParameterValue(true)},
         {"False", ImageParameterValue(false)},
         {"img2", ImageParameterValue(b)},
-        {"None", std::nullopt},
-        {"unbound", std::nullopt},
+        {"None", std::nullopt},  // Python's None: the parameter is not given
+        {"unbound", ImageParameterValue(u"unbound")},
+        {"a.b", ImageParameterValue(u"a.b")},
+        {"img1.x", ImageParameterValue(u"img1.x")},
+        // Integers and floats in one list are Python's numbers, read as the
+        // floats they equal; an integer that no double equals keeps the list
+        // as its text.
+        {"[1, 2.5]", ImageParameterValue(std::vector<double>{1.0, 2.5})},
+        {"[-1, 0x10, 2.5e0, inf]", ImageParameterValue(std::vector<double>{-1.0, 16.0, 2.5, inf})},
+        {"[9007199254740992, 0.5]", ImageParameterValue(std::vector<double>{9007199254740992.0, 0.5})},
+        {"[9007199254740993, 0.5]", ImageParameterValue(u"[9007199254740993, 0.5]")},
+        {"[18446744073709551616, 0.5]", ImageParameterValue(u"[18446744073709551616, 0.5]")},
         // Python's other forms of numbers, as a history written by a script
         // or by hand holds them.
         {"1e5", ImageParameterValue(1e5)},

@@ -318,6 +318,7 @@ TEST(HistoryScript, ParameterValuesOfEveryKind) {
         .set("node", gen("Dark"))
         .set("shape", ScriptShape::Flat)
         .set("unlisted", UnlistedShape::Any)
+        .set("unnamed", static_cast<ScriptShape>(7))
         .set("none", ImageParameterValue())
         .set("bools", std::vector<bool>{true, false})
         .set("ints", std::vector<std::int32_t>{})
@@ -330,7 +331,8 @@ TEST(HistoryScript, ParameterValuesOfEveryKind) {
     EXPECT_EQ(lines.back(),
               "img5 = lumivex.processing.measure(img4, flag=True, i32=-7, i64=-9223372036854775808, u32=4294967295, "
               "u64=18446744073709551615, f32=0.1, f64=1234567.0, whole=-250.0, tiny=1e-05, "
-              R"(text="it's \"q\"", node=img3, shape=lumivex.ScriptShape.Flat, unlisted=, none=None, )"
+              R"(text="it's \"q\"", node=img3, shape=lumivex.ScriptShape.Flat, unlisted="", )"
+              R"(unnamed="lumivex.ScriptShape.", none=None, )"
               R"(bools=[True, False], ints=[], texts=["a", '"b"'], nodes=[img2, img1], )"
               "shapes=[lumivex.ScriptShape.Round, lumivex.ScriptShape.Flat])");
     // The nodes among the parameters (listed from the last to the first)

@@ -119,7 +119,7 @@ TEST_F(ParamMapText, KeywordArguments) {
         .set("n", V());
     EXPECT_EQ(kwargs(all),
               "b=True, i=-3, u=7, f=0.5, s='C:\\\\a \"b\"', w=\"\\\\xe9\", ia=[1, -2], da=[], sa=[\"x\"], "
-              "e=lumivex.CFAPattern.GRBG, un=, n=None");
+              "e=lumivex.CFAPattern.GRBG, un=\"\", n=None");
 }
 
 TEST_F(ParamMapText, TypedEnumSetStoresTheRegisteredName) {

@@ -100,17 +100,24 @@ TEST_F(ScriptText, EveryKind) {
         {V::from_enum_name("CFAPattern.RGGB"), "lumivex.CFAPattern.RGGB"},
         {enum_value(Bayer::GBRG), "lumivex.CFAPattern.GBRG"},
         {V::from_enum_names("[CFAPattern.RGGB,CFAPattern.BGGR]"), "[lumivex.CFAPattern.RGGB, lumivex.CFAPattern.BGGR]"},
-        {enum_value(paramtest::Unregistered::A), ""},
+        // A value without a registered name is written as a quoted text,
+        // which Python reads: nothing names a value of an unregistered
+        // enumeration, and a value that its enumeration does not name is
+        // written as its cut name.
+        {enum_value(paramtest::Unregistered::A), "\"\""},
+        {enum_value(Bayer::Unnamed), "\"lumivex.CFAPattern.\""},
     };
     for (const auto& c : cases) EXPECT_EQ(text_of(c.value), c.text) << "kind " << static_cast<int>(c.value.type());
 }
 
-TEST_F(ScriptText, EnumsOfADroppedRegistryAreWrittenEmpty) {
+// Without its registry a value keeps only its value names: it is written as
+// their quoted text, a statement Python reads.
+TEST_F(ScriptText, EnumsOfADroppedRegistryAreWrittenAsQuotedTexts) {
     const V one = V::from_enum_name("CFAPattern.RGGB");
-    const V list = V::from_enum_names("[CFAPattern.RGGB]");
+    const V list = V::from_enum_names("[CFAPattern.RGGB, CFAPattern.BGGR]");
     lumivex::EnumManagerTestAccess::reset();
-    EXPECT_EQ(text_of(one), "");
-    EXPECT_EQ(text_of(list), "");
+    EXPECT_EQ(text_of(one), "\"RGGB\"");
+    EXPECT_EQ(text_of(list), "\"[RGGB, BGGR]\"");
 }
 
 TEST(ScriptTextOfStrings, EscapesAndQuotes) {

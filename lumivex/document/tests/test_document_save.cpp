@@ -134,6 +134,22 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         {"2 * -1.5", "k=\"2 * -1.5\"", "「plus」のパラメータ「k」の値 '2 * -1.5' は受け付けられません"},
         {"18446744073709551616", "k=\"18446744073709551616\"",
          "「plus」のパラメータ「k」の値 '18446744073709551616' は受け付けられません"},
+        // What names nothing this program holds is kept as its text too: a
+        // name that nothing bound, an enum name of no registered value, one
+        // cut after its last point or left empty (an older writer's forms of
+        // an enum value without a name), a list of names that nothing bound.
+        {"nobody", "k=\"nobody\"", "「plus」のパラメータ「k」の値 'nobody' は受け付けられません"},
+        {"img1.x", "k=\"img1.x\"", "「plus」のパラメータ「k」の値 'img1.x' は受け付けられません"},
+        {"lumivex.DataType.X", "k=\"lumivex.DataType.X\"",
+         "「plus」のパラメータ「k」の値 'lumivex.DataType.X' は受け付けられません"},
+        {"lumivex.DataType.", "k=\"lumivex.DataType.\"",
+         "「plus」のパラメータ「k」の値 'lumivex.DataType.' は受け付けられません"},
+        {"", "k=\"\"", "「plus」のパラメータ「k」の値 '' は受け付けられません"},
+        {"[img1, nobody]", "k=\"[img1, nobody]\"",
+         "「plus」のパラメータ「k」の値 '[img1, nobody]' は受け付けられません"},
+        // A list of integers and floats is Python's list of numbers, read as
+        // the floats they equal.
+        {"[1, 2.5]", "k=[1.0, 2.5]", "「plus」のパラメータ「k」の値 [1, 2.5] は受け付けられません"},
     };
     // astropy rewrites the card in place, so that the card's text is the
     // edited statement whatever this program's writer would make of it.
@@ -185,6 +201,56 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
             EXPECT_EQ(At(*doc->m_pImage, 2, 1), c.pixel);
         }
         if (doc->IsFlowEditing()) doc->EndHistoryEdit();
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+    }
+}
+
+// A statement whose call, keyword or result has a name that Python refuses
+// (a name that begins with a digit, or a reserved word), which a hand may
+// write, is no Python, and a save would write the name again as it stands:
+// the open leaves the statement out, naming it, and the save writes only
+// statements that Python reads.
+TEST_F(DocumentSave, AHistoryStatementWithANamePythonRefusesIsLeftOutWithAWord) {
+    const char* const forms[] = {
+        "img2 = lumivex.processing.plus(img1, k=3.0, 1k=3)", "img2 = lumivex.processing.plus(img1, class=3)",
+        "img2 = lumivex.processing.3d(img1, k=3.0)",         "img2 = lumivex.processing.import(img1, k=3.0)",
+        "None = lumivex.processing.plus(img1, k=3.0)",
+    };
+    const char* const edit =
+        "import sys\n"
+        "from astropy.io import fits\n"
+        "path, old, new = sys.argv[1:]\n"
+        "with fits.open(path, mode='update') as hdul:\n"
+        "    h = hdul[0].header\n"
+        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
+        "    assert len(at) == 1, at\n"
+        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
+        fs::remove(edited);
+        fs::remove(again);
+        {
+            auto doc = ThreeSteps();
+            ASSERT_TRUE(doc);
+            prompter.saveNames.push_back(edited.string());
+            doc->OnFileSaveAs();
+            ASSERT_FALSE(doc->IsModified());
+            doc->OnCloseDocument();
+        }
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, "-c", edit, edited.string(), "img2 = lumivex.processing.plus(img1, k=3.0)", form});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+
+        auto doc = list.OpenDocumentFile(edited.string());
+        ASSERT_TRUE(doc);
+        const auto& notes = doc->GetHistoryReadNotes();
+        EXPECT_EQ(Count(notes, std::string("読み込めない履歴の文：") + form), 1) << ::testing::PrintToString(notes);
+        prompter.saveNames.push_back(again.string());
+        doc->OnFileSaveAs();
+        ExpectValidFits(again);
+        EXPECT_EQ(Count(Statements(again), form), 0);
         doc->SetModifiedFlag(false);
         doc->OnCloseDocument();
     }
