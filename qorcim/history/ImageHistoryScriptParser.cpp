@@ -119,7 +119,9 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
             const bool reversed = take_flag("selection_reversed");
             double blur = 0.0;
             if (params.contains("selection_blur")) {
-                blur = params.get("selection_blur").get_float64();
+                // A whole number is the blur it equals, as Python takes 2 for 2.0.
+                const ImageParameterValue& given = params.get("selection_blur");
+                blur = given.is_numeric() ? given.as_float64() : 0.0;
                 params.erase("selection_blur");
             }
             if (context) {

@@ -212,7 +212,7 @@ TEST_F(ScriptParser, ProcessingContexts) {
          SelectionType::BOX,
          {0, 0, 1, 1},
          false,
-         0.0,
+         2.0,
          {}},
         {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100]",
          false,
