@@ -53,7 +53,8 @@ public:
     // The head built from the statement lines, or null. Each call starts
     // from no names, no version and no node; only the rules carry over.
     NodePtr parse_statements(const std::vector<std::string>& statements);
-    // A statement the last parse left out, and why (a short text for the
+    // A statement the last parse left out, or kept without a part of it
+    // (a stacking input that names nothing), and why (a short text for the
     // user).
     struct Skipped {
         std::string statement;

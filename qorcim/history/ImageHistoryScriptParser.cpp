@@ -76,16 +76,24 @@ std::shared_ptr<OpenImageNode> open_node_of(const std::string& argument) {
 
 // Reads and removes the mask and selection keywords. A mask or selection
 // whose keywords hold a text where a flag or a number goes (a value that is
-// no number, kept as its text) is left in the parameters whole, so that the
-// step keeps what was written and refuses it by name.
+// no number, kept as its text), or a flag that is neither True, False, 1 nor
+// 0 (a 2 would otherwise read as False), is left in the parameters whole, so
+// that the step keeps what was written and refuses it by name.
 ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
     ImageHistoryNode::ContextPtr context;
     const auto holds_text = [&params](const std::string& key) {
         return params.contains(key) && params.get(key).is_string();
     };
+    const auto no_flag = [&params](const std::string& key) {
+        if (!params.contains(key)) return false;
+        const ImageParameterValue& value = params.get(key);
+        if (value.is_bool()) return false;
+        return !value.is_int32() || (value.get_int32() != 0 && value.get_int32() != 1);
+    };
     const auto take_flag = [&params](const std::string& key) {
         if (!params.contains(key)) return false;
-        const bool flag = params.get(key).get_bool();
+        const ImageParameterValue& value = params.get(key);
+        const bool flag = value.is_int32() ? value.get_int32() == 1 : value.get_bool();
         params.erase(key);
         return flag;
     };
@@ -93,7 +101,7 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
         if (!params.contains(key)) return;
         const ImageParameterValue value = params.get(key);
         NodePtr mask = value.get_node();
-        if (!value.is_node() || !mask || holds_text(key + "_reversed")) return;
+        if (!value.is_node() || !mask || no_flag(key + "_reversed")) return;
         params.erase(key);
         const bool reversed = take_flag(key + "_reversed");
         context = std::make_shared<ImageProcessingContext>(std::move(mask), reversed);
@@ -104,14 +112,16 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
     if (params.contains("selection") && params.contains("selection_rect")) {
         const std::optional<SelectionType> shape = params.get("selection").get_enum<SelectionType>();
         const std::vector<std::int32_t> r = params.get("selection_rect").get_int32_array();
-        if (shape && r.size() == 4 && !holds_text("selection_reversed") && !holds_text("selection_blur")) {
+        if (shape && r.size() == 4 && !no_flag("selection_reversed") && !holds_text("selection_blur")) {
             params.erase("selection");
             params.erase("selection_rect");
             const Rect rect{r[0], r[1], r[2], r[3]};
             const bool reversed = take_flag("selection_reversed");
             double blur = 0.0;
             if (params.contains("selection_blur")) {
-                blur = params.get("selection_blur").get_float64();
+                // A whole number is the blur it equals, as Python takes 2 for 2.0.
+                const ImageParameterValue& given = params.get("selection_blur");
+                blur = given.is_numeric() ? given.as_float64() : 0.0;
                 params.erase("selection_blur");
             }
             if (context) {
@@ -144,11 +154,15 @@ public:
     NodePtr current() const { return current_; }
     // Why the last build returned false.
     const std::string& reason() const noexcept { return reason_; }
+    // The inputs the last build left out of its stacking step, each as the
+    // note names it.
+    const std::vector<std::string>& dropped() const noexcept { return dropped_; }
 
     // Builds one statement. False when the statement is skipped; then it
     // has changed nothing.
     bool build(const Statement& st) {
         reason_ = "処理の元になる画像が履歴にありません";
+        dropped_.clear();
         const std::vector<std::string> targets = target_names(st.variable);
         NodePtr node;
         if (!st.third_arg.empty()) {
@@ -287,7 +301,7 @@ private:
 
     // The inputs listed in the first argument of a stacking statement: files
     // by their quoted paths, images by their bound names.
-    std::vector<StackEntry> list_entries(const std::string& argument) const {
+    std::vector<StackEntry> list_entries(const std::string& argument) {
         std::vector<StackEntry> entries;
         const std::string_view items =
             entries_from_list(argument) ? std::string_view(argument).substr(1, argument.size() - 2) : argument;
@@ -301,6 +315,8 @@ private:
                 entries.push_back(StackEntry{ImageParameters{}, open_node_of(text), "add"});
             } else if (const NodePtr source = bound(text)) {
                 entries.push_back(StackEntry{ImageParameters{}, source, "add"});
+            } else if (!text.empty()) {
+                drop_input(text);
             }
         }
         return entries;
@@ -309,15 +325,21 @@ private:
     // The inputs of chained calls: "add" with a quoted path or a bound name
     // as its first argument is an input with a source; any other call (and
     // an "add" whose first argument is a keyword) is an entry without one.
-    std::vector<StackEntry> method_entries(const std::vector<ImageHistoryScriptMethodCall>& calls) const {
+    std::vector<StackEntry> method_entries(const std::vector<ImageHistoryScriptMethodCall>& calls) {
         std::vector<StackEntry> entries;
         for (const auto& call : calls) {
             if (call.name == "add") {
-                if (call.args.empty() || call.args.front().empty()) continue;
+                if (call.args.empty() || call.args.front().empty()) {
+                    dropped_.push_back("入力を名指さない add() は入力にしません");
+                    continue;
+                }
                 const std::string& first = call.args.front();
                 if (!is_keyword_form(first)) {
                     const NodePtr source = is_double_quoted(first) ? open_node_of(first) : bound(first);
-                    if (!source) continue;
+                    if (!source) {
+                        drop_input(first);
+                        continue;
+                    }
                     const std::vector<std::string> rest(call.args.begin() + 1, call.args.end());
                     entries.push_back(StackEntry{reader_.parse_keyword_arguments(rest, names_), source, "add"});
                     continue;
@@ -326,6 +348,12 @@ private:
             entries.push_back(StackEntry{reader_.parse_keyword_arguments(call.args, names_), nullptr, call.name});
         }
         return entries;
+    }
+
+    // An input that names nothing the history holds cannot be an input;
+    // the step is kept without it, and the note names it.
+    void drop_input(const std::string& text) {
+        dropped_.push_back("入力 " + text + " は履歴にない名前なので入力にしません");
     }
 
     static bool is_keyword_form(std::string_view arg) noexcept {
@@ -384,6 +412,7 @@ private:
     std::string version_;
     NodePtr current_;
     std::string reason_;
+    std::vector<std::string> dropped_;
 };
 
 }  // namespace
@@ -432,10 +461,12 @@ ImageHistoryScriptParser::NodePtr ImageHistoryScriptParser::parse_statements(
                 built = false;
                 reason = "値を読み取れません";
             }
-            if (built)
+            if (built) {
+                for (const std::string& input : run.dropped()) state_->skipped.push_back({trim(*line), input});
                 run.after(st);
-            else
+            } else {
                 state_->skipped.push_back({trim(*line), reason});
+            }
         }
         return run.current();
     } catch (const std::exception&) {

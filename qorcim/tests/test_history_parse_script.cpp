@@ -212,7 +212,7 @@ TEST_F(ScriptParser, ProcessingContexts) {
          SelectionType::BOX,
          {0, 0, 1, 1},
          false,
-         0.0,
+         2.0,
          {}},
         {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100]",
          false,
@@ -244,6 +244,57 @@ TEST_F(ScriptParser, ProcessingContexts) {
          0,
          {"selection", "selection_rect", "selection_reversed"}},
         {"mask=m, mask_reversed=0x", false, false, false, SelectionType::NONE, {}, false, 0, {"mask", "mask_reversed"}},
+        // A flag Python writes as 1 or 0 is that flag; any other number is
+        // no flag, and the keywords stay whole.
+        {"mask=m, mask_reversed=1", true, true, true, SelectionType::NONE, {}, false, 0, {}},
+        {"mask=m, mask_reversed=0", true, true, false, SelectionType::NONE, {}, false, 0, {}},
+        {"mask=m, mask_reversed=2", false, false, false, SelectionType::NONE, {}, false, 0, {"mask", "mask_reversed"}},
+        {"mask=m, mask_reversed=-1", false, false, false, SelectionType::NONE, {}, false, 0, {"mask", "mask_reversed"}},
+        {"mask=m, mask_reversed=1.0",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"mask", "mask_reversed"}},
+        {"mask=m, mask_reversed=\"yes\"",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"mask", "mask_reversed"}},
+        {"selection_mask=s, selection_mask_reversed=2",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection_mask", "selection_mask_reversed"}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_reversed=1",
+         true,
+         false,
+         false,
+         SelectionType::BOX,
+         {0, 0, 1, 1},
+         true,
+         0.0,
+         {}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_reversed=3",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect", "selection_reversed"}},
         // Both masks: the later key wins, each with its own flag.
         {"selection_mask=s, selection_mask_reversed=True, mask=m",
          true,
@@ -383,6 +434,15 @@ TEST_F(ScriptParser, StackingInputs) {
     EXPECT_EQ(e[3].params.size(), 0u);
     EXPECT_EQ(e[4].text, "add");  // an "add" of keywords only has no source
     EXPECT_EQ(e[4].source, nullptr);
+    // The inputs left out are named, each once, with the statement kept.
+    const std::string chained = R"(img3 = lumivex.stacking.average(mode=1).add("a.fit", weight=2.0).add(img2))"
+                                R"(.add(nobody).add().reject(sigma=3.0).normalize().add(k=1))";
+    const auto& chainNotes = parser.skipped();
+    ASSERT_EQ(chainNotes.size(), 2u);
+    EXPECT_EQ(chainNotes[0].statement, chained);
+    EXPECT_EQ(chainNotes[0].reason, "入力 nobody は履歴にない名前なので入力にしません");
+    EXPECT_EQ(chainNotes[1].statement, chained);
+    EXPECT_EQ(chainNotes[1].reason, "入力を名指さない add() は入力にしません");
 
     const Ptr list = parse({R"(img1 = lumivex.io.open("b.fit"))", "img2 = lumivex.processing.blur(img1)",
                             R"(img3 = lumivex.stacking.median(["a.fit", img2, nobody]).c(k=1))"});
@@ -395,6 +455,15 @@ TEST_F(ScriptParser, StackingInputs) {
     EXPECT_EQ(listed->entries()[1].source->name(), "blur");
     EXPECT_EQ(listed->entries()[2].text, "c");
     EXPECT_EQ(listed->entries()[2].params.get("k"), ImageParameterValue(std::int32_t{1}));
+    ASSERT_EQ(parser.skipped().size(), 1u);
+    EXPECT_EQ(parser.skipped()[0].statement, R"(img3 = lumivex.stacking.median(["a.fit", img2, nobody]).c(k=1))");
+    EXPECT_EQ(parser.skipped()[0].reason, "入力 nobody は履歴にない名前なので入力にしません");
+
+    // Every input bound: no note.
+    ASSERT_NE(parse({R"(img1 = lumivex.io.open("b.fit"))", R"(img2 = lumivex.stacking.median(["a.fit", img1]))",
+                     R"(img3 = lumivex.stacking.average().add(img1).add("c.fit"))"}),
+              nullptr);
+    EXPECT_TRUE(parser.skipped().empty());
 }
 
 TEST_F(ScriptParser, SeveralResults) {

@@ -205,6 +205,30 @@ std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& execu
     return {};
 }
 
+// Whether some form of the operation takes `key` as a parameter of its own.
+bool Declares(const std::shared_ptr<ImageProcExecutor>& executor, const std::string& key) {
+    if (!executor) return false;
+    const ImageProcParameterSet& set = executor->record().parameters();
+    if (!set.has_overload()) return set.names().count(key) > 0;
+    for (std::uint64_t i = 0; i < set.overload_count(); ++i)
+        if (set.get_overload(i).names().count(key) > 0) return true;
+    return false;
+}
+
+// A mask or selection keyword that the history reader left among the step's
+// parameters, because one of its values is no mask, flag, shape, rectangle
+// or blur: the operation would ignore it and run on the whole image, so the
+// step is refused by that name (a wrong flag or blur first, whose value the
+// refusal shows).
+std::string LeftContextKeyword(const std::shared_ptr<ImageProcExecutor>& executor, const ImageParameters& params) {
+    static const char* const kKeys[] = {
+        "mask_reversed", "selection_mask_reversed", "selection_reversed", "selection_blur",
+        "mask",          "selection_mask",          "selection",          "selection_rect"};
+    for (const char* key : kKeys)
+        if (params.contains(key) && !Declares(executor, key)) return key;
+    return {};
+}
+
 }  // namespace
 
 bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow, const NodePtr& node, ImagePtr& result,
@@ -247,6 +271,10 @@ bool ImageProcSpecificationManager::generate_internal(const ImageProcFlow& flow,
     try {
         const std::string name = node->name();
         const ImageParameters params = RetypedForReplay(get(name), node->params());
+        if (const std::string left = LeftContextKeyword(get(name), params); !left.empty()) {
+            context->set_refused_parameter(node, left);
+            return false;
+        }
         ImageProcExecuteContext step;
         step.set_serialized_version(node->serialized_version());
         step.inherit(context);

@@ -300,6 +300,63 @@ TEST(ByNameSteps, ARefusedRadiusNamesItsStepAndParameter) {
     }
 }
 
+// A mask or selection that a history names with a value that is no mask,
+// flag, shape, rectangle or blur stays among the step's parameters, which
+// the operation does not read: the replay refuses the step by that keyword
+// (the wrong flag or blur before the rest), where it would run on the whole
+// image.
+TEST(ByNameSteps, AReplayRefusesAMaskOrSelectionItCannotRead) {
+    using V = lumivex::ImageParameterValue;
+    CZylImage src;
+    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("sky.fits"), {}, nullptr), R::Success);
+    struct Case {
+        const char* what;
+        Params extra;
+        const char* named;
+    };
+    const std::vector<std::int32_t> box{0, 0, 2, 2};
+    const Case cases[] = {
+        {"a mask that names nothing", Params().set("mask", V(u"nobody")), "mask"},
+        {"a flag of 2", Params().set("mask_reversed", V(std::int32_t(2))), "mask_reversed"},
+        {"a selection flag of 2",
+         Params()
+             .set("selection", Enum("SelectionType", "BOX"))
+             .set("selection_rect", V(box))
+             .set("selection_reversed", V(std::int32_t(2))),
+         "selection_reversed"},
+        {"a blur of text",
+         Params()
+             .set("selection", Enum("SelectionType", "BOX"))
+             .set("selection_rect", V(box))
+             .set("selection_blur", V(u"x")),
+         "selection_blur"},
+        {"a rectangle of three",
+         Params()
+             .set("selection", Enum("SelectionType", "BOX"))
+             .set("selection_rect", V(std::vector<std::int32_t>{1, 2, 3})),
+         "selection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CZylImage blurred;
+        ASSERT_EQ(Registry().execute_unary("gaussian_filter", &blurred, &src, Params().set("radius", 1.5), nullptr),
+                  R::Success);
+        const auto head = blurred.HistoryNode();
+        ASSERT_TRUE(head);
+        ASSERT_TRUE(lumivex::generate(head, nullptr)) << "the step as made replays";
+        for (const std::string& key : c.extra.keys()) head->params().set(key, c.extra.get(key));
+        const auto flow = lumivex::ImageProcFlow::from_image_history_node(head);
+        ASSERT_TRUE(flow);
+        lumivex::ImageProcExecuteContext context;
+        (void)context.setup(*flow);
+        EXPECT_FALSE(lumivex::generate(*flow, &context));
+        const lumivex::ImageProcFailedStep& failure = context.failure();
+        ASSERT_TRUE(failure.node);
+        EXPECT_TRUE(failure.refused_parameter);
+        EXPECT_EQ(failure.parameter, c.named);
+    }
+}
+
 // A Bayer pattern for the honeycomb development is refused before the image
 // is touched: in place it keeps its shape, pixels and history.
 TEST(ByNameSteps, ARefusedDevelopmentInPlaceLeavesTheImage) {

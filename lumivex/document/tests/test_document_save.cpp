@@ -256,6 +256,60 @@ TEST_F(DocumentSave, AHistoryStatementWithANamePythonRefusesIsLeftOutWithAWord) 
     }
 }
 
+// A stacking input that names nothing the history holds, or an add() that
+// names no input, cannot be an input: the open keeps the step without it
+// and names the statement and the input among the read notes.
+TEST_F(DocumentSave, AStackingInputThatNamesNothingIsLeftOutWithAWord) {
+    struct Case {
+        const char* form;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"img2 = lumivex.stacking.average([img1, nobody])", "（入力 nobody は履歴にない名前なので入力にしません）"},
+        {"img2 = lumivex.stacking.average().add(img1).add(nobody)",
+         "（入力 nobody は履歴にない名前なので入力にしません）"},
+        {"img2 = lumivex.stacking.average().add(img1).add()", "（入力を名指さない add() は入力にしません）"},
+    };
+    const char* const edit =
+        "import sys\n"
+        "from astropy.io import fits\n"
+        "path, old, new = sys.argv[1:]\n"
+        "with fits.open(path, mode='update') as hdul:\n"
+        "    h = hdul[0].header\n"
+        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
+        "    assert len(at) == 1, at\n"
+        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
+        fs::remove(edited);
+        fs::remove(again);
+        {
+            auto doc = ThreeSteps();
+            ASSERT_TRUE(doc);
+            prompter.saveNames.push_back(edited.string());
+            doc->OnFileSaveAs();
+            ASSERT_FALSE(doc->IsModified());
+            doc->OnCloseDocument();
+        }
+        const auto r = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, "-c", edit, edited.string(), "img2 = lumivex.processing.plus(img1, k=3.0)", c.form});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+
+        auto doc = list.OpenDocumentFile(edited.string());
+        ASSERT_TRUE(doc);
+        const auto& notes = doc->GetHistoryReadNotes();
+        EXPECT_EQ(Count(notes, std::string("読み込めない履歴の文：") + c.form + c.note), 1)
+            << ::testing::PrintToString(notes);
+        prompter.saveNames.push_back(again.string());
+        doc->OnFileSaveAs();
+        ExpectValidFits(again);
+        EXPECT_EQ(Count(Statements(again), "lumivex.stacking.average"), 1);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+    }
+}
+
 // The document counts as modified exactly while it stands elsewhere than at
 // the state last saved: an undo after the save, a redo of a step made after
 // it, a replay to an earlier step; the close then asks, and Cancel keeps it.
