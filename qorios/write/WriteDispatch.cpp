@@ -84,9 +84,11 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
 // as every integer save converts, the move folded into BZERO by the image's
 // own BSCALE), also where a save keeps its type (-32) and so converts
 // nothing else. Its values stay as they are: nothing to ask.
-bool HoldsUnsignedWide(const CImage* image) {
+// `copy`, where no conversion made one, is that signed copy.
+int ReadyUnsignedWide(CImage* image, Window window, WaitCursor* cursor, std::unique_ptr<CImage>& copy) {
     const ImageDataType type = image->GetBitsPixel();
-    return (type == DataTypeInt16 || type == DataTypeInt32) && !image->IsSigned();
+    if (copy || (type != DataTypeInt16 && type != DataTypeInt32) || image->IsSigned()) return R::kOk;
+    return ConvertFitsCopy(image, type, Level::Raw, window, nullptr, cursor, copy);
 }
 
 // The integer copy `out` of `image` readied for its undefined pixels, as
@@ -453,12 +455,9 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
             return 0;
         }
     }
-    if (!copy && HoldsUnsignedWide(image)) {
-        const int code = ConvertFitsCopy(image, image->GetBitsPixel(), Level::Raw, window, nullptr, nullptr, copy);
-        if (code != R::kOk) {
-            ShowCodeUnlessQuiet(param, code, "");
-            return 0;
-        }
+    if (const int code = ReadyUnsignedWide(image, window, nullptr, copy); code != R::kOk) {
+        ShowCodeUnlessQuiet(param, code, "");
+        return 0;
     }
     CImage* out = copy ? copy.get() : image;
     const int code =
@@ -535,12 +534,9 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             return 0;
         }
     }
-    if (!copy && HoldsUnsignedWide(image)) {
-        const int code = ConvertFitsCopy(image, image->GetBitsPixel(), Level::Raw, window, nullptr, &cursor, copy);
-        if (code != R::kOk) {
-            ShowCode(code, "");
-            return 0;
-        }
+    if (const int code = ReadyUnsignedWide(image, window, &cursor, copy); code != R::kOk) {
+        ShowCode(code, "");
+        return 0;
     }
     // Rows read from a FITS file go back in the order they were read in.
     const int bottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));

@@ -15,9 +15,6 @@ namespace lumivex {
 
 namespace {
 
-// The file a script's name leads to, as the program's open finds it.
-std::string Absolute(const std::string& path) { return platform::FileSystemName(path); }
-
 class ScriptDocument : public IDocument {
 public:
     ScriptDocument(CDocumentHost& host, const std::shared_ptr<CLumivexDoc>& doc) : host_(host), doc_(doc) {}
@@ -45,7 +42,7 @@ public:
     }
     std::string GetPathName() const override { return Doc().GetPathName(); }
     void SetPathName(const std::string& pathName) override {
-        Doc().SetPathName(Absolute(pathName), true);
+        Doc().SetPathName(platform::FileSystemName(pathName), true);
         host_.RefreshTitles(true);
     }
     std::shared_ptr<CZylImage> GetImageRef() override {
@@ -105,12 +102,13 @@ std::vector<DocumentPtr> CScriptingHost::Documents() {
 }
 
 std::shared_ptr<CLumivexDoc> CScriptingHost::FindByPath(const std::string& path) const {
-    const std::string full = Absolute(path);
+    const std::string full = platform::FileSystemName(path);
     for (const auto& doc : host_.Documents().Documents()) {
         const std::string& own = doc->GetPathName();
         if (own.empty()) continue;
         std::error_code ec;
-        if (own == path || Absolute(own) == full || std::filesystem::equivalent(own, path, ec)) return doc;
+        if (own == path || platform::FileSystemName(own) == full || std::filesystem::equivalent(own, path, ec))
+            return doc;
     }
     return nullptr;
 }
