@@ -43,6 +43,32 @@ protected:
         for (const auto& l : lines) n += l.find(text) != std::string::npos;
         return n;
     }
+    // The three steps saved as `edited`, whose HISTORY card holding `old` a
+    // hand then changes to hold `now`: astropy rewrites the card in place, so
+    // that the card's text is the edited statement whatever this program's
+    // writer would make of it.
+    void SaveEditedThreeSteps(const fs::path& edited, const std::string& old, const std::string& now) {
+        fs::remove(edited);
+        {
+            auto doc = ThreeSteps();
+            ASSERT_TRUE(doc);
+            prompter.saveNames.push_back(edited.string());
+            doc->OnFileSaveAs();
+            ASSERT_FALSE(doc->IsModified());
+            doc->OnCloseDocument();
+        }
+        const char* const edit =
+            "import sys\n"
+            "from astropy.io import fits\n"
+            "path, old, new = sys.argv[1:]\n"
+            "with fits.open(path, mode='update') as hdul:\n"
+            "    h = hdul[0].header\n"
+            "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
+            "    assert len(at) == 1, at\n"
+            "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", edit, edited.string(), old, now});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+    }
     static void ExpectValidFits(const fs::path& path) {
         const auto verify = lumivex::test::RunChild({FITSVERIFY, "-q", path.string()});
         EXPECT_EQ(verify.exit_code, 0) << verify.out;
@@ -151,33 +177,11 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         // the floats they equal.
         {"[1, 2.5]", "k=[1.0, 2.5]", "「plus」のパラメータ「k」の値 [1, 2.5] は受け付けられません"},
     };
-    // astropy rewrites the card in place, so that the card's text is the
-    // edited statement whatever this program's writer would make of it.
-    const char* const edit =
-        "import sys\n"
-        "from astropy.io import fits\n"
-        "path, old, new = sys.argv[1:]\n"
-        "with fits.open(path, mode='update') as hdul:\n"
-        "    h = hdul[0].header\n"
-        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
-        "    assert len(at) == 1, at\n"
-        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
-        fs::remove(edited);
         fs::remove(again);
-        {
-            auto doc = ThreeSteps();
-            ASSERT_TRUE(doc);
-            prompter.saveNames.push_back(edited.string());
-            doc->OnFileSaveAs();
-            ASSERT_FALSE(doc->IsModified());
-            doc->OnCloseDocument();
-        }
-        const auto r =
-            lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", edit, edited.string(), "k=3.0", std::string("k=") + c.form});
-        ASSERT_EQ(r.exit_code, 0) << r.out;
+        ASSERT_NO_FATAL_FAILURE(SaveEditedThreeSteps(edited, "k=3.0", std::string("k=") + c.form));
 
         auto doc = list.OpenDocumentFile(edited.string());
         ASSERT_TRUE(doc);
@@ -217,31 +221,11 @@ TEST_F(DocumentSave, AHistoryStatementWithANamePythonRefusesIsLeftOutWithAWord) 
         "img2 = lumivex.processing.3d(img1, k=3.0)",         "img2 = lumivex.processing.import(img1, k=3.0)",
         "None = lumivex.processing.plus(img1, k=3.0)",
     };
-    const char* const edit =
-        "import sys\n"
-        "from astropy.io import fits\n"
-        "path, old, new = sys.argv[1:]\n"
-        "with fits.open(path, mode='update') as hdul:\n"
-        "    h = hdul[0].header\n"
-        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
-        "    assert len(at) == 1, at\n"
-        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
     for (const char* form : forms) {
         SCOPED_TRACE(form);
         const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
-        fs::remove(edited);
         fs::remove(again);
-        {
-            auto doc = ThreeSteps();
-            ASSERT_TRUE(doc);
-            prompter.saveNames.push_back(edited.string());
-            doc->OnFileSaveAs();
-            ASSERT_FALSE(doc->IsModified());
-            doc->OnCloseDocument();
-        }
-        const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, "-c", edit, edited.string(), "img2 = lumivex.processing.plus(img1, k=3.0)", form});
-        ASSERT_EQ(r.exit_code, 0) << r.out;
+        ASSERT_NO_FATAL_FAILURE(SaveEditedThreeSteps(edited, "img2 = lumivex.processing.plus(img1, k=3.0)", form));
 
         auto doc = list.OpenDocumentFile(edited.string());
         ASSERT_TRUE(doc);
@@ -270,31 +254,11 @@ TEST_F(DocumentSave, AStackingInputThatNamesNothingIsLeftOutWithAWord) {
          "（入力 nobody は履歴にない名前なので入力にしません）"},
         {"img2 = lumivex.stacking.average().add(img1).add()", "（入力を名指さない add() は入力にしません）"},
     };
-    const char* const edit =
-        "import sys\n"
-        "from astropy.io import fits\n"
-        "path, old, new = sys.argv[1:]\n"
-        "with fits.open(path, mode='update') as hdul:\n"
-        "    h = hdul[0].header\n"
-        "    at = [i for i, c in enumerate(h.cards) if c.keyword == 'HISTORY' and old in str(c.value)]\n"
-        "    assert len(at) == 1, at\n"
-        "    h[at[0]] = str(h.cards[at[0]].value).replace(old, new)\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         const fs::path edited = folder / "edited.fits", again = folder / "again.fits";
-        fs::remove(edited);
         fs::remove(again);
-        {
-            auto doc = ThreeSteps();
-            ASSERT_TRUE(doc);
-            prompter.saveNames.push_back(edited.string());
-            doc->OnFileSaveAs();
-            ASSERT_FALSE(doc->IsModified());
-            doc->OnCloseDocument();
-        }
-        const auto r = lumivex::test::RunChild(
-            {LUMIVEX_PYTHON, "-c", edit, edited.string(), "img2 = lumivex.processing.plus(img1, k=3.0)", c.form});
-        ASSERT_EQ(r.exit_code, 0) << r.out;
+        ASSERT_NO_FATAL_FAILURE(SaveEditedThreeSteps(edited, "img2 = lumivex.processing.plus(img1, k=3.0)", c.form));
 
         auto doc = list.OpenDocumentFile(edited.string());
         ASSERT_TRUE(doc);
