@@ -28,6 +28,11 @@ def main():
     image = os.path.join(os.path.abspath(work), "..", os.path.basename(work) + "-image.fits")
     fits.PrimaryHDU(np.random.default_rng(5).uniform(100, 200, (N, N)).astype(np.float32)).writeto(image,
                                                                                                    overwrite=True)
+    # One worker thread: on an idle machine with many cores the preview of
+    # the whole frame ends before a screenshot can see its progress, and ESC
+    # would not come while it computes.
+    os.environ["OMP_NUM_THREADS"] = "1"
+    os.environ["HL_NUM_THREADS"] = "1"
     try:
         p = Program(lumivex, os.path.join(work, "run"), [image], timeout=120)
     except DriveError as e:
