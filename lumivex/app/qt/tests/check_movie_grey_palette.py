@@ -92,13 +92,14 @@ def distances(shot, frames):
 def shows(shot, frames, index):
     """Whether the screenshot's picture is frame `index` (0-based): nearest
     to it, nearer by a margin than to any other frame (the frames share
-    their ramp and differ in their squares), and near it in level (a few
-    grey levels on average, what scaling to the window's size leaves)."""
+    their ramp and differ in their squares), and near it in level (within
+    two grey levels on average: scaling to the window's size leaves less
+    than one)."""
     d = distances(shot, frames)
     if d is None:
         return False
     others = min(v for k, v in enumerate(d) if k != index)
-    return d[index] == min(d) and d[index] <= 0.8 * others and d[index] <= 8.0
+    return d[index] == min(d) and d[index] <= 0.8 * others and d[index] <= 2.0
 
 
 def main():
