@@ -29,6 +29,8 @@ namespace lumivex::lav {
     X(avutil, av_reduce)                      \
     X(avcodec, av_packet_alloc)               \
     X(avcodec, av_packet_free)                \
+    X(avcodec, av_packet_get_side_data)       \
+    X(avcodec, av_packet_new_side_data)       \
     X(avcodec, av_packet_unref)               \
     X(avcodec, avcodec_alloc_context3)        \
     X(avcodec, avcodec_descriptor_get)        \

@@ -44,6 +44,18 @@ struct LavReader::State {
     std::int64_t step = 0;                   // one frame in stream ticks at a constant rate, else 0
     std::int64_t previous = AV_NOPTS_VALUE;  // the stamp of the frame decoded last
     bool drained = false;
+    // The palettes the demuxer attached to the video packets in the pass
+    // over the whole movie, each in force from the packet that carried it
+    // on (ascending decode stamps). AVI and MOV attach the palette of the
+    // stream's header to the first packet they read and a changed palette
+    // to the packet it precedes, each once: read again after a seek, those
+    // packets come without it.
+    struct Palette {
+        std::int64_t from = 0;
+        std::vector<std::uint8_t> colours;
+    };
+    std::vector<Palette> palettes;
+    std::ptrdiff_t held = -1;  // the palette the decoder holds, -1 when not known
 
     ~State() {
         Lav().sws_freeContext(sws);
@@ -56,6 +68,63 @@ struct LavReader::State {
 
     static std::int64_t StampOf(const AVFrame* f) {
         return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    }
+
+    // The stamp a packet is decoded at: its decoding stamp, else its
+    // presentation stamp.
+    static std::int64_t DecodeStampOf(const AVPacket* p) { return p->dts != AV_NOPTS_VALUE ? p->dts : p->pts; }
+
+    static bool ByFrom(std::int64_t at, const Palette& p) { return at < p.from; }
+
+    // Keeps the palette `packet` carries, in force from the packet on (one
+    // that repeats the palette in force is not kept again); false when
+    // memory runs out.
+    [[nodiscard]] bool NotePalette() {
+        std::size_t size = 0;
+        const std::uint8_t* colours = Lav().av_packet_get_side_data(packet, AV_PKT_DATA_PALETTE, &size);
+        const std::int64_t at = DecodeStampOf(packet);
+        if (!colours || size == 0 || at == AV_NOPTS_VALUE) return true;
+        try {
+            const auto k = std::upper_bound(palettes.begin(), palettes.end(), at, ByFrom);
+            if (k != palettes.begin()) {
+                Palette& before = *(k - 1);
+                if (std::equal(colours, colours + size, before.colours.begin(), before.colours.end())) return true;
+                if (before.from == at) {
+                    before.colours.assign(colours, colours + size);
+                    return true;
+                }
+            }
+            palettes.insert(k, Palette{at, std::vector<std::uint8_t>(colours, colours + size)});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Gives `packet` the palette in force at it where the decoder may not
+    // hold that one: after a seek, where the palette changes, and where the
+    // packet carries one of its own, which the demuxer builds, for a change
+    // of some entries, on the last palette it read rather than on the one
+    // in force. A packet before the first palette is sent as it is.
+    void GivePalette() {
+        if (palettes.empty()) return;
+        const std::int64_t at = DecodeStampOf(packet);
+        if (at == AV_NOPTS_VALUE) return;
+        const auto k = std::upper_bound(palettes.begin(), palettes.end(), at, ByFrom);
+        if (k == palettes.begin()) return;
+        const std::ptrdiff_t in = (k - palettes.begin()) - 1;
+        std::size_t size = 0;
+        const bool own = Lav().av_packet_get_side_data(packet, AV_PKT_DATA_PALETTE, &size) != nullptr;
+        if (in == held && !own) return;
+        const std::vector<std::uint8_t>& colours = palettes[std::size_t(in)].colours;
+        // Takes the place of the packet's own.
+        std::uint8_t* to = Lav().av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, colours.size());
+        if (!to) {
+            held = -1;
+            return;
+        }
+        std::memcpy(to, colours.data(), colours.size());
+        held = in;
     }
 
     // The next decoded frame into `frame`; false at the end or on an error.
@@ -74,8 +143,12 @@ struct LavReader::State {
                 }
                 const bool ours = packet->stream_index == stream;
                 // A packet the decoder refuses is skipped; its frame is
-                // then not found.
-                if (ours) (void)Lav().avcodec_send_packet(codec, packet);
+                // then not found, and the palette it carried may not be
+                // held.
+                if (ours) {
+                    GivePalette();
+                    if (Lav().avcodec_send_packet(codec, packet) < 0) held = -1;
+                }
                 Lav().av_packet_unref(packet);
                 if (ours) break;
             }
@@ -92,6 +165,7 @@ struct LavReader::State {
         if (Lav().av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
         Lav().avcodec_flush_buffers(codec);
         drained = false;
+        held = -1;
         last = -1;
         previous = AV_NOPTS_VALUE;
         return true;
@@ -144,11 +218,15 @@ bool LavReader::Open(const std::filesystem::path& path) {
     if (!s->packet || !s->frame) return false;
 
     // The demux-only pass: every video packet's stamp, in presentation
-    // order, and the key frames'.
+    // order, the key frames' and the palettes.
     std::int64_t packets = 0;
     bool unstamped = false;
     while (Lav().av_read_frame(s->format, s->packet) >= 0) {
         if (s->packet->stream_index == s->stream) {
+            if (!s->NotePalette()) {
+                Lav().av_packet_unref(s->packet);
+                return false;
+            }
             ++packets;
             const std::int64_t t = s->packet->pts;
             if (t != AV_NOPTS_VALUE) {

@@ -13,14 +13,35 @@ frame's own matrix and range, so the bytes agree exactly.
 MJPEG and FFV1 take 4:4:4 at odd widths (4:2:0 needs an even width, and
 ffmpeg would cut the column off); MPEG-4 holds only 4:2:0, so it has no odd
 width. Raw RGB is rgb24 in NUT (AVI refuses it) and bgr24 in AVI, the
-common uncompressed AVI."""
+common uncompressed AVI.
+
+The palette forms, whose frames are indices into a palette the container
+holds (AVI and MOV hand it to the decoder beside the first frame's bytes,
+once): ffmpeg's pal8 in AVI and MOV, 8-bit grey raw in MOV (whose sample
+description holds a grey palette, decoded as pal8), QuickTime Graphics
+(SMC) and QuickTime Animation (RLE) of grey in MOV, pal8 AVI with a new
+palette in every frame, and the grey picture as capture programs write it
+for monochrome cameras (palette_avi.py): 8, 4 and 1 bits a pixel with a
+grey palette, and six frames whose palette changes ahead of frames 2
+(entries 0 to 63), 4 (all) and 5 (entries 128 to 143). Y800 grey AVI and
+pal8 NUT, which carries its palette in every frame, are their controls."""
+import concurrent.futures
+import os
 import pathlib
 import subprocess
 import sys
 
+import palette_avi
+
 WIDTHS = (8, 24, 40, 41, 136, 1288, 1304, 1305)
 HEIGHT = 30
 FRAMES = 3
+CHANGING_FRAMES = 6
+PALETTE_CHANGES = {
+    2: (0, [(4 * i, 0, 0) for i in range(64)]),
+    4: (0, [(255 - i, 255 - i, 255 - i) for i in range(256)]),
+    5: (128, [(0, 16 * i, 255 - 16 * i) for i in range(16)]),
+}
 
 
 def codecs(width):
@@ -31,13 +52,27 @@ def codecs(width):
     yield "ffv1.avi", ("yuv444p" if odd else "yuv420p"), ["-c:v", "ffv1"]
     yield "rgb24.nut", "rgb24", ["-c:v", "rawvideo"]
     yield "bgr24.avi", "bgr24", ["-c:v", "rawvideo"]
+    yield "pal8.avi", "pal8", ["-c:v", "rawvideo"]
+    yield "pal8.mov", "pal8", ["-c:v", "rawvideo"]
+    yield "gray.mov", "gray", ["-c:v", "rawvideo"]
+    yield "smc.mov", "pal8", ["-c:v", "smc"]
+    # The encoder codes grey in groups of four pixels.
+    if width % 4 == 0:
+        yield "qtrle-gray.mov", "gray", ["-c:v", "qtrle"]
+    yield "gray.avi", "gray", ["-c:v", "rawvideo"]
+    yield "pal8.nut", "pal8", ["-c:v", "rawvideo"]
 
 
-def make(out, width, height, frames, name, pixels, args):
+def source(width, height, pixels):
+    # The picture source draws no pal8 of its own: asked for it, it draws
+    # 4:2:0, which has no odd width, and the converter keeps that width.
+    drawn = "rgb24,format=pal8" if pixels == "pal8" else pixels
+    return "testsrc2=size=%dx%d:rate=5,format=%s" % (width, height, drawn)
+
+
+def oracle(out, name, width, height, frames):
+    """ffmpeg's rgb24 decode of the movie, kept beside it; the list line."""
     path = out / name
-    source = "testsrc2=size=%dx%d:rate=5,format=%s" % (width, height, pixels)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v", str(frames), *args,
-                    str(path)], check=True)
     rgb = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-sws_flags", "bicubic", "-fps_mode",
                           "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True,
                          capture_output=True).stdout
@@ -47,13 +82,53 @@ def make(out, width, height, frames, name, pixels, args):
     return "%s %d %d %d" % (name, width, height, frames)
 
 
+def make(out, width, height, frames, name, pixels, args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, pixels), "-frames:v",
+                    str(frames), *args, str(out / name)], check=True)
+    return oracle(out, name, width, height, frames)
+
+
+def make_new_palettes(out, width, height, frames, name):
+    """pal8 AVI with a palette of each frame's own colours."""
+    graph = source(width, height, "rgb24") + ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-frames:v", str(frames), "-c:v",
+                    "rawvideo", str(out / name)], check=True)
+    return oracle(out, name, width, height, frames)
+
+
+def grey_frames(width, height, frames):
+    grey = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", source(width, height, "gray"), "-frames:v",
+                           str(frames), "-f", "rawvideo", "-pix_fmt", "gray", "-"], check=True,
+                          capture_output=True).stdout
+    size = width * height
+    return [grey[k * size:(k + 1) * size] for k in range(frames)]
+
+
+def make_grey_palette(out, width, height, frames, name, bits, changes=None):
+    """The grey picture as indices of `bits` bits into a grey palette."""
+    shift = 8 - bits
+    indices = [bytes(v >> shift for v in f) for f in grey_frames(width, height, frames)]
+    palette_avi.write(out / name, width, height, indices, palette_avi.grey_palette(bits), bits, changes)
+    return oracle(out, name, width, height, frames)
+
+
 def main(out):
     out = pathlib.Path(out)
     out.mkdir(parents=True, exist_ok=True)
-    lines = []
-    for width in WIDTHS:
-        for suffix, pixels, args in codecs(width):
-            lines.append(make(out, width, HEIGHT, FRAMES, "w%d-%s" % (width, suffix), pixels, args))
+    # The movies are made side by side (each is a few ffmpeg runs), listed
+    # in this order.
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        made = []
+        for width in WIDTHS:
+            for suffix, pixels, args in codecs(width):
+                made.append(pool.submit(make, out, width, HEIGHT, FRAMES, "w%d-%s" % (width, suffix), pixels, args))
+            made.append(pool.submit(make_new_palettes, out, width, HEIGHT, FRAMES, "w%d-pal8-new.avi" % width))
+            for bits in (8, 4, 1):
+                made.append(pool.submit(make_grey_palette, out, width, HEIGHT, FRAMES, "w%d-grey%d.avi" % (width, bits),
+                                        bits))
+            made.append(pool.submit(make_grey_palette, out, width, HEIGHT, CHANGING_FRAMES,
+                                    "w%d-grey8-changes.avi" % width, 8, PALETTE_CHANGES))
+        lines = [m.result() for m in made]
     (out / "list.txt").write_text("\n".join(lines) + "\n")
 
 

@@ -1,7 +1,7 @@
 // The FFmpeg reader at the widths where the picture converter's vector code
-// writes past a row (make_width_movies.py): every frame of every codec
-// equals the ffmpeg program's own rgb24 decode, and under valgrind's
-// memcheck the reads touch no byte outside the blocks they own. The
+// writes past a row (make_width_movies.py): every frame of every codec and
+// palette form equals the ffmpeg program's own rgb24 decode, and under
+// valgrind's memcheck the reads touch no byte outside the blocks they own. The
 // sanitizers cannot see that: the converter's stores are made inside an
 // uninstrumented library.
 #include "qormov/LavReader.h"
@@ -53,9 +53,10 @@ std::vector<Movie> ReadList(const fs::path& dir) {
     return movies;
 }
 
-// Every frame of the movie, in order (mode 1, decoding on) and then
-// backwards (mode 0, seeking), against ffmpeg's bytes; the first row and
-// byte that differ are named.
+// Every frame of the movie, in order (mode 1, decoding on), then backwards
+// (mode 0, seeking), then alternately from the end and the start inwards
+// (mode 1 across jumps, which seek), against ffmpeg's bytes; the first row
+// and byte that differ are named.
 void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
     SCOPED_TRACE(movie.name);
     LavReader reader;
@@ -69,6 +70,10 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
     std::vector<std::pair<int, int>> reads;  // index, mode
     for (int i = 0; i < movie.frames; ++i) reads.push_back({i, 1});
     for (int i = movie.frames - 1; i >= 0; --i) reads.push_back({i, 0});
+    for (int i = 0, j = movie.frames - 1; i <= j; ++i, --j) {
+        reads.push_back({j, 1});
+        if (i < j) reads.push_back({i, 1});
+    }
     for (auto [index, mode] : reads) {
         std::vector<std::uint8_t> rgb;
         ASSERT_TRUE(reader.ReadRgb(index, mode, &rgb)) << "frame " << index << " mode " << mode;
@@ -102,8 +107,11 @@ fs::path* LavWidths::dir_ = nullptr;
 
 TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     const std::vector<Movie> movies = ReadList(*dir_);
-    // 8 widths × MJPEG, FFV1 and two raw RGB forms, and MPEG-4 at the 6 even ones.
-    ASSERT_EQ(movies.size(), 8u * 4 + 6);
+    // 8 widths × MJPEG, FFV1, two raw RGB forms, five palette forms of
+    // ffmpeg's, four of capture programs' and the grey and pal8 controls;
+    // MPEG-4 and grey QuickTime RLE at the 6 even ones (each a multiple of
+    // four).
+    ASSERT_EQ(movies.size(), 8u * 15 + 6 * 2);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
 }
 

@@ -69,6 +69,29 @@ def run_script(script, out):
     subprocess.run(["/usr/bin/python3", str(script), str(out)], check=True, stdout=subprocess.DEVNULL)
 
 
+def palette_movies(src, out):
+    """Small movies whose palette the container holds: grey AVIs of 8, 4 and
+    1 bits a pixel as capture programs write them (the 8-bit one changing
+    its palette twice), and ffmpeg's pal8 AVI and MOV, grey raw MOV and
+    QuickTime Graphics."""
+    sys.path.insert(0, str(src / "qormov/tests"))
+    import palette_avi
+    out.mkdir()
+    w, h, n = 16, 12, 4
+    levels = [bytes((x * 16 + y * 5 + 40 * k) % 256 for y in range(h) for x in range(w)) for k in range(n)]
+    changes = {1: (8, [(255, 0, 0)] * 8), 2: (0, [(255 - i, 255 - i, 255 - i) for i in range(256)])}
+    palette_avi.write(out / "grey8.avi", w, h, levels, palette_avi.grey_palette(8), 8, changes)
+    for bits in (4, 1):
+        palette_avi.write(out / ("grey%d.avi" % bits), w, h, [bytes(v >> (8 - bits) for v in f) for f in levels],
+                          palette_avi.grey_palette(bits), bits)
+    source = ["-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=5,format=rgb24" % (w, h), "-frames:v", str(n)]
+    for name, args in [("pal8.avi", ["-pix_fmt", "pal8", "-c:v", "rawvideo"]),
+                       ("pal8.mov", ["-pix_fmt", "pal8", "-c:v", "rawvideo"]),
+                       ("gray.mov", ["-pix_fmt", "gray", "-c:v", "rawvideo"]),
+                       ("smc.mov", ["-pix_fmt", "pal8", "-c:v", "smc"])]:
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *source, *args, str(out / name)], check=True)
+
+
 def files(folder, *patterns):
     result = []
     for p in patterns:
@@ -101,6 +124,7 @@ def main(src, out):
                              ("photocd", "qorpcd/tests/make_pcd_files.py")]:
             (made / name).mkdir()
             run_script(src / script, made / name)
+        palette_movies(src, made / "palette")
 
         fits = files(src / "qorfts/tests/fixtures", "*.fits") + files(made / "fits_reader", "*.fits", "*.fts")
         fits += files(made / "fits_front", "*.fits", "*.fts", "*.fit")
@@ -185,10 +209,12 @@ def main(src, out):
             for picker in (0, 1):
                 c.add(bytes([picker]) + f.read_bytes())
         report.append(c)
-        # The FFmpeg reader's movies, the movies with sound and the probes'
-        # ffmpeg files, behind the picker byte (policy, crop, last frames).
+        # The FFmpeg reader's movies, the movies with sound, the palette
+        # movies and the probes' ffmpeg files, behind the picker byte
+        # (policy, crop, last frames).
         c = Corpus(out, "lav")
         movies = files(made / "lav", "*.avi", "*.mpg", "*.mp4", "*.mkv") + files(made / "sound", "*.avi", "*.mp4", "*.mkv")
+        movies += files(made / "palette", "*.avi", "*.mov")
         for f in movies + files(made / "stream_probes", "ff_*"):
             for picker in (0, 0x23):
                 c.add(bytes([picker]) + f.read_bytes())

@@ -1,0 +1,74 @@
+"""io.movie_frame on movies whose palette the container holds: the grey
+AVI capture programs write for monochrome cameras (8-bit indices, a grey
+palette in the stream format, a change of palette ahead of frame 3) and
+ffmpeg's pal8 AVI and MOV and 8-bit grey raw in MOV. Every frame, asked in
+order, backwards and whole or cropped, holds in each plane the samples of
+ffmpeg's own rgb24 decode of the movie."""
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+import lumivex
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qormov", "tests"))
+import palette_avi  # noqa: E402 - the movie writer of the reader's tests, found through the path above
+
+W, H, FRAMES = 37, 21, 4
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def ffmpeg_rgb(path):
+    """ffmpeg's decode of every frame, as (frames, height, width, 3) bytes;
+    the converter's flags the reader's (bicubic)."""
+    rgb = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-sws_flags", "bicubic", "-fps_mode", "passthrough",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+    return np.frombuffer(rgb, np.uint8).reshape(-1, H, W, 3)
+
+
+folder = tempfile.mkdtemp()
+# Every grey level in every frame, moved along from frame to frame.
+x, y = np.meshgrid(np.arange(W), np.arange(H))
+levels = [((x + W * y + 61 * k) % 256).astype(np.uint8) for k in range(FRAMES)]
+movies = []
+grey = os.path.join(folder, "grey.avi")
+palette_avi.write(grey, W, H, [f.tobytes() for f in levels], palette_avi.grey_palette(8),
+                  changes={2: (0, [(255 - i, 255 - i, 255 - i) for i in range(256)])})
+movies.append(grey)
+raw = os.path.join(folder, "levels.gray")
+with open(raw, "wb") as f:
+    f.write(b"".join(level.tobytes() for level in levels))
+for name, pixels in [("pal8.avi", "pal8"), ("pal8.mov", "pal8"), ("gray.mov", "gray")]:
+    path = os.path.join(folder, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "gray", "-s", "%dx%d" % (W, H), "-r",
+                    "5", "-i", raw, "-pix_fmt", pixels, "-c:v", "rawvideo", path], check=True)
+    movies.append(path)
+
+for path in movies:
+    want = ffmpeg_rgb(path)
+    name = os.path.basename(path)
+    check(want.shape[0] == FRAMES, "%s: ffmpeg decodes %d frames" % (name, want.shape[0]))
+    check(want.min() == 0 and want.max() == 255, "%s: ffmpeg decodes %d to %d" % (name, want.min(), want.max()))
+    for frame in list(range(1, FRAMES + 1)) + list(range(FRAMES, 0, -1)):
+        got = lumivex.io.movie_frame(path, frame=frame).ToArray()
+        expected = np.moveaxis(want[frame - 1], 2, 0).astype(np.float32)
+        if got.shape != expected.shape or not np.array_equal(got, expected):
+            wrong = "shape %r" % (got.shape,) if got.shape != expected.shape else "%d samples differ, %r to %r" % (
+                np.count_nonzero(got != expected), float(got.min()), float(got.max()))
+            failures.append("%s frame %d: %s, ffmpeg's %r to %r" % (name, frame, wrong, float(expected.min()),
+                                                                  float(expected.max())))
+    # (left, top, right, bottom)
+    got = lumivex.io.movie_frame(path, frame=3, crop=[5, 2, 30, 19]).ToArray()
+    check(np.array_equal(got, np.moveaxis(want[2, 2:19, 5:30], 2, 0).astype(np.float32)), name + ": cropped frame 3")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
