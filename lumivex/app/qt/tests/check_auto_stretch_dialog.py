@@ -66,7 +66,7 @@ def main():
         sky, frame = icon_pixels(shot)
         p.focus(dialog)
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

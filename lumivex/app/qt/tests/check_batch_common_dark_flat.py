@@ -55,7 +55,7 @@ def main():
             fail("the batch dark/flat dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:

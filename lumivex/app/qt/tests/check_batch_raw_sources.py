@@ -104,7 +104,7 @@ def main():
             if ASKS_FITS not in texts[-1] or len(texts) > 1:
                 fail("the run showed the boxes %r" % texts, p)
             answer(p, boxes[-1], "alt+y")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail("%s (boxes %r)" % (e, texts), p)

@@ -10,7 +10,6 @@ usage (on a virtual display): check_bayer_dialog.py LUMIVEX SAMPLE WORKDIR
 import os
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -68,7 +67,7 @@ def main():
             p.keys(dialog, k)
             chosen_shot = changed_window(p, dialog, chosen_shot)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if replies != [b"1\n"]:
             fail("menu:ID_BAYER_TO_RGB was answered %r" % replies, p)
         # The view shows the converted image once redrawn; a view still grey
@@ -81,11 +80,7 @@ def main():
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
         p.press_until_gone(options, "Return")
-        for _ in range(300):
-            if os.stat(image).st_mtime_ns != written:
-                break
-            time.sleep(0.1)
-        else:
+        if not p.poll(lambda: os.stat(image).st_mtime_ns != written, patience=30):
             fail("the save wrote nothing", p)
         p.wait_file(image)
         p.kill()

@@ -58,7 +58,7 @@ def main():
             fail("the background smoothing dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.screenshot(main_window)
         p.save(image, stamp, replies)
         alive = p.alive()

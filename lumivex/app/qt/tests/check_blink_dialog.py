@@ -86,7 +86,7 @@ def main():
         # Closed while it blinks.
         p.keys(dialog, "alt+c")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, what="the view after closing")
         alive = p.alive()
     except DriveError as e:

@@ -50,7 +50,7 @@ def main():
             fail("the new window is %r" % p.name(dialog), p)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the dark/flat dialog")
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         if replies[-1:] != [b"1\n"]:
             fail("menu:ID_DARKFLAT2 was answered %r" % replies, p)
         p.xdotool("mousemove", "5", "5")

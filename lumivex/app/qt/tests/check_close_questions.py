@@ -22,17 +22,15 @@ def answer(p, key, what):
     """Waits for the question box, presses the key (as long as the box has
     not taken the keyboard yet) and waits for the box to go."""
     box = p.wait_window(BOX_CAPTION, what)
-    deadline = time.time() + 60
+    deadline = time.time() + p.patience(60)
     while box in p.all_windows():
         if not p.alive():
             return
         if time.time() > deadline:
             fail("%s did not take the key %s" % (what, key), p)
         p.keys(box, key)
-        for _ in range(30):
-            if box not in p.all_windows() or not p.alive():
-                return
-            time.sleep(0.1)
+        if p.poll(lambda: box not in p.all_windows(), patience=3) or not p.alive():
+            return
 
 
 def main():

@@ -31,7 +31,7 @@ from program_driver import DriveError, Program, fail
 def outline_box(p, before, area=None):
     """The bounds of what changed on the screen; with an area (left, top,
     right, bottom), of what changed in it (the status bar changes too)."""
-    until = time.time() + 60
+    until = time.time() + p.patience(60)
     while time.time() < until and p.alive():
         after = p.screenshot()
         diff = np.any(after != before, axis=2)
@@ -49,7 +49,7 @@ def outline_box(p, before, area=None):
 def read_clipboard(p, size=None):
     """The clipboard's PNG; with a size (width, height), only a picture of
     that size (an earlier copy may still be there for a moment)."""
-    until = time.time() + 30
+    until = time.time() + p.patience(30)
     while time.time() < until:
         r = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
                            timeout=10, env=p.env)
@@ -94,14 +94,14 @@ def choose_box_selection(p, at, before):
     p.xdotool("click", "3")
     # The menu opens with a corner at the pointer (to any side of it).
     area = (max(0, at[0] - 30), max(0, at[1] - 30), at[0] + 30, at[1] + 30)
-    shot = p.changed_screenshot(before, area, "the hand's menu", patience=60)
+    shot = p.settled_change(before, area, "the hand's menu", patience=60)
     if np.array_equal(shot, before):
         fail("the right click showed no menu", p)
     # Each key moves the current entry, opens the submenu or closes the
     # menus: the next goes once the screen shows the last one taken.
     for k in ["Up", "Right", "Return"]:
         p.xdotool("key", k)
-        shot = p.changed_screenshot(shot, what="the menu's answer to %s" % k)
+        shot = p.settled_change(shot, what="the menu's answer to %s" % k)
     settled(p)
 
 

@@ -68,7 +68,7 @@ def main():
         question = p.wait_window("DNG形式・読み込み設定 \\[ dark.dng \\]", "the dark's load question")
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(60)
+        p.join(sender)
         p.save(image, stamp, replies)
         reply, status = p.exit()
         if status != 0:

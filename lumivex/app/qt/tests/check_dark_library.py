@@ -92,7 +92,7 @@ def main():
         p.press_until_gone(dialog, "Return")
 
         listing = os.path.join(work, "data", "Orlenwick", "lumivex10", "darklib.txt")
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline:
             if os.path.exists(listing):
                 break

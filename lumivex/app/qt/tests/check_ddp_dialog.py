@@ -54,7 +54,7 @@ def main():
             fail("the digital development dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.screenshot(main_window)
         p.save(image, stamp, replies)
         alive = p.alive()

@@ -208,7 +208,7 @@ def main():
             p.keys(dialog, "alt+a", "ctrl+a")
             p.type(dialog, "10")
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         Image.fromarray(settled(p)).save(os.path.join(work, "after.png"))
         # Sent again while refused: the program may still be ending the
         # dialog's command.

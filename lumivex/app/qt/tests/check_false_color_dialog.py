@@ -59,7 +59,7 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+t", "End")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: warm(s) - warm(before_shot) >= 100, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

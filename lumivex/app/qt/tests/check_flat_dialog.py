@@ -161,7 +161,7 @@ def main():
         if green(points_shot) <= 40:
             fail("the clicked points are not drawn", p)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 1000, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

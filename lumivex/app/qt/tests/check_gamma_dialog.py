@@ -59,7 +59,7 @@ def main():
         p.type(dialog, "100")
         during = p.settled_screenshot(main_window, lambda s: brighter(before_shot, s), "the brightened view", 30)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after = p.settled_screenshot(main_window, lambda s: brighter(before_shot, s), "the view after OK", 30)
         reply, status = p.exit()
     except DriveError as e:

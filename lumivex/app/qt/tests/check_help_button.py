@@ -49,7 +49,7 @@ def main():
         if share < 0.3:
             fail("the side bar's strip is %.2f guide page after Help" % share, p)
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         contents = p.command("menu:ID_HELP_CONTENTS")
         reply, status = p.exit()
     except DriveError as e:

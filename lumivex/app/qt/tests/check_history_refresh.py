@@ -42,7 +42,7 @@ def main():
             p.keys(dialog, "alt+x", "End", "shift+Home")
             p.type(dialog, width)
             p.press_until_gone(dialog, "Return")
-            sender.join(60)
+            p.join(sender)
             if replies != [b"1\n"]:
                 fail("%s answered %r" % (command, replies), p)
             # One row more: the selected last row one row height lower.

@@ -101,7 +101,7 @@ def main():
         levels = p.take("proc:auto_level_adjustment")
         before = p.settled_screenshot(main_window, what="the levelled view")
         zoom = p.command("menu:ID_ZOOM_X2")
-        p.changed_screenshot(before, what="the zoomed view")
+        p.settled_change(before, what="the zoomed view")
         replies = []
         p.save_as(saved, replies)
         reply, status = p.exit()

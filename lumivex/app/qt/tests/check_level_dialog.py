@@ -116,7 +116,7 @@ def main():
         p.type(dialog, "%g" % minimum)
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
         saved, steps = save(p, image) if alive else (b"", [])

@@ -110,7 +110,7 @@ def main():
         Image.fromarray(picked).save(os.path.join(work, "picked.png"))
 
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         before = set(p.all_windows())
         # Sent again while the program is still busy with the dialog's end.
         saved = p.take("menu:ID_FILE_SAVE")

@@ -129,7 +129,7 @@ def main():
         p.press_until_gone(info, "Return")
         p.keys(dialog, "Escape")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
         p.command("menu:ID_WINDOW_TILE_VERT")
         shot = p.settled_screenshot(main_window, lambda s: len(squares(s)) == 1, "the new document", patience=15)
         got = squares(shot)

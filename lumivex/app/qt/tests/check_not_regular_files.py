@@ -149,7 +149,7 @@ def main():
             fail("the console's Open of the pipe gave %s" % result, p)
         check_texts(p, report, [pipes[0]], "the console's open")
         p.press_until_gone(console, "alt+c")
-        sender.join(30)
+        p.join(sender)
         reply, status = p.exit()
         if status != 0:
             fail("the console run ended with status %d" % status, p)

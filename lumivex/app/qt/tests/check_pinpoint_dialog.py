@@ -59,7 +59,7 @@ def main():
         p.keys(dialog, "alt+d", "End", "shift+Home")
         p.type(dialog, "%d" % STRENGTH)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 200, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

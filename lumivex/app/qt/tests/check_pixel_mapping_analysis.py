@@ -88,7 +88,7 @@ def main():
             fail("the pixel check dialog shows no content", p)
         p.press_until_gone(check, "Escape")
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -53,7 +53,7 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the projection dialog")
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         after = p.settled_screenshot(main_window, lambda s: changed(first, s) >= 200, "the map window", 30)
         alive = p.alive()
     except DriveError as e:

@@ -67,7 +67,7 @@ def main():
         p.keys(dialog, "Escape")
         still = dialog in p.all_windows()
         p.press_until_gone(dialog, "alt+c")
-        sender.join(30)
+        p.join(sender)
         reply, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

@@ -75,7 +75,7 @@ def main():
             pass
         p.wait_gone(progress)
         p.wait_gone(dialog)
-        sender.join(60)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 20, "the view", 30)
         p.save(image, stamp, replies)
         # A second run stopped with ESC in the progress window: the view
@@ -98,7 +98,7 @@ def main():
             for w in [w for w in p.all_windows() if w not in before and p.name(w) != "lumivex"]:
                 p.press_until_gone(w, "Return")
             time.sleep(0.2)
-        again.join(60)
+        p.join(again)
         cancelled_shot = p.settled_screenshot(main_window, lambda s: changed(after_shot, s) < 20, "the view", 30)
         alive = p.alive()
     except DriveError as e:

@@ -106,7 +106,7 @@ def main():
         p.keys(dialog, "End", "shift+Home")
         p.type(dialog, "%d" % TONES)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         # Save in place; a FITS options question, when asked, is answered OK.
         p.save(image, stamp, replies)

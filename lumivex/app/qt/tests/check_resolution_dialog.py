@@ -57,7 +57,7 @@ def main():
         p.type(dialog, "%d" % typed)
         typed_shot = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if replies != [b"1\n"]:
             fail("menu:ID_RESOLUTION was answered %r" % replies, p)
         after_shot = p.settled_screenshot(main_window, lambda s: lit(s) < lit(before_shot), "the view", 30)
@@ -67,7 +67,7 @@ def main():
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
         p.press_until_gone(options, "Return")
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline:
             if os.stat(image).st_mtime_ns != written:
                 break

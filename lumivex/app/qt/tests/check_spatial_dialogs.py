@@ -42,7 +42,7 @@ def main():
             shots[command] = p.settled_screenshot(dialog, lambda s: s.std() >= 10, caption)
             p.focus(dialog)
             p.press_until_gone(dialog, "Escape")
-            sender.join(30)
+            p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -39,7 +39,7 @@ def run_once(p, key, what):
     shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, what)
     p.focus(dialog)
     p.press_until_gone(dialog, key)
-    sender.join(30)
+    p.join(sender)
     return shot, replies
 
 

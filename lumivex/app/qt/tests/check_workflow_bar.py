@@ -100,7 +100,7 @@ def main():
         p.keys(dialog, "ctrl+a")
         p.type(dialog, "mond")
         p.press_until_gone(dialog, "Return")
-        saver.join(30)
+        p.join(saver)
         bar = wait_title(p, BAR + " - mond", "the title after saving")
         saved = os.path.join(work, "data", "Orlenwick", "lumivex10", "WorkFlow", "mond.lvs")
         p.wait_file(saved)

@@ -101,7 +101,7 @@ def run(check, verify):
         p.keys(dialog, *keys)
         p.type(dialog, text)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(
             main_window, lambda s: changed(before_shot, s, check.level) >= check.pixels, "the view", 30
         )

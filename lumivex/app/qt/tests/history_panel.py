@@ -104,7 +104,7 @@ def run_dialog(p, command, key="Return"):
     t = threading.Thread(target=lambda: replies.append(p.command(command)))
     t.start()
     p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
-    t.join(60)
+    p.join(t)
     return replies[0] if replies else b""
 
 
@@ -119,7 +119,7 @@ def levels(p, minimum):
     p.keys(dialog, "alt+i", "End", "shift+Home")
     p.type(dialog, str(minimum))
     p.press_until_gone(dialog, "Return")
-    sender.join(30)
+    p.join(sender)
     if replies != [b"1\n"]:
         fail("menu:ID_IMG_LVL was answered %r" % replies, p)
 
