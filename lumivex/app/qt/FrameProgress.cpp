@@ -118,8 +118,12 @@ bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
                 if (e->type() == QEvent::KeyPress && Busy()) {
                     // One line for a press, which reaches its window and
-                    // then the widget under it.
-                    if (!escPressed_ && !recordPath_.isEmpty()) Record("escape");
+                    // then the widget under it: a request still untaken is
+                    // not recorded again.
+                    if (!recordPath_.isEmpty() && escRecordedAt_ != EscapeMonitor::taken()) {
+                        Record("escape");
+                        escRecordedAt_ = EscapeMonitor::taken();
+                    }
                     escPressed_ = true;
                     EscapeMonitor::request();
                 }

@@ -89,6 +89,8 @@ private:
     QString holdPath_;
     // The cancel requests taken before the running progress started.
     std::uint64_t takenAtStart_ = 0;
+    // The cancel requests taken when the last recorded ESC came.
+    std::uint64_t escRecordedAt_ = ~std::uint64_t{0};
 };
 
 }  // namespace lumivex
