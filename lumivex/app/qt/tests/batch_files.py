@@ -40,7 +40,7 @@ def open_by_command(p, command, title, what):
     p.focus(p.main_window())
     before = set(p.all_windows())
     replies = []
-    sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+    sender = threading.Thread(target=lambda: replies.append(p.take(command)))
     sender.start()
     dialog = p.wait_new_window(before, what)
     if not p.name(dialog).startswith(title):
@@ -205,7 +205,7 @@ def open_interpreter_batch(p, script):
     window active, `script` chosen through "開く(&S)..."."""
     p.focus(p.main_window())
     before = set(p.all_windows())
-    p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
+    p.poll(lambda: p.take("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
     dialog = p.wait_new_window(before, "the interpreter batch dialog")
     if p.name(dialog) != "インタプリタ：バッチ":
         fail("the batch menu command showed %r" % p.name(dialog), p)

@@ -52,7 +52,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_AUTOSTRETCH")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_AUTOSTRETCH")))
         sender.start()
         dialog = p.wait_new_window(before, "the auto stretch dialog")
         title = p.name(dialog)

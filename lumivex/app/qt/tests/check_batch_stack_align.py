@@ -51,7 +51,7 @@ def main():
         p.focus(p.main_window())
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_STACK")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BTC_STACK")))
         sender.start()
         dialog = p.wait_new_window(before, "the batch stacking dialog")
         if not p.name(dialog).startswith(TITLE):

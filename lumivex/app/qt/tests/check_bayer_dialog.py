@@ -47,7 +47,7 @@ def main():
         before_shot = p.screenshot(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BAYER_TO_RGB")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BAYER_TO_RGB")))
         sender.start()
         dialog = p.wait_new_window(before, "the Bayer-to-RGB dialog")
         if not p.name(dialog).startswith("ベイヤー・RGB変換"):
@@ -76,7 +76,7 @@ def main():
                                           what="the converted view", patience=60)
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
         p.press_until_gone(options, "Return")

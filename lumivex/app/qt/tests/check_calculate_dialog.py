@@ -60,7 +60,7 @@ def main():
         replies = []
         # The modal dialog runs inside the command: its answer comes when
         # the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_CALCULATE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_CALCULATE")))
         sender.start()
         dialog = p.wait_new_window(before, "the arithmetic dialog")
         if not p.name(dialog).startswith("演算"):

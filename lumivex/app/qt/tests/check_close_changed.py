@@ -55,7 +55,7 @@ def main():
     try:
         p = Program(program, os.path.join(work, "first"), [image], timeout=240, settings=SETTINGS)
         window = p.main_window()
-        if p.command("proc:invert") != b"1\n":
+        if p.take("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         replies = []
         p.save_as(saved, replies)

@@ -61,7 +61,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the views")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_COMPOSIT")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_COMPOSIT")))
         sender.start()
         dialog = p.wait_new_window(before, "the composite dialog")
         if not p.name(dialog).startswith("コンポジット"):
@@ -78,7 +78,7 @@ def main():
         p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
+        saver = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FILE_SAVE")))
         saver.start()
         deadline = time.time() + p.patience(40)
         while time.time() < deadline and all(os.stat(i).st_mtime_ns == s for i, s in zip(images, stamps)):

@@ -108,7 +108,7 @@ def choose_box_selection(p, at, before):
 def copy_dragged_box(p, shown, image):
     """Chooses the rectangle selection, drags a box over the image and
     compares the copied picture with the box's display pixels."""
-    if p.command("menu:ID_SELECT_CANCEL").strip() != b"1":
+    if p.take("menu:ID_SELECT_CANCEL").strip() != b"1":
         fail("the selection's cancel was refused", p)
     clean = settled(p)
     if not np.array_equal(clean, shown):
@@ -131,7 +131,7 @@ def copy_dragged_box(p, shown, image):
     marked = np.any(settled(p) != clean, axis=2)
     if marked[a[1] + 2:b[1] - 1, a[0] + 2:b[0] - 1].any():
         fail("the selection drew inside its box: not the rectangle selection", p)
-    if p.command("menu:ID_EDIT_COPY").strip() != b"1":
+    if p.take("menu:ID_EDIT_COPY").strip() != b"1":
         fail("the copy of the dragged box was refused", p)
     size = (b[0] - a[0] + 1, b[1] - a[1] + 1)
     png = read_clipboard(p, size)
@@ -157,10 +157,10 @@ def main():
         shown = settled(p)
         # Without a selection the command's rule refuses it: nothing reaches
         # the clipboard.
-        p.command("menu:ID_EDIT_COPY")
+        p.take("menu:ID_EDIT_COPY")
         if read_clipboard(p) is not None:
             fail("the copy without a selection put a picture on the clipboard", p)
-        if p.command("menu:ID_SELECT_ALL").strip() != b"1":
+        if p.take("menu:ID_SELECT_ALL").strip() != b"1":
             fail("select all was refused", p)
         box = outline_box(p, shown)
         if box is None:
@@ -168,7 +168,7 @@ def main():
         left, top, right, bottom = box
         if (right - left + 1, bottom - top + 1) != (width, height):
             fail("the outline is not the image's size", p)
-        if p.command("menu:ID_EDIT_COPY").strip() != b"1":
+        if p.take("menu:ID_EDIT_COPY").strip() != b"1":
             fail("the copy was refused", p)
         png = read_clipboard(p)
         if png is None:

@@ -58,7 +58,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DARKFLAT2")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DARKFLAT2")))
         sender.start()
         dialog = p.wait_new_window(before, "the dark/flat dialog")
         if not p.name(dialog).startswith("ダーク/フラット補正"):

@@ -49,7 +49,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DIGITALDVLP")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DIGITALDVLP")))
         sender.start()
         dialog = p.wait_new_window(before, "the digital development dialog")
         if not p.name(dialog).startswith("デジタル現像/色彩強調/ガンマ調整"):

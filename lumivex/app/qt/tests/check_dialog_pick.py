@@ -185,7 +185,7 @@ def main():
         before = set(p.all_windows())
         # The modeless dialog runs inside the command: its answer comes
         # when the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+        sender = threading.Thread(target=lambda: replies.append(p.take(command)))
         sender.start()
         dialog = p.wait_new_window(before, "the %s dialog" % kind)
         if not p.name(dialog).startswith(title):

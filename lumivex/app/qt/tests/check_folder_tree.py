@@ -46,7 +46,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         without = p.settled_screenshot(main_window, what="the main window")
-        reply = p.command("menu:ID_FOLDER_TREE")
+        reply = p.take("menu:ID_FOLDER_TREE")
         if reply != b"1\n":
             fail("menu:ID_FOLDER_TREE was answered %r" % reply, p)
         bar = p.settled_screenshot(main_window, lambda s: s.shape != without.shape or
@@ -73,7 +73,7 @@ def main():
 
         p.focus(main_window)
         before = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_NEW")
+        reply = p.take("menu:ID_FILE_NEW")
         if reply != b"1\n":
             fail("menu:ID_FILE_NEW was answered %r" % reply, p)
         dialog = p.wait_new_window(before, "the new-document dialog")

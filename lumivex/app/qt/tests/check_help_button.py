@@ -50,7 +50,7 @@ def main():
             fail("the side bar's strip is %.2f guide page after Help" % share, p)
         p.press_until_gone(dialog, "Escape")
         p.join(sender)
-        contents = p.command("menu:ID_HELP_CONTENTS")
+        contents = p.take("menu:ID_HELP_CONTENTS")
         reply, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

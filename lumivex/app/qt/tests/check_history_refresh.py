@@ -34,7 +34,7 @@ def main():
         for command, title, width in STEPS:
             top, bottom, _, _ = selected_row(shot)
             before, replies = set(p.all_windows()), []
-            sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+            sender = threading.Thread(target=lambda: replies.append(p.take(command)))
             sender.start()
             dialog = p.wait_new_window(before, "the dialog of " + command)
             if not p.name(dialog).startswith(title):

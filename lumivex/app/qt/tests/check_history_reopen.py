@@ -83,7 +83,7 @@ def stack_and_adjust(program, work, names, target):
     try:
         replies = []
         stack_frames(p, replies)
-        if p.command("proc:auto_level_adjustment") != b"1\n":
+        if p.take("proc:auto_level_adjustment") != b"1\n":
             fail("the automatic levels were refused", p)
         if run_dialog(p, "proc:unsharp_masking") != b"1\n":
             fail("the sharpen was refused", p)

@@ -48,7 +48,7 @@ def field_point(shot):
 
 
 def run_command(p, line, replies):
-    t = threading.Thread(target=lambda: replies.append(p.command(line)))
+    t = threading.Thread(target=lambda: replies.append(p.take(line)))
     t.start()
     return t
 

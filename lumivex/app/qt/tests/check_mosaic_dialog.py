@@ -43,7 +43,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOSAIC")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MOSAIC")))
         sender.start()
         dialog = p.wait_new_window(before, "the mosaic dialog")
         if not p.name(dialog).startswith("モザイク合成"):
@@ -58,7 +58,7 @@ def main():
         p.press_until_gone(dialog, "Return")
         p.join(sender)
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
+        saver = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FILE_SAVE")))
         saver.start()
         deadline = time.time() + p.patience(40)
         while time.time() < deadline and all(os.stat(i).st_mtime_ns == s for i, s in zip(images, stamps)):

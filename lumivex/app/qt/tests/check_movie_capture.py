@@ -159,7 +159,7 @@ def main():
             fail("the program ended", p)
         # The document is new and unsaved: the exit's question, answered No.
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_APP_EXIT")), daemon=True)
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_APP_EXIT")), daemon=True)
         sender.start()
         until = time.time() + p.patience(60)
         while p.alive() and time.time() < until:

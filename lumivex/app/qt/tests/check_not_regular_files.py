@@ -135,7 +135,7 @@ def main():
         p = Program(program, os.path.join(work, "console"), [good], settings={("Menu", "EnableInterpreter"): "yes"})
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_INTERPRETER")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_INTERPRETER")))
         sender.start()
         console = p.wait_new_window(before, "the Python console")
         seen = os.path.join(work, "opened.txt")

@@ -47,7 +47,7 @@ def main():
         p.focus(p.main_window())
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MAKEPIXELMAPPING")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MAKEPIXELMAPPING")))
         sender.start()
         dialog = p.wait_new_window(before, "the pixel-mapping analysis dialog")
         if p.name(dialog) != "ピクセルマッピング解析":

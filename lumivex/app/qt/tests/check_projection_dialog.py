@@ -40,7 +40,7 @@ def main():
         p.focus(main_window)
         first = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_PLANET_EXPANSION")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_PLANET_EXPANSION")))
         sender.start()
         # The new image's title and size come first.
         size = p.wait_new_window(before, "the new image's size")

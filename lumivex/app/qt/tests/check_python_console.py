@@ -49,7 +49,7 @@ def main():
         p.settled_screenshot(main_window, lambda s: s.std() >= 10, "the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_INTERPRETER")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_INTERPRETER")))
         sender.start()
         dialog = p.wait_new_window(before, "the Python console")
         if p.name(dialog) != "Python":

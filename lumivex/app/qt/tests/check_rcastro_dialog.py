@@ -57,7 +57,7 @@ def main():
         RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLURXTERMINATOR")))
         sender.start()
         dialog = p.wait_new_window(before, "the BlurXTerminator dialog")
         if not p.name(dialog).startswith("ぼけ除去(BlurXTerminator)"):
@@ -82,7 +82,7 @@ def main():
         # goes back to what it showed before.
         os.remove(hold)
         before = set(p.all_windows())
-        again = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))
+        again = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLURXTERMINATOR")))
         again.start()
         dialog = p.wait_new_window(before, "the BlurXTerminator dialog again")
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the BlurXTerminator dialog again")

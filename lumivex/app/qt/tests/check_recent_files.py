@@ -66,7 +66,7 @@ def main():
         p = Program(program, work, [first], settings=SETTINGS, timeout=150)
         p.focus(p.main_window())
         before = set(p.all_windows())
-        if p.command("menu:ID_FILE_OPEN") != b"1\n":
+        if p.take("menu:ID_FILE_OPEN") != b"1\n":
             fail("the open command was refused", p)
         dialog = p.wait_new_window(before, "the open dialog")
         p.type(dialog, second)

@@ -92,7 +92,7 @@ def main():
         RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_REDUCE_TONE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_REDUCE_TONE")))
         sender.start()
         dialog = p.wait_new_window(before, "the tone reduction dialog")
         if not p.name(dialog).startswith("階調減"):

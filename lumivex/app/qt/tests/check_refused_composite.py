@@ -49,7 +49,7 @@ def main():
         # A dialog left over from the refused command would hold the
         # processing commands: the levels dialog is the proof it is not.
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
         sender.start()
         dialog = p.wait_new_window(before, "the levels dialog")
         if p.windows(LRGB_TITLE + ".*"):

@@ -28,7 +28,7 @@ def run(p, name):
     """Runs a menu command by name, sent again while a command before it
     still works."""
     while True:
-        reply = p.command("menu:" + name)
+        reply = p.take("menu:" + name)
         if reply == b"1\n":
             return
         if time.time() > p.deadline:

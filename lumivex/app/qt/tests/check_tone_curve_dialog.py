@@ -43,7 +43,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_TONE_CURVE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_TONE_CURVE")))
         sender.start()
         dialog = p.wait_new_window(before, "the tone-curve dialog")
         if not p.name(dialog).startswith("トーンカーブ調整"):
@@ -73,7 +73,7 @@ def main():
                                           patience=60)
         written = os.stat(image).st_mtime_ns
         saving = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(saving, "the FITS options")
         p.press_until_gone(options, "Return")

@@ -53,7 +53,7 @@ def main():
         with open(hold, "w", encoding="utf-8") as f:
             f.write(DECOMPOSE)
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_WAVELET")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_WAVELET")))
         sender.start()
         dialog = p.wait_new_window(before, "the wavelet dialog")
         if not p.name(dialog).startswith("マルチバンド・ウェーブレット"):

@@ -74,7 +74,7 @@ def run(check, verify):
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command(check.command)))
+        sender = threading.Thread(target=lambda: replies.append(p.take(check.command)))
         sender.start()
         dialog = p.wait_new_window(before, check.what)
         if not p.name(dialog).startswith(check.title):

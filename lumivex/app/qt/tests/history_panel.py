@@ -101,7 +101,7 @@ def pixels(path):
 def run_dialog(p, command, key="Return"):
     """A command that opens a window, which the key accepts; its answer."""
     before, replies = set(p.all_windows()), []
-    t = threading.Thread(target=lambda: replies.append(p.command(command)))
+    t = threading.Thread(target=lambda: replies.append(p.take(command)))
     t.start()
     p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
     p.join(t)
@@ -111,7 +111,7 @@ def run_dialog(p, command, key="Return"):
 def levels(p, minimum):
     """The level dialog on the active image: the minimum typed, Return."""
     before, replies = set(p.all_windows()), []
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+    sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
     sender.start()
     dialog = p.wait_new_window(before, "the level dialog")
     p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
@@ -146,7 +146,7 @@ def saved_copy(p, target, close=True):
     p.save_as(target, replies)
     if replies != [b"1\n"] or not os.path.exists(target):
         fail("the save of the duplicate answered %r" % replies, p)
-    if close and p.command("menu:ID_FILE_CLOSE") != b"1\n":
+    if close and p.take("menu:ID_FILE_CLOSE") != b"1\n":
         fail("the duplicate did not close", p)
     return pixels(target)
 

@@ -322,7 +322,7 @@ class Program:
         which the caller joins once the window is closed."""
         self.focus(self.main_window())
         before = set(self.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(self.command(line)))
+        sender = threading.Thread(target=lambda: replies.append(self.take(line)))
         sender.start()
         return self.wait_new_window(before, what), sender
 
