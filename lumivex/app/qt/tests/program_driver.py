@@ -521,7 +521,8 @@ class Program:
 
     def wait_file(self, path):
         """Waits until the file is there and has stopped changing (some
-        writers write in place)."""
+        writers write in place): unchanged over half a second, longer under
+        load, when a writer may pause between its parts."""
         self.wait_condition(lambda: os.path.exists(path), "file %s" % path)
         last = None
         while True:
@@ -531,7 +532,7 @@ class Program:
                 return
             last = now
             self._check_time("the file %s did not settle" % path)
-            time.sleep(0.5)
+            time.sleep(0.5 * load_factor())
 
     def poll(self, probe, interval=0.1, patience=None):
         """probe()'s first true value, or its last value once the run's
