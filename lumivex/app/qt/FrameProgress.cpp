@@ -5,7 +5,11 @@
 #include "qorcim/Progress.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QThread>
 #include <QWidget>
 
 namespace lumivex {
@@ -14,6 +18,8 @@ const char* IdlePrompt() { return "ヘルプを表示するには [F1] を押し
 
 CFrameProgress::CFrameProgress(CMainFrame* frame) : frame_(frame), model_(IdlePrompt()) {
     model_.set_status_text(IdlePrompt());
+    recordPath_ = qEnvironmentVariable("LUMIVEX_PROGRESS_REPORT");
+    if (!recordPath_.isEmpty()) holdPath_ = qEnvironmentVariable("LUMIVEX_PROGRESS_HOLD");
     model_.set_escape_key_probe([this] {
         const bool pressed = escPressed_;
         escPressed_ = false;
@@ -33,7 +39,44 @@ msg::LRESULT CFrameProgress::on_message(std::uint32_t message, msg::WPARAM wpara
     if (message != WM_PROGRESS) return 0;
     // Only a press after cancelling was enabled cancels.
     if (wparam == PROGRESS_ENABLE_CANCEL) escPressed_ = false;
-    return model_.handle(wparam, lparam);
+    if (recordPath_.isEmpty()) return model_.handle(wparam, lparam);
+    const bool begin = wparam == PROGRESS_BEGIN;
+    const bool end = (wparam == PROGRESS_END || wparam == PROGRESS_END_ALT) && model_.active();
+    if (begin && !model_.active()) takenAtStart_ = EscapeMonitor::taken();
+    const msg::LRESULT result = model_.handle(wparam, lparam);
+    if (begin) {
+        const QString caption = lparam ? QString::fromUtf8(reinterpret_cast<const char*>(lparam)) : QString();
+        Record("begin", caption);
+        HoldAtStart(caption);
+    } else if (end) {
+        Record("end", {}, EscapeMonitor::taken() != takenAtStart_ ? 1 : 0);
+    }
+    return result;
+}
+
+void CFrameProgress::Record(const char* event, const QString& caption, int cancelled) const {
+    QJsonObject line;
+    line["event"] = QString::fromLatin1(event);
+    if (!caption.isEmpty()) line["caption"] = caption;
+    if (cancelled >= 0) line["cancelled"] = cancelled != 0;
+    QFile file(recordPath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
+}
+
+void CFrameProgress::HoldAtStart(const QString& caption) const {
+    if (holdPath_.isEmpty()) return;
+    QFile hold(holdPath_);
+    if (!hold.open(QIODevice::ReadOnly)) return;
+    const QString wanted = QString::fromUtf8(hold.readAll()).trimmed();
+    hold.close();
+    if (!wanted.isEmpty() && wanted != caption) return;
+    Record("held", caption);
+    while (QFile::exists(holdPath_)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    Record("released", caption);
 }
 
 void CFrameProgress::AllowWhileBusy(QObject* control) { allowed_.emplace_back(control); }
@@ -74,6 +117,13 @@ bool CFrameProgress::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::ShortcutOverride:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
                 if (e->type() == QEvent::KeyPress && Busy()) {
+                    // One line for a press, which reaches its window and
+                    // then the widget under it: a request still untaken is
+                    // not recorded again.
+                    if (!recordPath_.isEmpty() && escRecordedAt_ != EscapeMonitor::taken()) {
+                        Record("escape");
+                        escRecordedAt_ = EscapeMonitor::taken();
+                    }
                     escPressed_ = true;
                     EscapeMonitor::request();
                 }

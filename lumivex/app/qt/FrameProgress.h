@@ -10,6 +10,18 @@
 // for the scope to go on. ESC is the cancel key: Qt cannot ask the keyboard
 // whether a key is down, so the guard remembers each ESC press until the
 // model looks (a press before cancelling is enabled, code 9, is forgotten).
+//
+// For the checks that drive the real program on a virtual display, which
+// cannot tell from the screen whether an operation was still running when a
+// key came: with LUMIVEX_PROGRESS_REPORT naming a file, each progress's
+// start (with its caption), each ESC taken while busy and each progress's end
+// (whether the operation took a cancel request meanwhile) append a JSON line
+// there. With LUMIVEX_PROGRESS_HOLD naming a file as well, a progress that
+// starts while that file exists, with the caption the file holds (any
+// caption when it holds none), waits at its start, the events still
+// handled, until the file is removed: a key sent meanwhile comes while the
+// operation runs, however fast the machine. Without the variables nothing is
+// written or held.
 #pragma once
 
 #include "lumivex_app/Export.h"
@@ -20,6 +32,9 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <cstdint>
 
 #include <vector>
 
@@ -57,6 +72,8 @@ private:
     void Draw();
     bool IsAllowed(QObject* target) const;
     void NoteWindowShown(QObject* watched, QEvent::Type type);
+    void Record(const char* event, const QString& caption = {}, int cancelled = -1) const;
+    void HoldAtStart(const QString& caption) const;
 
     QPointer<CMainFrame> frame_;
     ProgressReceiverModel model_;
@@ -67,6 +84,13 @@ private:
     std::vector<QPointer<QObject>> allowed_;
     // The modal windows shown while busy, until they hide again.
     std::vector<QPointer<QObject>> asking_;
+    // The progress record and the hold (empty: none).
+    QString recordPath_;
+    QString holdPath_;
+    // The cancel requests taken before the running progress started.
+    std::uint64_t takenAtStart_ = 0;
+    // The cancel requests taken when the last recorded ESC came.
+    std::uint64_t escRecordedAt_ = ~std::uint64_t{0};
 };
 
 }  // namespace lumivex

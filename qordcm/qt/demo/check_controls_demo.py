@@ -35,7 +35,10 @@ def main():
     proc = subprocess.Popen([demo, raw, str(w), str(h), os.path.join(work, "out")], env=env)
     try:
         ready = os.path.join(work, "out", "ready")
-        deadline = time.monotonic() + 60
+        # Waits end on their conditions; only a demo that is really stuck
+        # (not one slowed by a loaded machine) reaches this deadline, below
+        # the test's own limit.
+        deadline = time.monotonic() + 150
         while not os.path.exists(ready):
             if proc.poll() is not None:
                 fail("the demo ended with %d" % proc.returncode)
@@ -43,10 +46,9 @@ def main():
                 fail("the demo never showed its controls")
             time.sleep(0.2)
         shot_path = os.path.join(work, "screen.png")
-        # The window may still be mapping: tries for up to a minute, each
+        # The window may still be mapping: tries until the deadline, each
         # compared whole.
         problems = []
-        deadline = time.monotonic() + 60
         while True:
             subprocess.run(["import", "-window", "root", shot_path], check=True, timeout=60)
             shot = np.asarray(Image.open(shot_path).convert("RGB")).astype(int)

@@ -40,7 +40,7 @@ def open_by_command(p, command, title, what):
     p.focus(p.main_window())
     before = set(p.all_windows())
     replies = []
-    sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+    sender = threading.Thread(target=lambda: replies.append(p.take(command)))
     sender.start()
     dialog = p.wait_new_window(before, what)
     if not p.name(dialog).startswith(title):
@@ -53,7 +53,7 @@ def ok_and_save_as(p, dialog, sender, target, replies):
     "Save As" of the result as `target`; returns whether the program still
     runs."""
     p.press_until_gone(dialog, "Return")
-    sender.join(60)
+    p.join(sender)
     p.save_as(target, replies)
     return p.alive()
 
@@ -70,20 +70,21 @@ def ended(p, alive, replies, what, commands):
 
 
 def answer(p, window, key="Return", patience=5.0):
-    """Presses the key on the window and waits for it to close, pressing
-    again only when it is still there after `patience` seconds: a key sent
-    just after the window closed would reach the dialog below it and press
-    whichever of its buttons has the focus."""
-    deadline = time.time() + 60
+    """Presses the key on the window and waits for it to close, within the
+    run's deadline, pressing again only when it is still there after
+    `patience` seconds (longer under load): a key sent just after the window
+    closed would reach the dialog below it and press whichever of its
+    buttons has the focus. A file dialog that is given a path looks the
+    path up before it closes, which on a loaded machine takes many times
+    the patience."""
     while window in p.all_windows():
         p.keys(window, key)
-        until = time.time() + patience
+        until = time.time() + p.patience(patience)
         while time.time() < until and window in p.all_windows():
             time.sleep(0.1)
         if not p.alive():
             raise DriveError("the program ended while window %d was answered" % window)
-        if time.time() > deadline:
-            raise DriveError("window %d (%r) did not close" % (window, p.name(window)))
+        p._check_time("window %d (%r) did not close" % (window, p.name(window)))
 
 
 def choose(p, dialog, keys, path, what, title):
@@ -101,7 +102,7 @@ def choose(p, dialog, keys, path, what, title):
     chooser = None
     while chooser is None:
         p.keys(dialog, *(keys if isinstance(keys, tuple) else (keys,)))
-        until = time.time() + 15
+        until = time.time() + p.patience(15)
         while chooser is None and time.time() < until:
             new = [w for w in p.all_windows() if w not in before and p.name(w) == title]
             chooser = new[-1] if new else None
@@ -134,7 +135,8 @@ def focus_list(p, dialog):
 
 def run(p, dialog, done, what, seconds=60, keep_open=()):
     """Presses Enter on the dialog (OK) and answers every window the run
-    opens with Enter until `done()` holds and the dialog is closed; windows
+    opens with Enter until `done()` holds and the dialog is closed (within
+    `seconds` on an idle machine, longer under load); windows
     whose title begins with one of `keep_open` (a bar the run retitles) are
     left alone. Returns [(title, screenshot)] of the windows answered."""
     answered = []
@@ -143,7 +145,7 @@ def run(p, dialog, done, what, seconds=60, keep_open=()):
     # main window's (parts of them made windows of their own).
     own = (p.name(p.main_window()), p.name(dialog))
     p.keys(dialog, "Return")
-    deadline = time.time() + seconds
+    deadline = time.time() + p.patience(seconds)
     while not (done() and dialog not in p.all_windows()):
         extra = [w for w in p.all_windows() if w not in before and w != dialog and p.name(w) not in own and
                  not any(p.name(w).startswith(k) for k in keep_open)]
@@ -203,7 +205,7 @@ def open_interpreter_batch(p, script):
     window active, `script` chosen through "開く(&S)..."."""
     p.focus(p.main_window())
     before = set(p.all_windows())
-    p.poll(lambda: p.command("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
+    p.poll(lambda: p.take("menu:ID_BTC_INTERPRETER") == b"1\n", 0.2)
     dialog = p.wait_new_window(before, "the interpreter batch dialog")
     if p.name(dialog) != "インタプリタ：バッチ":
         fail("the batch menu command showed %r" % p.name(dialog), p)

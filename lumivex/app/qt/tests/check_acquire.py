@@ -102,7 +102,7 @@ def main():
         # a document of its own: a new child window on the screen.
         shown = p.screenshot()
         windows = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_IMPORT_TWAIN")
+        reply = p.take("menu:ID_FILE_IMPORT_TWAIN")
         if reply.strip() != b"1":
             fail("scan answered %r" % reply, p)
         if not p.poll(lambda: not np.array_equal(p.screenshot(), shown)):

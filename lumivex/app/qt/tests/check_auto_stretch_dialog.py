@@ -52,7 +52,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_AUTOSTRETCH")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_AUTOSTRETCH")))
         sender.start()
         dialog = p.wait_new_window(before, "the auto stretch dialog")
         title = p.name(dialog)
@@ -66,7 +66,7 @@ def main():
         sky, frame = icon_pixels(shot)
         p.focus(dialog)
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -126,7 +126,7 @@ def centre(lumivex, work):
         Image.fromarray(shot).save(os.path.join(work, "selected.png"))
         found = outline(shot, box)
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         # Sent again while refused: the program may still be ending the
         # dialog's command.
         p.save(image, stamp, replies, retry_refused=True)
@@ -180,7 +180,7 @@ def composite(lumivex, work):
         if seen != "found":
             fail("the selection on the composite found no background: %s" % seen, p)
         p.press_until_gone(dialog, "Escape")
-        sender.join(60)
+        p.join(sender)
     except DriveError as e:
         fail(str(e), p)
     p.kill()
@@ -212,7 +212,7 @@ def none(lumivex, work):
         # Within the run's deadline: a loaded machine may take its time.
         p.wait_condition(lambda: message not in p.all_windows(), "the message closing on Return")
         p.press_until_gone(dialog, "Escape")
-        sender.join(60)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

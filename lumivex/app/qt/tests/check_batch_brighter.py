@@ -45,7 +45,7 @@ def main():
         dialog, sender, replies = open_by_command(p, "menu:ID_BTC_BRIGHTER", TITLE, "the lighten composite dialog")
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the lighten composite dialog")
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         after = p.settled_screenshot(None, what="the result")
 
         p.save_as(target, replies)

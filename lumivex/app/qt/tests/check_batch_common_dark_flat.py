@@ -50,12 +50,12 @@ def main():
     try:
         dialog, sender, replies = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
                                                   "the batch dark/flat dialog")
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch dark/flat dialog", patience=30)
         if shot.std() < 10:
             fail("the batch dark/flat dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:

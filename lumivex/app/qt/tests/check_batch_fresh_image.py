@@ -71,7 +71,7 @@ def session(lumivex, work, files, settings, script, sources, drive):
         result = drive(p, dialog)
         if dialog in p.all_windows():
             p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -49,7 +49,7 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch hot/cool pixel dialog")
         keep(shot, os.path.join(work, "dialog.png"))
         answered = run(p, dialog, lambda: True, "the batch hot/cool pixel removal")
-        sender.join(30)
+        p.join(sender)
         p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:

@@ -29,7 +29,7 @@ HOT = (10, 12)  # (x, y), on a red site of RGGB
 def quit_unasked(p):
     """Sends the exit command and waits for the program to end; a box on
     the way is a save question."""
-    threading.Thread(target=lambda: p.command("menu:ID_APP_EXIT"), daemon=True).start()
+    threading.Thread(target=lambda: p.take("menu:ID_APP_EXIT"), daemon=True).start()
     while p.alive():
         if p.windows(BOX_CAPTION):
             return False
@@ -64,7 +64,7 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch hot/cool pixel dialog")
         keep(shot, os.path.join(work, "dialog.png"))
         answered = run(p, dialog, lambda: True, "the batch hot/cool pixel removal")
-        sender.join(30)
+        p.join(sender)
         p.save(mono, stamp, replies)
         alive = p.alive()
         unasked = quit_unasked(p) if alive else False

@@ -72,7 +72,7 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch pixel mapping dialog")
         keep(shot, os.path.join(work, "dialog.png"))
         answered = run(p, dialog, lambda: os.path.exists(written), "the batch pixel mapping")
-        sender.join(30)
+        p.join(sender)
         p.save(paths["open"], stamp, replies)
         alive = p.alive()
     except DriveError as e:

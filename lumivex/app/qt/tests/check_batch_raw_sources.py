@@ -68,7 +68,7 @@ def main():
         # The open image would be listed too (the dialog lists the open
         # documents): the run is of the files alone.
         p.focus(p.main_window())
-        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        if p.take("menu:ID_FILE_CLOSE") != b"1\n":
             fail("the image did not close", p)
         dialog, sender, _ = open_by_command(p, "menu:ID_BTC_BAYERTORGB", "ベイヤー・RGB変換：バッチ",
                                             "the batch Bayer development dialog")
@@ -104,7 +104,7 @@ def main():
             if ASKS_FITS not in texts[-1] or len(texts) > 1:
                 fail("the run showed the boxes %r" % texts, p)
             answer(p, boxes[-1], "alt+y")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail("%s (boxes %r)" % (e, texts), p)

@@ -66,7 +66,7 @@ def main():
             fail("the dialog closed after the refusal", p)
         written = sorted(os.listdir(out))
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

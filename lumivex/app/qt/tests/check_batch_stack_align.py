@@ -51,7 +51,7 @@ def main():
         p.focus(p.main_window())
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_STACK")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BTC_STACK")))
         sender.start()
         dialog = p.wait_new_window(before, "the batch stacking dialog")
         if not p.name(dialog).startswith(TITLE):
@@ -69,7 +69,7 @@ def main():
         moved = changed(list_area(start), list_area(aligned), 40)
         before = set(p.all_windows())
         p.keys(dialog, "Escape")
-        deadline = time.time() + 30
+        deadline = time.time() + p.patience(30)
         question = None
         while question is None and time.time() < deadline:
             new = [w for w in p.all_windows() if w not in before and p.name(w) not in ("", "lumivex")]
@@ -79,7 +79,7 @@ def main():
             fail("no question after Close", p)
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

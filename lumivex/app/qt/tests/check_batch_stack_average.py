@@ -85,12 +85,12 @@ def main():
             None, lambda s: changed(screen_before, s, 40) >= 200, "the stacked document", patience=40)
         before = set(p.all_windows())
         p.keys(dialog, "Escape")
-        question = new_question(p, before, time.time() + 30)
+        question = new_question(p, before, time.time() + p.patience(30))
         if question is None:
             fail("no question after Close", p)
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
 
         # The new document is the active one once the working window has gone.
         p.save_as(target, replies)

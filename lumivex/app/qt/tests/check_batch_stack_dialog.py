@@ -36,7 +36,7 @@ def wait_question(p, before):
     """The message box that appeared since before: titled with the program's
     name (the toolkit's helper windows that come with it carry the
     application's internal name)."""
-    deadline = time.time() + 30
+    deadline = time.time() + p.patience(30)
     while time.time() < deadline:
         new = [w for w in p.all_windows() if w not in before and p.name(w) not in ("", "lumivex")]
         if new:
@@ -60,7 +60,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BTC_STACK")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BTC_STACK")))
         sender.start()
         dialog = p.wait_new_window(before, "the batch stacking dialog")
         if not p.name(dialog).startswith(TITLE):
@@ -73,7 +73,7 @@ def main():
         question = wait_question(p, before)
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -42,7 +42,7 @@ def add_file(p, dialog, path):
     chooser = None
     while chooser is None:
         p.keys(dialog, "alt+m")
-        until = time.time() + 15
+        until = time.time() + p.patience(15)
         while chooser is None and time.time() < until:
             new = [w for w in p.all_windows() if w not in before and p.name(w) in FILE_DIALOGS]
             chooser = new[-1] if new else None

@@ -10,7 +10,6 @@ usage (on a virtual display): check_bayer_dialog.py LUMIVEX SAMPLE WORKDIR
 import os
 import sys
 import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -48,7 +47,7 @@ def main():
         before_shot = p.screenshot(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BAYER_TO_RGB")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BAYER_TO_RGB")))
         sender.start()
         dialog = p.wait_new_window(before, "the Bayer-to-RGB dialog")
         if not p.name(dialog).startswith("ベイヤー・RGB変換"):
@@ -68,7 +67,7 @@ def main():
             p.keys(dialog, k)
             chosen_shot = changed_window(p, dialog, chosen_shot)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if replies != [b"1\n"]:
             fail("menu:ID_BAYER_TO_RGB was answered %r" % replies, p)
         # The view shows the converted image once redrawn; a view still grey
@@ -77,15 +76,11 @@ def main():
                                           what="the converted view", patience=60)
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
         p.press_until_gone(options, "Return")
-        for _ in range(300):
-            if os.stat(image).st_mtime_ns != written:
-                break
-            time.sleep(0.1)
-        else:
+        if not p.poll(lambda: os.stat(image).st_mtime_ns != written, patience=30):
             fail("the save wrote nothing", p)
         p.wait_file(image)
         p.kill()

@@ -45,7 +45,7 @@ def main():
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the views")
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLINK")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLINK")))
         sender.start()
         dialog = p.wait_new_window(before, "the blink comparator")
         if not p.name(dialog).startswith("ブリンクコンパレータ"):
@@ -86,7 +86,7 @@ def main():
         # Closed while it blinks.
         p.keys(dialog, "alt+c")
         p.wait_gone(dialog)
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, what="the view after closing")
         alive = p.alive()
     except DriveError as e:

@@ -28,7 +28,8 @@ def refusal_box_text(p):
     with p.connect() as s:
         s.sendall(b"menu:NOPE\n")
         box = p.wait_new_window(before, "the refusal box")
-        shot = p.screenshot(box)
+        # Read once drawn: a box just mapped may not show its text yet.
+        shot = p.settled_screenshot(box, lambda s: s.std() >= 2, "the refusal box")
         p.press_until_gone(box, "Return")
     return int(np.all(shot == TEXT, axis=2).sum()), int(np.all(shot == BLACK, axis=2).sum())
 

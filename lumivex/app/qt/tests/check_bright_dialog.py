@@ -72,7 +72,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BRIGHTNESS")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BRIGHTNESS")))
         sender.start()
         dialog = p.wait_new_window(before, "the brightness dialog")
         if not p.name(dialog).startswith("明るさ/コントラスト"):
@@ -88,7 +88,7 @@ def main():
         p.keys(dialog, "End", "shift+Home")
         p.type(dialog, "%d" % BRIGHTNESS)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         # Save in place; a FITS options question, when asked, is answered OK.
         p.save(image, stamp, replies)

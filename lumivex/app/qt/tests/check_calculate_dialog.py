@@ -60,7 +60,7 @@ def main():
         replies = []
         # The modal dialog runs inside the command: its answer comes when
         # the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_CALCULATE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_CALCULATE")))
         sender.start()
         dialog = p.wait_new_window(before, "the arithmetic dialog")
         if not p.name(dialog).startswith("演算"):
@@ -99,7 +99,7 @@ def main():
         p.type(dialog, value)
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
     except DriveError as e:

@@ -43,24 +43,24 @@ def main():
         replies = []
         p.focus(p.main_window())
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DARKFLAT2")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DARKFLAT2")))
         sender.start()
         dialog = p.wait_new_window(before, "the dark/flat dialog")
         if not p.name(dialog).startswith("ダーク/フラット補正"):
             fail("the new window is %r" % p.name(dialog), p)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the dark/flat dialog")
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         if replies[-1:] != [b"1\n"]:
             fail("menu:ID_DARKFLAT2 was answered %r" % replies, p)
         p.xdotool("mousemove", "5", "5")
         calibrated, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the calibration")
-        if p.command("menu:ID_EDIT_UNDO") != b"1\n":
+        if p.take("menu:ID_EDIT_UNDO") != b"1\n":
             fail("the undo command was answered otherwise", p)
         p.save(image, os.stat(image).st_mtime_ns, replies)
         undone = fits.getdata(image).astype(np.float32)
         # The look of a step that can be undone, in this run.
-        if p.command("proc:invert") != b"1\n":
+        if p.take("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         stepped, _ = ribbon.band(accept=lambda b: not same(b, opened), what="the ribbon after the inversion")
         if same(calibrated, opened) or not same(calibrated, stepped):

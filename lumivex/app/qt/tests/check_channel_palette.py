@@ -65,7 +65,7 @@ def main():
         before = first[view].astype(int)
         p.xdotool("mousemove", str(px + HIGHLIGHT_BUTTON[0]), str(py + HIGHLIGHT_BUTTON[1]))
         p.xdotool("click", "1")
-        deadline = time.time() + 20
+        deadline = time.time() + p.patience(20)
         while True:
             after = p.settled_screenshot(what="the view after the level button")[view].astype(int)
             changed = np.abs(after - before).sum(axis=2) > 30
@@ -81,7 +81,7 @@ def main():
         empty = p.screenshot()[readout].astype(int)
         ys, xs = np.nonzero(changed)
         p.xdotool("mousemove", str(view[1].start + int(np.median(xs))), str(view[0].start + int(np.median(ys))))
-        deadline = time.time() + 20
+        deadline = time.time() + p.patience(20)
         while True:
             after_full = p.settled_screenshot(what="the readout")[readout].astype(int)
             filled = int((np.abs(after_full - empty).sum(axis=2) > 60).sum())

@@ -55,7 +55,7 @@ def main():
     try:
         p = Program(program, os.path.join(work, "first"), [image], timeout=240, settings=SETTINGS)
         window = p.main_window()
-        if p.command("proc:invert") != b"1\n":
+        if p.take("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
         replies = []
         p.save_as(saved, replies)
@@ -64,7 +64,7 @@ def main():
         kept = digest(saved)
         shown = p.settled_screenshot(window, what="the saved image")
         p.keys(window, "ctrl+z")
-        p.changed_screenshot(shown, what="the image before the inversion")
+        p.settled_change(shown, what="the image before the inversion")
         close_asks_twice(p, window, "the image undone after its save")
         end(p, "the first run")
         if digest(saved) != kept:

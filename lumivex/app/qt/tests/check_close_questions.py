@@ -22,17 +22,15 @@ def answer(p, key, what):
     """Waits for the question box, presses the key (as long as the box has
     not taken the keyboard yet) and waits for the box to go."""
     box = p.wait_window(BOX_CAPTION, what)
-    deadline = time.time() + 60
+    deadline = time.time() + p.patience(60)
     while box in p.all_windows():
         if not p.alive():
             return
         if time.time() > deadline:
             fail("%s did not take the key %s" % (what, key), p)
         p.keys(box, key)
-        for _ in range(30):
-            if box not in p.all_windows() or not p.alive():
-                return
-            time.sleep(0.1)
+        if p.poll(lambda: box not in p.all_windows(), patience=3) or not p.alive():
+            return
 
 
 def main():
@@ -50,9 +48,9 @@ def main():
         sums = [digest(f) for f in files]
         # The last one opened is active: changed, then closed with N.
         p = Program(program, work, files, timeout=150)
-        if p.command("proc:invert") != b"1\n":
+        if p.take("proc:invert") != b"1\n":
             fail("the inversion was refused", p)
-        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        if p.take("menu:ID_FILE_CLOSE") != b"1\n":
             fail("the close command was refused", p)
         answer(p, "n", "the save question of the closed image")
         if not p.alive():
@@ -64,9 +62,9 @@ def main():
         # The second of two images changed: the exit asks about it while
         # both are open, and A answers for all.
         p = Program(program, work, files[:2], timeout=150)
-        if p.command("proc:invert") != b"1\n":
+        if p.take("proc:invert") != b"1\n":
             fail("the second inversion was refused", p)
-        p.command("menu:ID_APP_EXIT")
+        p.take("menu:ID_APP_EXIT")
         answer(p, "a", "the exit's save question")
         try:
             p.proc.wait(timeout=max(5.0, p.deadline - time.time()))

@@ -92,7 +92,7 @@ def main():
         question = p.wait_new_window(before | {dialog}, "the batch dialog's closing question")
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(60)
+        p.join(sender)
         p.xdotool("mousemove", "5", "5")
         after_batch, _ = ribbon.band(accept=lambda b: same(b, stepped), what="the ribbon after the batch dialog")
         if not same(after_batch, stepped):

@@ -61,7 +61,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the views")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_COMPOSIT")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_COMPOSIT")))
         sender.start()
         dialog = p.wait_new_window(before, "the composite dialog")
         if not p.name(dialog).startswith("コンポジット"):
@@ -75,19 +75,19 @@ def main():
         p.keys(dialog, "alt+c", "Down")
         chosen = changed_shot(p, dialog, shot, "the chosen method")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
+        saver = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FILE_SAVE")))
         saver.start()
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline and all(os.stat(i).st_mtime_ns == s for i, s in zip(images, stamps)):
             extra = [w for w in p.all_windows() if w not in before]
             if extra:
                 p.press_until_gone(extra[0], "Return")
                 before = set(p.all_windows())
             time.sleep(0.2)
-        saver.join(30)
+        p.join(saver)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

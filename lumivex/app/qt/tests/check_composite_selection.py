@@ -45,7 +45,7 @@ def set_selection(p):
         p.type(dialog, str(value))
         p.keys(dialog, "Tab")
     p.press_until_gone(dialog, "Return")
-    sender.join(30)
+    p.join(sender)
     return replies
 
 
@@ -71,7 +71,7 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+c", "Down")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         p.focus(p.main_window())
         p.save(a, stamp, replies)
         alive = p.alive()

@@ -31,7 +31,7 @@ from program_driver import DriveError, Program, fail
 def outline_box(p, before, area=None):
     """The bounds of what changed on the screen; with an area (left, top,
     right, bottom), of what changed in it (the status bar changes too)."""
-    until = time.time() + 60
+    until = time.time() + p.patience(60)
     while time.time() < until and p.alive():
         after = p.screenshot()
         diff = np.any(after != before, axis=2)
@@ -49,7 +49,7 @@ def outline_box(p, before, area=None):
 def read_clipboard(p, size=None):
     """The clipboard's PNG; with a size (width, height), only a picture of
     that size (an earlier copy may still be there for a moment)."""
-    until = time.time() + 30
+    until = time.time() + p.patience(30)
     while time.time() < until:
         r = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True,
                            timeout=10, env=p.env)
@@ -94,21 +94,21 @@ def choose_box_selection(p, at, before):
     p.xdotool("click", "3")
     # The menu opens with a corner at the pointer (to any side of it).
     area = (max(0, at[0] - 30), max(0, at[1] - 30), at[0] + 30, at[1] + 30)
-    shot = p.changed_screenshot(before, area, "the hand's menu", patience=60)
+    shot = p.settled_change(before, area, "the hand's menu", patience=60)
     if np.array_equal(shot, before):
         fail("the right click showed no menu", p)
     # Each key moves the current entry, opens the submenu or closes the
     # menus: the next goes once the screen shows the last one taken.
     for k in ["Up", "Right", "Return"]:
         p.xdotool("key", k)
-        shot = p.changed_screenshot(shot, what="the menu's answer to %s" % k)
+        shot = p.settled_change(shot, what="the menu's answer to %s" % k)
     settled(p)
 
 
 def copy_dragged_box(p, shown, image):
     """Chooses the rectangle selection, drags a box over the image and
     compares the copied picture with the box's display pixels."""
-    if p.command("menu:ID_SELECT_CANCEL").strip() != b"1":
+    if p.take("menu:ID_SELECT_CANCEL").strip() != b"1":
         fail("the selection's cancel was refused", p)
     clean = settled(p)
     if not np.array_equal(clean, shown):
@@ -131,7 +131,7 @@ def copy_dragged_box(p, shown, image):
     marked = np.any(settled(p) != clean, axis=2)
     if marked[a[1] + 2:b[1] - 1, a[0] + 2:b[0] - 1].any():
         fail("the selection drew inside its box: not the rectangle selection", p)
-    if p.command("menu:ID_EDIT_COPY").strip() != b"1":
+    if p.take("menu:ID_EDIT_COPY").strip() != b"1":
         fail("the copy of the dragged box was refused", p)
     size = (b[0] - a[0] + 1, b[1] - a[1] + 1)
     png = read_clipboard(p, size)
@@ -157,10 +157,10 @@ def main():
         shown = settled(p)
         # Without a selection the command's rule refuses it: nothing reaches
         # the clipboard.
-        p.command("menu:ID_EDIT_COPY")
+        p.take("menu:ID_EDIT_COPY")
         if read_clipboard(p) is not None:
             fail("the copy without a selection put a picture on the clipboard", p)
-        if p.command("menu:ID_SELECT_ALL").strip() != b"1":
+        if p.take("menu:ID_SELECT_ALL").strip() != b"1":
             fail("select all was refused", p)
         box = outline_box(p, shown)
         if box is None:
@@ -168,7 +168,7 @@ def main():
         left, top, right, bottom = box
         if (right - left + 1, bottom - top + 1) != (width, height):
             fail("the outline is not the image's size", p)
-        if p.command("menu:ID_EDIT_COPY").strip() != b"1":
+        if p.take("menu:ID_EDIT_COPY").strip() != b"1":
             fail("the copy was refused", p)
         png = read_clipboard(p)
         if png is None:

@@ -55,21 +55,22 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DARKFLAT2")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DARKFLAT2")))
         sender.start()
         dialog = p.wait_new_window(before, "the dark/flat dialog")
         if not p.name(dialog).startswith("ダーク/フラット補正"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the dark/flat dialog", patience=30)
         if shot.std() < 10:
             fail("the dark/flat dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
-        after_shot = p.screenshot(main_window)
+        p.join(sender)
+        # Read once the view, drawn again, has settled.
+        after_shot = p.settled_screenshot(main_window, lambda s: s.std() >= 10, "the view", patience=30)
         p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:

@@ -58,7 +58,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DARKFLAT2")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DARKFLAT2")))
         sender.start()
         dialog = p.wait_new_window(before, "the dark/flat dialog")
         if not p.name(dialog).startswith("ダーク/フラット補正"):
@@ -68,7 +68,7 @@ def main():
         question = p.wait_window("DNG形式・読み込み設定 \\[ dark.dng \\]", "the dark's load question")
         p.press_until_gone(question, "Return")
         p.wait_gone(dialog)
-        sender.join(60)
+        p.join(sender)
         p.save(image, stamp, replies)
         reply, status = p.exit()
         if status != 0:

@@ -58,7 +58,7 @@ def main():
 
         p.focus(p.main_window())
         before = set(p.all_windows())
-        reply = p.command("menu:ID_DARKLIBRARY")
+        reply = p.take("menu:ID_DARKLIBRARY")
         if reply != b"1\n":
             fail("the dark library command was answered %r" % reply, p)
         dialog = p.wait_new_window(before, "the dark library dialog")
@@ -92,7 +92,7 @@ def main():
         p.press_until_gone(dialog, "Return")
 
         listing = os.path.join(work, "data", "Orlenwick", "lumivex10", "darklib.txt")
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline:
             if os.path.exists(listing):
                 break

@@ -27,6 +27,11 @@ def history_statements(path):
     return [s for _, block in check_saved_history.blocks_of(cards) for s in block]
 
 
+def changed_pixels(before, after):
+    """The screen pixels that differ by more than 30 in some channel."""
+    return int(np.count_nonzero(np.abs(after.astype(int) - before.astype(int)).max(axis=2) > 30))
+
+
 def main():
     global CHECK_SAVED
     lumivex, sample, CHECK_SAVED, work = sys.argv[1:5]
@@ -41,21 +46,23 @@ def main():
     try:
         main_window = p.main_window()
         p.focus(main_window)
-        before_shot = p.screenshot(main_window)
+        before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_DIGITALDVLP")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_DIGITALDVLP")))
         sender.start()
         dialog = p.wait_new_window(before, "the digital development dialog")
         if not p.name(dialog).startswith("デジタル現像/色彩強調/ガンマ調整"):
             fail("the new window is %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the digital development dialog", patience=30)
         if shot.std() < 10:
             fail("the digital development dialog shows no content", p)
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
-        after_shot = p.screenshot(main_window)
+        p.join(sender)
+        # Read once the view, drawn again, has settled.
+        after_shot = p.settled_screenshot(main_window, lambda s: changed_pixels(before_shot, s) >= 200, "the view",
+                                          patience=30)
         p.save(image, stamp, replies)
         alive = p.alive()
     except DriveError as e:
@@ -68,7 +75,7 @@ def main():
     from PIL import Image
     for name, picture in (("before", before_shot), ("dialog", shot), ("after", after_shot)):
         Image.fromarray(picture).save(os.path.join(work, name + ".png"))
-    changed = int(np.count_nonzero(np.abs(after_shot.astype(int) - before_shot.astype(int)).max(axis=2) > 30))
+    changed = changed_pixels(before_shot, after_shot)
     if changed < 200:
         fail("the view did not follow the development: %d pixels changed" % changed)
     if os.stat(image).st_mtime_ns == stamp:

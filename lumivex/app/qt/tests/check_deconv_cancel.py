@@ -1,31 +1,37 @@
 #!/usr/bin/env python3
 """ESC during an image restoration, on the real program: the restoration
 dialog ("menu:ID_DECONV") with the Richardson-Lucy method and 9999
-iterations stored, OK by Return; once the status bar shows the run's
-progress, ESC as a user presses it. The run stops and tells so once, in a
+iterations stored, OK by Return; while the run's first iteration computes,
+ESC as a user presses it. The run stops and tells so once, in a
 box of its own: "処理がキャンセルされました。" with the information icon (as
 the program's dialog record, LUMIVEX_DIALOG_REPORT, reads the box), not a
 lack of memory, and nothing goes to the console instead. The image is kept:
 saved as a new file afterwards, it holds the original pixels and no
 restoration step.
 
+The program's progress record (LUMIVEX_PROGRESS_REPORT) says when the first
+iteration starts, when an ESC is taken while it runs and whether it ended on
+the cancel; its hold (LUMIVEX_PROGRESS_HOLD) keeps that iteration at its
+start until the ESC has been taken.
+
 usage (on a virtual display): check_deconv_cancel.py LUMIVEX WORKDIR
 """
 import os
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import DriveError, Program, fail, reported_boxes, saved_statements
+from program_driver import DriveError, Program, fail, progress_events, reported_boxes, saved_statements
 
 N = 1500
 SECTION = "Dialog\\Deconv"
 CANCELLED = "処理がキャンセルされました。"
 MB_ICONINFORMATION = 0x40
 MB_ICONMASK = 0xF0
+# The caption of the restoration's first iteration.
+FIRST_ITERATION = "ルーシー＆リチャードソン法(ESC：キャンセル) - 処理中 1回目"
 
 
 def main():
@@ -38,6 +44,13 @@ def main():
     if os.path.exists(report):
         os.remove(report)
     os.environ["LUMIVEX_DIALOG_REPORT"] = report
+    record = os.path.join(os.path.abspath(work), "progress.jsonl")
+    hold = os.path.join(os.path.abspath(work), "hold")
+    for path in (record, hold):
+        if os.path.exists(path):
+            os.remove(path)
+    os.environ["LUMIVEX_PROGRESS_REPORT"] = record
+    os.environ["LUMIVEX_PROGRESS_HOLD"] = hold
     settings = {(SECTION, "Method"): "2", (SECTION, "Iteration"): "9999", (SECTION, "Sigma"): "2",
                 (SECTION, "AutoLevel"): "no"}
     try:
@@ -47,21 +60,19 @@ def main():
     replies = []
     answered = []
     try:
-        mx, my, mw, mh = p.geometry(p.main_window())
-        # The status bar, where the run's progress shows.
-        strip = (mx, my + mh - 28, mx + mw - 1, my + mh - 1)
+        with open(hold, "w", encoding="utf-8") as f:
+            f.write(FIRST_ITERATION)
         dialog, sender = p.open_by_command("menu:ID_DECONV", "the restoration dialog", replies)
         if not p.name(dialog).startswith("画像復元"):
             fail("the new window is %r" % p.name(dialog), p)
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the restoration dialog")
-        idle = p.settled_screenshot(what="the open dialog")
         before = set(p.all_windows())
-        # OK: the dialog stays while the restoration runs. Its iterations
-        # count on in the status bar: a second change there is the
-        # restoration's own (the undo copy before it may show first).
+        # OK: the dialog stays while the restoration runs.
         p.keys(dialog, "Return")
-        running = p.changed_screenshot(idle, area=strip, what="the progress of the run")
-        running = p.changed_screenshot(running, area=strip, what="the restoration's progress")
+        p.wait_condition(lambda: {"event": "held", "caption": FIRST_ITERATION} in progress_events(record),
+                         "the restoration's first iteration")
+        held = len(progress_events(record))
+        running = p.screenshot()
         Image.fromarray(running).save(os.path.join(work, "running.png"))
 
         def new_windows():
@@ -69,8 +80,13 @@ def main():
 
         if new_windows():
             fail("OK opened %r" % [p.name(w) for w in new_windows()], p)
-        # ESC as a user presses it, where the keyboard is.
-        p.xdotool("key", "--clearmodifiers", "Escape")
+        # ESC as a user presses it, where the keyboard is, again when the
+        # program took none (a key that reached no window of its own).
+        while not any(e["event"] == "escape" for e in progress_events(record)[held:]):
+            p.xdotool("key", "--clearmodifiers", "Escape")
+            p.poll(lambda: any(e["event"] == "escape" for e in progress_events(record)[held:]), patience=10)
+            p._check_time("no ESC taken while the restoration ran")
+        os.remove(hold)
         # Every box the run shows is answered until the dialog has gone (a
         # box holds it open).
         while True:
@@ -83,8 +99,9 @@ def main():
                 os.path.join(work, "box%d.png" % len(answered)))
             answered.append(p.name(new[-1]))
             p.press_until_gone(new[-1], "Return")
-        sender.join(max(1.0, p.deadline - time.time()))
+        p.join(sender)
         shown = reported_boxes(report)
+        taken = progress_events(record)
         saved = os.path.join(os.path.abspath(work), "saved.fits")
         if os.path.exists(saved):
             os.remove(saved)
@@ -97,6 +114,18 @@ def main():
         fail("the program ended during the restoration")
     if not replies:
         fail("menu:ID_DECONV was not answered")
+    # The first iteration's start, its hold, the ESC, its release and its
+    # end on the cancel, with no iteration after it.
+    names = [e["event"] for e in taken]
+    start = taken.index({"event": "begin", "caption": FIRST_ITERATION})
+    released = names.index("released", start)
+    if names[start + 1] != "held" or "escape" not in names[start + 2:released]:
+        fail("no ESC while the first iteration ran: %r" % taken)
+    ends = [e for e in taken[released:] if e["event"] == "end"]
+    if not ends or ends[0].get("cancelled") is not True:
+        fail("the first iteration was not cancelled: %r" % taken)
+    if any(e["event"] == "begin" and e.get("caption", "").startswith(FIRST_ITERATION[:-3]) for e in taken[released:]):
+        fail("the restoration went on after the cancel: %r" % taken)
     # The record reads a box again when it moves or grows.
     texts = sorted(set("".join(b["text"].split()) for b in shown))
     if len(answered) != 1 or not shown:

@@ -185,7 +185,7 @@ def main():
         before = set(p.all_windows())
         # The modeless dialog runs inside the command: its answer comes
         # when the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+        sender = threading.Thread(target=lambda: replies.append(p.take(command)))
         sender.start()
         dialog = p.wait_new_window(before, "the %s dialog" % kind)
         if not p.name(dialog).startswith(title):
@@ -208,7 +208,7 @@ def main():
             p.keys(dialog, "alt+a", "ctrl+a")
             p.type(dialog, "10")
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         Image.fromarray(settled(p)).save(os.path.join(work, "after.png"))
         # Sent again while refused: the program may still be ending the
         # dialog's command.

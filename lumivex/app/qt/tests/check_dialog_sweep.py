@@ -125,7 +125,7 @@ class Sweep:
         else:
             sender = threading.Thread(target=lambda: replies.append(p.command("menu:" + command)))
         sender.start()
-        until = time.time() + PATIENCE
+        until = time.time() + p.patience(PATIENCE)
         window = None
         settled = False
         while time.time() < until and p.alive():
@@ -162,7 +162,7 @@ class Sweep:
         if window is not None:
             # Escape while a preview is being computed cancels that instead.
             p.settled_screenshot(window, what="the dialog", patience=30)
-            until = time.time() + PATIENCE
+            until = time.time() + p.patience(PATIENCE)
             while window in p.all_windows():
                 if time.time() > until:
                     left.append("Escape leaves it open")
@@ -176,12 +176,9 @@ class Sweep:
                     p.press_until_gone(boxes[-1], "Return")
                     continue
                 p.keys(window, "Escape")
-                for _ in range(20):
-                    if window not in p.all_windows() or p.windows(BOX_CAPTION) or not p.alive():
-                        break
-                    time.sleep(0.1)
+                p.poll(lambda: window not in p.all_windows() or p.windows(BOX_CAPTION), patience=2)
                 p._check_time("window %d did not close" % window)
-        sender.join(PATIENCE)
+        sender.join(p.patience(PATIENCE))
         extra = [w for w in p.all_windows() if p.name(w) != self.main_title]
         for w in extra:
             left.append(p.name(w))

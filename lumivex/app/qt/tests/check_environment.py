@@ -23,7 +23,7 @@ from program_driver import DriveError, Program, fail, read_settings
 def open_dialog(p):
     p.focus(p.main_window())
     before = set(p.all_windows())
-    reply = p.command("menu:ID_ENVIRONMENT")
+    reply = p.take("menu:ID_ENVIRONMENT")
     if reply != b"1\n":
         fail("menu:ID_ENVIRONMENT was answered %r" % reply, p)
     return p.wait_new_window(before, "the environment dialog")

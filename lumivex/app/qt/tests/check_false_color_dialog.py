@@ -47,7 +47,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FALSE_COLOR")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FALSE_COLOR")))
         sender.start()
         dialog = p.wait_new_window(before, "the pseudo-colour dialog")
         if not p.name(dialog).startswith("疑似カラー"):
@@ -59,7 +59,7 @@ def main():
         p.focus(dialog)
         p.keys(dialog, "alt+t", "End")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: warm(s) - warm(before_shot) >= 100, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

@@ -45,7 +45,7 @@ def main():
         p.wait_file(by_open_fits)
         p.wait_file(by_open)
         p.press_until_gone(console, "alt+c")
-        sender.join(30)
+        p.join(sender)
         reply, status = p.exit()
         if status != 0:
             fail("the program ended with status %d (%r)" % (status, reply))

@@ -121,7 +121,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FLAT")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FLAT")))
         sender.start()
         dialog = p.wait_new_window(before, "the flattening dialog")
         if not p.name(dialog).startswith("周辺減光/カブリ補正"):
@@ -161,7 +161,7 @@ def main():
         if green(points_shot) <= 40:
             fail("the clicked points are not drawn", p)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 1000, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

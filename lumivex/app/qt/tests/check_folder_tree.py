@@ -46,7 +46,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         without = p.settled_screenshot(main_window, what="the main window")
-        reply = p.command("menu:ID_FOLDER_TREE")
+        reply = p.take("menu:ID_FOLDER_TREE")
         if reply != b"1\n":
             fail("menu:ID_FOLDER_TREE was answered %r" % reply, p)
         bar = p.settled_screenshot(main_window, lambda s: s.shape != without.shape or
@@ -62,7 +62,7 @@ def main():
         dialog = p.wait_new_window(before, "the name dialog")
         if p.name(dialog) != "フォルダの新規作成":
             fail("the name dialog is titled %r" % p.name(dialog), p)
-        shot = p.screenshot(dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 8, "the name dialog", patience=30)
         Image.fromarray(shot).save(os.path.join(work, "name-dialog.png"))
         has_content(shot, "the name dialog")
         p.type(dialog, "made")
@@ -73,13 +73,14 @@ def main():
 
         p.focus(main_window)
         before = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_NEW")
+        reply = p.take("menu:ID_FILE_NEW")
         if reply != b"1\n":
             fail("menu:ID_FILE_NEW was answered %r" % reply, p)
         dialog = p.wait_new_window(before, "the new-document dialog")
         if p.name(dialog) != "新規作成":
             fail("the new-document dialog is titled %r" % p.name(dialog), p)
-        has_content(p.screenshot(dialog), "the new-document dialog")
+        has_content(p.settled_screenshot(dialog, lambda s: s.std() >= 8, "the new-document dialog", patience=30),
+                    "the new-document dialog")
         p.press_until_gone(dialog, "Escape")
         reply, status = p.exit()
     except DriveError as e:

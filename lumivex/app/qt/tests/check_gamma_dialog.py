@@ -45,7 +45,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_GAMMA")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_GAMMA")))
         sender.start()
         dialog = p.wait_new_window(before, "the monitor gamma dialog")
         if not p.name(dialog).startswith("モニタ補正"):
@@ -59,7 +59,7 @@ def main():
         p.type(dialog, "100")
         during = p.settled_screenshot(main_window, lambda s: brighter(before_shot, s), "the brightened view", 30)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after = p.settled_screenshot(main_window, lambda s: brighter(before_shot, s), "the view after OK", 30)
         reply, status = p.exit()
     except DriveError as e:

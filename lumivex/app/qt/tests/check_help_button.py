@@ -49,8 +49,8 @@ def main():
         if share < 0.3:
             fail("the side bar's strip is %.2f guide page after Help" % share, p)
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
-        contents = p.command("menu:ID_HELP_CONTENTS")
+        p.join(sender)
+        contents = p.take("menu:ID_HELP_CONTENTS")
         reply, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

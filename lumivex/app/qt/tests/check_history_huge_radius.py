@@ -37,7 +37,7 @@ def blur_and_save(program, work, source, target):
         p.focus(window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLUR")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLUR")))
         sender.start()
         dialog = p.wait_new_window(before, "the blur dialog")
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the blur dialog")

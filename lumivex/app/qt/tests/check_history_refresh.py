@@ -34,7 +34,7 @@ def main():
         for command, title, width in STEPS:
             top, bottom, _, _ = selected_row(shot)
             before, replies = set(p.all_windows()), []
-            sender = threading.Thread(target=lambda: replies.append(p.command(command)))
+            sender = threading.Thread(target=lambda: replies.append(p.take(command)))
             sender.start()
             dialog = p.wait_new_window(before, "the dialog of " + command)
             if not p.name(dialog).startswith(title):
@@ -42,7 +42,7 @@ def main():
             p.keys(dialog, "alt+x", "End", "shift+Home")
             p.type(dialog, width)
             p.press_until_gone(dialog, "Return")
-            sender.join(60)
+            p.join(sender)
             if replies != [b"1\n"]:
                 fail("%s answered %r" % (command, replies), p)
             # One row more: the selected last row one row height lower.

@@ -70,12 +70,12 @@ def stack_frames(p, replies):
                          patience=40)
     before = set(p.all_windows())
     p.keys(dialog, "Escape")
-    question = new_question(p, before, time.time() + 30)
+    question = new_question(p, before, time.time() + p.patience(30))
     if question is None:
         fail("no question after Close", p)
     p.press_until_gone(question, "Return")
     p.wait_gone(dialog)
-    sender.join(30)
+    p.join(sender)
 
 
 def stack_and_adjust(program, work, names, target):
@@ -83,7 +83,7 @@ def stack_and_adjust(program, work, names, target):
     try:
         replies = []
         stack_frames(p, replies)
-        if p.command("proc:auto_level_adjustment") != b"1\n":
+        if p.take("proc:auto_level_adjustment") != b"1\n":
             fail("the automatic levels were refused", p)
         if run_dialog(p, "proc:unsharp_masking") != b"1\n":
             fail("the sharpen was refused", p)

@@ -39,7 +39,7 @@ AUTO_LEVEL_ROW = 2  # the open, the conversion to float, the levels
 def develop(program, work, image, first, second):
     p = Program(program, os.path.join(work, "first"), [image], timeout=240, settings=SETTINGS)
     try:
-        if p.command("proc:auto_level_adjustment") != b"1\n":
+        if p.take("proc:auto_level_adjustment") != b"1\n":
             fail("the automatic levels were refused", p)
         for target, step in ((first, "proc:unsharp_masking"), (second, None)):
             replies = []

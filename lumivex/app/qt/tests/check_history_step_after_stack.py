@@ -53,7 +53,7 @@ def tone_curve(p):
     drag(p, dialog, shot, curve_square(shot), 0.5, 0.7)
     p.settled_screenshot(dialog, lambda s, was=shot: not np.array_equal(s, was), "the curve after the drag")
     p.press_until_gone(dialog, "Return")
-    sender.join(30)
+    p.join(sender)
     if replies != [b"1\n"]:
         fail("menu:ID_TONE_CURVE was answered %r" % replies, p)
 

@@ -48,7 +48,7 @@ def field_point(shot):
 
 
 def run_command(p, line, replies):
-    t = threading.Thread(target=lambda: replies.append(p.command(line)))
+    t = threading.Thread(target=lambda: replies.append(p.take(line)))
     t.start()
     return t
 
@@ -88,18 +88,18 @@ def main():
         p.keys(dialog, "alt+a", "ctrl+a")
         p.type(dialog, "%d" % ADJUST)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, what="the view")
         before = set(p.all_windows())
         saver = run_command(p, "menu:ID_FILE_SAVE", replies)
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline and os.stat(image).st_mtime_ns == stamp:
             extra = [w for w in p.all_windows() if w not in before]
             if extra:
                 p.press_until_gone(extra[0], "Return")
                 before = set(p.all_windows())
             time.sleep(0.2)
-        saver.join(30)
+        p.join(saver)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -100,8 +100,8 @@ def main():
         main_window = p.main_window()
         levels = p.take("proc:auto_level_adjustment")
         before = p.settled_screenshot(main_window, what="the levelled view")
-        zoom = p.command("menu:ID_ZOOM_X2")
-        p.changed_screenshot(before, what="the zoomed view")
+        zoom = p.take("menu:ID_ZOOM_X2")
+        p.settled_change(before, what="the zoomed view")
         replies = []
         p.save_as(saved, replies)
         reply, status = p.exit()

@@ -41,7 +41,7 @@ def save(p, path):
     settings that follow; the command's answer and the file's level steps
     once it is written."""
     before = set(p.all_windows())
-    reply = p.command("menu:ID_FILE_SAVE")
+    reply = p.take("menu:ID_FILE_SAVE")
     settings = p.wait_new_window(before, "the FITS save settings")
     p.press_until_gone(settings, "Return")
     steps = []
@@ -101,7 +101,7 @@ def main():
         replies = []
         # The modeless dialog runs inside the command: its answer comes when
         # the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
         sender.start()
         dialog = p.wait_new_window(before, "the level dialog")
         if not p.name(dialog).startswith("レベル調整"):
@@ -116,7 +116,7 @@ def main():
         p.type(dialog, "%g" % minimum)
         typed = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         alive = p.alive()
         saved, steps = save(p, image) if alive else (b"", [])

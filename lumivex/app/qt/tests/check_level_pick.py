@@ -86,7 +86,7 @@ def main():
         replies = []
         # The modeless dialog runs inside the command: its answer comes
         # when the dialog has closed.
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
         sender.start()
         dialog = p.wait_new_window(before, "the level dialog")
         if not p.name(dialog).startswith("レベル調整"):
@@ -110,7 +110,7 @@ def main():
         Image.fromarray(picked).save(os.path.join(work, "picked.png"))
 
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         before = set(p.all_windows())
         # Sent again while the program is still busy with the dialog's end.
         saved = p.take("menu:ID_FILE_SAVE")

@@ -86,7 +86,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOVIE_OPEN")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MOVIE_OPEN")))
         sender.start()
         chooser = p.wait_new_window(before, "the movie file dialog")
         # Typed into the chooser once it has been drawn.
@@ -129,8 +129,8 @@ def main():
         p.press_until_gone(info, "Return")
         p.keys(dialog, "Escape")
         p.wait_gone(dialog)
-        sender.join(30)
-        p.command("menu:ID_WINDOW_TILE_VERT")
+        p.join(sender)
+        p.take("menu:ID_WINDOW_TILE_VERT")
         shot = p.settled_screenshot(main_window, lambda s: len(squares(s)) == 1, "the new document", patience=15)
         got = squares(shot)
         if len(got) != 1 or any(abs(w - 30) > 1 or abs(h - 30) > 1 for _, _, w, h in got):

@@ -189,7 +189,7 @@ def main():
 
         before = set(p.all_windows())
         r.press(shortcuts[57603][1], 57603)
-        until = time.time() + 120
+        until = time.time() + p.patience(120)
         while not written() and time.time() < until:
             extra = [w for w in p.all_windows() if w not in before and p.name(w) != r.main_name]
             if extra:

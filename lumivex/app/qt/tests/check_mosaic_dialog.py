@@ -43,7 +43,7 @@ def main():
         p.focus(main_window)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOSAIC")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MOSAIC")))
         sender.start()
         dialog = p.wait_new_window(before, "the mosaic dialog")
         if not p.name(dialog).startswith("モザイク合成"):
@@ -56,18 +56,18 @@ def main():
         p.type(dialog, "%d" % SHIFT)
         typed = changed_shot(p, dialog, shot, "the typed shift")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         before = set(p.all_windows())
-        saver = threading.Thread(target=lambda: replies.append(p.command("menu:ID_FILE_SAVE")))
+        saver = threading.Thread(target=lambda: replies.append(p.take("menu:ID_FILE_SAVE")))
         saver.start()
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline and all(os.stat(i).st_mtime_ns == s for i, s in zip(images, stamps)):
             extra = [w for w in p.all_windows() if w not in before]
             if extra:
                 p.press_until_gone(extra[0], "Return")
                 before = set(p.all_windows())
             time.sleep(0.2)
-        saver.join(30)
+        p.join(saver)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

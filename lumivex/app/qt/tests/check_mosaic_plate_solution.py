@@ -70,7 +70,7 @@ def main():
             p.type(dialog, "-")
             shot = changed_shot(p, dialog, shot, "the typed shift %s" % value)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if not replies or replies[0] != b"1\n":
             raise DriveError("menu:ID_MOSAIC was answered %r" % replies)
         save_in_place(p, document)

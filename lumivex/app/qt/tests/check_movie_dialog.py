@@ -140,7 +140,7 @@ def main():
         main_window = p.main_window()
         p.focus(main_window)
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MOVIE_OPEN")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MOVIE_OPEN")))
         sender.start()
         chooser = p.wait_new_window(before, "the movie file dialog")
         p.settled_screenshot(chooser, lambda s: s.std() >= 10, "the movie file dialog")
@@ -214,7 +214,7 @@ def main():
         # the two squares as the crop box cut them: the 2/3 box spans frame
         # columns 27 to 132 and rows 20 to 99, so each keeps 23 × 30 of its
         # 30 × 30 (views at 100%).
-        p.poll(lambda: p.command("menu:ID_WINDOW_TILE_VERT") == b"1\n", 0.2)
+        p.poll(lambda: p.take("menu:ID_WINDOW_TILE_VERT") == b"1\n", 0.2)
         p.press_until_gone(dialog, "Escape")
         sender.join(max(1.0, p.deadline - time.time()))
         shot = p.settled_screenshot(main_window, lambda s: len(squares(s)) == 2, "the tiled documents", patience=15)

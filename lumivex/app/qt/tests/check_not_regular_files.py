@@ -135,7 +135,7 @@ def main():
         p = Program(program, os.path.join(work, "console"), [good], settings={("Menu", "EnableInterpreter"): "yes"})
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_INTERPRETER")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_INTERPRETER")))
         sender.start()
         console = p.wait_new_window(before, "the Python console")
         seen = os.path.join(work, "opened.txt")
@@ -149,7 +149,7 @@ def main():
             fail("the console's Open of the pipe gave %s" % result, p)
         check_texts(p, report, [pipes[0]], "the console's open")
         p.press_until_gone(console, "alt+c")
-        sender.join(30)
+        p.join(sender)
         reply, status = p.exit()
         if status != 0:
             fail("the console run ended with status %d" % status, p)

@@ -29,7 +29,7 @@ def main():
 
         p.focus(p.main_window())
         before = set(p.all_windows())
-        reply = p.command("menu:ID_FILE_OPEN")
+        reply = p.take("menu:ID_FILE_OPEN")
         if reply != b"1\n":
             fail("the open command was answered %r" % reply, p)
         dialog = p.wait_new_window(before, "the open dialog")

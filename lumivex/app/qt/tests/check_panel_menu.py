@@ -48,7 +48,7 @@ def main():
     try:
         window = p.main_window()
         p.xdotool("mousemove", "5", "5")
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+        if p.take("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused", p)
         p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel", patience=30)
         x, y, w, h = p.geometry(window)

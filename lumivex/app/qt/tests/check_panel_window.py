@@ -36,17 +36,17 @@ def main():
         window = p.main_window()
         p.xdotool("mousemove", "5", "5")
         before = p.settled_screenshot(window, what="the window before the panel")
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+        if p.take("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused", p)
         shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel", patience=30)
         p.xdotool("key", "Escape")
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+        if p.take("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused the second time", p)
         after = p.settled_screenshot(
             window, accept=lambda s: s.shape == before.shape and np.abs(s.astype(int) - before).mean() < 2,
             what="the window after the panel", patience=30)
         # Once more: the command shows the panel again.
-        if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+        if p.take("menu:ID_PANEL_RAWDEV") != b"1\n":
             fail("the composite panel's command was refused the third time", p)
         again = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > 0.3, what="the panel again",
                                      patience=30)

@@ -13,7 +13,6 @@ usage (on a virtual display): check_photometry_tool.py LUMIVEX WORKDIR
 """
 import os
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -86,12 +85,9 @@ def main():
         for key in ["Up", "Down"]:
             windows = set(p.all_windows())
             p.keys(window, key)
-            for _ in range(20):
-                time.sleep(0.1)
-                new = [w for w in p.all_windows() if w not in windows]
-                if new:
-                    question = new[0]
-                    break
+            new = p.poll(lambda: [w for w in p.all_windows() if w not in windows], patience=2)
+            if new:
+                question = new[0]
             if question is not None:
                 break
         if question is None:

@@ -47,7 +47,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_PINPOINT_TONE_CURVE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_PINPOINT_TONE_CURVE")))
         sender.start()
         dialog = p.wait_new_window(before, "the pinpoint tone-curve dialog")
         if not p.name(dialog).startswith("ピンポイント・トーンカーブ調整"):
@@ -59,7 +59,7 @@ def main():
         p.keys(dialog, "alt+d", "End", "shift+Home")
         p.type(dialog, "%d" % STRENGTH)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 200, "the view", 30)
         p.save(image, stamp, replies)
         alive = p.alive()

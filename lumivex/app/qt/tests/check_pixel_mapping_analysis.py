@@ -47,7 +47,7 @@ def main():
         p.focus(p.main_window())
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_MAKEPIXELMAPPING")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_MAKEPIXELMAPPING")))
         sender.start()
         dialog = p.wait_new_window(before, "the pixel-mapping analysis dialog")
         if p.name(dialog) != "ピクセルマッピング解析":
@@ -88,7 +88,7 @@ def main():
             fail("the pixel check dialog shows no content", p)
         p.press_until_gone(check, "Escape")
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -26,7 +26,7 @@ def main():
             os.remove(listing)
         p.focus(p.main_window())
         before = set(p.all_windows())
-        reply = p.command("menu:ID_PIXELMAPPINGLIBRARY")
+        reply = p.take("menu:ID_PIXELMAPPINGLIBRARY")
         if reply != b"1\n":
             fail("the pixel-mapping library command was answered %r" % reply, p)
         dialog = p.wait_new_window(before, "the pixel-mapping library dialog")

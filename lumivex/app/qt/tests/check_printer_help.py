@@ -43,7 +43,7 @@ def main():
             fail("Help closed the printer set-up", p)
         p.press_until_gone(dialog, "Escape")
         p.wait_condition(lambda: not p.windows(GUIDE), "the guide window gone with the set-up")
-        sender.join(60)
+        p.join(sender)
         reply, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

@@ -46,7 +46,7 @@ def main():
         p.xdotool("mousemove", "5", "5")
         before = p.settled_screenshot(window, what="the window before the panel")
         Image.fromarray(before).save(os.path.join(work, "before.png"))
-        if p.command("menu:ID_PANEL_PROC") != b"1\n":
+        if p.take("menu:ID_PANEL_PROC") != b"1\n":
             fail("the image-adjustment panel's command was refused", p)
         # The panel covers the bars above the work area.
         shown = p.settled_screenshot(window, accept=lambda s: changed(s[:60], before[:60]) > 0.05, what="the panel",

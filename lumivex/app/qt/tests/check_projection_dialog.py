@@ -40,7 +40,7 @@ def main():
         p.focus(main_window)
         first = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_PLANET_EXPANSION")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_PLANET_EXPANSION")))
         sender.start()
         # The new image's title and size come first.
         size = p.wait_new_window(before, "the new image's size")
@@ -53,7 +53,7 @@ def main():
         shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the projection dialog")
         p.focus(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(60)
+        p.join(sender)
         after = p.settled_screenshot(main_window, lambda s: changed(first, s) >= 200, "the map window", 30)
         alive = p.alive()
     except DriveError as e:

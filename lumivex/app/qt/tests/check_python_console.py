@@ -49,7 +49,7 @@ def main():
         p.settled_screenshot(main_window, lambda s: s.std() >= 10, "the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_INTERPRETER")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_INTERPRETER")))
         sender.start()
         dialog = p.wait_new_window(before, "the Python console")
         if p.name(dialog) != "Python":
@@ -67,7 +67,7 @@ def main():
         p.keys(dialog, "Escape")
         still = dialog in p.all_windows()
         p.press_until_gone(dialog, "alt+c")
-        sender.join(30)
+        p.join(sender)
         reply, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

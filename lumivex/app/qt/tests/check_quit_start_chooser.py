@@ -37,7 +37,7 @@ def main():
         p.wait_condition(lambda: len(glob.glob(os.path.join(p.runtime, "lumivex-*.sock"))) == 1,
                          "the endpoint")
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_APP_EXIT")), daemon=True)
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_APP_EXIT")), daemon=True)
         sender.start()
         # The exit's questions are none here (no document, no composite
         # folder); Escape on the question as the user of the report pressed

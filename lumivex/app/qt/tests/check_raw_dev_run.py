@@ -104,7 +104,7 @@ def run_stack(p, lights, composit):
     # The run's summary (and any question) in a message box: answered with
     # Return until the result is written and no box is left.
     written = []
-    deadline = time.time() + 90
+    deadline = time.time() + p.patience(90)
     while time.time() < deadline:
         for box in p.windows(BOX_CAPTION):
             p.keys(box, "Return")

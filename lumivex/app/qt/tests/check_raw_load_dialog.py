@@ -18,7 +18,7 @@ import time
 
 import numpy as np
 
-from program_driver import MIN_DEADLINE, DriveError, Program, fail, read_settings
+from program_driver import MIN_DEADLINE, DriveError, Program, fail, load_factor, read_settings
 
 
 def fixtures(make_fixtures):
@@ -56,7 +56,7 @@ def close(title, press):
     while search(title):
         press()
         pressed = time.time()
-        while search(title) and time.time() < pressed + 10:
+        while search(title) and time.time() < pressed + 10 * load_factor():
             time.sleep(0.2)
         if time.time() > DEADLINE:
             fail("the window %r did not close" % title)
@@ -119,7 +119,7 @@ def main():
     def key(*keys, window=None):
         # The keys go once the server has given the window the keyboard.
         target = str(window or dialog)
-        until = time.time() + 5
+        until = time.time() + 5 * load_factor()
         while True:
             subprocess.run(["xdotool", "windowfocus", target], capture_output=True, timeout=20)
             r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=20)

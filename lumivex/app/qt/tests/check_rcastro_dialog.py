@@ -57,7 +57,7 @@ def main():
         RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLURXTERMINATOR")))
         sender.start()
         dialog = p.wait_new_window(before, "the BlurXTerminator dialog")
         if not p.name(dialog).startswith("ぼけ除去(BlurXTerminator)"):
@@ -75,14 +75,14 @@ def main():
             pass
         p.wait_gone(progress)
         p.wait_gone(dialog)
-        sender.join(60)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: changed(before_shot, s) >= 20, "the view", 30)
         p.save(image, stamp, replies)
         # A second run stopped with ESC in the progress window: the view
         # goes back to what it showed before.
         os.remove(hold)
         before = set(p.all_windows())
-        again = threading.Thread(target=lambda: replies.append(p.command("menu:ID_BLURXTERMINATOR")))
+        again = threading.Thread(target=lambda: replies.append(p.take("menu:ID_BLURXTERMINATOR")))
         again.start()
         dialog = p.wait_new_window(before, "the BlurXTerminator dialog again")
         p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the BlurXTerminator dialog again")
@@ -98,7 +98,7 @@ def main():
             for w in [w for w in p.all_windows() if w not in before and p.name(w) != "lumivex"]:
                 p.press_until_gone(w, "Return")
             time.sleep(0.2)
-        again.join(60)
+        p.join(again)
         cancelled_shot = p.settled_screenshot(main_window, lambda s: changed(after_shot, s) < 20, "the view", 30)
         alive = p.alive()
     except DriveError as e:

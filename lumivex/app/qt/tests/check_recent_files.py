@@ -31,7 +31,7 @@ def stored(work):
 
 def shows(p, picture):
     """Whether the main window shows the picture, waited for."""
-    deadline = time.time() + 60
+    deadline = time.time() + p.patience(60)
     while time.time() < deadline:
         if p.all_windows() and find_pattern(p.screenshot(p.main_window()), picture):
             return True
@@ -66,13 +66,13 @@ def main():
         p = Program(program, work, [first], settings=SETTINGS, timeout=150)
         p.focus(p.main_window())
         before = set(p.all_windows())
-        if p.command("menu:ID_FILE_OPEN") != b"1\n":
+        if p.take("menu:ID_FILE_OPEN") != b"1\n":
             fail("the open command was refused", p)
         dialog = p.wait_new_window(before, "the open dialog")
         p.type(dialog, second)
         p.keys(dialog, "Return")
         p.wait_gone(dialog)
-        deadline = time.time() + 60
+        deadline = time.time() + p.patience(60)
         while len(stored(work)) < 2 and time.time() < deadline and p.alive():
             time.sleep(0.2)
         reply, status = p.exit()
@@ -97,7 +97,7 @@ def main():
         p.xdotool("key", "2")
         box = p.wait_new_window(before, "the message about the file that has gone")
         p.press_until_gone(box, "Return")
-        deadline = time.time() + 60
+        deadline = time.time() + p.patience(60)
         while stored(work) != [third, first] and time.time() < deadline and p.alive():
             time.sleep(0.2)
         if stored(work) != [third, first]:

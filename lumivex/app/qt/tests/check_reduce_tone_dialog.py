@@ -92,7 +92,7 @@ def main():
         RIBBON[0] = ribbon_bottom(before_shot)
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_REDUCE_TONE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_REDUCE_TONE")))
         sender.start()
         dialog = p.wait_new_window(before, "the tone reduction dialog")
         if not p.name(dialog).startswith("階調減"):
@@ -106,7 +106,7 @@ def main():
         p.keys(dialog, "End", "shift+Home")
         p.type(dialog, "%d" % TONES)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(main_window, lambda s: follows(before_shot, s), "the view", 30)
         # Save in place; a FITS options question, when asked, is answered OK.
         p.save(image, stamp, replies)

@@ -45,11 +45,11 @@ def main():
         if "-lrgb" in p.name(main_window):
             fail("a composite window was made before the refusal: %r" % p.name(main_window), p)
         p.press_until_gone(box, "Return")
-        sender.join(30)
+        p.join(sender)
         # A dialog left over from the refused command would hold the
         # processing commands: the levels dialog is the proof it is not.
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
         sender.start()
         dialog = p.wait_new_window(before, "the levels dialog")
         if p.windows(LRGB_TITLE + ".*"):
@@ -64,7 +64,7 @@ def main():
             fail("the levels dialog lies at %d,%d size %dx%d on a %dx%d screen" %
                  (x, y, width, height, screen_w, screen_h), p)
         p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         answer, status = p.exit()
     except DriveError as e:
         fail(str(e), p)

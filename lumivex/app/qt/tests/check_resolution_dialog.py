@@ -43,7 +43,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_RESOLUTION")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_RESOLUTION")))
         sender.start()
         dialog = p.wait_new_window(before, "the resolution dialog")
         if not p.name(dialog).startswith("画像解像度"):
@@ -57,17 +57,17 @@ def main():
         p.type(dialog, "%d" % typed)
         typed_shot = p.screenshot(dialog)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if replies != [b"1\n"]:
             fail("menu:ID_RESOLUTION was answered %r" % replies, p)
         after_shot = p.settled_screenshot(main_window, lambda s: lit(s) < lit(before_shot), "the view", 30)
         written = os.stat(image).st_mtime_ns
         before_save = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(before_save, "the FITS options")
         p.press_until_gone(options, "Return")
-        deadline = time.time() + 40
+        deadline = time.time() + p.patience(40)
         while time.time() < deadline:
             if os.stat(image).st_mtime_ns != written:
                 break

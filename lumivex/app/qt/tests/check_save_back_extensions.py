@@ -126,7 +126,7 @@ def moved(program, work, files):
         p.keys(console, "Return")
         p.wait_file(arrived)
         p.press_until_gone(console, "alt+c")
-        sender.join(30)
+        p.join(sender)
         mirrored_unasked(p, commands, report, path)
     except DriveError as e:
         fail(str(e), p)

@@ -28,7 +28,7 @@ def run(p, name):
     """Runs a menu command by name, sent again while a command before it
     still works."""
     while True:
-        reply = p.command("menu:" + name)
+        reply = p.take("menu:" + name)
         if reply == b"1\n":
             return
         if time.time() > p.deadline:
@@ -86,7 +86,7 @@ def main():
         if p.name(box) != BOX_CAPTION:
             fail("after the overwrite question came %r, not the refusal" % p.name(box), p)
         p.press_until_gone(box, "Return")
-        sender.join(60)
+        p.join(sender)
         with open(target, "rb") as f:
             if f.read() != original:
                 fail("the refused save changed P.fits", p)
@@ -99,12 +99,12 @@ def main():
         asked = p.poll(lambda: closed or p.windows(BOX_CAPTION), patience=60)
         if not closed:
             fail("closing P's window asked %r: the changed A was the one closed" % asked, p)
-        closer.join(10)
+        p.join(closer)
         stamp = os.stat(target).st_mtime_ns
         sender, options = save_as_over(p, target)
         p.press_until_gone(options, "Return")
         p.wait_condition(lambda: os.stat(target).st_mtime_ns != stamp, "P.fits written")
-        sender.join(60)
+        p.join(sender)
         p.wait_file(target)
         saved = fits_data(target)
         if not np.array_equal(saved, a[:, ::-1].astype(np.float64)):

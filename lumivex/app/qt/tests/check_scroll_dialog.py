@@ -53,7 +53,7 @@ def main():
                                         patience=5)
         band = changed(caret, selected)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

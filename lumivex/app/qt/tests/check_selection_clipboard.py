@@ -44,7 +44,7 @@ def main():
         # The view draws in bands when idle: the picture before the command
         # is the one it has finished.
         before = p.settled_screenshot()
-        reply = p.command("menu:ID_SELECT_ALL")
+        reply = p.take("menu:ID_SELECT_ALL")
         if reply.strip() != b"1":
             fail("select all answered %r" % reply, p)
         after, diff = changed_pixels(p, before)
@@ -69,7 +69,7 @@ def main():
             if not 0.35 * length <= count <= 0.65 * length:
                 fail("the %s edge has %d of %d pixels drawn" % (name, count, length), p)
 
-        reply = p.command("menu:ID_SELECT_COPY")
+        reply = p.take("menu:ID_SELECT_COPY")
         if reply.strip() != b"1":
             fail("copy answered %r" % reply, p)
         record = None

@@ -99,7 +99,7 @@ def separate(p, command, expected, planes, source, files):
                   else -1, float(np.abs(got - want).max()) if got.shape == want.shape else -1), p)
         saved[channel] = target
         # Just saved: the close asks nothing.
-        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        if p.take("menu:ID_FILE_CLOSE") != b"1\n":
             fail("the saved %s image did not close" % channel, p)
     return saved
 

@@ -34,7 +34,7 @@ def main():
         for command, caption in DIALOGS:
             p.focus(main_window)
             before = set(p.all_windows())
-            sender = threading.Thread(target=lambda c=command: replies.append((c, p.command("menu:" + c))))
+            sender = threading.Thread(target=lambda c=command: replies.append((c, p.take("menu:" + c))))
             sender.start()
             dialog = p.wait_new_window(before, caption)
             if not p.name(dialog).startswith(caption):
@@ -42,7 +42,7 @@ def main():
             shots[command] = p.settled_screenshot(dialog, lambda s: s.std() >= 10, caption)
             p.focus(dialog)
             p.press_until_gone(dialog, "Escape")
-            sender.join(30)
+            p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

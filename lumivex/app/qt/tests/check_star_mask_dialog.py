@@ -31,7 +31,7 @@ def changed(before, after):
 def run_once(p, key, what):
     before = set(p.all_windows())
     replies = []
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMAGE_MASK_MAKE")))
+    sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMAGE_MASK_MAKE")))
     sender.start()
     dialog = p.wait_new_window(before, what)
     if not p.name(dialog).startswith("選択マスク作成"):
@@ -39,7 +39,7 @@ def run_once(p, key, what):
     shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, what)
     p.focus(dialog)
     p.press_until_gone(dialog, key)
-    sender.join(30)
+    p.join(sender)
     return shot, replies
 
 

@@ -79,7 +79,7 @@ def open_on_folder(p, folder):
     the folder typed into the folder field (ALT+D) and Enter."""
     p.focus(p.main_window())
     before = set(p.all_windows())
-    reply = p.command("menu:ID_FILE_OPEN")
+    reply = p.take("menu:ID_FILE_OPEN")
     if reply != b"1\n":
         fail("the open command was answered %r" % reply, p)
     dialog = p.wait_new_window(before, "the thumbnail dialog")

@@ -66,7 +66,7 @@ def main():
         before = p.screenshot()
         p.xdotool("click", "1")
         # The selection's redraw: the slide's frame takes the highlight.
-        p.changed_screenshot(before, what="zero.fits's slide selected")
+        p.settled_change(before, what="zero.fits's slide selected")
         no_box("after zero.fits was selected")
         # A box over the dialog would keep it open: the wait ends on either.
         p.keys(dialog, "Escape")

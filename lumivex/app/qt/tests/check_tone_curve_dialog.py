@@ -12,11 +12,14 @@ import os
 import shutil
 import sys
 import threading
-import time
 
 import numpy as np
 
 from program_driver import DriveError, Program, fail, saved_statements
+
+
+# The status bar's height at the foot of the main window.
+STATUS_BAR = 24
 
 
 def view_part(shot):
@@ -40,7 +43,7 @@ def main():
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
         replies = []
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_TONE_CURVE")))
+        sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_TONE_CURVE")))
         sender.start()
         dialog = p.wait_new_window(before, "the tone-curve dialog")
         if not p.name(dialog).startswith("トーンカーブ調整"):
@@ -53,21 +56,24 @@ def main():
         p.keys(dialog, "Down")
         chosen = p.settled_screenshot(dialog, what="the chosen curve")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
-        # The view is read once the dialog has gone and the view has been
-        # drawn again.
-        shots = []
+        # The view is read once the command is over (its answer comes once
+        # the dialog's run has ended and the status bar shows the idle
+        # prompt again) and the view, drawn again, has settled lighter.
+        p.join(sender)
 
-        def lighter():
-            shots.append(p.screenshot(main_window))
-            return int(np.count_nonzero(view_part(shots[-1]).astype(int).max(axis=2) >
+        def lighter_view(shot):
+            return int(np.count_nonzero(view_part(shot).astype(int).max(axis=2) >
                                         view_part(before_shot).astype(int).max(axis=2) + 30)) > 200
 
-        p.poll(lighter, 0.2)
-        after_shot = shots[-1]
+        def idle(shot):
+            """The status bar as it was before the dialog: the idle prompt."""
+            return np.array_equal(view_part(shot)[-STATUS_BAR:], view_part(before_shot)[-STATUS_BAR:])
+
+        after_shot = p.settled_screenshot(main_window, lambda s: lighter_view(s) and idle(s), "the lighter view",
+                                          patience=60)
         written = os.stat(image).st_mtime_ns
         saving = set(p.all_windows())
-        if p.command("menu:ID_FILE_SAVE").strip() != b"1":
+        if p.take("menu:ID_FILE_SAVE").strip() != b"1":
             fail("the save command was refused", p)
         options = p.wait_new_window(saving, "the FITS options")
         p.press_until_gone(options, "Return")

@@ -113,7 +113,7 @@ def apply_curve(program, work, image, target):
         p.xdotool("mouseup", "1")
         p.settled_screenshot(dialog, lambda s, was=shot: not np.array_equal(s, was), "the curve's moved end")
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         if replies != [b"1\n"]:
             fail("menu:ID_TONE_CURVE was answered %r" % replies, p)
         p.save_as(target, replies)

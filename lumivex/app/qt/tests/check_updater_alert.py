@@ -95,7 +95,7 @@ def main():
             fail(str(e))
         # The check starts with the window: a command served after it shows
         # that the startup's work has run.
-        if p.command("menu:ID_ZOOM_X1") != b"1\n":
+        if p.take("menu:ID_ZOOM_X1") != b"1\n":
             fail("a command was refused under /NONET", p)
         if p.windows(ALERT):
             fail("an alert showed under /NONET", p)

@@ -17,7 +17,6 @@ usage (on a virtual display): check_view_modes.py LUMIVEX WORKDIR [--no-auto-win
 import ast
 import os
 import sys
-import time
 import warnings
 
 import numpy as np
@@ -83,15 +82,9 @@ def fallback(value, default):
 
 
 def settled(p):
-    """A screenshot once two in a row agree (the progressive redraw done)."""
-    last = p.screenshot()
-    for _ in range(50):
-        time.sleep(0.2)
-        now = p.screenshot()
-        if np.array_equal(now, last):
-            return now
-        last = now
-    return last
+    """A screenshot once two in a row agree (the progressive redraw done),
+    or the last one after a while, for the caller's check to report."""
+    return p.settled_screenshot(patience=10)
 
 
 def longest_run(flags):

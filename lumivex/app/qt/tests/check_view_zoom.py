@@ -70,7 +70,7 @@ def main():
         p.keys(p.main_window(), "ctrl+plus")
         steps.append(("CTRL++", wait_area(p, chrome + 4 * blobs), chrome + 4 * blobs))
         for name, expected in (("ID_ZOOM_X1", chrome + blobs), ("ID_ZOOM_X2", chrome + 4 * blobs)):
-            reply = p.command("menu:" + name)
+            reply = p.take("menu:" + name)
             if reply != b"1\n":
                 fail("%s was answered %r" % (name, reply), p)
             steps.append((name, wait_area(p, expected), expected))

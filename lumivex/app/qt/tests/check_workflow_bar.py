@@ -42,7 +42,7 @@ def run(p, name):
     """Runs a command by name; one refused while the previous command still
     works is sent again, within the run's deadline."""
     while True:
-        reply = p.command("menu:" + name)
+        reply = p.take("menu:" + name)
         if reply == b"1\n":
             return
         if time.time() > p.deadline:
@@ -100,7 +100,7 @@ def main():
         p.keys(dialog, "ctrl+a")
         p.type(dialog, "mond")
         p.press_until_gone(dialog, "Return")
-        saver.join(30)
+        p.join(saver)
         bar = wait_title(p, BAR + " - mond", "the title after saving")
         saved = os.path.join(work, "data", "Orlenwick", "lumivex10", "WorkFlow", "mond.lvs")
         p.wait_file(saved)
@@ -165,7 +165,7 @@ def main():
         confirm(p, "ID_WKF_BTN_DELETE")
         wait_title(p, BAR + " - * mond", "the title after a deletion")
         before = set(p.all_windows())
-        threading.Thread(target=lambda: p.command("menu:ID_APP_EXIT"), daemon=True).start()
+        threading.Thread(target=lambda: p.take("menu:ID_APP_EXIT"), daemon=True).start()
         question = p.wait_new_window(before, "the unsaved-workflow question")
         p.press_until_gone(question, "Escape")
         if not p.alive() or main_window not in p.all_windows():

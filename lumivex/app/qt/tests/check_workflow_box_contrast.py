@@ -26,7 +26,7 @@ QUESTION = "ワークフローをすべてクリアします。"
 
 def run(p, name):
     while True:
-        if p.command("menu:" + name) == b"1\n":
+        if p.take("menu:" + name) == b"1\n":
             return
         if time.time() > p.deadline:
             fail("%s was refused" % name, p)

@@ -45,7 +45,7 @@ def compose(p, command, title, what, replies, choose=None):
     if choose:
         shots.update(choose(p, dialog))
     p.press_until_gone(dialog, "Return")
-    sender.join(30)
+    p.join(sender)
     shots["after"] = p.settled_screenshot(
         main_window, lambda s: coloured(shots["before"], s) >= 50, "the colour view", 30
     )

@@ -74,7 +74,7 @@ def run(check, verify):
         p.focus(main_window)
         before_shot = p.settled_screenshot(main_window, what="the first view")
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command(check.command)))
+        sender = threading.Thread(target=lambda: replies.append(p.take(check.command)))
         sender.start()
         dialog = p.wait_new_window(before, check.what)
         if not p.name(dialog).startswith(check.title):
@@ -101,7 +101,7 @@ def run(check, verify):
         p.keys(dialog, *keys)
         p.type(dialog, text)
         p.press_until_gone(dialog, "Return")
-        sender.join(30)
+        p.join(sender)
         after_shot = p.settled_screenshot(
             main_window, lambda s: changed(before_shot, s, check.level) >= check.pixels, "the view", 30
         )

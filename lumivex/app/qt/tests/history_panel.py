@@ -101,17 +101,17 @@ def pixels(path):
 def run_dialog(p, command, key="Return"):
     """A command that opens a window, which the key accepts; its answer."""
     before, replies = set(p.all_windows()), []
-    t = threading.Thread(target=lambda: replies.append(p.command(command)))
+    t = threading.Thread(target=lambda: replies.append(p.take(command)))
     t.start()
     p.press_until_gone(p.wait_new_window(before, "the window of " + command), key)
-    t.join(60)
+    p.join(t)
     return replies[0] if replies else b""
 
 
 def levels(p, minimum):
     """The level dialog on the active image: the minimum typed, Return."""
     before, replies = set(p.all_windows()), []
-    sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_IMG_LVL")))
+    sender = threading.Thread(target=lambda: replies.append(p.take("menu:ID_IMG_LVL")))
     sender.start()
     dialog = p.wait_new_window(before, "the level dialog")
     p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the level dialog")
@@ -119,7 +119,7 @@ def levels(p, minimum):
     p.keys(dialog, "alt+i", "End", "shift+Home")
     p.type(dialog, str(minimum))
     p.press_until_gone(dialog, "Return")
-    sender.join(30)
+    p.join(sender)
     if replies != [b"1\n"]:
         fail("menu:ID_IMG_LVL was answered %r" % replies, p)
 
@@ -146,7 +146,7 @@ def saved_copy(p, target, close=True):
     p.save_as(target, replies)
     if replies != [b"1\n"] or not os.path.exists(target):
         fail("the save of the duplicate answered %r" % replies, p)
-    if close and p.command("menu:ID_FILE_CLOSE") != b"1\n":
+    if close and p.take("menu:ID_FILE_CLOSE") != b"1\n":
         fail("the duplicate did not close", p)
     return pixels(target)
 

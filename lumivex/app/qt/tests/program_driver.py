@@ -45,6 +45,15 @@ PRODUCT_KEY = "Software\\Orlenwick\\Lumivex\\10.0"
 MIN_DEADLINE = 300
 
 
+def load_factor():
+    """How many times longer than on an idle machine a step may take now: the
+    last minute's run queue over the cores, at least 1."""
+    try:
+        return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+    except OSError:
+        return 1.0
+
+
 # The names of the program's windows that have no title of their own: Qt
 # maps them under the program's name.
 UNTITLED = ("", "lumivex")
@@ -165,6 +174,21 @@ class Program:
 
     def log(self):
         return "".join(self.output)
+
+    def patience(self, seconds):
+        """A patience of `seconds` on an idle machine, as long as the load
+        makes it now, within the run's deadline: the time after which a wait
+        gives up on its condition (the caller reports what it found) or
+        sends its input again."""
+        return max(0.0, min(seconds * load_factor(), self.deadline - time.time()))
+
+    def join(self, thread):
+        """Waits until the thread has ended (one that sends a command ends
+        with the command's answer, once the command is over), within the
+        run's deadline; returns whether it has."""
+        while thread.is_alive() and time.time() < self.deadline:
+            thread.join(0.2)
+        return not thread.is_alive()
 
     def alive(self):
         return self.proc.poll() is None
@@ -298,7 +322,7 @@ class Program:
         which the caller joins once the window is closed."""
         self.focus(self.main_window())
         before = set(self.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(self.command(line)))
+        sender = threading.Thread(target=lambda: replies.append(self.take(line)))
         sender.start()
         return self.wait_new_window(before, what), sender
 
@@ -316,7 +340,7 @@ class Program:
         any key sent after it. The toolkit may hand the focus on (to a modal
         window over this one): after a few seconds the wait gives up and the
         keys go where the focus is."""
-        until = min(time.time() + 5, self.deadline)
+        until = time.time() + self.patience(5)
         while True:
             self.xdotool("windowfocus", str(window))
             if self.xdotool("getwindowfocus").stdout.strip() == str(window) or time.time() > until:
@@ -339,7 +363,7 @@ class Program:
         second press would reach the window below)."""
         while window in self.all_windows() and not (done and done()):
             self.keys(window, key)
-            until = time.time() + 10
+            until = time.time() + self.patience(10)
             while time.time() < until:
                 if window not in self.all_windows() or not self.alive() or (done and done()):
                     return
@@ -362,7 +386,7 @@ class Program:
         has been drawn. With patience (seconds) the last screenshot is
         returned when that time has passed, for the caller's own check to
         report; without, the run's deadline raises DriveError."""
-        until = time.time() + patience if patience is not None else None
+        until = time.time() + self.patience(patience) if patience is not None else None
         previous = None
         while True:
             shot = self.screenshot(window)
@@ -385,7 +409,7 @@ class Program:
         patience (seconds) the last screenshot is returned when that time has
         passed, for the caller's own check to report; without, the run's
         deadline raises DriveError."""
-        until = time.time() + patience if patience is not None else None
+        until = time.time() + self.patience(patience) if patience is not None else None
         while True:
             shot = self.screenshot()
             diff = shot if shot.shape != before.shape else np.any(shot != before, axis=2)
@@ -401,6 +425,21 @@ class Program:
             self._check_time("no %s" % what)
             time.sleep(0.1)
 
+    def settled_change(self, before, area=None, what="a change on the screen", patience=None):
+        """The display once it differs from before (within area, (left, top,
+        right, bottom) inclusive, when given) and two screenshots in a row
+        agree: the input sent before the call taken and its answer drawn
+        whole, not the first moment of its redraw. Patience as for
+        settled_screenshot."""
+        def differs(shot):
+            if shot.shape != before.shape:
+                return True
+            diff = np.any(shot != before, axis=2)
+            if area is not None:
+                diff = diff[area[1]:area[3] + 1, area[0]:area[2] + 1]
+            return bool(diff.any())
+        return self.settled_screenshot(accept=differs, what=what, patience=patience)
+
     def screenshot(self, window=None):
         """The display (or one window) as an RGB array."""
         path = os.path.join(self.work, "shot.png")
@@ -411,8 +450,9 @@ class Program:
     def save(self, path, stamp, replies, retry_refused=False):
         """Saves the active image through "menu:ID_FILE_SAVE", pressing Return
         on every dialog the save opens, until the file's modification time
-        moves from `stamp` (at most 120 s, within the run's deadline). The
-        command's answer is appended to `replies` once it comes; with
+        moves from `stamp` (at most 120 s on an idle machine, longer under
+        load, within the run's deadline). The command's answer is appended
+        to `replies` once it comes; with
         retry_refused, a command refused (answered 0, as while an operation
         or a workflow runs) is sent again until it is taken. Only windows
         with titles of their own are answered: a part of the main window that
@@ -439,11 +479,12 @@ class Program:
     def answer_until_written(self, path, stamp, before, main):
         """Presses Return on every window that was not among before and has
         a title of its own (not main), until the file's modification time
-        moves from stamp (at most 120 s, within the run's deadline)."""
+        moves from stamp (at most 120 s on an idle machine, longer under
+        load, within the run's deadline)."""
         def written():
             return os.stat(path).st_mtime_ns != stamp
 
-        deadline = min(time.time() + 120, self.deadline)
+        deadline = time.time() + self.patience(120)
         while time.time() < deadline and not written():
             extra = [w for w in self.all_windows() if w not in before and self.name(w) != main]
             if extra:
@@ -454,7 +495,7 @@ class Program:
     def save_as(self, target, replies):
         """Saves the active image as `target` through "menu:ID_FILE_SAVE_AS":
         the name typed into the file dialog, Return on the FITS save options,
-        then a wait until the file is there (at most 40 s). The command's
+        then a wait until the file is there. The command's
         answer is appended to `replies` once it is taken."""
         options, saver = self.save_options(target, replies)
         self.press_until_gone(options, "Return")
@@ -480,7 +521,8 @@ class Program:
 
     def wait_file(self, path):
         """Waits until the file is there and has stopped changing (some
-        writers write in place)."""
+        writers write in place): unchanged over half a second, longer under
+        load, when a writer may pause between its parts."""
         self.wait_condition(lambda: os.path.exists(path), "file %s" % path)
         last = None
         while True:
@@ -490,13 +532,13 @@ class Program:
                 return
             last = now
             self._check_time("the file %s did not settle" % path)
-            time.sleep(0.5)
+            time.sleep(0.5 * load_factor())
 
     def poll(self, probe, interval=0.1, patience=None):
         """probe()'s first true value, or its last value once the run's
         deadline (or patience seconds, when given) has passed, for the
         caller's own check to report."""
-        until = self.deadline if patience is None else min(self.deadline, time.time() + patience)
+        until = self.deadline if patience is None else time.time() + self.patience(patience)
         while True:
             value = probe()
             if value or time.time() > until or not self.alive():
@@ -578,6 +620,24 @@ def reported_boxes(report):
                 continue
             if "text" in entry:
                 found.append(entry)
+    return found
+
+
+def progress_events(record):
+    """The lines of a progress record (the program's LUMIVEX_PROGRESS_REPORT
+    file), in order: {"event": "begin", "caption": ...}, "held" and
+    "released" around a hold (LUMIVEX_PROGRESS_HOLD), "escape" for an ESC
+    taken while busy, {"event": "end", "cancelled": bool}. A line still
+    being written is left for the next read."""
+    if not os.path.exists(record):
+        return []
+    found = []
+    with open(record, encoding="utf-8") as f:
+        for line in f:
+            try:
+                found.append(json.loads(line))
+            except ValueError:
+                break
     return found
 
 

@@ -20,7 +20,7 @@ def open_panel(p, grey):
     1); returns the main window and its screenshot once more than `grey` of
     it is the panel's grey (or 30 s have passed)."""
     window = p.main_window()
-    if p.command("menu:ID_PANEL_RAWDEV") != b"1\n":
+    if p.take("menu:ID_PANEL_RAWDEV") != b"1\n":
         fail("the composite panel's command was refused", p)
     shown = p.settled_screenshot(window, accept=lambda s: grey_fraction(s) > grey, what="the panel", patience=30)
     return window, shown

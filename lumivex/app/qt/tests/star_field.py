@@ -93,10 +93,10 @@ def popup_keys(p, x, y, keys):
     # the menus: the next key goes only once the screen shows the last one
     # taken, so that none reaches a menu not yet shown.
     # The popup opens with a corner at the pointer (to any side of it).
-    shot = p.changed_screenshot(shot, (max(0, x - 30), max(0, y - 30), x + 30, y + 30), "the view's popup")
+    shot = p.settled_change(shot, (max(0, x - 30), max(0, y - 30), x + 30, y + 30), "the view's popup")
     for k in keys:
         p.xdotool("key", k)
-        shot = p.changed_screenshot(shot, what="the popup's answer to %s" % k)
+        shot = p.settled_change(shot, what="the popup's answer to %s" % k)
     settled(p)
 
 

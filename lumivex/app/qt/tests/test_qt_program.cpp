@@ -229,6 +229,72 @@ private slots:
         (void)EscapeMonitor::consume();  // the press also reached the library loops' monitor
     }
 
+    // The record and the hold the program checks ask for: nothing without
+    // the variables; with them, each start, each ESC taken while busy and
+    // each end with whether a cancel request was taken meanwhile, and a
+    // start held, the events handled, while the hold file names its
+    // caption.
+    void progressRecordAndHoldOnlyWhenAsked() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString record = dir.filePath("progress.jsonl");
+        const QString hold = dir.filePath("hold");
+        const auto lines = [&record] {
+            QFile file(record);
+            if (!file.open(QIODevice::ReadOnly)) return QStringList();
+            return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        };
+        {
+            // Without the record variable nothing is written, nor held.
+            CFrameProgress idle(frame_.get());
+            qputenv("LUMIVEX_PROGRESS_HOLD", hold.toUtf8());
+            Send(idle, PROGRESS_BEGIN, "a");
+            Send(idle, PROGRESS_END);
+            QVERIFY(!QFile::exists(record));
+        }
+        qputenv("LUMIVEX_PROGRESS_REPORT", record.toUtf8());
+        struct Unset {
+            ~Unset() {
+                qunsetenv("LUMIVEX_PROGRESS_REPORT");
+                qunsetenv("LUMIVEX_PROGRESS_HOLD");
+            }
+        } unset;
+        CFrameProgress recorded(frame_.get());
+        Send(recorded, PROGRESS_BEGIN, "a");
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        QVERIFY(EscapeMonitor::consume());  // the operation takes the request
+        Send(recorded, PROGRESS_END);
+        // A hold for another caption lets this one run.
+        {
+            QFile file(hold);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("b");
+        }
+        Send(recorded, PROGRESS_BEGIN, "a");
+        Send(recorded, PROGRESS_END);
+        // Held until the file goes: the key pressed meanwhile is taken.
+        QTimer::singleShot(50, frame_.get(), [this, hold] {
+            QTest::keyClick(frame_.get(), Qt::Key_Escape);
+            QFile::remove(hold);
+        });
+        Send(recorded, PROGRESS_BEGIN, "b");
+        QVERIFY(!QFile::exists(hold));
+        (void)EscapeMonitor::consume();
+        Send(recorded, PROGRESS_END);
+        QCOMPARE(lines(), QStringList({
+                              R"({"caption":"a","event":"begin"})",
+                              R"({"event":"escape"})",
+                              R"({"cancelled":true,"event":"end"})",
+                              R"({"caption":"a","event":"begin"})",
+                              R"({"cancelled":false,"event":"end"})",
+                              R"({"caption":"b","event":"begin"})",
+                              R"({"caption":"b","event":"held"})",
+                              R"({"event":"escape"})",
+                              R"({"caption":"b","event":"released"})",
+                              R"({"cancelled":true,"event":"end"})",
+                          }));
+    }
+
     void attachedDialogTakesTheProgressOver() {
         FakeDialog dialog;
         Send(*progress_, PROGRESS_ENABLE_CANCEL);
