@@ -38,6 +38,8 @@
 // parameter not given. A line whose call, results, keywords or chained
 // calls have a name that Python refuses (one that begins with a digit, or a
 // reserved word) is not recognised: a save would write that name again.
+// Nor is a line whose call or chained call repeats a keyword, which Python
+// refuses too.
 //
 // Nothing is reported: a line that is not recognised gives no statement.
 // The only exceptions are those of

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <locale>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -81,11 +82,15 @@ bool are_python_names(std::string_view names, char separator) {
     }
 }
 
-// The names of the keyword items of an argument list are Python names.
+// The names of the keyword items of an argument list are Python names, and
+// none is given twice: Python refuses a call that repeats a keyword, and a
+// step could keep only one of its values.
 bool keyword_names_are_python(const std::vector<std::string>& items) {
+    std::set<std::string> given;
     for (const std::string& item : items) {
         if (!is_keyword_item(item)) continue;
-        if (!are_python_names(std::string_view(item).substr(0, item.find('=')), ',')) return false;
+        const std::string_view name = std::string_view(item).substr(0, item.find('='));
+        if (!are_python_names(name, ',') || !given.insert(trim(name)).second) return false;
     }
     return true;
 }

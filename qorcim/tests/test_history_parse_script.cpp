@@ -105,6 +105,11 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         // An escape beyond the last code point leaves the whole line out.
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.io.open("\\Uffffffff.fit"))"}, "Image"},
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.processing.label(img1, t="\\U00110000"))"}, "Image"},
+        // A keyword given twice, which Python refuses, leaves the whole line
+        // out, whichever call of it repeats the keyword.
+        {{"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, radius=1.0, radius=2.0)"}, "Image"},
+        {{"img1 = lumivex.Image()", "img2 = lumivex.stacking.average().add(img1, w=1.0).add(img1, w=1.0, w=2.0)"},
+         "Image"},
         // A stacking step cannot have several results.
         {{"img1 = lumivex.Image()", "img2, img3 = lumivex.stacking.average()"}, "Image"},
         // After the footer, the names of the block are gone.
@@ -115,6 +120,11 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         ASSERT_NE(head, nullptr) << c.lines.back();
         EXPECT_EQ(head->name(), c.head) << c.lines.back();
     }
+    // Each of them is named among the statements left out.
+    (void)parse({"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, radius=1.0, radius=None)"});
+    ASSERT_EQ(parser.skipped().size(), 1u);
+    EXPECT_EQ(parser.skipped()[0].statement, "img2 = lumivex.processing.blur(img1, radius=1.0, radius=None)");
+    EXPECT_EQ(parser.skipped()[0].reason, "文として読み取れません");
     // A skipped statement binds nothing: a later use of its name is skipped too.
     const Ptr head = parse({"img1 = lumivex.Image()", R"(img2 = lumivex.processing.blur(img1, t="\\U00110000"))",
                             "img3 = lumivex.processing.sharpen(img2)", "img4 = lumivex.processing.sharpen(img1)"});
