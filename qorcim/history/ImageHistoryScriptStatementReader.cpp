@@ -736,8 +736,10 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_valu
     const auto bound = names.find(text);
     if (bound != names.end()) return ImageParameterValue(bound->second);
     // Python's None is what the writer writes for a value that holds
-    // nothing: the parameter is not given.
-    if (text == "None") return std::nullopt;
+    // nothing. It is kept as the null value: the step's definitions take it
+    // as the parameter not given where they take None, and refuse it by name
+    // elsewhere, where a value left out would be its default unasked.
+    if (text == "None") return ImageParameterValue();
     return as_text();
 }
 

@@ -171,7 +171,7 @@ def random_value(rng, names):
     if kind == 1:
         return float_text(random_float(rng))
     if kind == 2:
-        return rng.choice(["True", "False"])
+        return rng.choice(["True", "False", "None"])
     if kind == 3:
         return quoted_text(random_text(rng))
     if kind == 4:
@@ -277,7 +277,10 @@ def literal_type(node, line):
     as the floats its integers equal, or as its text when no double equals
     one of them."""
     text = ast.get_source_segment(line, node)
-    as_text = ("string", decode_escapes(text))
+    # A value kept as its text is the text as written: the escapes of a
+    # quoted item in it (a list of texts and a name that nothing bound) stay.
+    raw = text.encode("utf-16-le", "surrogatepass")
+    as_text = ("string", "".join("%04x" % u for u in struct.unpack("<%dH" % (len(raw) // 2), raw)))
     if isinstance(node, ast.Name):
         if node.id == "inf":
             return ("float64", math.inf)
@@ -360,6 +363,8 @@ def literal_type(node, line):
         return ("string", decoded) if decoded is not None else ("error",)
     if isinstance(value, complex):
         return as_text
+    if value is None:
+        return ("null",)
     return ("dropped",)
 
 
@@ -373,7 +378,7 @@ def agrees(want, got):
     kind = got[0]
     if want[0] != kind:
         return False
-    if kind in ("dropped", "error"):
+    if kind in ("dropped", "error", "null"):
         return True
     if kind in ("int32", "int64", "uint64"):
         return int(got[1]) == want[1]

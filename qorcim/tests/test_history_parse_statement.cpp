@@ -255,7 +255,9 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"True", ImageParameterValue(true)},
         {"False", ImageParameterValue(false)},
         {"img2", ImageParameterValue(b)},
-        {"None", std::nullopt},  // Python's None: the parameter is not given
+        // Python's None: the null value, which the step's definitions take
+        // as the parameter not given or refuse by name.
+        {"None", ImageParameterValue()},
         {"unbound", ImageParameterValue(u"unbound")},
         {"a.b", ImageParameterValue(u"a.b")},
         {"img1.x", ImageParameterValue(u"img1.x")},

@@ -176,6 +176,9 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         // A list of integers and floats is Python's list of numbers, read as
         // the floats they equal.
         {"[1, 2.5]", "k=[1.0, 2.5]", "「plus」のパラメータ「k」の値 [1, 2.5] は受け付けられません"},
+        // None where the step takes no None stays with the step, which the
+        // replay refuses by name, as Python refuses the call.
+        {"None", "k=None", "「plus」のパラメータ「k」の値 None は受け付けられません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
