@@ -35,9 +35,11 @@
 // ("1+2", "-img1"), names that nothing bound, enum names of no registered
 // value, an older writer's forms of an enum value without a name ("k=",
 // "lumivex.Type.") and lists of names that are not all bound. None is the
-// parameter not given. A line whose call, results, keywords or chained
-// calls have a name that Python refuses (one that begins with a digit, or a
-// reserved word) is not recognised: a save would write that name again.
+// null value, which the step's definitions take or refuse. A line whose
+// call, results, keywords or chained calls have a name that Python refuses
+// (one that begins with a digit, or a reserved word) is not recognised: a
+// save would write that name again. Nor is a line whose call or chained
+// call repeats a keyword, which Python refuses too.
 //
 // Nothing is reported: a line that is not recognised gives no statement.
 // The only exceptions are those of

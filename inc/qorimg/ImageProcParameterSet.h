@@ -177,7 +177,9 @@ public:
     ImageParameters resolved(const ImageParameters& params, const ImageProcExecuteContext* context) const;
     // The registry's checking of a run: as validate and resolved (overloads
     // chosen alike), except that a nullable parameter given as the null
-    // value is taken, as one not given, and stays absent when resolved.
+    // value is taken, as one not given, and stays absent when resolved, and
+    // that the null value given for any other parameter, a defaulted one
+    // too, is a finding (Missing).
     Errors validate_run(const ImageParameters& params, const ImageProcExecuteContext* context) const;
     ImageParameters resolved_run(const ImageParameters& params, const ImageProcExecuteContext* context) const;
 

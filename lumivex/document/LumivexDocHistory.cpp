@@ -56,12 +56,13 @@ auto Guarded(Move&& move) -> decltype(move()) {
 }
 
 // The refused value of a step's parameter as the message shows it: numbers
-// (one, or a list), and a text (a number written as text by hand) in quotes
-// as Python shows a text; nothing for other values.
+// (one, or a list), a text (a number written as text by hand) in quotes as
+// Python shows a text, and None; nothing for other values.
 std::string ValueText(const lumivex::ImageHistoryNode& step, const std::string& parameter) {
     const lumivex::ImageParameters& params = step.params();
     if (parameter.empty() || !params.contains(parameter)) return {};
     const lumivex::ImageParameterValue& value = params.get(parameter);
+    if (value.is_null()) return "None";
     if (value.is_numeric()) return lumivex::text::format_c("%.10g", value.as_float64());
     if (value.is_string()) {
         std::string out = "'";

@@ -533,8 +533,9 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
     const py::object given = kwargs["selection_rect"];
     if (!py::isinstance<py::iterable>(given)) throw wrong("selection_rect", rectangle, given);
     const py::list items(given);
-    // Four numbers or more (the rest is not read); fewer is a wrong size.
-    if (items.size() < 4)
+    // Four numbers: fewer or more is a wrong size, as a fifth would
+    // otherwise be passed over unread.
+    if (items.size() != 4)
         throw py::value_error(ArgumentText(function, "selection_rect") +
                               " must hold 4 items (left, top, right, bottom), not " + std::to_string(items.size()));
     // Read from the last item down, as the rectangle's text is built. An int

@@ -75,14 +75,14 @@ std::shared_ptr<OpenImageNode> open_node_of(const std::string& argument) {
 }
 
 // Reads and removes the mask and selection keywords. A mask or selection
-// whose keywords hold a text where a flag or a number goes (a value that is
-// no number, kept as its text), or a flag that is neither True, False, 1 nor
-// 0 (a 2 would otherwise read as False), is left in the parameters whole, so
+// whose keywords hold anything but a number where the blur goes (a text, a
+// None, a list), or a flag that is neither True, False, 1 nor 0 (a 2 or a
+// None would otherwise read as False), is left in the parameters whole, so
 // that the step keeps what was written and refuses it by name.
 ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
     ImageHistoryNode::ContextPtr context;
-    const auto holds_text = [&params](const std::string& key) {
-        return params.contains(key) && params.get(key).is_string();
+    const auto no_number = [&params](const std::string& key) {
+        return params.contains(key) && !params.get(key).is_numeric();
     };
     const auto no_flag = [&params](const std::string& key) {
         if (!params.contains(key)) return false;
@@ -111,8 +111,9 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
 
     if (params.contains("selection") && params.contains("selection_rect")) {
         const std::optional<SelectionType> shape = params.get("selection").get_enum<SelectionType>();
+        // A rectangle is four numbers: neither fewer nor more is one.
         const std::vector<std::int32_t> r = params.get("selection_rect").get_int32_array();
-        if (shape && r.size() == 4 && !no_flag("selection_reversed") && !holds_text("selection_blur")) {
+        if (shape && r.size() == 4 && !no_flag("selection_reversed") && !no_number("selection_blur")) {
             params.erase("selection");
             params.erase("selection_rect");
             const Rect rect{r[0], r[1], r[2], r[3]};
@@ -120,8 +121,7 @@ ImageHistoryNode::ContextPtr take_processing_context(ImageParameters& params) {
             double blur = 0.0;
             if (params.contains("selection_blur")) {
                 // A whole number is the blur it equals, as Python takes 2 for 2.0.
-                const ImageParameterValue& given = params.get("selection_blur");
-                blur = given.is_numeric() ? given.as_float64() : 0.0;
+                blur = params.get("selection_blur").as_float64();
                 params.erase("selection_blur");
             }
             if (context) {

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 #include <locale>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -81,11 +82,15 @@ bool are_python_names(std::string_view names, char separator) {
     }
 }
 
-// The names of the keyword items of an argument list are Python names.
+// The names of the keyword items of an argument list are Python names, and
+// none is given twice: Python refuses a call that repeats a keyword, and a
+// step could keep only one of its values.
 bool keyword_names_are_python(const std::vector<std::string>& items) {
+    std::set<std::string> given;
     for (const std::string& item : items) {
         if (!is_keyword_item(item)) continue;
-        if (!are_python_names(std::string_view(item).substr(0, item.find('=')), ',')) return false;
+        const std::string_view name = std::string_view(item).substr(0, item.find('='));
+        if (!are_python_names(name, ',') || !given.insert(trim(name)).second) return false;
     }
     return true;
 }
@@ -731,8 +736,10 @@ std::optional<ImageParameterValue> ImageHistoryScriptStatementReader::typed_valu
     const auto bound = names.find(text);
     if (bound != names.end()) return ImageParameterValue(bound->second);
     // Python's None is what the writer writes for a value that holds
-    // nothing: the parameter is not given.
-    if (text == "None") return std::nullopt;
+    // nothing. It is kept as the null value: the step's definitions take it
+    // as the parameter not given where they take None, and refuse it by name
+    // elsewhere, where a value left out would be its default unasked.
+    if (text == "None") return ImageParameterValue();
     return as_text();
 }
 

@@ -12,6 +12,9 @@ literal value says (integers by range: 32-bit, else 64-bit; floats equal bit
 for bit; strings after the reader's escape decoding of "\\x", "\\u" and
 "\\U" has run on Python's unquoted text).
 
+Statements that give a keyword of one call twice, which Python's compiler
+refuses, must be rejected.
+
 The reader's form is Python's but for three texts that the writer produces
 and Python rejects: integers with leading zeros, a keyword with nothing after
 "=" and an enum name with nothing after its last point. Accepted lines with
@@ -31,6 +34,7 @@ import struct
 import subprocess
 import sys
 import tokenize
+import warnings
 
 INT32 = (-(2**31), 2**31 - 1)
 INT64 = (-(2**63), 2**63 - 1)
@@ -167,7 +171,7 @@ def random_value(rng, names):
     if kind == 1:
         return float_text(random_float(rng))
     if kind == 2:
-        return rng.choice(["True", "False"])
+        return rng.choice(["True", "False", "None"])
     if kind == 3:
         return quoted_text(random_text(rng))
     if kind == 4:
@@ -273,7 +277,10 @@ def literal_type(node, line):
     as the floats its integers equal, or as its text when no double equals
     one of them."""
     text = ast.get_source_segment(line, node)
-    as_text = ("string", decode_escapes(text))
+    # A value kept as its text is the text as written: the escapes of a
+    # quoted item in it (a list of texts and a name that nothing bound) stay.
+    raw = text.encode("utf-16-le", "surrogatepass")
+    as_text = ("string", "".join("%04x" % u for u in struct.unpack("<%dH" % (len(raw) // 2), raw)))
     if isinstance(node, ast.Name):
         if node.id == "inf":
             return ("float64", math.inf)
@@ -356,6 +363,8 @@ def literal_type(node, line):
         return ("string", decoded) if decoded is not None else ("error",)
     if isinstance(value, complex):
         return as_text
+    if value is None:
+        return ("null",)
     return ("dropped",)
 
 
@@ -369,7 +378,7 @@ def agrees(want, got):
     kind = got[0]
     if want[0] != kind:
         return False
-    if kind in ("dropped", "error"):
+    if kind in ("dropped", "error", "null"):
         return True
     if kind in ("int32", "int64", "uint64"):
         return int(got[1]) == want[1]
@@ -396,9 +405,12 @@ def dotted(node):
 
 
 def python_view(line):
-    """The statement as Python reads it, or None."""
+    """The statement as Python reads it, or None. What Python's compiler
+    refuses beyond its parser (a keyword given twice) is no statement
+    either."""
     try:
         tree = ast.parse(line)
+        compile(tree, "<history>", "exec")
     except (SyntaxError, ValueError):
         return None
     if len(tree.body) != 1:
@@ -451,18 +463,13 @@ LEADING_ZERO = re.compile(r"(?<![\w.])-?0\d")
 def own_forms(variable, function, positional, keywords, methods):
     """Whether an accepted line holds a form of the reader's own that Python
     rejects: an integer with leading zeros, a keyword with nothing after "="
-    or an enum name with nothing after its last point, a repeated keyword;
-    or a comment line, which holds no call."""
+    or an enum name with nothing after its last point; or a comment line,
+    which holds no call."""
     if not function:
         return True
     values = [v for _, v, _ in keywords] + list(positional)
     for name, args in methods:
-        keys = [a.split("=", 1)[0].strip() for a in args if re.match(r"\w+\s*=", a)]
-        if len(set(keys)) != len(keys):
-            return True
         values += [a.split("=", 1)[1].strip() if re.match(r"\w+\s*=", a) else a for a in args]
-    if len(set(n for n, _, _ in keywords)) != len(keywords):
-        return True
     # The names of the call, its keywords, its results and its chained
     # calls are Python's (the reader takes no other): a save writes them
     # again as they stand.
@@ -515,13 +522,39 @@ def text(h):
     return bytes.fromhex(h).decode("utf-8", "surrogateescape")
 
 
+def with_keyword_twice(line, rng):
+    """The statement, when Python reads it, with one keyword of its call or
+    of a chained call given again before itself, as Python's compiler
+    refuses it; None when there is none."""
+    try:
+        keywords = [k for node in ast.walk(ast.parse(line)) if isinstance(node, ast.Call) for k in node.keywords]
+    except SyntaxError:
+        return None
+    if not keywords:
+        return None
+    k = rng.choice(keywords)
+    at = len(line.encode("utf-8")[:k.col_offset].decode("utf-8"))
+    twice = line[:at] + k.arg + "=" + ast.get_source_segment(line, k.value) + ", " + line[at:]
+    try:
+        compile(twice, "<history>", "exec")
+    except SyntaxError as e:
+        return twice if "keyword argument repeated" in str(e) else None
+    return None
+
+
 def main():
+    # Python's compiler warns of forms it still takes ("1if"); the check
+    # goes by what it refuses.
+    warnings.simplefilter("ignore", SyntaxWarning)
     printer = sys.argv[1]
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     rng = random.Random(seed)
     generated = [random_statement(rng) for _ in range(3000)]
     mutated = [mutate(rng.choice(generated), rng) for _ in range(9000)]
-    lines = generated + mutated
+    # A keyword given twice in one call is refused by Python's compiler;
+    # the reader must refuse it too, or a step would keep one of its values.
+    twice = [t for t in (with_keyword_twice(line, rng) for line in generated) if t is not None]
+    lines = generated + mutated + twice
     encoded = "".join(line.encode("utf-8", "surrogatepass").hex() + "\n" for line in lines)
     out = subprocess.run([printer], input=encoded, capture_output=True, text=True, check=True).stdout.splitlines()
     assert len(out) == len(lines), (len(out), len(lines))
@@ -531,6 +564,10 @@ def main():
     for index, (line, report) in enumerate(zip(lines, out)):
         r = json.loads(report)
         is_generated = index < len(generated)
+        if index >= len(generated) + len(mutated):
+            if r["accepted"]:
+                failures.append("a keyword given twice accepted: " + line)
+            continue
         if not r["accepted"]:
             if is_generated:
                 failures.append("written form rejected: " + line)
@@ -588,10 +625,11 @@ def main():
             if not agrees(want, got):
                 failures.append("keyword %s=%s of %r: reader %r, python %r" % (name, value, source, got, want))
 
-    print("%d lines, %d compared with Python, %d failures" % (len(lines), compared, len(failures)))
+    print("%d lines, %d compared with Python, %d with a keyword given twice, %d failures" %
+          (len(lines), compared, len(twice), len(failures)))
     for f in failures[:30]:
         print(f)
-    if compared < len(generated):
+    if compared < len(generated) or len(twice) < len(generated) // 2:
         print("too few lines compared")
         return 1
     return 1 if failures else 0

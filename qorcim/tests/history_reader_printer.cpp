@@ -10,8 +10,8 @@
 // Texts are printed as hexadecimal bytes. "typed" describes the value the
 // keyword is read as: ["int32", "7"], ["int64", ...], ["uint64", ...],
 // ["float64", <"%a" of the double>], ["bool", "True"], ["string", <UTF-16
-// units as hex>], arrays as ["array:" kind, [element, ...]], ["dropped"],
-// or ["error"] for a text that no value holds.
+// units as hex>], arrays as ["array:" kind, [element, ...]], ["null"] for
+// None, ["dropped"], or ["error"] for a text that no value holds.
 #include "qorcim/ImageHistoryScriptStatementReader.h"
 
 #include "platform/CLocaleText.h"
@@ -82,6 +82,7 @@ std::string typed(const ImageParameterValue& v) {
         case Type::BoolArray:
             return array("bool", v.get_bool_array(), [](bool b) { return std::string(b ? "True" : "False"); });
         case Type::StringArray: return array("string", v.get_string_array(), units);
+        case Type::Null: return "[\"null\"]";
         default: return "[\"other\"]";
     }
 }

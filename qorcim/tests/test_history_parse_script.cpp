@@ -105,6 +105,11 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         // An escape beyond the last code point leaves the whole line out.
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.io.open("\\Uffffffff.fit"))"}, "Image"},
         {{"img1 = lumivex.Image()", R"(img2 = lumivex.processing.label(img1, t="\\U00110000"))"}, "Image"},
+        // A keyword given twice, which Python refuses, leaves the whole line
+        // out, whichever call of it repeats the keyword.
+        {{"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, radius=1.0, radius=2.0)"}, "Image"},
+        {{"img1 = lumivex.Image()", "img2 = lumivex.stacking.average().add(img1, w=1.0).add(img1, w=1.0, w=2.0)"},
+         "Image"},
         // A stacking step cannot have several results.
         {{"img1 = lumivex.Image()", "img2, img3 = lumivex.stacking.average()"}, "Image"},
         // After the footer, the names of the block are gone.
@@ -115,6 +120,11 @@ TEST_F(ScriptParser, StatementsThatCannotBeBuiltAreSkipped) {
         ASSERT_NE(head, nullptr) << c.lines.back();
         EXPECT_EQ(head->name(), c.head) << c.lines.back();
     }
+    // Each of them is named among the statements left out.
+    (void)parse({"img1 = lumivex.Image()", "img2 = lumivex.processing.blur(img1, radius=1.0, radius=None)"});
+    ASSERT_EQ(parser.skipped().size(), 1u);
+    EXPECT_EQ(parser.skipped()[0].statement, "img2 = lumivex.processing.blur(img1, radius=1.0, radius=None)");
+    EXPECT_EQ(parser.skipped()[0].reason, "文として読み取れません");
     // A skipped statement binds nothing: a later use of its name is skipped too.
     const Ptr head = parse({"img1 = lumivex.Image()", R"(img2 = lumivex.processing.blur(img1, t="\\U00110000"))",
                             "img3 = lumivex.processing.sharpen(img2)", "img4 = lumivex.processing.sharpen(img1)"});
@@ -142,14 +152,15 @@ TEST_F(ScriptParser, ParametersAndOperationName) {
 // is built and not skipped: Python's infinity for a float beyond the largest
 // double, the text of an integer beyond 64 bits, of a number Python refuses,
 // of arithmetic, of a name that nothing bound and of an enum name of no
-// registered value; the floats that a list of integers and floats equals.
-// The step's definitions refuse the texts by name when it runs.
+// registered value; the floats that a list of integers and floats equals;
+// None, as the null value. The step's definitions refuse the texts by name
+// when it runs, and None where they do not take it.
 TEST_F(ScriptParser, ValuesThatAreNoNumberHeldStayWithTheirStep) {
     const Ptr head =
         parse({"img1 = lumivex.Image()",
                "img2 = lumivex.processing.gaussian_filter(img1, radius=1e400, a=-1E999, "
                "n=99999999999999999999, b=1__0, c=0x, d=1e, e=1+2, f=2 * img1, g=nobody, "
-               "h=lumivex.SelectionType.NOTHING, i=[img1, nobody], j=[1, 2.5], l=lumivex.SelectionType.)"});
+               "h=lumivex.SelectionType.NOTHING, i=[img1, nobody], j=[1, 2.5], l=lumivex.SelectionType., o=None)"});
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->name(), "gaussian_filter");
     EXPECT_TRUE(parser.skipped().empty());
@@ -167,6 +178,8 @@ TEST_F(ScriptParser, ValuesThatAreNoNumberHeldStayWithTheirStep) {
     EXPECT_EQ(head->get_param("i"), ImageParameterValue(u"[img1, nobody]"));
     EXPECT_EQ(head->get_param("j"), ImageParameterValue(std::vector<double>{1.0, 2.5}));
     EXPECT_EQ(head->get_param("l"), ImageParameterValue(u"lumivex.SelectionType."));
+    EXPECT_TRUE(head->has_param("o"));
+    EXPECT_TRUE(head->get_param("o").is_null());
 }
 
 TEST_F(ScriptParser, ProcessingContexts) {
@@ -244,6 +257,64 @@ TEST_F(ScriptParser, ProcessingContexts) {
          0,
          {"selection", "selection_rect", "selection_reversed"}},
         {"mask=m, mask_reversed=0x", false, false, false, SelectionType::NONE, {}, false, 0, {"mask", "mask_reversed"}},
+        // None, or a list, where a flag or the blur goes is no flag or blur:
+        // the keywords stay whole.
+        {"mask=m, mask_reversed=None",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"mask", "mask_reversed"}},
+        {"mask=None", false, false, false, SelectionType::NONE, {}, false, 0, {"mask"}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_reversed=None",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect", "selection_reversed"}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_blur=None",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_blur", "selection_rect"}},
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 1, 1], selection_blur=[2.0]",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_blur", "selection_rect"}},
+        {"selection=None, selection_rect=[0, 0, 1, 1]",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect"}},
+        // A rectangle of five numbers is no rectangle, as one of three is not.
+        {"selection=lumivex.SelectionType.BOX, selection_rect=[0, 0, 100, 50, 7]",
+         false,
+         false,
+         false,
+         SelectionType::NONE,
+         {},
+         false,
+         0,
+         {"selection", "selection_rect"}},
         // A flag Python writes as 1 or 0 is that flag; any other number is
         // no flag, and the keywords stay whole.
         {"mask=m, mask_reversed=1", true, true, true, SelectionType::NONE, {}, false, 0, {}},

@@ -71,6 +71,9 @@ TEST_F(StatementReader, AcceptsAndTakesApartTheWrittenForms) {
         // is not recognised is passed over.
         {R"(img3 = lumivex.stacking.average(mode=1).add("a.fit").add(img2, weight=2.0).reject().bad(-x).c(k=1))",
          {"img3", "lumivex.stacking.", "average", "", "", "", {"mode=1"}, {"add", "add", "reject", "c"}, ""}},
+        // A keyword of each call once: the calls of a chain may share one.
+        {"img3 = lumivex.stacking.average(w=1).add(img1, w=2).add(img2, w=3)",
+         {"img3", "lumivex.stacking.", "average", "", "", "", {"w=1"}, {"add", "add"}, ""}},
         {R"(img3 = lumivex.stacking.average(["a.fit", img2]).c(k=1))",
          {"img3", "lumivex.stacking.", "average", R"(["a.fit", img2])", "", "", {}, {"c"}, ""}},
         // Several results.
@@ -170,6 +173,12 @@ TEST_F(StatementReader, RejectsLinesOutsideTheForm) {
         "x = lumivex.stacking.s().3a(k=1)",
         "x = lumivex.stacking.s().lambda(k=1)",
         "x = lumivex.stacking.s().add(\"a.fit\", def=1)",
+        // A keyword given twice, which Python refuses: a step could keep
+        // only one of its values.
+        "x = lumivex.processing.op(img1, radius=1.0, radius=2.0)",
+        "x = lumivex.processing.op(img1, radius=1.0, k=2, radius = None)",
+        "x = lumivex.stacking.s().add(\"a.fit\", w=1, w=2)",
+        "x = lumivex.stacking.s(k=1).add(img1).reject(k=1, n=2, k=3)",
     };
     for (const char* line : lines) EXPECT_FALSE(reader.parse_statement(line).has_value()) << line;
 }
@@ -246,7 +255,9 @@ TEST_F(StatementReader, TypesKeywordValues) {
         {"True", ImageParameterValue(true)},
         {"False", ImageParameterValue(false)},
         {"img2", ImageParameterValue(b)},
-        {"None", std::nullopt},  // Python's None: the parameter is not given
+        // Python's None: the null value, which the step's definitions take
+        // as the parameter not given or refuse by name.
+        {"None", ImageParameterValue()},
         {"unbound", ImageParameterValue(u"unbound")},
         {"a.b", ImageParameterValue(u"a.b")},
         {"img1.x", ImageParameterValue(u"img1.x")},

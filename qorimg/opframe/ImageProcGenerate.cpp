@@ -180,8 +180,9 @@ ImageParameters RetypedForReplay(const std::shared_ptr<ImageProcExecutor>& execu
     return read;
 }
 
-// The first parameter the operation's definitions refuse (missing, of
-// another type, not defined); empty when they name none.
+// The first parameter the operation's definitions refuse, as a run checks
+// them (missing, None where it is not taken, of another type, not defined);
+// empty when they name none.
 std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& executor, const ImageParameters& params,
                                  const ImageProcExecuteContext* context) {
     if (!executor) return {};
@@ -199,7 +200,7 @@ std::string RefusedByDefinitions(const std::shared_ptr<ImageProcExecutor>& execu
         if (overload.names().empty()) continue;
         const auto required = overload.required_names();
         if (!std::includes(keys.begin(), keys.end(), required.begin(), required.end())) continue;
-        for (const auto& error : overload.validate(params, context))
+        for (const auto& error : overload.validate_run(params, context))
             if (error.code != E::Undefined && !error.name.empty()) return error.name;
     }
     return {};

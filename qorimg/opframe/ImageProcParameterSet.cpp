@@ -267,8 +267,11 @@ std::optional<ImageProcParameterSet> ImageProcParameterSet::resolve_overload_by_
 ImageProcParameterValidationError ImageProcParameterSet::check(const ImageProcParameterDef& def,
                                                                const ImageParameterValue& value, bool takeNulls) {
     using E = ImageProcParameterValidationError;
+    // A run takes the null value only where it stands for the parameter not
+    // given: given for a defaulted one, it would reach the executor as the
+    // null value, which reads as 0 or false, not as the default.
     if (value.is_null())
-        return {def.has_typed_default() || (takeNulls && def.nullable) ? E::NoError : E::Missing, def.name};
+        return {(takeNulls ? def.nullable : def.has_typed_default()) ? E::NoError : E::Missing, def.name};
     return {value.type() != def.type ? E::TypeMismatch : E::NoError, def.name};
 }
 

@@ -185,6 +185,41 @@ TEST(ParameterSet, ResolveListsNullablesAsNullAndResolvedLeavesThemOut) {
     EXPECT_EQ(r.get(std::uint64_t{1}), ImageParameterValue(1.5));
 }
 
+// A run takes the null value only for a nullable parameter, as one not
+// given; given for a defaulted one it would reach the executor as the null
+// value (0 or false), not as the default, so the run refuses it, where a
+// plain validate accepts it. An overload that refuses it is not chosen.
+TEST(ParameterSet, ARunTakesNullOnlyForANullableParameter) {
+    ImageProcParameterSet s;
+    s.def("a", Type::Int32).def("opt", Type::Float64, 1.5).def_nullable("n", Type::String);
+    const ImageParameterValue none;
+    struct Row {
+        const char* what;
+        ImageParameters given;
+        Errors run;
+        Names resolved;
+    };
+    const Row rows[] = {
+        {"null for the nullable one: not given", Params({{"a", 7}, {"n", none}}), {}, {"a", "opt"}},
+        {"null for the defaulted one", Params({{"a", 7}, {"opt", none}}), E({{1, "opt"}}), {}},
+        {"null for the required one", Params({{"a", none}}), E({{1, "a"}}), {}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(s.validate_run(r.given, nullptr), r.run) << r.what;
+        EXPECT_EQ(s.resolved_run(r.given, nullptr).keys(), r.resolved) << r.what;
+    }
+    EXPECT_TRUE(s.validate(Params({{"a", 7}, {"opt", none}}), nullptr).empty());
+
+    ImageProcParameterSet defaulted, nullable;
+    defaulted.def("a", Type::Int32).def("x", Type::Float64, 1.5);
+    nullable.def("a", Type::Int32).def_nullable("x", Type::Float64).def_nullable("y", Type::Float64);
+    const ImageProcParameterSet overloads{defaulted, nullable};
+    const ImageParameters given = Params({{"a", 7}, {"x", none}});
+    EXPECT_TRUE(overloads.validate_run(given, nullptr).empty());
+    EXPECT_EQ(overloads.resolved_run(given, nullptr).keys(), Names{"a"});
+    EXPECT_EQ(defaulted.validate_run(given, nullptr), E({{1, "x"}}));
+}
+
 TEST(ParameterSet, SerializedVersionIsCopiedOnlyWhenNotEmpty) {
     ImageProcParameterSet s;
     s.def("a", Type::Int32);

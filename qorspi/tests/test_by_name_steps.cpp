@@ -335,6 +335,17 @@ TEST(ByNameSteps, AReplayRefusesAMaskOrSelectionItCannotRead) {
              .set("selection", Enum("SelectionType", "BOX"))
              .set("selection_rect", V(std::vector<std::int32_t>{1, 2, 3})),
          "selection"},
+        {"a rectangle of five",
+         Params()
+             .set("selection", Enum("SelectionType", "BOX"))
+             .set("selection_rect", V(std::vector<std::int32_t>{0, 0, 2, 2, 9})),
+         "selection"},
+        {"a blur of None",
+         Params()
+             .set("selection", Enum("SelectionType", "BOX"))
+             .set("selection_rect", V(box))
+             .set("selection_blur", V()),
+         "selection_blur"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,6 +365,55 @@ TEST(ByNameSteps, AReplayRefusesAMaskOrSelectionItCannotRead) {
         ASSERT_TRUE(failure.node);
         EXPECT_TRUE(failure.refused_parameter);
         EXPECT_EQ(failure.parameter, c.named);
+    }
+}
+
+// None in a step, as a history read back holds Python's None: where the
+// operation takes None (a nullable argument) the replay runs the step as
+// without it; anywhere else, a defaulted argument too, the replay stops at
+// the step naming the argument, as a script's call raises naming it, where
+// the run would read the None as 0 or False.
+TEST(ByNameSteps, AReplayTakesNoneOnlyWhereTheStepTakesIt) {
+    CZylImage src;
+    ASSERT_EQ(Registry().execute_open_image("open_fits", &src, Fixture("sky.fits"), {}, nullptr), R::Success);
+    struct Case {
+        const char* op;
+        Params good;
+        const char* key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"rotate", Params().set("degrees", 10.0), "outside", false},
+        {"rotate", Params().set("degrees", 10.0), "expand", true},
+        {"rotate", Params().set("degrees", 10.0), "interpolation_method", true},
+        {"gaussian_filter", Params().set("radius", 1.5), "radius", true},
+        {"unsharp_masking", Params().set("radius", 1.5).set("weight", 1.0), "threshold", false},
+        {"unsharp_masking", Params().set("radius", 1.5).set("weight", 1.0), "weight", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.key);
+        CZylImage made;
+        ASSERT_EQ(Registry().execute_unary(c.op, &made, &src, c.good, nullptr), R::Success);
+        const auto head = made.HistoryNode();
+        ASSERT_TRUE(head);
+        head->params().set(c.key, lumivex::ImageParameterValue());
+        const auto flow = lumivex::ImageProcFlow::from_image_history_node(head);
+        ASSERT_TRUE(flow);
+        lumivex::ImageProcExecuteContext context;
+        (void)context.setup(*flow);
+        std::shared_ptr<CZylImage> replay;
+        EXPECT_NO_THROW(replay = lumivex::generate(*flow, &context));
+        if (!c.refused) {
+            ASSERT_TRUE(replay);
+            EXPECT_EQ(Difference(*replay, made), "");
+            continue;
+        }
+        EXPECT_FALSE(replay);
+        const lumivex::ImageProcFailedStep& failure = context.failure();
+        ASSERT_TRUE(failure.node);
+        EXPECT_EQ(failure.node->name(), c.op);
+        EXPECT_TRUE(failure.refused_parameter);
+        EXPECT_EQ(failure.parameter, c.key);
     }
 }
 

@@ -261,7 +261,12 @@ void CBarHistory::OnEditStep() {
     if (reprocess && doc->SeekHistory(std::size_t(s), false)) {
         const std::shared_ptr<ImageHistoryNode> node = flow->at(std::size_t(s)).second;
         const std::string name = node ? node->name() : std::string();
-        const ImageParameters params = node ? node->params() : ImageParameters();
+        ImageParameters params = node ? node->params() : ImageParameters();
+        // None is an argument left out (a script writes it for one); the
+        // dialogs would read one given as 0 or false rather than their own
+        // value.
+        for (const std::string& key : params.keys())
+            if (params.get(key).is_null()) params.erase(key);
         if (node && is_editable_processing(name)) {
             ImageProcExecuteContext context;
             context.set_processing_context(

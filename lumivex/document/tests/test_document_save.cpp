@@ -176,6 +176,9 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
         // A list of integers and floats is Python's list of numbers, read as
         // the floats they equal.
         {"[1, 2.5]", "k=[1.0, 2.5]", "「plus」のパラメータ「k」の値 [1, 2.5] は受け付けられません"},
+        // None where the step takes no None stays with the step, which the
+        // replay refuses by name, as Python refuses the call.
+        {"None", "k=None", "「plus」のパラメータ「k」の値 None は受け付けられません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -211,15 +214,17 @@ TEST_F(DocumentSave, AHistoryNumberInAnyPythonFormIsReadWrittenAndReplayed) {
 }
 
 // A statement whose call, keyword or result has a name that Python refuses
-// (a name that begins with a digit, or a reserved word), which a hand may
-// write, is no Python, and a save would write the name again as it stands:
-// the open leaves the statement out, naming it, and the save writes only
+// (a name that begins with a digit, or a reserved word), or that gives a
+// keyword twice, which a hand may write, is no Python, and a save would
+// write the name again as it stands, or keep one of the values unasked: the
+// open leaves the statement out, naming it, and the save writes only
 // statements that Python reads.
 TEST_F(DocumentSave, AHistoryStatementWithANamePythonRefusesIsLeftOutWithAWord) {
     const char* const forms[] = {
-        "img2 = lumivex.processing.plus(img1, k=3.0, 1k=3)", "img2 = lumivex.processing.plus(img1, class=3)",
-        "img2 = lumivex.processing.3d(img1, k=3.0)",         "img2 = lumivex.processing.import(img1, k=3.0)",
-        "None = lumivex.processing.plus(img1, k=3.0)",
+        "img2 = lumivex.processing.plus(img1, k=3.0, 1k=3)",   "img2 = lumivex.processing.plus(img1, class=3)",
+        "img2 = lumivex.processing.3d(img1, k=3.0)",           "img2 = lumivex.processing.import(img1, k=3.0)",
+        "None = lumivex.processing.plus(img1, k=3.0)",         "img2 = lumivex.processing.plus(img1, k=1.0, k=3.0)",
+        "img2 = lumivex.processing.plus(img1, k=3.0, k=None)",
     };
     for (const char* form : forms) {
         SCOPED_TRACE(form);
@@ -230,7 +235,8 @@ TEST_F(DocumentSave, AHistoryStatementWithANamePythonRefusesIsLeftOutWithAWord) 
         auto doc = list.OpenDocumentFile(edited.string());
         ASSERT_TRUE(doc);
         const auto& notes = doc->GetHistoryReadNotes();
-        EXPECT_EQ(Count(notes, std::string("読み込めない履歴の文：") + form), 1) << ::testing::PrintToString(notes);
+        EXPECT_EQ(Count(notes, std::string("読み込めない履歴の文：") + form + "（文として読み取れません）"), 1)
+            << ::testing::PrintToString(notes);
         prompter.saveNames.push_back(again.string());
         doc->OnFileSaveAs();
         ExpectValidFits(again);

@@ -170,8 +170,8 @@ CONTEXTS = [
     ("empty width", dict(selection=BOX, selection_rect=(10, 20, 10, 220)),
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 10, 220]", None)),
     # A reversed selection keeps the outside: no partial rectangle.
-    ("extra items and a generator", dict(selection=lumivex.SelectionType.ELLIPSE,
-                                         selection_rect=gen(1, 2, 3, 4, 5), selection_reversed=True),
+    ("a generator", dict(selection=lumivex.SelectionType.ELLIPSE, selection_rect=gen(1, 2, 3, 4),
+                         selection_reversed=True),
      ("selection=lumivex.SelectionType.ELLIPSE, selection_rect=[1, 2, 3, 4], selection_reversed=True", None)),
 ]
 for label, kwargs, want in CONTEXTS:
@@ -180,6 +180,9 @@ for label, kwargs, want in CONTEXTS:
 
 CONTEXT_ERRORS = [
     ("three items", dict(selection=BOX, selection_rect=(1, 2, 3)), ValueError),
+    # A fifth item would be passed over unread.
+    ("five items", dict(selection=BOX, selection_rect=(1, 2, 3, 4, 5)), ValueError),
+    ("a generator of five", dict(selection=BOX, selection_rect=gen(1, 2, 3, 4, 5)), ValueError),
     ("not a sequence", dict(selection=BOX, selection_rect=5), TypeError),
     ("selection None", dict(selection=None, selection_rect=RECT), TypeError),
     ("selection an int", dict(selection=1, selection_rect=RECT), TypeError),

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,30 @@ TEST_F(HistoryBar, AChangedSourceIsAskedAboutAndNoKeepsTheHistory) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, src.string() + "\n\n画像ファイルが見つかりません。");
     EXPECT_EQ(asked[0].type & 0xF, unsigned(MB_OK));
+}
+
+// A step's None (Python's, as a history read back holds it) is an argument
+// left out: the step's dialog is given the step's other parameters only,
+// since a dialog reads a given one as its number (0, or False).
+TEST_F(HistoryBar, AStepIsEditedWithoutItsNones) {
+    auto doc = ThreeSteps("none.fits");
+    ASSERT_TRUE(doc);
+    const auto step = doc->GetFlow()->at(2).second;
+    ASSERT_TRUE(step);
+    step->params().set("n", ImageParameterValue());
+    std::vector<ImageParameters> given;
+    CBarHistory editing{[&given](const std::string&, const ImageParameters* params, ImageProcExecuteContext*) {
+                            if (params) given.push_back(*params);
+                            return 0;
+                        },
+                        [](const std::string&, unsigned) { return IDNO; }};
+    editing.ShowHistory(doc);
+    editing.Steps()->setCurrentRow(2);
+    editing.OnEditStep();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].keys(), (std::set<std::string>{"k"}));
+    EXPECT_EQ(given[0].get("k"), ImageParameterValue(5.0));
+    EXPECT_TRUE(step->params().contains("n")) << "the step keeps what it holds";
 }
 
 }  // namespace
