@@ -440,10 +440,22 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     ui.askChangeBits = [&](int&) { return ++asked, 1; };
     lumivex::SetFileWriteUi(ui);
 
-    // Without the dialog the stored mode decides and nothing is asked.
+    // Without the dialog the stored mode decides and the conversion question
+    // is not asked. Clipping, which loses the values beyond 16 bits' width,
+    // asks first whether to lose them, No the default, No writing nothing.
+    AnsweredBoxes boxes;
     for (int mode : {0, 1}) {
         SetInt("ChangeBitsMode", mode);
         const fs::path path = dir_ / ("m" + std::to_string(mode) + ".fits");
+        if (mode == 0) {
+            boxes.answer = lumivex::IDNO;
+            EXPECT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path.string(), DataTypeInt16), 0);
+            EXPECT_FALSE(fs::exists(path));
+            ASSERT_EQ(boxes.asked.size(), 1u);
+            EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+            EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+            boxes.answer = lumivex::IDYES;
+        }
         ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path.string(), DataTypeInt16), 1);
         ExpectFitsVerifies(path);
         const Facts f = ReadBack(path, "fits");
@@ -451,9 +463,12 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         const double top = *std::max_element(f.values.begin(), f.values.end());
         const double bottom = *std::min_element(f.values.begin(), f.values.end());
         if (mode == 0) {
-            // Clipped: one shift for the whole image, 16 bits' width kept.
+            // Clipped: one shift for the whole image, 16 bits' width kept,
+            // the value within it (100000) as it was.
             EXPECT_LT(top, 199000.0);
             EXPECT_LE(top - bottom, 65535.0);
+            EXPECT_EQ(f.values[2], 100000.0);
+            EXPECT_EQ(boxes.asked.size(), 2u);
         } else {
             EXPECT_NEAR(top, 200000.0, 200000.0 / 65535.0 * 2);  // compressed into it
             EXPECT_NEAR(f.values[1], 50000.0, 200000.0 / 65535.0 * 2);
@@ -571,6 +586,7 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         const char* how;    // exact: every defined value kept; mask: the undefined ones
         int undefined;      // NaN pixels of the opened image
         const char* blank;  // the saved file's BLANK card
+        bool clips = false;  // values beyond the type's width: asked, Yes
     };
     const Case cases[] = {
         {"blanks16.fits", DataTypeInt16, 0, true, "exact", 4, "-32768"},
@@ -588,9 +604,11 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         // without the dialog writes the float values instead.
         {"nan32.fits", DataTypeInt16, 0, false, "mask", 3, "-32768"},
         {"nan32.fits", DataTypeInt32, 0, false, "mask", 3, "-2147483648"},
-        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none"},
+        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none", true},
         {"nan32.fits", DataTypeInt8, 1, false, "exact", 3, "none"},
     };
+    AnsweredBoxes boxes;
+    boxes.answer = lumivex::IDYES;
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = std::to_string(n++) + "-" + c.file;
@@ -618,13 +636,14 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         EXPECT_EQ(image.GetLevelMin(0), lowest);
 
         SetInt("ChangeBitsMode", c.mode);
+        boxes.asked.clear();
         ASSERT_EQ(CZylImageIO::WriteImageFileBpp(&image, saved.string(), c.type), 1);
+        EXPECT_EQ(boxes.asked.size(), c.clips ? 1u : 0u);
         ExpectFitsVerifies(saved);
         const auto r = RunPython({Script("blank_pixels.py"), "compare", original.string(), saved.string(), c.how});
         EXPECT_EQ(r.exit_code, 0) << r.out;
         EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::string("blank=") + c.blank) << r.out;
     }
-    EXPECT_TRUE(ui_.messages.empty());
 }
 
 // An integer save whose defined pixels use every stored value of the type
