@@ -308,8 +308,13 @@ std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file,
 }
 
 std::optional<FitsGrid> NewFileGrid(const CImage* image, ImageDataType type) {
-    // A new file has no scale of its own.
-    return OtherTypeGrid(image, FitsGrid{DataTypeNone, 1.0, 0.0}, type);
+    // A new file has no scale of its own; the FITS file the image came from
+    // or was last saved to lends it its, as a save back onto it would keep
+    // it (an image read as floats holds no scale itself).
+    FitsGrid source{DataTypeNone, 1.0, 0.0};
+    if (image && !image->GetOrgFilePath().empty())
+        if (const std::optional<FitsGrid> own = OwnFitsGrid(image, image->GetOrgFilePath())) source = *own;
+    return OtherTypeGrid(image, source, type);
 }
 
 bool KeepsRealGrid(const CImage* image, const FitsGrid& grid) {

@@ -75,8 +75,10 @@ bool OnGrid(const CImage* image, const FitsGrid& grid);
 // nothing where none of them does.
 std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
 
-// The same for a save of `type` to a new file, which has no scale of its
-// own: the image's own scale, `type` unscaled, its other sign.
+// The same for a save of `type` to a file other than the image's own,
+// which has no scale of its own: the scale of the FITS file the image came
+// from or was last saved to (read from its header now) where it scales its
+// values, the image's own, `type` unscaled, its other sign.
 std::optional<FitsGrid> NewFileGrid(const CImage* image, ImageDataType type);
 
 // Whether a save of BITPIX -32 onto a file of `grid` keeps its stored form
