@@ -2049,43 +2049,45 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
-// An 8 or 16-bit image the raw conversion made of a -32, an unsigned
-// 16-bit or an unsigned 32-bit FITS file, its samples moved by a BZERO,
-// saved onto its own file in its own width by the save of a given type and
-// by an option set: its samples go as they are, with the image's own scale,
-// which holds every value, so nothing is asked, and astropy and fitsverify
-// read the values the image held (held_values.py).
+// An 8 or 16-bit image the raw conversion and the spreading one made of a
+// -32, an unsigned 16-bit or an unsigned 32-bit FITS file (its samples
+// moved by a BZERO, or spread under a BSCALE), saved onto its own file in
+// its own width by the save of a given type and by an option set: its
+// samples go as they are, with the image's own scale, which holds every
+// value, so nothing is asked, and astropy and fitsverify read the values
+// the image held (held_values.py).
 TEST_F(WriteFront, AnIntegerImageSavedInItsOwnWidthOverItsFileIsNotAskedAboutValuesItHolds) {
     AnsweredBoxes boxes;
     std::vector<std::string> args{Script("held_values.py")};
     int n = 0;
-    for (const char* kind : {"fitsreal32", "fits16unsigned", "fits32unsigned"})
+    for (const char* kind : {"float", "fits16unsigned", "fits32unsigned"})
         for (const ImageDataType type : {DataTypeInt8, DataTypeInt16})
-            for (const bool optionSet : {false, true}) {
-                const std::string name = std::to_string(n++) + "-" + kind + "-" +
-                                         std::to_string(static_cast<int>(type)) +
-                                         (optionSet ? "-option-set" : "-given");
-                SCOPED_TRACE(name);
-                ClearWriteSettings();
-                const std::string path = Path(name + ".fits");
-                MakeSaveBackFile(kind, path);
-                auto image = OpenLikeADocument(manager_, path);
-                Mirror(*image);
-                ASSERT_TRUE(image->ChangeBits(type, true, Level::Raw));
-                const std::vector<double> values = HeldValues(*image);
-                boxes.asked.clear();
-                if (optionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_nFitsBitsPixel = type;
-                    ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, &p), 1);
-                } else {
-                    ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path, type), 1);
+            for (const Level match : {Level::Raw, Level::MinMax})
+                for (const bool optionSet : {false, true}) {
+                    const std::string name =
+                        std::to_string(n++) + "-" + kind + "-" + std::to_string(static_cast<int>(type)) + "-" +
+                        std::to_string(static_cast<int>(match)) + (optionSet ? "-option-set" : "-given");
+                    SCOPED_TRACE(name);
+                    ClearWriteSettings();
+                    const std::string path = Path(name + ".fits");
+                    MakeSaveBackFile(kind, path);
+                    auto image = OpenLikeADocument(manager_, path);
+                    Mirror(*image);
+                    ASSERT_TRUE(image->ChangeBits(type, true, match));
+                    const std::vector<double> values = HeldValues(*image);
+                    boxes.asked.clear();
+                    if (optionSet) {
+                        CWriteParam p;
+                        p.m_bShowDialog = 0;
+                        p.m_nFitsBitsPixel = type;
+                        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, &p), 1);
+                    } else {
+                        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path, type), 1);
+                    }
+                    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                    WriteHeld(path, static_cast<int>(type), values);
+                    args.push_back(path);
                 }
-                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
-                WriteHeld(path, static_cast<int>(type), values);
-                args.push_back(path);
-            }
     const auto r = RunPython(args);
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
