@@ -53,7 +53,8 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 // stored values centred on plane 0's mean as that conversion centres them,
 // moved by a whole number of the image's steps, those beyond the type's
 // range at its ends; an image of whole numbers keeps each value within the
-// range exactly. kOffGrid only for a type it does not make.
+// range exactly. kOffGrid for a type it does not make, or an image whose
+// BSCALE gives no steps (0, not finite).
 GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
                              std::unique_ptr<CImage>& out);
 

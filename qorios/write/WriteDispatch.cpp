@@ -78,12 +78,13 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
                     WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     const bool real = type == DataTypeReal32 || type == DataTypeReal64;
-    int code = R::kOk;
-    if (!real && level == Level::Raw && !RawKeepsValues(image, type)) {
-        code = TruncatedCopy(image, type, window, out) == GridCopyResult::kCopied ? R::kOk : R::kNoMemory;
-    } else {
-        code = ConvertCopy(image, type, true, level, window, out);
-    }
+    // An image without a usable scale has no steps to keep: it converts.
+    const GridCopyResult truncated = !real && level == Level::Raw && !RawKeepsValues(image, type)
+                                         ? TruncatedCopy(image, type, window, out)
+                                         : GridCopyResult::kOffGrid;
+    const int code = truncated == GridCopyResult::kCopied     ? R::kOk
+                     : truncated == GridCopyResult::kNoMemory ? R::kNoMemory
+                                                              : ConvertCopy(image, type, true, level, window, out);
     if (code != R::kOk || real) return code;
     return ReadyBlanks(image, ask, cursor, out);
 }
