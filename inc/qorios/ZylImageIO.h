@@ -345,6 +345,14 @@ public:
     // the image's own file, each loss as the question names it; empty for
     // any other target and when the file keeps everything.
     static std::vector<std::string> GetPlainSaveLosses(const CImage* image, const std::string& path);
+    // What a save without the options of `image` onto `path`, a FITS file
+    // other than the image's own, would lose: with no stored form of its
+    // type that holds every value (the image's own scale, the type plain, its
+    // form of the other sign), the values beyond the type's range that its
+    // conversion would bring to the range's ends, named as the question
+    // before such a save names them; empty for any other save. The
+    // fractions of real samples an integer type drops are not named.
+    static std::vector<std::string> GetPlainSaveNewFileLosses(const CImage* image, const std::string& path);
     // What any image written over the file at `path` loses of it: its alpha
     // plane or transparency, its later pages.
     static std::vector<std::string> GetOverwriteLosses(const std::string& path);
@@ -360,6 +368,20 @@ public:
         ~AcceptedOverwriteLosses();
         AcceptedOverwriteLosses(const AcceptedOverwriteLosses&) = delete;
         AcceptedOverwriteLosses& operator=(const AcceptedOverwriteLosses&) = delete;
+    };
+
+    // While one lives, the first FITS save to a new file that would lose
+    // values GetPlainSaveNewFileLosses names asks, and its answer holds for
+    // every later such save: a batch that holds one for its run asks once.
+    // Refused: that answer was No (every such save of the scope writes
+    // nothing).
+    class QORIOS_CORE_EXPORT OneValueLossQuestion {
+    public:
+        OneValueLossQuestion();
+        ~OneValueLossQuestion();
+        OneValueLossQuestion(const OneValueLossQuestion&) = delete;
+        OneValueLossQuestion& operator=(const OneValueLossQuestion&) = delete;
+        [[nodiscard]] static bool Refused();
     };
 
     static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);

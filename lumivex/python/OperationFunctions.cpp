@@ -128,6 +128,13 @@ bool WriteImageFile(CZylImage& image, const FilePath& filepath) {
         for (const std::string& loss : losses) text += "\n・" + loss;
         throw LumivexException(text);
     }
+    // Nor is a save to another file: values its type would bring to the
+    // ends of its range refuse it the same way.
+    if (const auto losses = CZylImageIO::GetPlainSaveNewFileLosses(&image, path); !losses.empty()) {
+        std::string text = "保存すると次の内容が失われるため、保存しません: " + path;
+        for (const std::string& loss : losses) text += "\n・" + loss;
+        throw LumivexException(text);
+    }
     int written = 0;
     if (ext == ".jpg" || ext == ".jpeg")
         written = CZylImageIO::WriteJpegFile(&image, path, noDialog);
@@ -157,7 +164,8 @@ void build_io_module(py::module_& io) {
            "Raises:\n"
            "    LumivexException: 対応していない拡張子のとき、画像の元のファイルへの上書きで\n"
            "        失われる内容 (ファイルのビット数に収まらない値、読み込み時に丸められた値、\n"
-           "        読み込み時に失われた格納値、透明度、引き継げない FITS の拡張 HDU) があるとき");
+           "        読み込み時に失われた格納値、透明度、引き継げない FITS の拡張 HDU) があるとき、\n"
+           "        新しい FITS ファイルへの保存で保存設定の整数型に収まらない値があるとき");
 }
 
 void build_processing_module(py::module_& processing) {

@@ -369,6 +369,8 @@ int BatchFrame::Write(CZylImage& image, const std::string& path) {
 }
 
 bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
+    // Values a result's type cannot hold are asked about once a run.
+    const CZylImageIO::OneValueLossQuestion lossAsked;
     processing_ = true;
     abort_ = false;
     written_.clear();
@@ -379,6 +381,7 @@ bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
 }
 
 bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& prepare) {
+    const CZylImageIO::OneValueLossQuestion lossAsked;
     processing_ = true;
     abort_ = false;
     written_.clear();

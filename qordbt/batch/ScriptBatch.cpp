@@ -194,8 +194,13 @@ bool ScriptBatch::Save(int row, CZylImage& image) {
     // The file front reports a failed write itself; the run goes on. What
     // the sources lose was asked about before the run.
     const CZylImageIO::AcceptedOverwriteLosses asked;
-    if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1)
+    if (write_(image, path, saveable || IsTiff() ? 0 : int(DataTypeReal32), !saveable && IsTiff()) == 1) {
         frame_.MarkWritten(path);
+    } else if (CZylImageIO::OneValueLossQuestion::Refused()) {
+        // The user kept the values: the run writes nothing more.
+        Stopped(row);
+        return false;
+    }
     return true;
 }
 

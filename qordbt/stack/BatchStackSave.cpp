@@ -292,6 +292,8 @@ int BatchStackSaver::SaveAlignedImages(const std::vector<std::string>& paths, in
                                        CInterp::Method interpolation, int commonSize, int width, int height) {
     if (paths.size() != std::size_t(set_.GetSize())) return 0;
     const StoredFormatScope stored;
+    // Values a frame's type cannot hold are asked about once for the frames.
+    const CZylImageIO::OneValueLossQuestion lossAsked;
     Writer write = writer_ ? writer_ : [](CZylImage& image, const std::string& path, int first) {
         return CZylImageIO::WriteImageFile(&image, path, first);
     };

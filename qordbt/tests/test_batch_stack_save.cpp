@@ -11,6 +11,8 @@
 #include "qorcst/Services.h"
 #include "qorimg/Alignment.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/FileIoUi.h"
+#include "qorios/ImageWriters.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
@@ -313,6 +315,54 @@ TEST_F(SaveTest, WrittenFramesMatchNumpy) {
             EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
         }
     }
+}
+
+// The aligned frames, made sums beyond 16 bits, saved in 16 bits: the first
+// through the FITS options (16 bits taken, the conversion question's
+// truncation chosen), the others without them. Those ask once, before the
+// second frame, about the values 16 bits do not hold; Yes writes them all.
+TEST_F(SaveTest, FramesBeyondTheirTypeAreAskedAboutOnce) {
+    (void)CRegistry::RemoveRegKey("IO");
+    lumivex::FileWriteUi ui;
+    int conversions = 0;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversions;
+        choice = 0;
+        return 1;
+    };
+    lumivex::SetFileWriteUi(ui);
+    std::vector<std::string> asked;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return lumivex::IDYES;
+    };
+    lumivex::SetFileIoUi(boxes);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back((out / ("sum" + std::to_string(i) + ".fts")).string());
+    BatchStackSaver saver(set, state);
+    saver.SetWriter([](CZylImage& image, const std::string& path, int first) {
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) image.SetPixelGrayRaw(x, y, float(100000 * ((x + y) % 6)), 0);
+        return CZylImageIO::WriteImageFile(&image, path, first);
+    });
+    ASSERT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0), 1);
+    lumivex::SetFileIoUi({});
+    lumivex::SetFileWriteUi({});
+    EXPECT_EQ(conversions, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(paths[1]), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値"), std::string::npos) << asked[0];
+    for (const auto& p : paths) {
+        EXPECT_TRUE(fs::exists(p)) << p;
+        const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", p});
+        EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+    }
+    (void)CRegistry::RemoveRegKey("IO");
 }
 
 // An abort after the first frame keeps what was written and puts the

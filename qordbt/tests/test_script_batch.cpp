@@ -4,11 +4,14 @@
 #include "TestSupport.h"
 #include "WorkflowFakes.h"
 #include "qordbt/BatchText.h"
+#include "qordbt/CommonDarkFlatBatch.h"
+#include "qordbt/IndividualDarkFlatBatch.h"
 #include "qordbt/ScriptBatch.h"
 
 #include "qorflw/PrcWorkFlow.h"
 #include "qorimg/ZylImage.h"
 #include "qorios/FileIoUi.h"
+#include "qorios/ReadParam.h"
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
@@ -815,6 +818,164 @@ TEST(ScriptIntegerResult, KeepsItsValuesInEveryOutput) {
                         }
                     }
     lumivex::SetFileIoUi({});
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+namespace {
+
+// A script whose function gives its image back as it is.
+struct SameScript : FilterScript {
+    std::vector<std::string> Names() const override { return {"same"}; }
+    bool Has(const std::string& name) const override { return name == "same"; }
+    std::shared_ptr<CZylImage> Call(const std::string&, const std::shared_ptr<CZylImage>& image) override {
+        return std::shared_ptr<CZylImage>(image->Clone());
+    }
+};
+
+// Each value of the file as the batches read it (floats), row by row.
+std::vector<double> ReadValues(const fs::path& path) {
+    CZylImage image;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path.string());
+    int autoLevel = 0;
+    EXPECT_EQ(CZylImageIO::ReadFile(Manager(), &image, path.string(), &param, DataTypeReal32, &autoLevel, 0, 0), 1);
+    std::vector<double> values;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) values.push_back(image.GetPixel(x, y, 0));
+    return values;
+}
+
+}  // namespace
+
+// Every batch that writes files (the interpreter's into a folder, the
+// individual and the common dark and flat calibrations) writes its results
+// of a sum of frames in whole numbers beyond 16 bits (a -32 file) and of a
+// plain unsigned 16-bit frame, less a dark of zeros, to new files in the
+// type the settings name: 8, 16 or 32 bits remembered after a save with the
+// options, or the type the result was read from. Where a stored form of
+// that type holds every value, each file holds them, unasked. Where none
+// does, the run asks once before its first write, naming the values the
+// type does not hold, No the default: No writes nothing; Yes writes every
+// result, the whole numbers within the range kept, the others at its ends.
+// astropy and fitsverify read every file (qorios' held_values.py).
+TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
+    enum class Batch { kScript, kIndividual, kCommon };
+    const std::pair<Batch, const char*> batches[] = {
+        {Batch::kScript, "script"}, {Batch::kIndividual, "individual"}, {Batch::kCommon, "common"}};
+    struct Source {
+        const char* kind;
+        bool clips8, clips16, clips32;  // the source's own type keeps every value
+    };
+    const Source sources[] = {{"sum", true, true, false}, {"fits16unsigned", true, false, false}};
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = IDNO;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.emplace_back(text, type);
+        return answer;
+    };
+    lumivex::SetFileIoUi(boxes);
+    int n = 0;
+    for (const auto& [batchKind, batchName] : batches)
+        for (const Source& source : sources)
+            for (const int bits : {8, 16, 32, 0}) {
+                const std::string name = std::to_string(n++) + "-" + batchName + "-" + source.kind + "-" +
+                                         (bits ? std::to_string(bits) : std::string("source"));
+                SCOPED_TRACE(name);
+                (void)CRegistry::RemoveRegKey("IO");
+                if (bits) {
+                    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", bits, CRegistry::TYPE_INT));
+                } else {
+                    ASSERT_TRUE(CRegistry::Write("IO", "SaveRegFileFormat", 0, CRegistry::TYPE_BOOL));
+                }
+                const bool clips = bits == 8    ? source.clips8
+                                   : bits == 16 ? source.clips16
+                                                : bits == 32 && source.clips32;
+                const fs::path dir = lumivex::test::MakeTempDir("newtype");
+                fs::create_directories(dir / "out");
+                const char* const lights[] = {"a.fits", "b.fits"};
+                for (const char* light : lights) MakeSaveBackFile(source.kind, dir / light);
+                MakeSaveBackFile("zero", dir / "dark.fits");
+                const int type = bits ? bits : source.kind == std::string("sum") ? -32 : 16;
+                const auto run = [&] {
+                    dcmtest::Prompter prompter({}, IDYES);
+                    if (batchKind == Batch::kScript) {
+                        ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
+                        for (const char* light : lights) batch.Frame().Targets().AddFile((dir / light).string());
+                        Asker asker;
+                        batch.Frame().SetAsker(asker.Fn());
+                        batch.SetLoader([](const std::string&) { return std::make_unique<SameScript>(); });
+                        batch.Frame().m_nOutput = kOutputFolder;
+                        batch.Frame().m_folders.Add((dir / "out").string());
+                        const std::string script = (dir / "filters.py").string();
+                        std::ofstream(script) << "# the loader is the test's\n";
+                        batch.SetupMethod(script);
+                        return batch.OnOK();
+                    }
+                    if (batchKind == Batch::kIndividual) {
+                        IndividualDarkFlatBatch batch(Manager());
+                        batch.Frame().SetRawSetting([](const std::string&) { return 1; });
+                        batch.m_nMethod = IndividualDarkFlatBatch::kSaveOnly;
+                        batch.m_bProtect = 0;
+                        for (int row = 0; row < 2; ++row) {
+                            batch.Table().InsertString(row, 0, (dir / lights[row]).string());
+                            batch.Table().InsertString(row, 1, (dir / "dark.fits").string());
+                            batch.Table().InsertString(row, 3, (dir / "out" / lights[row]).string());
+                        }
+                        return batch.CheckValue() && batch.Run();
+                    }
+                    CommonDarkFlatBatch batch(Manager());
+                    BatchFrame& frame = batch.Frame();
+                    for (const char* light : lights) frame.Targets().AddFile((dir / light).string());
+                    frame.Targets().m_bShowErrors = 0;
+                    frame.SetRawSetting([](const std::string&) { return 1; });
+                    frame.m_folders.Add((dir / "out").string());
+                    frame.m_nOutput = kOutputFolder;
+                    batch.bDark = 1, batch.bFlat = 0, batch.bDarkProtect = 0, batch.bDarkOfFlat = 0;
+                    batch.DarkCombo().m_bShowErrors = 0;
+                    batch.DarkCombo().AddFile((dir / "dark.fits").string());
+                    batch.DarkCombo().SetCurSel(0);
+                    batch.Capture(true, false, false);
+                    return batch.Run();
+                };
+                const auto lossQuestions = [&] {
+                    return std::count_if(asked.begin(), asked.end(), [](const auto& a) {
+                        return a.first.find("ビット整数に収まらない値") != std::string::npos;
+                    });
+                };
+                asked.clear();
+                if (clips) {
+                    answer = IDNO;
+                    (void)run();
+                    ASSERT_EQ(asked.size(), 1u) << "asked once before the first write";
+                    EXPECT_NE(asked[0].first.find("・" + std::to_string(type) + " ビット整数に収まらない値"),
+                              std::string::npos)
+                        << asked[0].first;
+                    EXPECT_EQ(asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                    for (const char* light : lights)
+                        EXPECT_FALSE(fs::exists(dir / "out" / light)) << "No writes nothing";
+                    asked.clear();
+                    answer = IDYES;
+                }
+                EXPECT_TRUE(run());
+                EXPECT_EQ(lossQuestions(), clips ? 1 : 0);
+                EXPECT_EQ(asked.size(), clips ? 1u : 0u) << asked.front().first;
+                for (const char* light : lights) {
+                    const fs::path written = dir / "out" / light;
+                    ASSERT_TRUE(fs::exists(written)) << written;
+                    std::ostringstream text;
+                    text.imbue(std::locale::classic());
+                    text.precision(17);
+                    text << type << (clips ? " clipped" : " exact") << "\n";
+                    for (const double v : ReadValues(dir / light)) text << v << "\n";
+                    std::ofstream(written.string() + ".held") << text.str();
+                    argv.push_back(written.string());
+                }
+            }
+    lumivex::SetFileIoUi({});
+    (void)CRegistry::RemoveRegKey("IO");
     const auto r = lumivex::test::RunChild(argv);
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }

@@ -3,9 +3,11 @@ astropy and fitsverify read them.
 
   held_values.py PATH...
       each PATH beside PATH.held: its first line the BITPIX the file must
-      have, then the image's values in double, one a line, row by row. Exit
-      0 when every file holds them (differs below finds nothing); else each
-      file that does not is printed with what is wrong.
+      have, optionally followed by how it holds the values (exact, the
+      default; rounded; clipped), then the image's values in double, one a
+      line, row by row. Exit 0 when every file holds them (differs below
+      finds nothing); else each file that does not is printed with what is
+      wrong.
 """
 import sys
 
@@ -15,12 +17,16 @@ from astropy.io import fits
 from save_back_files import fitsverify_clean
 
 
-def differs(path, bitpix, held):
+def differs(path, bitpix, held, how="exact"):
     """What keeps the FITS file at `path` from holding the values `held`
     (any shape, row by row) in BITPIX `bitpix`: its BITPIX, its values as
     astropy gives them further from the held ones than one float step of
     the largest (astropy gives scaled 16-bit data as float32, which holds
-    no finer), or fitsverify's finding; None when nothing does."""
+    no finer), or fitsverify's finding; None when nothing does. `how`
+    "rounded": each value less than one from its held one (the fraction an
+    integer type drops); "clipped": that, a held whole number exactly, or
+    the file's lowest or highest value (the ends of the type's range, where
+    a clipping save puts the values beyond it)."""
     held = np.asarray(held, dtype=np.float64).ravel()
     with fits.open(path) as hdul:
         found = hdul[0].header["BITPIX"]
@@ -32,7 +38,15 @@ def differs(path, bitpix, held):
         wrong.append("%d values, not %d" % (values.size, held.size))
     else:
         step = np.abs(held).max() * 2.0 ** -23
-        moved = np.abs(values - held) > step
+        diff = np.abs(values - held)
+        if how == "exact":
+            moved = diff > step
+        else:
+            moved = diff >= 1.0
+            if how == "clipped":
+                moved |= (np.floor(held) == held) & (diff > step)
+        if how == "clipped":
+            moved &= (values != values.min()) & (values != values.max())
         if moved.any():
             wrong.append("%d of %d values moved, e.g. %r for %r"
                          % (moved.sum(), held.size, values[moved][:3].tolist(), held[moved][:3].tolist()))
@@ -45,9 +59,9 @@ def main():
     failures = []
     for path in sys.argv[1:]:
         with open(path + ".held") as f:
-            bitpix = int(f.readline())
+            first = f.readline().split()
             held = [float(line) for line in f if line.strip()]
-        wrong = differs(path, bitpix, held)
+        wrong = differs(path, int(first[0]), held, *first[1:2])
         if wrong:
             failures.append("%s: %s" % (path, wrong))
     print("\n".join(failures))

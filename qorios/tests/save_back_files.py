@@ -408,6 +408,15 @@ def make(kind, path):
         dtype, ranges = RANGES[kind]
         data = planes(dtype, ranges, len(kind) + len(path))
         write(path, data)
+    elif kind == "sum":
+        # A sum of frames: whole numbers beyond 16 bits, in floats.
+        rng = np.random.default_rng(5)
+        data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
+        data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
+        write(path, data)
+    elif kind == "zero":
+        data = np.zeros((HEIGHT, WIDTH), dtype=np.float32)
+        write(path, data)
     elif kind == "float":
         data = np.linspace(-1234.5, 1e6, WIDTH * HEIGHT, dtype=np.float32).reshape(HEIGHT, WIDTH)
         write(path, data)

@@ -440,10 +440,22 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     ui.askChangeBits = [&](int&) { return ++asked, 1; };
     lumivex::SetFileWriteUi(ui);
 
-    // Without the dialog the stored mode decides and nothing is asked.
+    // Without the dialog the stored mode decides and the conversion question
+    // is not asked. Clipping, which loses the values beyond 16 bits' width,
+    // asks first whether to lose them, No the default, No writing nothing.
+    AnsweredBoxes boxes;
     for (int mode : {0, 1}) {
         SetInt("ChangeBitsMode", mode);
         const fs::path path = dir_ / ("m" + std::to_string(mode) + ".fits");
+        if (mode == 0) {
+            boxes.answer = lumivex::IDNO;
+            EXPECT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path.string(), DataTypeInt16), 0);
+            EXPECT_FALSE(fs::exists(path));
+            ASSERT_EQ(boxes.asked.size(), 1u);
+            EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+            EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+            boxes.answer = lumivex::IDYES;
+        }
         ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path.string(), DataTypeInt16), 1);
         ExpectFitsVerifies(path);
         const Facts f = ReadBack(path, "fits");
@@ -451,9 +463,12 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         const double top = *std::max_element(f.values.begin(), f.values.end());
         const double bottom = *std::min_element(f.values.begin(), f.values.end());
         if (mode == 0) {
-            // Clipped: one shift for the whole image, 16 bits' width kept.
+            // Clipped: one shift for the whole image, 16 bits' width kept,
+            // the value within it (100000) as it was.
             EXPECT_LT(top, 199000.0);
             EXPECT_LE(top - bottom, 65535.0);
+            EXPECT_EQ(f.values[2], 100000.0);
+            EXPECT_EQ(boxes.asked.size(), 2u);
         } else {
             EXPECT_NEAR(top, 200000.0, 200000.0 / 65535.0 * 2);  // compressed into it
             EXPECT_NEAR(f.values[1], 50000.0, 200000.0 / 65535.0 * 2);
@@ -566,11 +581,12 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
     struct Case {
         const char* file;
         ImageDataType type;
-        int mode;           // ChangeBitsMode: how values that do not fit are mapped
-        bool back;          // saved over the file it was opened from
-        const char* how;    // exact: every defined value kept; mask: the undefined ones
-        int undefined;      // NaN pixels of the opened image
-        const char* blank;  // the saved file's BLANK card
+        int mode;            // ChangeBitsMode: how values that do not fit are mapped
+        bool back;           // saved over the file it was opened from
+        const char* how;     // exact: every defined value kept; mask: the undefined ones
+        int undefined;       // NaN pixels of the opened image
+        const char* blank;   // the saved file's BLANK card
+        bool clips = false;  // values beyond the type's width: asked, Yes
     };
     const Case cases[] = {
         {"blanks16.fits", DataTypeInt16, 0, true, "exact", 4, "-32768"},
@@ -588,9 +604,11 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         // without the dialog writes the float values instead.
         {"nan32.fits", DataTypeInt16, 0, false, "mask", 3, "-32768"},
         {"nan32.fits", DataTypeInt32, 0, false, "mask", 3, "-2147483648"},
-        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none"},
+        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none", true},
         {"nan32.fits", DataTypeInt8, 1, false, "exact", 3, "none"},
     };
+    AnsweredBoxes boxes;
+    boxes.answer = lumivex::IDYES;
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = std::to_string(n++) + "-" + c.file;
@@ -618,13 +636,14 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         EXPECT_EQ(image.GetLevelMin(0), lowest);
 
         SetInt("ChangeBitsMode", c.mode);
+        boxes.asked.clear();
         ASSERT_EQ(CZylImageIO::WriteImageFileBpp(&image, saved.string(), c.type), 1);
+        EXPECT_EQ(boxes.asked.size(), c.clips ? 1u : 0u);
         ExpectFitsVerifies(saved);
         const auto r = RunPython({Script("blank_pixels.py"), "compare", original.string(), saved.string(), c.how});
         EXPECT_EQ(r.exit_code, 0) << r.out;
         EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::string("blank=") + c.blank) << r.out;
     }
-    EXPECT_TRUE(ui_.messages.empty());
 }
 
 // An integer save whose defined pixels use every stored value of the type
@@ -1799,11 +1818,11 @@ std::vector<double> HeldValues(const CImage& image) {
 
 // Beside `path`, what held_values.py checks it against: `bitpix`, then
 // `values`.
-void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values) {
+void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how = "exact") {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.precision(17);
-    text << bitpix << "\n";
+    text << bitpix << " " << how << "\n";
     for (const double v : values) text << v << "\n";
     WriteBytes(path + ".held", text.str());
 }
@@ -1901,6 +1920,174 @@ TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
                             args.push_back(path);
                         }
     }
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// Images a document holds (a sum of frames in whole numbers beyond 16 bits
+// and real values in quarters, both -32 files; 16-bit files with a BSCALE
+// of 0.1, with a BSCALE and a BZERO and unsigned; the 32 and 16-bit images
+// the raw and the spreading conversions make of 16 and 8-bit files), each
+// mirrored, saved to a new file in 8, 16 and 32 bits and in the type the
+// image was read from (SaveRegFileFormat off), by the save without the
+// options (the type remembered), the save of a given type and the options'
+// dialog (the type taken). Each writes the first stored form of the type
+// that holds every value (the scale of the file the image came from, the
+// image's own, the type plain, its form of the other sign) unasked. Where
+// none does, an integer type drops the fractions of real values unasked;
+// values beyond its range are asked about first, naming them: without the
+// options No the default and No writing nothing, Yes clipping them; with
+// the options by the conversion question, whose truncation clips them. A
+// clipped whole number within the range keeps its value. astropy and
+// fitsverify read every file (held_values.py).
+TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
+    enum class Held { kExact, kRounded, kClipped };
+    struct Source {
+        const char* kind;
+        ImageDataType made;  // DataTypeNone: the document's float image
+        Level match;
+        Held by8, by16, by32, bySource;
+    };
+    constexpr Held E = Held::kExact, R = Held::kRounded, C = Held::kClipped;
+    const Source sources[] = {
+        {"sum", DataTypeNone, Level::Raw, C, C, E, E},
+        {"fitsreal32", DataTypeNone, Level::Raw, C, R, R, E},
+        {"fits16scaled", DataTypeNone, Level::Raw, C, E, E, E},
+        {"fits16offset", DataTypeNone, Level::Raw, C, E, E, E},
+        {"fits16unsigned", DataTypeNone, Level::Raw, C, E, E, E},
+        {"fits16unsigned", DataTypeInt32, Level::Raw, C, E, E, E},
+        {"fits16unsigned", DataTypeInt32, Level::Cooked, C, E, E, E},
+        {"fits8", DataTypeInt16, Level::Raw, E, E, E, E},
+        {"fits8", DataTypeInt16, Level::Cooked, E, E, E, E},
+    };
+    enum class Route { kPlain, kGivenType, kDialog };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
+    ImageDataType offered = DataTypeNone;
+    int conversionAsked = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = offered;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversionAsked;
+        choice = 0;  // truncation
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    std::vector<std::string> args{Script("held_values.py")};
+    int n = 0;
+    for (const Source& source : sources) {
+        const std::string original = Path(std::string(source.kind) + ".fits");
+        MakeSaveBackFile(source.kind, original);
+        const std::pair<int, Held> columns[] = {
+            {8, source.by8}, {16, source.by16}, {32, source.by32}, {0, source.bySource}};
+        for (const auto& [bits, held] : columns)
+            for (const auto& [route, routeName] : routes) {
+                const std::string name = std::to_string(n++) + "-" + source.kind + "-" +
+                                         std::to_string(static_cast<int>(source.made)) + "-" +
+                                         std::to_string(static_cast<int>(source.match)) + "-" +
+                                         (bits ? std::to_string(bits) : std::string("source")) + "-" + routeName;
+                SCOPED_TRACE(name);
+                ClearWriteSettings();
+                lumivex::SetFileWriteUi(ui);
+                const std::string opened = Path(name + ".fits");
+                fs::copy_file(original, opened, fs::copy_options::overwrite_existing);
+                auto image = OpenLikeADocument(manager_, opened);
+                Mirror(*image);
+                if (source.made != DataTypeNone) ASSERT_TRUE(image->ChangeBits(source.made, true, source.match));
+                const ImageDataType type =
+                    bits ? static_cast<ImageDataType>(bits) : lumivex::DataTypeOfSourceType(image->GetSourceType());
+                if (bits) {
+                    SetInt("SaveFitsBitsPixel", bits);
+                } else {
+                    SetFlag("SaveRegFileFormat", 0);
+                }
+                SetInt("ChangeBitsMode", 0);
+                offered = type;
+                const std::vector<double> values = HeldValues(*image);
+                const std::string path = Path(name + ".new.fits");
+                const auto save = [&, route = route] {
+                    if (route == Route::kPlain) return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                    if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, type);
+                    return CZylImageIO::WriteImageFile(image.get(), path, 1);
+                };
+                if (route == Route::kPlain)
+                    EXPECT_EQ(CZylImageIO::GetPlainSaveNewFileLosses(image.get(), path).size(),
+                              held == Held::kClipped ? 1u : 0u);
+                boxes.asked.clear();
+                conversionAsked = 0;
+                if (held == Held::kClipped && route != Route::kDialog) {
+                    const std::string loss =
+                        "・" + std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値";
+                    boxes.answer = lumivex::IDNO;
+                    EXPECT_EQ(save(), 0);
+                    EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                    ASSERT_EQ(boxes.asked.size(), 1u);
+                    EXPECT_NE(boxes.asked[0].first.find(path), std::string::npos) << boxes.asked[0].first;
+                    EXPECT_NE(boxes.asked[0].first.find(loss), std::string::npos) << boxes.asked[0].first;
+                    EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                    boxes.asked.clear();
+                    boxes.answer = lumivex::IDYES;
+                    ASSERT_EQ(save(), 1);
+                    EXPECT_EQ(boxes.asked.size(), 1u);
+                } else {
+                    boxes.answer = lumivex::IDNO;
+                    ASSERT_EQ(save(), 1);
+                    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                }
+                EXPECT_EQ(conversionAsked, held == Held::kClipped && route == Route::kDialog ? 1 : 0);
+                WriteHeld(path, static_cast<int>(type), values,
+                          held == Held::kExact     ? "exact"
+                          : held == Held::kRounded ? "rounded"
+                                                   : "clipped");
+                args.push_back(path);
+            }
+    }
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// An 8 or 16-bit image the raw conversion and the spreading one made of a
+// -32, an unsigned 16-bit or an unsigned 32-bit FITS file (its samples
+// moved by a BZERO, or spread under a BSCALE), saved onto its own file in
+// its own width by the save of a given type and by an option set: its
+// samples go as they are, with the image's own scale, which holds every
+// value, so nothing is asked, and astropy and fitsverify read the values
+// the image held (held_values.py).
+TEST_F(WriteFront, AnIntegerImageSavedInItsOwnWidthOverItsFileIsNotAskedAboutValuesItHolds) {
+    AnsweredBoxes boxes;
+    std::vector<std::string> args{Script("held_values.py")};
+    int n = 0;
+    for (const char* kind : {"float", "fits16unsigned", "fits32unsigned"})
+        for (const ImageDataType type : {DataTypeInt8, DataTypeInt16})
+            for (const Level match : {Level::Raw, Level::MinMax})
+                for (const bool optionSet : {false, true}) {
+                    const std::string name =
+                        std::to_string(n++) + "-" + kind + "-" + std::to_string(static_cast<int>(type)) + "-" +
+                        std::to_string(static_cast<int>(match)) + (optionSet ? "-option-set" : "-given");
+                    SCOPED_TRACE(name);
+                    ClearWriteSettings();
+                    const std::string path = Path(name + ".fits");
+                    MakeSaveBackFile(kind, path);
+                    auto image = OpenLikeADocument(manager_, path);
+                    Mirror(*image);
+                    ASSERT_TRUE(image->ChangeBits(type, true, match));
+                    const std::vector<double> values = HeldValues(*image);
+                    boxes.asked.clear();
+                    if (optionSet) {
+                        CWriteParam p;
+                        p.m_bShowDialog = 0;
+                        p.m_nFitsBitsPixel = type;
+                        ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), path, &p), 1);
+                    } else {
+                        ASSERT_EQ(CZylImageIO::WriteImageFileBpp(image.get(), path, type), 1);
+                    }
+                    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                    WriteHeld(path, static_cast<int>(type), values);
+                    args.push_back(path);
+                }
     const auto r = RunPython(args);
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }

@@ -218,6 +218,11 @@ std::string ReadScaleLost(const std::string& card) { return "読み込み時に�
 // The count of live AcceptedOverwriteLosses scopes.
 std::atomic<int> acceptedOverwrites{0};
 
+// The live OneValueLossQuestion scopes, and the answer the first question
+// inside them got (0 while none was asked).
+std::atomic<int> valueLossScopes{0};
+std::atomic<int> valueLossAnswer{0};
+
 }  // namespace
 
 bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor) {
@@ -357,6 +362,46 @@ ImageDataType FitsSaveBackType(const CImage* image, const std::string& path, Ima
     return grid && IsFitsType(grid->type) ? grid->type : stored;
 }
 
+ImageDataType PlainFitsType(const CImage* image, const std::string& path) {
+    ImageDataType target;
+    if (ReadFlag("SaveRegFileFormat", 1)) {
+        target = StoredFitsType(image);
+    } else {
+        const int source = image->GetSourceType();
+        target = IsSourceType(source) ? lumivex::DataTypeOfSourceType(source) : DataTypeNone;
+    }
+    // Without a known type the image keeps its own.
+    if (!IsFitsType(target)) target = image->GetBitsPixel();
+    return FitsSaveBackType(image, path, target);
+}
+
+std::vector<std::string> NewFileValueLosses(const CImage* image, const std::string& path, ImageDataType type,
+                                            Level level) {
+    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
+    // The other conversions spread the values over the type's range.
+    if (level != Level::Raw || IsOwnFile(image, path) || NewFileGrid(image, type) || RawKeepsValues(image, type))
+        return {};
+    return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
+}
+
+bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
+                              WaitCursor* cursor) {
+    if (losses.empty()) return true;
+    const bool scoped = valueLossScopes.load() > 0;
+    if (scoped && valueLossAnswer.load() != 0) return valueLossAnswer.load() == lumivex::IDYES;
+    std::string text =
+        path + "\n\n" + std::to_string(static_cast<int>(type)) + " ビット整数で保存すると、次の内容が失われます。\n";
+    for (const std::string& loss : losses) text += "\n・" + loss + " (範囲の端の値で保存されます)";
+    text += "\n\n保存しますか？";
+    if (cursor) cursor->Down();
+    const int answer =
+        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+    if (cursor) cursor->Up();
+    const bool yes = answer == lumivex::IDYES;
+    if (scoped) valueLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
+    return yes;
+}
+
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {
     std::vector<std::string> losses = form.valueLosses;
     // A batch names what its sources lose before its first write.
@@ -387,6 +432,16 @@ std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, co
     return losses;
 }
 
+std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* image, const std::string& path) {
+    using namespace lumivex::write;
+    if (!IsUsable(image, path) || GetFileType(path) != T::kFits) return {};
+    const ImageDataType type = PlainFitsType(image, path);
+    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
+    // The level the save converts at, asking nothing.
+    const int level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", false, nullptr);
+    return NewFileValueLosses(image, path, type, static_cast<Level>(level));
+}
+
 std::vector<std::string> CZylImageIO::GetOverwriteLosses(const std::string& path) {
     return lumivex::write::ExtrasLost(path);
 }
@@ -404,6 +459,15 @@ std::string CZylImageIO::OverwriteLossText(const std::vector<std::pair<std::stri
 
 CZylImageIO::AcceptedOverwriteLosses::AcceptedOverwriteLosses() { ++lumivex::write::acceptedOverwrites; }
 CZylImageIO::AcceptedOverwriteLosses::~AcceptedOverwriteLosses() { --lumivex::write::acceptedOverwrites; }
+
+CZylImageIO::OneValueLossQuestion::OneValueLossQuestion() {
+    // The outermost scope starts a run of its own, asked afresh.
+    if (lumivex::write::valueLossScopes.fetch_add(1) == 0) lumivex::write::valueLossAnswer.store(0);
+}
+CZylImageIO::OneValueLossQuestion::~OneValueLossQuestion() { --lumivex::write::valueLossScopes; }
+bool CZylImageIO::OneValueLossQuestion::Refused() {
+    return lumivex::write::valueLossScopes.load() > 0 && lumivex::write::valueLossAnswer.load() == lumivex::IDNO;
+}
 
 // --- TIFF ---
 

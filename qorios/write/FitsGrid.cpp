@@ -10,12 +10,14 @@
 
 #include "qorcim/LumivexException.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <system_error>
+#include <tuple>
 #include <type_traits>
 
 namespace lumivex::write {
@@ -81,8 +83,11 @@ std::optional<double> OtherSignZero(ImageDataType type) {
 
 // Writes each pixel's stored value of the grid into the copy's line of the
 // FITS stored type `Out`; false at the first value off the grid.
+//
+// `clamp`: the truncating copy's fill, which gives every value its nearest
+// stored one and a value beyond the range the range's end; it never fails.
 template <class In, class Out>
-bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const StoredRange& range) {
+bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const StoredRange& range, bool clamp = false) {
     CVmImage* source = image.GetVmImage();
     CVmImage* target = copy ? copy->GetVmImage() : nullptr;
     const double scale = image.GetBscale(), offset = image.GetBzero();
@@ -114,6 +119,11 @@ bool FillLines(const CImage& image, CImage* copy, const FitsGrid& grid, const St
                     continue;
                 }
                 const double k = std::nearbyint((v - grid.bzero) / grid.bscale);
+                if (clamp) {
+                    // An infinity is a value beyond the range like any other.
+                    if (to) to[x] = static_cast<Out>(k < range.lo ? range.lo : k > range.hi ? range.hi : k);
+                    continue;
+                }
                 if (!(k >= range.lo && k <= range.hi)) return false;
                 const double back = k * grid.bscale + grid.bzero;
                 if (inFloat ? static_cast<float>(back) != static_cast<float>(v) : back != v) return false;
@@ -137,7 +147,9 @@ std::optional<FitsGrid> OwnFitsGrid(const CImage* image, const std::string& path
     return FitsGrid{header.GetBitsPixel(), header.GetBscale(), header.GetBzero()};
 }
 
-GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
+namespace {
+
+GridCopyResult FillCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window, bool clamp,
                         std::unique_ptr<CImage>& out) {
     out.reset();
     const std::optional<StoredRange> range = RangeOf(grid.type);
@@ -152,10 +164,10 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
         WithSample(*image, [&](auto in) {
             using In = decltype(in);
             switch (grid.type) {
-                case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, copy.get(), grid, *range); break;
-                case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, copy.get(), grid, *range); break;
-                case DataTypeReal32: fits = FillLines<In, float>(*image, copy.get(), grid, *range); break;
-                default: fits = FillLines<In, std::int32_t>(*image, copy.get(), grid, *range); break;
+                case DataTypeInt8: fits = FillLines<In, std::uint8_t>(*image, copy.get(), grid, *range, clamp); break;
+                case DataTypeInt16: fits = FillLines<In, std::int16_t>(*image, copy.get(), grid, *range, clamp); break;
+                case DataTypeReal32: fits = FillLines<In, float>(*image, copy.get(), grid, *range, clamp); break;
+                default: fits = FillLines<In, std::int32_t>(*image, copy.get(), grid, *range, clamp); break;
             }
         });
     } catch (const std::bad_alloc&) {
@@ -168,6 +180,61 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
     copy->SetBzero(grid.bzero);
     out = std::move(copy);
     return GridCopyResult::kCopied;
+}
+
+// The stored values of the image's samples as the raw conversion measures
+// them, over every plane; nothing where they cannot be had.
+std::optional<StoredRange> StoredSpan(const CImage* image) {
+    StoredRange span{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    try {
+        for (int p = 0; p < std::max(image->GetPlanes(), 1); ++p) {
+            const auto [lo, hi] = image->GetMinMaxRaw(p);
+            span.lo = std::min(span.lo, lo);
+            span.hi = std::max(span.hi, hi);
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const lumivex::CLumivexException&) {
+        return std::nullopt;
+    }
+    return span;
+}
+
+}  // namespace
+
+GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
+                        std::unique_ptr<CImage>& out) {
+    return FillCopy(image, grid, window, false, out);
+}
+
+bool RawKeepsValues(const CImage* image, ImageDataType type) {
+    const std::optional<StoredRange> range = RangeOf(type);
+    if (type == DataTypeReal32 || type == DataTypeReal64) return true;
+    if (!range || !image) return false;
+    const std::optional<StoredRange> span = StoredSpan(image);
+    // No values at all (every pixel undefined) set no bound.
+    if (span && !(span->lo <= span->hi)) return true;
+    return span && span->hi - span->lo <= range->hi - range->lo;
+}
+
+GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
+                             std::unique_ptr<CImage>& out) {
+    out.reset();
+    if (!image || !RangeOf(type) || type == DataTypeReal32) return GridCopyResult::kOffGrid;
+    double mean = 0.0;
+    try {
+        mean = std::get<2>(image->GetMinMaxAvrRaw(0));
+    } catch (const std::bad_alloc&) {
+        return GridCopyResult::kNoMemory;
+    } catch (const lumivex::CLumivexException&) {
+        return GridCopyResult::kNoMemory;
+    }
+    // Centred on plane 0's mean as the raw conversion centres them, by a
+    // whole number of the image's steps, so that a stored whole number
+    // stays one; a mean of NaN or infinity moves nothing.
+    const double shift = std::isfinite(mean) ? std::nearbyint(mean) : 0.0;
+    const FitsGrid grid{type, image->GetBscale(), image->GetBzero() + shift * image->GetBscale()};
+    return FillCopy(image, grid, window, true, out);
 }
 
 bool OnGrid(const CImage* image, const FitsGrid& grid) {
@@ -220,17 +287,34 @@ ImageDataType ExactRealType(const CImage* image) {
 
 std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type) {
     const std::optional<double> otherSign = OtherSignZero(type);
-    if (!otherSign) return std::nullopt;
-    // The sign's BZERO belongs to the file's own width; in another width it
-    // would only move the values.
-    const bool scaled = file.bscale != 1.0 || (file.bzero != 0.0 && file.bzero != OtherSignZero(file.type));
+    if (!otherSign || !image) return std::nullopt;
+    // The sign's BZERO belongs to its own width; in another width it would
+    // only move the values.
+    const auto scaled = [](const FitsGrid& g) {
+        return g.bscale != 1.0 || (g.bzero != 0.0 && g.bzero != OtherSignZero(g.type));
+    };
     std::vector<FitsGrid> grids;
-    if (scaled) grids.push_back(FitsGrid{type, file.bscale, file.bzero});
+    if (scaled(file)) grids.push_back(FitsGrid{type, file.bscale, file.bzero});
+    // The image's own steps: the samples of an integer image go as they
+    // are where they fit the type, whatever BZERO moved them.
+    const FitsGrid own{image->GetBitsPixel(), image->GetBscale(), image->GetBzero()};
+    if (scaled(own) && (own.bscale != file.bscale || own.bzero != file.bzero))
+        grids.push_back(FitsGrid{type, own.bscale, own.bzero});
     grids.push_back(FitsGrid{type, 1.0, 0.0});
     grids.push_back(FitsGrid{type, 1.0, *otherSign});
     for (const FitsGrid& grid : grids)
         if (OnGrid(image, grid)) return grid;
     return std::nullopt;
+}
+
+std::optional<FitsGrid> NewFileGrid(const CImage* image, ImageDataType type) {
+    // A new file has no scale of its own; the FITS file the image came from
+    // or was last saved to lends it its, as a save back onto it would keep
+    // it (an image read as floats holds no scale itself).
+    FitsGrid source{DataTypeNone, 1.0, 0.0};
+    if (image && !image->GetOrgFilePath().empty())
+        if (const std::optional<FitsGrid> own = OwnFitsGrid(image, image->GetOrgFilePath())) source = *own;
+    return OtherTypeGrid(image, source, type);
 }
 
 bool KeepsRealGrid(const CImage* image, const FitsGrid& grid) {

@@ -48,6 +48,16 @@ enum class GridCopyResult { kCopied, kOffGrid, kNoMemory };
 GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
                         std::unique_ptr<CImage>& out);
 
+// The copy of `image` in the integer `type` that the conversion question's
+// truncation writes where the raw conversion does not keep the values: the
+// stored values centred on plane 0's mean as that conversion centres them,
+// moved by a whole number of the image's steps, those beyond the type's
+// range at its ends; an image of whole numbers keeps each value within the
+// range exactly. kOffGrid for a type it does not make, or an image whose
+// BSCALE gives no steps (0, not finite).
+GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
+                             std::unique_ptr<CImage>& out);
+
 // The narrowest real type that holds every physical value of the image
 // exactly: 32-bit float unless some value needs a double.
 ImageDataType ExactRealType(const CImage* image);
@@ -59,12 +69,18 @@ bool OnGrid(const CImage* image, const FitsGrid& grid);
 
 // The grid on which a save of the integer `type` (8, 16 or 32), other than
 // the BITPIX of the image's own FITS file of `file`, writes every value
-// exactly: the file's BSCALE and BZERO in `type` where they scale its
-// values (not only mark its sign), else, or where the values leave that
-// grid, `type` unscaled or in its form of the other sign (BZERO -128 for 8
-// bits, 2^15 and 2^31 for 16 and 32), as a save to any file writes them;
-// nothing where none of them holds every value.
+// exactly: the first of the file's BSCALE and BZERO in `type` where they
+// scale its values (not only mark its sign), the image's own where they
+// do, `type` unscaled and `type` in its form of the other sign (BZERO -128
+// for 8 bits, 2^15 and 2^31 for 16 and 32) that holds every value;
+// nothing where none of them does.
 std::optional<FitsGrid> OtherTypeGrid(const CImage* image, const FitsGrid& file, ImageDataType type);
+
+// The same for a save of `type` to a file other than the image's own,
+// which has no scale of its own: the scale of the FITS file the image came
+// from or was last saved to (read from its header now) where it scales its
+// values, the image's own, `type` unscaled, its other sign.
+std::optional<FitsGrid> NewFileGrid(const CImage* image, ImageDataType type);
 
 // Whether a save of BITPIX -32 onto a file of `grid` keeps its stored form
 // through GridCopy: a 32-bit real file with a BSCALE or BZERO and an image

@@ -72,10 +72,20 @@ bool AcceptBlankMove(const std::string& path, const CImage& copy, const CFits::B
 // every defined value as it is and NaN for the undefined ones.
 int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out);
 
+// Where the raw conversion cannot bring every value into the type's range,
+// the truncated copy takes its place, so that the values it keeps stay
+// where they are.
 int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
                     WaitCursor* cursor, std::unique_ptr<CImage>& out) {
-    const int code = ConvertCopy(image, type, true, level, window, out);
-    if (code != R::kOk || type == DataTypeReal32 || type == DataTypeReal64) return code;
+    const bool real = type == DataTypeReal32 || type == DataTypeReal64;
+    // An image without a usable scale has no steps to keep: it converts.
+    const GridCopyResult truncated = !real && level == Level::Raw && !RawKeepsValues(image, type)
+                                         ? TruncatedCopy(image, type, window, out)
+                                         : GridCopyResult::kOffGrid;
+    const int code = truncated == GridCopyResult::kCopied     ? R::kOk
+                     : truncated == GridCopyResult::kNoMemory ? R::kNoMemory
+                                                              : ConvertCopy(image, type, true, level, window, out);
+    if (code != R::kOk || real) return code;
     return ReadyBlanks(image, ask, cursor, out);
 }
 
@@ -127,12 +137,26 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 // save, nor where no grid of another type holds the values: that save
 // converts as its options say, its question having named the values it
 // changes (FitsTypeValueLosses).
+//
+// A save of an integer type to any other file writes the values on the
+// first grid of NewFileGrid that holds them all, readied the same way;
+// where none does, it converts as its options say, its question having
+// named what that changes (NewFileValueLosses).
 std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, ImageDataType type, Window window,
                                     const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32 && type != DataTypeReal32)
         return std::nullopt;
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
-    if (!grid) return std::nullopt;
+    if (!grid) {
+        if (type == DataTypeReal32 || IsOwnFile(image, path)) return std::nullopt;
+        const std::optional<FitsGrid> fresh = NewFileGrid(image, type);
+        if (!fresh) return std::nullopt;
+        switch (GridCopy(image, *fresh, window, out)) {
+            case GridCopyResult::kCopied: return ReadyBlanks(image, ask, cursor, out);
+            case GridCopyResult::kNoMemory: return R::kNoMemory;
+            case GridCopyResult::kOffGrid: return std::nullopt;
+        }
+    }
     if (type == DataTypeReal32) {
         if (!KeepsRealGrid(image, *grid)) return std::nullopt;
     } else if (grid->type != type) {
@@ -448,6 +472,11 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     } else if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
+        // The options' dialog asked how to convert; a quiet run is never
+        // stopped to ask.
+        if (!param->m_bShowDialog && !param->m_bQuiet &&
+            !AcceptNewFileValueLosses(path, target, NewFileValueLosses(image, path, target, level), nullptr))
+            return 0;
         const int code = ConvertFitsCopy(image, target, level, window, ask ? &path : nullptr, nullptr, copy);
         if (code == R::kCancelled) return 0;
         if (code != R::kOk) {
@@ -481,16 +510,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
         StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
         return DoWriteFitsFile(image, path, 1, choice.bitsPixel);
     }
-    ImageDataType target;
-    if (ReadFlag("SaveRegFileFormat", 1)) {
-        target = StoredFitsType(image);
-    } else {
-        const int source = image->GetSourceType();
-        target = IsSourceType(source) ? lumivex::DataTypeOfSourceType(source) : DataTypeNone;
-    }
-    // Without a known type the image keeps its own.
-    if (!IsFitsType(target)) target = image->GetBitsPixel();
-    target = FitsSaveBackType(image, path, target);
+    const ImageDataType target = PlainFitsType(image, path);
     if (!AcceptFitsTypeLosses(image, path, target)) return 0;
     return DoWriteFitsFile(image, path, 0, target);
 }
@@ -526,6 +546,10 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor);
             if (level < 0) return 0;
         }
+        // With the options the conversion question was the question.
+        if (!askAllowed && !AcceptNewFileValueLosses(
+                               path, type, NewFileValueLosses(image, path, type, static_cast<Level>(level)), &cursor))
+            return 0;
         const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, askAllowed ? &path : nullptr,
                                          &cursor, copy);
         if (code == R::kCancelled) return 0;

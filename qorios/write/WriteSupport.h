@@ -263,6 +263,28 @@ inline ImageDataType FirstFitsType(const CImage* image, ImageDataType fileType) 
     return StoredFitsType(image);
 }
 
+// The type of a FITS save without the options: the remembered choice, or
+// with SaveRegFileFormat off the type the image was read from (an unknown
+// one the image's own), over the image's own file that file's BITPIX
+// (FitsSaveBackType).
+ImageDataType PlainFitsType(const CImage* image, const std::string& path);
+
+// What a FITS save of the integer `type` at the conversion `level` to a
+// file other than the image's own would change of the values beyond the
+// fractions of real samples, as its question names it: where no grid of
+// NewFileGrid holds them and the raw conversion cannot bring them all into
+// the type's range, the values the type does not hold; empty for any other
+// save.
+std::vector<std::string> NewFileValueLosses(const CImage* image, const std::string& path, ImageDataType type,
+                                            Level level);
+
+// The question before such a save over `path`, the losses named, No the
+// default; true to write: nothing lost, or Yes. Within a
+// CZylImageIO::OneValueLossQuestion scope it is asked once, and its answer
+// holds for every later save of the scope.
+bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
+                              WaitCursor* cursor);
+
 // --- Checks, conversion, records ---
 
 inline bool IsUsable(const CImage* image, const std::string& path) {
@@ -276,19 +298,16 @@ inline bool CheckInput(const CImage* image, const std::string& path, const CWrit
     return false;
 }
 
-inline void MeasurePlanes(const CImage* image, std::vector<double>& mins, std::vector<double>& maxs) {
-    const int planes = std::max(image->GetPlanes(), 1);
-    mins.resize(static_cast<std::size_t>(planes));
-    maxs.resize(static_cast<std::size_t>(planes));
-    for (int p = 0; p < planes; ++p)
-        image->GetMinMax(p, &mins[static_cast<std::size_t>(p)], &maxs[static_cast<std::size_t>(p)]);
-}
+// Whether the raw conversion to `type` (8, 16 or 32 bits) keeps every
+// value: the stored values span no more than the type's range, so that its
+// one shift brings them all in (fractions of real samples aside). The
+// stored values, not the physical ones: the conversion shifts the samples
+// and keeps BSCALE. Real types keep every value.
+bool RawKeepsValues(const CImage* image, ImageDataType type);
 
-inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
-    std::vector<double> mins, maxs;
-    MeasurePlanes(image, mins, maxs);
-    return image->IsBitsChangeableRaw(target, mins, maxs, sign);
-}
+// The conversion's test: whether a raw conversion to `target` (of either
+// sign; the width matters) keeps the values.
+inline bool FitsRaw(const CImage* image, ImageDataType target, bool /*sign*/) { return RawKeepsValues(image, target); }
 
 // The conversion question: the level, or -1 when the user cancelled.
 inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,

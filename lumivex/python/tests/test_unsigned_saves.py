@@ -6,7 +6,17 @@ to a new one gives True, and astropy reads back the values the image holds
 (its stored samples times its BSCALE plus its BZERO) in the image's BITPIX,
 fitsverify finding nothing (qorios' held_values.py). An unsigned image's
 upper half is what a file of its samples as they are brings back 65536
-(2^32) steps lower."""
+(2^32) steps lower.
+
+Saved to a new file in the type the settings name (8, 16 or 32 bits
+remembered, or the type the image was read from), an image (a sum of frames
+in whole numbers beyond 16 bits and real values in quarters, both -32
+files; 16-bit files with a BSCALE of 0.1, with a BSCALE and a BZERO and
+unsigned; the 32 and 16-bit images change_type makes of 16 and 8-bit files)
+is written in the first stored form of that type that holds every value;
+where none does, an integer type drops the fractions of real values, and
+values beyond its range refuse the save, naming them, with nothing
+written."""
 import os
 import sys
 import tempfile
@@ -59,6 +69,56 @@ for kind in ("fitsreal32", "fitsreal32half"):
                     wrong = held_values.differs(target, bits, values)
                     if wrong:
                         failures.append("%s: %s" % (what, wrong))
+
+# The type each setting names for a new file: the remembered one, or the
+# type the image was read from. "exact": every value kept; "cut": the
+# fractions dropped; "refused": values beyond the type's range.
+SOURCES = (
+    ("sum", None, None, {8: "refused", 16: "refused", 32: "exact", 0: "exact"}),
+    ("fitsreal32", None, None, {8: "refused", 16: "cut", 32: "cut", 0: "exact"}),
+    ("fits16scaled", None, None, {8: "refused", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits16offset", None, None, {8: "refused", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits16unsigned", None, None, {8: "refused", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits16unsigned", "INT32", L.Raw, {8: "refused", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits16unsigned", "INT32", L.Cooked, {8: "refused", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits8", "INT16", L.Raw, {8: "exact", 16: "exact", 32: "exact", 0: "exact"}),
+    ("fits8", "INT16", L.Cooked, {8: "exact", 16: "exact", 32: "exact", 0: "exact"}),
+)
+for n, (kind, made, match, expected) in enumerate(SOURCES):
+    source = os.path.join(folder, "new-%d-%s.fits" % (n, kind))
+    save_back_files.make(kind, source)
+    for bits, outcome in expected.items():
+        if bits:
+            pyhost.write_setting("IO", "SaveRegFileFormat", "yes")
+            pyhost.write_setting("IO", "SaveFitsBitsPixel", str(bits))
+        else:
+            pyhost.write_setting("IO", "SaveRegFileFormat", "no")
+        image = lumivex.io.open_fits(source)
+        if made:
+            image = processing.change_type(image, type=getattr(lumivex.DataType, made), signed=True, match=match)
+        written = bits or int(image.GetSourceType())
+        values = held(image)
+        target = os.path.join(folder, "new-%d-%s-%d.fits" % (n, kind, bits))
+        what = "%s %s %s, %s to a new file" % (kind, made, match, bits or "source type")
+        try:
+            saved = lumivex.io.save(image, target)
+        except lumivex.LumivexException as e:
+            if outcome != "refused":
+                failures.append("%s: refused: %s" % (what, e))
+            elif "%d ビット整数に収まらない値" % bits not in str(e) or os.path.exists(target):
+                failures.append("%s: refused as %r, the file %s" % (what, str(e), os.path.exists(target)))
+            continue
+        if outcome == "refused":
+            failures.append(what + ": written, not refused")
+            continue
+        if saved is not True:
+            failures.append(what + ": not saved")
+            continue
+        wrong = held_values.differs(target, written, values, "exact" if outcome == "exact" else "rounded")
+        if wrong:
+            failures.append("%s: %s" % (what, wrong))
+pyhost.write_setting("IO", "SaveRegFileFormat", "yes")
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 
 for f in failures:
     print(f)

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The batch dark and flat calibration with common frames after a save at
+16 bits, in the real program as a person drives it. A 16-bit frame is
+opened and saved under a new name through "名前を付けて保存" with 整数 and
+16 ビット chosen on the FITS save options (which the program then
+remembers); "共通ダーク/フラット補正(&M)..." ("menu:ID_BTC_COMMON_DARKFLAT")
+lists two files through "ファイルから追加(&M)...", a plain 16-bit frame and,
+taken after it, a sum of frames in whole numbers up to 500,000 (a -32
+file), a dark of zeros, and writes into a folder; the screenshot shows the
+dialog. OK writes the frame at 16 bits exactly, asking nothing, then asks
+before the sum, naming its values beyond 16 bits and its file; Return (No,
+the default) writes nothing of it. astropy and fitsverify find the written
+frame's every value in BITPIX 16.
+
+usage (on a virtual display): check_batch_new_file_type.py LUMIVEX WORKDIR
+"""
+import os
+import shutil
+import sys
+import time
+
+import numpy as np
+from astropy.io import fits
+
+from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, focus_list, keep, open_by_command
+from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
+from save_back_checks import start  # noqa: E402
+from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
+
+SECTION = "Dialog\\BatchCommonDarkFlat"
+SHAPE = (30, 40)
+
+
+def frame(path, data, date):
+    hdu = fits.PrimaryHDU(data)
+    hdu.header["DATE-OBS"] = date
+    hdu.writeto(path)
+
+
+def main():
+    lumivex, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    files = os.path.join(work, "files")
+    out = os.path.join(files, "out")
+    os.makedirs(out)
+    rng = np.random.default_rng(11)
+    opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
+    light16, light_sum = os.path.join(files, "frame16.fits"), os.path.join(files, "sum.fits")
+    dark = os.path.join(files, "dark.fits")
+    frame(opened, rng.integers(100, 30000, SHAPE).astype(np.int16), "2024-01-01T00:00:00")
+    frame16 = rng.integers(0, 65536, SHAPE).astype(np.uint16)
+    frame16[0, 0], frame16[1, 1] = 0, 65535
+    frame(light16, frame16, "2024-01-02T00:00:00")
+    total = rng.integers(0, 500001, SHAPE).astype(np.float32)
+    total[0, 0], total[1, 1] = 0, 500000
+    frame(light_sum, total, "2024-01-03T00:00:00")
+    fits.PrimaryHDU(np.zeros(SHAPE, np.float32)).writeto(dark)
+    settings = dict(PLAIN_REFERENCE_DIALOG)
+    settings.update({(SECTION, "DarkFileCheck"): "yes", (SECTION, "FlatFileCheck"): "no",
+                     (SECTION, "DarkFileForFlatCheck"): "no", (SECTION, "DarkProtectedMinusCount"): "no",
+                     (SECTION, "DarkLibrary"): "no", (SECTION, "Result"): "2", (SECTION, "Directory0"): out + "/",
+                     ("DarkFlat", "DarkFile0"): dark})
+    p = None
+    try:
+        p, report, _ = start(lumivex, work, "batch", opened, settings=settings)
+        replies = []
+        options, saver = p.save_options(saved, replies)
+        # 整数, then 16 ビット, clicked where the options show them (the
+        # bits of 整数 are enabled once it is chosen).
+        x, y, _, _ = p.geometry(options)
+        p.focus(options)
+        for at in ((50, 55), (140, 128)):
+            p.xdotool("mousemove", str(x + at[0]), str(y + at[1]))
+            p.xdotool("click", "1")
+        shot = p.settled_screenshot(options, lambda s: s.std() >= 10, "the FITS save options")
+        keep(shot, os.path.join(work, "options.png"))
+        p.press_until_gone(options, "Return")
+        p.wait_file(saved)
+        saver.join(max(1.0, p.deadline - time.time()))
+        with fits.open(saved) as f:
+            if f[0].header["BITPIX"] != 16:
+                fail("名前を付けて保存 at 16 ビット wrote BITPIX %d" % f[0].header["BITPIX"], p)
+        # The open image would be listed too (the dialog lists the open
+        # documents): the run is of the files alone.
+        p.focus(p.main_window())
+        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+            fail("the image did not close", p)
+        dialog, sender, _ = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
+                                              "the batch dark/flat dialog")
+        add_file(p, dialog, light16)
+        add_file(p, dialog, light_sum)
+        focus_list(p, dialog)
+        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch dark/flat dialog")
+        keep(shot, os.path.join(work, "dialog.png"))
+        seen = len(reported_boxes(report))
+        p.keys(dialog, "Return")
+        # The question, or (the fault) the run over with the sum written.
+        p.wait_condition(lambda: p.windows(BOX_CAPTION) or os.path.exists(os.path.join(out, "sum.fits")),
+                         "the question before the sum")
+        boxes = p.windows(BOX_CAPTION)
+        if not boxes:
+            fail("the sum was written unasked", p)
+        keep(p.settled_screenshot(boxes[-1], lambda s: s.std() >= 2, "the question"),
+             os.path.join(work, "question.png"))
+        texts = [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen:])]
+        answer(p, boxes[-1])
+        # Whatever the run shows after the question is answered in turn; the
+        # dialog is then closed.
+        while dialog in p.all_windows():
+            more = p.windows(BOX_CAPTION)
+            if more:
+                texts += [b["text"] for b in reported_boxes(report)[seen + len(texts):]]
+                answer(p, more[-1])
+            else:
+                p.press_until_gone(dialog, "Escape")
+        sender.join(30)
+        alive = p.alive()
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    if not alive:
+        fail("the program ended during the check")
+    question = texts[0].replace("\n", "") if texts else ""
+    if "16 ビット整数に収まらない値" not in question or os.path.join(out, "sum.fits") not in question:
+        fail("the question does not name the values beyond 16 bits and the sum's file: %r" % texts)
+    if len([t for t in texts if "収まらない値" in t]) != 1:
+        fail("the values were asked about %d times: %r" % (len(texts), texts))
+    if os.path.exists(os.path.join(out, "sum.fits")):
+        fail("No at the question wrote the sum")
+    written = os.path.join(out, "frame16.fits")
+    if not os.path.exists(written):
+        fail("the 16-bit frame was not written; the folder holds %r" % sorted(os.listdir(out)))
+    with fits.open(written) as f:
+        bitpix, values = f[0].header["BITPIX"], np.asarray(f[0].data, np.float64)
+    if bitpix != 16 or values.shape != frame16.shape or not np.array_equal(values, frame16.astype(np.float64)):
+        fail("the frame came back as BITPIX %d, %d values moved" % (bitpix, np.sum(values != frame16)))
+    if not fitsverify_clean(written):
+        fail("fitsverify finds fault with %s" % written)
+    print("ok: after a save at 16 ビット the batch wrote the 16-bit frame exactly, asked once before the sum "
+          "naming its values beyond 16 bits, and No wrote nothing of it")
+
+
+if __name__ == "__main__":
+    main()
