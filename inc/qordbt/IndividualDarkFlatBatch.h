@@ -60,6 +60,10 @@ private:
     std::shared_ptr<CZylImage> GetImage(const std::string& path, bool& cancelled, bool open,
                                         CLumivexDocInterface** document);
     void OfferClose();
+    // Every row with an image: its image, dark and flat, and its output.
+    std::vector<BatchRowFiles> Rows();
+    // Row `row` writing `out`, then the rows after it.
+    std::vector<BatchRowFiles> RowsFrom(int row, const std::string& out);
 
     std::shared_ptr<CVmManager> manager_;
     BatchFrame frame_;

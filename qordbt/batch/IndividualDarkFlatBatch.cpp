@@ -93,7 +93,7 @@ bool IndividualDarkFlatBatch::CheckValue() {
         const std::string& out = table_.GetString(row, 3);
         outputs.push_back(out.empty() ? source : out);
     }
-    if (!frame_.RefuseRepeatedOutputs(outputs)) return false;
+    if (!frame_.RefuseRepeatedOutputs(outputs) || !frame_.RefuseOutputsReadLater(Rows())) return false;
     for (int row = 0; row < table_.GetCount(); ++row) {
         if (table_.GetString(row, 0).empty()) continue;
         const std::string& out = table_.GetString(row, 3);
@@ -116,6 +116,25 @@ bool IndividualDarkFlatBatch::CheckValue() {
             overwritten.push_back(source);
     }
     return frame_.AcceptOverwriteLosses(overwritten);
+}
+
+std::vector<BatchRowFiles> IndividualDarkFlatBatch::Rows() {
+    std::vector<BatchRowFiles> rows;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        const std::string source = table_.GetString(row, 0);
+        if (source.empty()) continue;
+        const std::string out = table_.GetString(row, 3);
+        rows.push_back({{source, table_.GetString(row, 1), table_.GetString(row, 2)}, out.empty() ? source : out});
+    }
+    return rows;
+}
+
+std::vector<BatchRowFiles> IndividualDarkFlatBatch::RowsFrom(int row, const std::string& out) {
+    std::vector<BatchRowFiles> rows{{{}, out}};
+    for (int n = row + 1; n < table_.GetCount(); ++n)
+        if (!table_.GetString(n, 0).empty())
+            rows.push_back({{table_.GetString(n, 0), table_.GetString(n, 1), table_.GetString(n, 2)}, {}});
+    return rows;
 }
 
 bool IndividualDarkFlatBatch::RenameUnsaveableFile() {
@@ -252,6 +271,12 @@ bool IndividualDarkFlatBatch::Run() {
             std::string out = table_.GetString(n, 3);
             if (save) {
                 if (out.empty()) out = source;
+                // The checks before the run refused such a row; a link made
+                // since can still lead a later row's frame here.
+                if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out))) {
+                    OfferClose();
+                    return false;
+                }
                 if (frame_.Write(*image, out) != 1) {
                     // The writer reported the failure; the run stops here.
                     OfferClose();
@@ -259,14 +284,15 @@ bool IndividualDarkFlatBatch::Run() {
                 }
             }
             if (open && document) {
-                const std::string name = fs::path(out).filename().string();
+                // The document was read from the source: its own file becomes
+                // the one written, or none for a result that was not saved.
                 if (m_nMethod == kSaveAndOpen) {
-                    document->SetTitle(name);
+                    TakeWrittenFile(*document, *image, out);
                 } else {
-                    const std::string title =
-                        name.empty() ? CQorDoc::MakeTitle(CQorDoc::GetDocumentFactory(), "NewImage.fts", "", "") : name;
-                    image->SetOrgFileName(title);
-                    document->SetTitle(title);
+                    const fs::path named(out);
+                    TakeNoFile(*document, *image,
+                               named.has_filename() ? out : (fs::path(source).parent_path() / "NewImage.fts").string());
+                    image->SetOrgFileName(fs::path(document->GetPathName()).filename().string());
                 }
                 document->SetModifiedFlag(true);
                 document->UpdateAllViews(0);
