@@ -523,7 +523,11 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
         current_ = nullptr;
         if (!go) {
             processing_ = false;
-            if (opened) opened_.push_back(opened);
+            // Kept open, it holds what the processing left, not its file.
+            if (opened) {
+                TakeNoFile(*opened, *image, targets_->GetPathName(i));
+                opened_.push_back(opened);
+            }
             OfferClose();
             return false;
         }

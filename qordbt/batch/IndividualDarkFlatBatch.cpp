@@ -273,12 +273,14 @@ bool IndividualDarkFlatBatch::Run() {
                 if (out.empty()) out = source;
                 // The checks before the run refused such a row; a link made
                 // since can still lead a later row's frame here.
-                if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out))) {
-                    OfferClose();
-                    return false;
-                }
-                if (frame_.Write(*image, out) != 1) {
-                    // The writer reported the failure; the run stops here.
+                // The writer reports its own failure; the run stops here, and
+                // the row's document, left with an unsaved result, holds no
+                // file.
+                if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out)) || frame_.Write(*image, out) != 1) {
+                    if (document) {
+                        TakeNoFile(*document, *image, out);
+                        opened_.push_back(document);
+                    }
                     OfferClose();
                     return false;
                 }

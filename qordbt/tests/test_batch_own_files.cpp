@@ -12,6 +12,7 @@
 
 #include "qordcm/QorDoc.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,7 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
         std::string path;  // the document's own path after the run
         bool saveableFile;
         std::vector<std::string> written;
+        bool completes = true;
     };
     Factory factory;
     CQorDoc::SetDocumentFactory(&factory);
@@ -258,12 +260,25 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
          false,
          {}},
         {"common dark/flat, files opened", listed, P("a-2.fts"), false, {}},
+        {"individual, saved then opened, the write failing",
+         [&] {
+             individual.Frame().SetWriter([](CZylImage&, const std::string&) { return 0; });
+             const bool done = row(IndividualDarkFlatBatch::kSaveAndOpen, P("out/cal4.fts"))();
+             individual.Frame().SetWriter([](CZylImage& image, const std::string& path) {
+                 return CZylImageIO::WriteImageFile(&image, path, 0);
+             });
+             return done;
+         },
+         P("out/cal4.fts"),
+         false,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         const auto before = Contents();
         const std::size_t made = factory.docs.size();
         dcmtest::Prompter prompter({}, lumivex::IDYES);
-        ASSERT_TRUE(c.run()) << c.what;
+        ASSERT_EQ(c.run(), c.completes) << c.what;
         ASSERT_EQ(factory.docs.size(), made + 1) << c.what;
         const Doc& doc = *factory.docs.back();
         EXPECT_EQ(doc.path, c.path) << c.what;
