@@ -86,15 +86,18 @@ def fill(p, rows, work, name):
     return dialog, sender, replies
 
 
-def answer_all(p, done, nudge=None, patience=8.0, what="the save"):
-    """Return on every window of the program but the main one, until done()
-    holds; when no window has come for `patience` seconds, nudge() (a key
-    pressed on the main window again, as a person does when nothing
-    happens)."""
+def answer_all(p, done, nudge=None, skip=(), patience=8.0, what="the save"):
+    """Return on every window of the program but the main one and those of
+    `skip` (a running dialog, whose OK is its abort, and the parts of it
+    made windows of their own, which carry its title), until done() holds;
+    when no window has come for `patience` seconds, nudge() (a key pressed
+    on the main window again, as a person does when nothing happens)."""
     main = p.main_window()
+    skipped = {p.name(w) for w in skip}
     quiet = time.time()
     while not done():
-        others = [w for w in p.all_windows() if w != main and p.name(w)]
+        others = [w for w in p.all_windows()
+                  if w != main and w not in skip and p.name(w) and p.name(w) not in skipped]
         if others:
             answer(p, others[-1])
             quiet = time.time()
@@ -151,7 +154,8 @@ def main():
         p = Program(lumivex, os.path.join(work, "save-open"), [light2], settings=settings("1"), timeout=200)
         dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, target)], work, "save-open")
         p.keys(dialog, "Return")
-        answer_all(p, lambda: dialog not in p.all_windows() and os.path.exists(target), what="the run")
+        answer_all(p, lambda: dialog not in p.all_windows() and os.path.exists(target), skip=(dialog,),
+                   what="the run")
         sender.join(30)
         calibrated(target, model[0], dark, "the run's cal-1.fits")
         stamp = os.stat(target).st_mtime_ns
@@ -168,7 +172,7 @@ def main():
         p = Program(lumivex, os.path.join(work, "open-only"), [light2], settings=settings("2"), timeout=200)
         dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, target)], work, "open-only")
         p.keys(dialog, "Return")
-        answer_all(p, lambda: dialog not in p.all_windows(), what="the run")
+        answer_all(p, lambda: dialog not in p.all_windows(), skip=(dialog,), what="the run")
         sender.join(30)
         if os.listdir(out):
             fail("保存せずに開く wrote %r" % os.listdir(out), p)
