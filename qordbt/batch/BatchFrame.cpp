@@ -517,17 +517,16 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             if (noImage_) noImage_(i);
             continue;
         }
+        // A document opened for the result is not the listed file, which a
+        // save of it would replace with the processed image: it holds none.
+        if (opened) TakeNoFile(*opened, *image, targets_->GetPathName(i));
         current_ = opened ? opened : targets_->GetDocument(i);
         skip_ = skipAbort_ = false;
         const bool go = !process || process(i, *image);
         current_ = nullptr;
         if (!go) {
             processing_ = false;
-            // Kept open, it holds what the processing left, not its file.
-            if (opened) {
-                TakeNoFile(*opened, *image, targets_->GetPathName(i));
-                opened_.push_back(opened);
-            }
+            if (opened) opened_.push_back(opened);
             OfferClose();
             return false;
         }
@@ -541,10 +540,6 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             continue;
         }
         if (CLumivexDocInterface* doc = opened ? opened : targets_->GetDocument(i)) {
-            // A listed document stays on its own file; one opened for the
-            // result is not that file (a save over it would replace the
-            // source with its processed image).
-            if (opened) TakeNoFile(*opened, *image, targets_->GetPathName(i));
             doc->SetModifiedFlag(true);
             doc->UpdateAllViews(0);
             if (opened) opened_.push_back(opened);

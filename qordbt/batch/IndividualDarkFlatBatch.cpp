@@ -231,6 +231,15 @@ bool IndividualDarkFlatBatch::Run() {
                 frame_.Ask(IDS_OUT_OF_MEMORY, {}, MB_OK | MB_ICONWARNING);
                 return false;
             }
+            // The document read from the source is the result, not that file:
+            // it holds none (named by the row's output) until the result is
+            // written.
+            if (document) {
+                const std::string named = table_.GetString(n, 3);
+                TakeNoFile(*document, *image,
+                           fs::path(named).has_filename() ? named
+                                                          : (fs::path(source).parent_path() / "NewImage.fts").string());
+            }
             table_.SetCurSel(n, 1);
             if (const std::string darkPath = table_.GetString(n, 1); !darkPath.empty()) {
                 auto dark = GetImage(darkPath, cancelled, false, nullptr);
@@ -277,25 +286,16 @@ bool IndividualDarkFlatBatch::Run() {
                 // the row's document, left with an unsaved result, holds no
                 // file.
                 if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out)) || frame_.Write(*image, out) != 1) {
-                    if (document) {
-                        TakeNoFile(*document, *image, out);
-                        opened_.push_back(document);
-                    }
+                    if (document) opened_.push_back(document);
                     OfferClose();
                     return false;
                 }
             }
             if (open && document) {
-                // The document was read from the source: its own file becomes
-                // the one written, or none for a result that was not saved.
-                if (m_nMethod == kSaveAndOpen) {
+                if (m_nMethod == kSaveAndOpen)
                     TakeWrittenFile(*document, *image, out);
-                } else {
-                    const fs::path named(out);
-                    TakeNoFile(*document, *image,
-                               named.has_filename() ? out : (fs::path(source).parent_path() / "NewImage.fts").string());
+                else
                     image->SetOrgFileName(fs::path(document->GetPathName()).filename().string());
-                }
                 document->SetModifiedFlag(true);
                 document->UpdateAllViews(0);
                 opened_.push_back(document);
