@@ -3,11 +3,11 @@
 // the naming of output files with the questions asked before a run, and the
 // per-target loop with its states (editing, running, abort requested).
 //
-// Output modes: 0 opens each file as a new document and leaves it open,
-// 1 writes each file over its source (an unwritable format beside it as
-// ".fts"), 2 writes each file into the output folder under its own base
-// name. Document entries are always processed in place and marked modified,
-// never saved.
+// Output modes: 0 opens each file as a new document and leaves it open
+// (holding no file of its own, see TakeNoFile), 1 writes each file over
+// its source (an unwritable format beside it as ".fts"), 2 writes each
+// file into the output folder under its own base name. Document entries are always processed in place and marked
+// modified, never saved.
 //
 // Questions go through the injected asker (by default the program's message
 // boxes); the loop lets pending events through the injected pump once per
