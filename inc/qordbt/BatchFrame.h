@@ -3,11 +3,11 @@
 // the naming of output files with the questions asked before a run, and the
 // per-target loop with its states (editing, running, abort requested).
 //
-// Output modes: 0 opens each file as a new document and leaves it open,
-// 1 writes each file over its source (an unwritable format beside it as
-// ".fts"), 2 writes each file into the output folder under its own base
-// name. Document entries are always processed in place and marked modified,
-// never saved.
+// Output modes: 0 opens each file as a new document and leaves it open
+// (holding no file of its own, see TakeNoFile), 1 writes each file over
+// its source (an unwritable format beside it as ".fts"), 2 writes each
+// file into the output folder under its own base name. Document entries are always processed in place and marked
+// modified, never saved.
 //
 // Questions go through the injected asker (by default the program's message
 // boxes); the loop lets pending events through the injected pump once per
@@ -44,11 +44,49 @@ inline constexpr const char* kSameOutputText =
     "以下のファイルには複数の画像の結果が保存されることになります。\n%s\n"
     "保存先のファイルが重ならないようにしてください。";
 
+// The refusal of a run in which a result would replace a file that a later
+// image of the same run still has to read, which would then take the result
+// for its own frame (%s: those files, each followed by a line feed).
+inline constexpr const char* kOutputReadLaterText =
+    "以下のファイルには結果が保存されますが、後に処理する画像の読み込みにも使われています。\n%s\n"
+    "保存先のファイルが処理に使うファイルと重ならないようにしてください。";
+
+// The files one row of a run reads (its image, dark, flat ...) and the one
+// it writes (empty: none).
+struct BatchRowFiles {
+    std::vector<std::string> inputs;
+    std::string output;
+};
+
+// The outputs, each once as its row spells it and in row order, that name
+// a file some later row reads: a row reads all of its own files before it
+// writes, and what earlier rows read is read already. Names are compared
+// as the file system resolves them (FileSystemName), which is where a
+// write lands: through a link into the file it names, while a hard link
+// keeps the old contents, as a save puts a new file in the name's place.
+QORDBT_CORE_EXPORT std::vector<std::string> OutputsReadLater(const std::vector<BatchRowFiles>& rows);
+
 // The files that more than one of `outputs` names, each once, as the first
 // of those paths spells it, in the order their second naming comes; paths
 // are compared after resolving them (absolute, ".." and links followed as
 // far as they exist).
 QORDBT_CORE_EXPORT std::vector<std::string> RepeatedOutputs(const std::vector<std::string>& outputs);
+
+// A document a run opened for a result holds as its own file only a file
+// the run wrote, so that its save never replaces a file it was not read
+// from or written to. After the result went to `written`: that file, by
+// the name the file system resolves, with the image's file name and
+// saveable flags set by it.
+QORDBT_CORE_EXPORT void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& written);
+// A result the run did not save: no file of its own (its first save asks
+// for the name), named by FreeResultName.
+QORDBT_CORE_EXPORT void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name);
+// The name proposed for such a result: `name` as a full name, with ".fts"
+// for an extension of a type that cannot be written, when no file (nor a
+// link) is there and no other open document has that name or title;
+// otherwise the first free "<stem>-<n><extension>" for n = 1, 2 ... beside
+// it. `doc` (may be null) is the document being named.
+QORDBT_CORE_EXPORT std::string FreeResultName(const std::string& name, const CLumivexDocInterface* doc);
 
 // The enabled states `UpdateStatus` gives.
 struct BatchStatus {
@@ -158,12 +196,19 @@ public:
     // own.
     std::vector<std::string> PlannedOutputs(const std::vector<int>& rows, const std::string& extension,
                                             bool intoFolder) const;
-    // Refuses outputs that name one file twice (kSameOutputText); then asks
-    // before existing outputs are overwritten; true to go on.
+    // Refuses outputs that name one file twice (kSameOutputText) and outputs
+    // that a later entry reads (kOutputReadLaterText); then asks before
+    // existing outputs are overwritten; true to go on.
     bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
     // Shows kSameOutputText with the repeated outputs, if any; true when
     // there are none.
     bool RefuseRepeatedOutputs(const std::vector<std::string>& outputs) const;
+    // Shows kOutputReadLaterText with OutputsReadLater's files, if any; true
+    // when there are none.
+    bool RefuseOutputsReadLater(const std::vector<BatchRowFiles>& rows) const;
+    // The same for the file entries of the target list, each reading its own
+    // file and writing its planned output (PlannedOutputs).
+    bool RefuseOutputsReadLater(const std::string& extension, bool intoFolder) const;
     // Output mode 2's folder: chosen, and created when missing and the user
     // agrees; true to go on.
     bool CheckOutputFolder();
@@ -210,6 +255,11 @@ public:
     // The guard of Write for a dialog that writes with its own writer: true,
     // with kSameOutputText shown, when this run has already written `path`.
     bool RefuseWrittenBefore(const std::string& path) const;
+    // The guard before target `row`'s result goes to `path`: true, with
+    // kOutputReadLaterText shown, when a file entry after the row reads
+    // that file (the checks before a run refuse the names they announce; a
+    // result written by its own type's claim can name another).
+    bool RefuseReadLater(int row, const std::string& path) const;
     // Records `path` as written by this run.
     void MarkWritten(const std::string& path);
     // Before a result goes to `path` where the checks announced `announced`:

@@ -1,10 +1,12 @@
 // The batch dark and flat calibration with individual frames, without a user
 // interface: a table of rows (image, dark, flat, output name), each light
 // calibrated with its own frames and saved under the row's own output name
-// and/or opened as a document. Column 3 takes column 0's path when column 0
-// is set while column 3 is empty. The dark and flat cells persist in the
-// settings as "DarkFlat%03d" values holding "%03d%03d%s" (row, column,
-// path), at most 999 of them.
+// and/or opened as a document (whose own file is the output written, or
+// none when the result is not saved). Column 3 takes column 0's path when
+// column 0 is set while column 3 is empty. No row's output may be a file a
+// later row reads. The dark and flat cells persist in the settings as
+// "DarkFlat%03d" values holding "%03d%03d%s" (row, column, path), at most
+// 999 of them.
 #pragma once
 
 #include "qordbt_core/Export.h"
@@ -60,6 +62,10 @@ private:
     std::shared_ptr<CZylImage> GetImage(const std::string& path, bool& cancelled, bool open,
                                         CLumivexDocInterface** document);
     void OfferClose();
+    // Every row with an image: its image, dark and flat, and its output.
+    std::vector<BatchRowFiles> Rows();
+    // Row `row` writing `out`, then the rows after it.
+    std::vector<BatchRowFiles> RowsFrom(int row, const std::string& out);
 
     std::shared_ptr<CVmManager> manager_;
     BatchFrame frame_;

@@ -22,6 +22,10 @@ namespace lumivex::pnl {
 QORPNL_CORE_EXPORT extern const char* const kNoCatalogueText;
 QORPNL_CORE_EXPORT extern const char* const kNoLightsText;
 QORPNL_CORE_EXPORT extern const char* const kNoOutputFolderText;
+// A developed frame would replace a file listed in a pane, which the run
+// (or its next one) would then read as that frame (%s: the files, each
+// followed by a line feed).
+QORPNL_CORE_EXPORT extern const char* const kDevelopedOntoListedText;
 
 // One text as it stands; several as "・" items, continuation lines
 // indented by a full-width space, a blank line between.
@@ -76,6 +80,12 @@ struct RunInputs {
 // records added; a path whose output type cannot be written is skipped.
 QORPNL_CORE_EXPORT int SyncEngineLists(CImgRawDev& engine, const RunInputs& inputs, const CRawDevImgInfo& defaults,
                                        int devOutFileType, int compositMethod, const std::string& folder);
+
+// The developed frames (DevelopedOutputPath in `folder` with `extension`)
+// that name a file listed in any pane, as the file system resolves the
+// names; each once, in pane and list order.
+QORPNL_CORE_EXPORT std::vector<std::string> DevelopedOntoListed(const RunInputs& inputs, const std::string& folder,
+                                                                const std::string& extension);
 
 // --- The run ---
 

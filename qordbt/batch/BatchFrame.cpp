@@ -12,6 +12,10 @@
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
+#include "platform/FileSystemName.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <new>
@@ -62,6 +66,73 @@ std::vector<std::string> RepeatedOutputs(const std::vector<std::string>& outputs
         if (!fresh && told.insert(key).second) repeated.push_back(outputs[first->second]);
     }
     return repeated;
+}
+
+std::vector<std::string> OutputsReadLater(const std::vector<BatchRowFiles>& rows) {
+    // From the last row back: `later` holds what the rows after the one at
+    // hand read.
+    std::unordered_set<std::string> later, told;
+    std::vector<std::string> found;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        const std::string& output = rows[i].output;
+        if (!output.empty()) {
+            const std::string key = platform::FileSystemName(output);
+            if (later.count(key) && told.insert(key).second) found.push_back(output);
+        }
+        for (const std::string& input : rows[i].inputs)
+            if (!input.empty()) later.insert(platform::FileSystemName(input));
+    }
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+namespace {
+
+// Whether another open document has the name or the title.
+bool NamedByOtherDocument(const fs::path& name, const CLumivexDocInterface* self) {
+    IQorDocFactory* factory = CQorDoc::GetDocumentFactory();
+    if (!factory) return false;
+    const std::string title = name.filename().string();
+    for (const CLumivexDocInterface* d : factory->GetDocuments()) {
+        if (!d || d == self) continue;
+        if (platform::FileSystemName(d->GetPathName()) == name.string() || d->GetTitle() == title) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FreeResultName(const std::string& name, const CLumivexDocInterface* doc) {
+    fs::path full = fs::path(platform::FileSystemName(name.empty() ? std::string("NewImage.fts") : name));
+    if (!CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(full.string()))) full.replace_extension(".fts");
+    const auto taken = [doc](const fs::path& candidate) {
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(candidate, ec).type();
+        return (type != fs::file_type::not_found && type != fs::file_type::none) ||
+               NamedByOtherDocument(candidate, doc);
+    };
+    if (!taken(full)) return full.string();
+    const fs::path folder = full.parent_path();
+    const std::string stem = full.stem().string(), extension = full.extension().string();
+    for (unsigned long n = 1;; ++n) {
+        const fs::path candidate = folder / (stem + "-" + std::to_string(n) + extension);
+        if (!taken(candidate)) return candidate.string();
+    }
+}
+
+void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& written) {
+    const std::string file = platform::FileSystemName(written);
+    image.SetOrgFileName(file);
+    image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(file)) != 0);
+    image.SetSaveableFile(::access(file.c_str(), W_OK) == 0);
+    doc.SetPathName(file, false);
+}
+
+void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name) {
+    const std::string proposal = FreeResultName(name, &doc);
+    image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(proposal)) != 0);
+    image.SetSaveableFile(false);
+    doc.SetPathName(proposal, false);
 }
 
 std::string OutputFolders::GetDirName() const {
@@ -238,6 +309,35 @@ bool BatchFrame::RefuseRepeatedOutputs(const std::vector<std::string>& outputs) 
     return false;
 }
 
+bool BatchFrame::RefuseOutputsReadLater(const std::vector<BatchRowFiles>& rows) const {
+    const std::vector<std::string> found = OutputsReadLater(rows);
+    if (found.empty()) return true;
+    std::string list;
+    for (const std::string& path : found) list += path + "\n";
+    AskText(Format(kOutputReadLaterText, list), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+bool BatchFrame::RefuseOutputsReadLater(const std::string& extension, bool intoFolder) const {
+    std::vector<int> entries;
+    for (int i = 0; i < targets_->GetCount(); ++i)
+        if (targets_->IsFile(i)) entries.push_back(i);
+    const std::vector<std::string> outputs = PlannedOutputs(entries, extension, intoFolder);
+    std::vector<BatchRowFiles> rows;
+    for (std::size_t k = 0; k < entries.size(); ++k) rows.push_back({{targets_->GetPathName(entries[k])}, outputs[k]});
+    return RefuseOutputsReadLater(rows);
+}
+
+bool BatchFrame::RefuseReadLater(int row, const std::string& path) const {
+    const std::string key = platform::FileSystemName(path);
+    for (int i = row + 1; i < targets_->GetCount(); ++i) {
+        if (!targets_->IsFile(i) || platform::FileSystemName(targets_->GetPathName(i)) != key) continue;
+        AskText(Format(kOutputReadLaterText, path + "\n"), MB_OK | MB_ICONWARNING);
+        return true;
+    }
+    return false;
+}
+
 bool BatchFrame::CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder) {
     std::vector<int> rows;
     for (int i = 0; i < targets_->GetCount(); ++i)
@@ -246,7 +346,7 @@ bool BatchFrame::CheckNewFileNameAlreadyExist(const std::string& extension, bool
     // (or one written as FITS beside a FITS source) are seen before either
     // result is written.
     const std::vector<std::string> outputs = PlannedOutputs(rows, extension, intoFolder);
-    if (!RefuseRepeatedOutputs(outputs)) return false;
+    if (!RefuseRepeatedOutputs(outputs) || !RefuseOutputsReadLater(extension, intoFolder)) return false;
     std::string existing;
     for (const std::string& name : outputs) {
         std::error_code ec;
@@ -267,7 +367,10 @@ bool BatchFrame::CheckValue() {
             if (Ask(IDS_NOT_SAVEABLE_AS_FITS, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
             return CheckNewFileNameAlreadyExist(".fts", false) && AcceptOverwriteLosses(OverwrittenSources());
         }
-        return Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+        // One file listed under two names would be read again after the
+        // first of them was written over.
+        return RefuseOutputsReadLater({}, false) &&
+               Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
                AcceptOverwriteLosses(OverwrittenSources());
     }
     if (m_nOutput == kOutputFolder) {
@@ -417,6 +520,9 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             if (noImage_) noImage_(i);
             continue;
         }
+        // A document opened for the result is not the listed file, which a
+        // save of it would replace with the processed image: it holds none.
+        if (opened) TakeNoFile(*opened, *image, targets_->GetPathName(i));
         current_ = opened ? opened : targets_->GetDocument(i);
         skip_ = skipAbort_ = false;
         const bool go = !process || process(i, *image);
@@ -442,6 +548,10 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             if (opened) opened_.push_back(opened);
         } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {
             const std::string path = ResultPath(i, *image);
+            if (RefuseReadLater(i, path)) {
+                processing_ = false;
+                return false;
+            }
             if (!MayReplace(path, OutputPath(i, ".fts", m_nOutput != kOutputOverwrite))) {
                 // The user keeps the file; the run stops before it.
                 processing_ = false;

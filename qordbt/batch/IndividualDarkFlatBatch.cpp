@@ -93,7 +93,7 @@ bool IndividualDarkFlatBatch::CheckValue() {
         const std::string& out = table_.GetString(row, 3);
         outputs.push_back(out.empty() ? source : out);
     }
-    if (!frame_.RefuseRepeatedOutputs(outputs)) return false;
+    if (!frame_.RefuseRepeatedOutputs(outputs) || !frame_.RefuseOutputsReadLater(Rows())) return false;
     for (int row = 0; row < table_.GetCount(); ++row) {
         if (table_.GetString(row, 0).empty()) continue;
         const std::string& out = table_.GetString(row, 3);
@@ -116,6 +116,25 @@ bool IndividualDarkFlatBatch::CheckValue() {
             overwritten.push_back(source);
     }
     return frame_.AcceptOverwriteLosses(overwritten);
+}
+
+std::vector<BatchRowFiles> IndividualDarkFlatBatch::Rows() {
+    std::vector<BatchRowFiles> rows;
+    for (int row = 0; row < table_.GetCount(); ++row) {
+        const std::string source = table_.GetString(row, 0);
+        if (source.empty()) continue;
+        const std::string out = table_.GetString(row, 3);
+        rows.push_back({{source, table_.GetString(row, 1), table_.GetString(row, 2)}, out.empty() ? source : out});
+    }
+    return rows;
+}
+
+std::vector<BatchRowFiles> IndividualDarkFlatBatch::RowsFrom(int row, const std::string& out) {
+    std::vector<BatchRowFiles> rows{{{}, out}};
+    for (int n = row + 1; n < table_.GetCount(); ++n)
+        if (!table_.GetString(n, 0).empty())
+            rows.push_back({{table_.GetString(n, 0), table_.GetString(n, 1), table_.GetString(n, 2)}, {}});
+    return rows;
 }
 
 bool IndividualDarkFlatBatch::RenameUnsaveableFile() {
@@ -212,6 +231,15 @@ bool IndividualDarkFlatBatch::Run() {
                 frame_.Ask(IDS_OUT_OF_MEMORY, {}, MB_OK | MB_ICONWARNING);
                 return false;
             }
+            // The document read from the source is the result, not that file:
+            // it holds none (named by the row's output) until the result is
+            // written.
+            if (document) {
+                const std::string named = table_.GetString(n, 3);
+                TakeNoFile(*document, *image,
+                           fs::path(named).has_filename() ? named
+                                                          : (fs::path(source).parent_path() / "NewImage.fts").string());
+            }
             table_.SetCurSel(n, 1);
             if (const std::string darkPath = table_.GetString(n, 1); !darkPath.empty()) {
                 auto dark = GetImage(darkPath, cancelled, false, nullptr);
@@ -252,22 +280,22 @@ bool IndividualDarkFlatBatch::Run() {
             std::string out = table_.GetString(n, 3);
             if (save) {
                 if (out.empty()) out = source;
-                if (frame_.Write(*image, out) != 1) {
-                    // The writer reported the failure; the run stops here.
+                // The checks before the run refused such a row; a link made
+                // since can still lead a later row's frame here.
+                // The writer reports its own failure; the run stops here, and
+                // the row's document, left with an unsaved result, holds no
+                // file.
+                if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out)) || frame_.Write(*image, out) != 1) {
+                    if (document) opened_.push_back(document);
                     OfferClose();
                     return false;
                 }
             }
             if (open && document) {
-                const std::string name = fs::path(out).filename().string();
-                if (m_nMethod == kSaveAndOpen) {
-                    document->SetTitle(name);
-                } else {
-                    const std::string title =
-                        name.empty() ? CQorDoc::MakeTitle(CQorDoc::GetDocumentFactory(), "NewImage.fts", "", "") : name;
-                    image->SetOrgFileName(title);
-                    document->SetTitle(title);
-                }
+                if (m_nMethod == kSaveAndOpen)
+                    TakeWrittenFile(*document, *image, out);
+                else
+                    image->SetOrgFileName(fs::path(document->GetPathName()).filename().string());
                 document->SetModifiedFlag(true);
                 document->UpdateAllViews(0);
                 opened_.push_back(document);

@@ -127,8 +127,11 @@ bool ScriptBatch::CheckValue() {
     if (!frame_.HasFileEntry() || frame_.m_nOutput == kOutputOpen) return true;
     const std::string replacement = IsTiff() ? ".tif" : ".fts";
     if (frame_.m_nOutput == kOutputOverwrite) {
+        // One file listed under two names would be read again after the
+        // first of them was written over.
         if (!frame_.IsNotSaveableFileExist())
-            return frame_.Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+            return frame_.RefuseOutputsReadLater({}, false) &&
+                   frame_.Ask(IDS_OVERWRITE_SOURCES, {}, MB_YESNO | MB_ICONQUESTION) == IDYES &&
                    frame_.AcceptOverwriteLosses(frame_.OverwrittenSources());
         return ChooseReplacement() && frame_.CheckNewFileNameAlreadyExist(replacement, false) &&
                frame_.AcceptOverwriteLosses(frame_.OverwrittenSources());
@@ -183,7 +186,7 @@ bool ScriptBatch::Save(int row, CZylImage& image) {
         path = folder ? frame_.GetNewFileName(row, {}, true) : frame_.Targets().GetPathName(row);
     else
         path = frame_.GetNewFileName(row, replacement, folder);
-    if (frame_.RefuseWrittenBefore(path)) return false;
+    if (frame_.RefuseWrittenBefore(path) || frame_.RefuseReadLater(row, path)) return false;
     // The checks before the run named outputs by the sources' types; an
     // image the function made afresh (from an array, say) has no format of
     // its own and goes to the replacement, which no one was asked about.

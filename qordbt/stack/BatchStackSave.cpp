@@ -18,6 +18,8 @@
 #include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 
+#include "platform/FileSystemName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -54,12 +56,9 @@ int Inform(const std::string& text) {
     return 0;
 }
 
-// The same file by canonical form, also for paths that do not exist yet.
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::path(path), ec);
-    return ec ? fs::path(path).lexically_normal().string() : p.string();
-}
+// The file a path leads to, as the other batches compare their outputs
+// with the files they read, also for paths that do not exist yet.
+std::string Canonical(const std::string& path) { return lumivex::platform::FileSystemName(path); }
 
 // Section IO's "SaveRegFileFormat" on for the writers, put back as it was
 // (absent stays absent) on every way out.

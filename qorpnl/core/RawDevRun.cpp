@@ -14,6 +14,8 @@
 #include "qorios/ZylImageIO.h"
 #include "qorpnl/RawDevSettings.h"
 
+#include "platform/FileSystemName.h"
+
 namespace lumivex::pnl {
 
 const char* const kNoCatalogueText =
@@ -22,6 +24,9 @@ const char* const kNoCatalogueText =
 const char* const kNoLightsText =
     "コンポジットに使用できる画像がありません。\r\n「ライト」リストのチェック状態をご確認ください。";
 const char* const kNoOutputFolderText = "結果画像の保存先のパスが取得できませんでした。";
+const char* const kDevelopedOntoListedText =
+    "以下のファイルには現像結果が保存されますが、処理する画像としても指定されています。\n%s\n"
+    "保存先のファイルが処理に使うファイルと重ならないようにしてください。";
 
 namespace {
 
@@ -128,6 +133,22 @@ std::string StepCaption(const std::string& step, double current, double total, i
     return Format("%s中(%.0f%%)...", step.c_str(), p);
 }
 
+std::vector<std::string> DevelopedOntoListed(const RunInputs& inputs, const std::string& folder,
+                                             const std::string& extension) {
+    std::vector<std::string> listed;
+    for (const auto& pane : inputs.paths)
+        for (const std::string& path : pane) listed.push_back(platform::FileSystemName(path));
+    std::vector<std::string> found;
+    for (const auto& pane : inputs.paths)
+        for (const std::string& path : pane) {
+            const std::string out = DevelopedOutputPath(folder, path, extension);
+            if (std::find(listed.begin(), listed.end(), platform::FileSystemName(out)) != listed.end() &&
+                std::find(found.begin(), found.end(), out) == found.end())
+                found.push_back(out);
+        }
+    return found;
+}
+
 int SyncEngineLists(CImgRawDev& engine, const RunInputs& inputs, const CRawDevImgInfo& defaults, int devOutFileType,
                     int compositMethod, const std::string& folder) {
     int added = 0;
@@ -225,6 +246,19 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
         return out;
     }
     const std::string& folder = c.folder;
+    // A developed frame over a listed one would be read in its place: every
+    // pane's frames are developed into the folder, in an order of the
+    // engine's own.
+    if (std::string extension; GetParamFromOutFileOutExt(s.nDevOutFileType, &extension, nullptr, nullptr)) {
+        const std::vector<std::string> onto = DevelopedOntoListed(c.inputs, folder, extension);
+        if (!onto.empty()) {
+            std::string list;
+            for (const std::string& path : onto) list += path + "\n";
+            std::string text = kDevelopedOntoListedText;
+            host.Inform(text.replace(text.find("%s"), 2, list));
+            return out;
+        }
+    }
 
     // The engine's masters.
     if (c.cancel) *c.cancel = 0;

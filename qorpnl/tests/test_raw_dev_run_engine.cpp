@@ -4,6 +4,7 @@
 // selection listing the composite with the excluded frames counted apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,4 +164,65 @@ TEST(RawDevRunEngine, ChecksStopBeforeDeveloping) {
     ASSERT_EQ(host.told.size(), 1u);
     EXPECT_EQ(host.told[0], CombineCheckTexts({kNoCatalogueText, kNoLightsText, kNoOutputFolderText}));
     EXPECT_EQ(host.told[0].rfind("・GSC-ACT", 0), 0u);
+}
+
+// A frame listed from the composite folder under the name another listed
+// frame develops to (light0.fits → out/light0_fits<ext>), as a light or as
+// a dark, however it is spelled: the run is refused naming that file before
+// anything is developed, and the listed file keeps its bytes.
+TEST(RawDevRunEngine, ADevelopedFrameOntoAListedOneIsRefused) {
+    const fs::path dir = lumivex::test::MakeTempDir("pnl-run-onto");
+    const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", dir.string(), "2"});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    std::string ext;
+    ASSERT_TRUE(GetParamFromOutFileOutExt(1, &ext, nullptr, nullptr));
+    const fs::path out = dir / "out";
+    fs::create_directories(out / "sub");
+    const fs::path taken = out / ("light0_fits" + ext);
+    fs::copy_file(dir / "light1.fits", taken);
+    const std::string bytes = Slurp(taken.string());
+    struct Case {
+        const char* what;
+        int pane;
+        std::string listed;
+    } cases[] = {
+        {"a later light", 0, taken.string()},
+        {"a dark, spelled through a folder and back", 1, (out / "sub" / ".." / taken.filename()).string()},
+    };
+    for (const Case& k : cases) {
+        auto config = CVmManagerConfiguration::DefaultConfiguration();
+        config->vm_drive = lumivex::test::MakeTempDir("pnl-run-onto-swap").string();
+        const auto manager = CVmManager::Create(std::move(config));
+        CImgRawDev engine(manager);
+        CImgRawDevLog log;
+        engine.SetLog(&log);
+        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
+        RawDevSettings settings;
+        ASSERT_EQ(settings.Update("PanelRawDevFrameRunTest", false), 1);
+        settings.nDevOutFileType = 1;
+        bool pending = true;
+        std::int32_t cancel = 0;
+        RunContext c;
+        c.manager = manager;
+        c.engine = &engine;
+        c.log = &log;
+        c.settings = &settings;
+        c.folder = out.string() + "/";
+        c.stamp = "20240305_231500";
+        c.developPending = &pending;
+        c.cancel = &cancel;
+        c.inputs.paths[0].push_back((dir / "light0.fits").string());
+        c.inputs.paths[std::size_t(k.pane)].push_back(k.listed);
+        Host host;
+        const RunOutcome r = RunRawDevelopment(c, host, false);
+        EXPECT_EQ(r.result, 0) << k.what;
+        std::string text = kDevelopedOntoListedText;
+        text.replace(text.find("%s"), 2, taken.string() + "\n");
+        EXPECT_EQ(host.told, std::vector<std::string>{text}) << k.what;
+        EXPECT_EQ(Slurp(taken.string()), bytes) << k.what;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{taken.filename().string(), "sub"})) << k.what;
+    }
 }
