@@ -145,7 +145,10 @@ private:
     void MarkLightsUndeveloped(bool coolOnly);
     void DeleteTmpPlaceholder(const CRawDevImgInfo& record);
     [[nodiscard]] std::int32_t MakeTmpPath(std::string* path);
-    void WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZylImage>& image, const char* name);
+    // False only when the user kept a master's values from being clipped
+    // into its file's type (the run stops; the master stays to be made).
+    [[nodiscard]] bool WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZylImage>& image,
+                                   const char* name);
     void DeleteTmpResults();
     // Builds a composite on the engine's state; one call's lifetime.
     std::unique_ptr<CImgRawDevComposit> NewComposit(bool withProgress);

@@ -307,10 +307,12 @@ public:
     //
     // Two families. The option-set family takes a CWriteParam (WriteParam.h):
     // a caller fills it or lets the front ask (m_bShowDialog), and
-    // m_bQuiet makes every failure silent. The plain family takes a
-    // show-dialog flag: with it each writer shows its option dialog, without
-    // it the options come from section IO or, with "SaveRegFileFormat" off,
-    // from the format the image was read from; its failures are always shown.
+    // m_bQuiet makes every failure silent (values beyond a FITS type's
+    // range are still asked about before anything is written). The plain
+    // family takes a show-dialog flag: with it each writer shows its option
+    // dialog, without it the options come from section IO or, with
+    // "SaveRegFileFormat" off, from the format the image was read from; its
+    // failures are always shown.
     // Results are 1 written (or options set), 0 not.
     //
     // The image given is never converted: a format that needs another pixel
@@ -374,7 +376,8 @@ public:
     // values GetPlainSaveNewFileLosses names asks, and its answer holds for
     // every later such save: a batch that holds one for its run asks once.
     // Refused: that answer was No (every such save of the scope writes
-    // nothing).
+    // nothing); RefusedLoss: what that question named (as 「16 ビット整数に
+    // 収まらない値」), empty unless refused.
     class QORIOS_CORE_EXPORT OneValueLossQuestion {
     public:
         OneValueLossQuestion();
@@ -382,6 +385,7 @@ public:
         OneValueLossQuestion(const OneValueLossQuestion&) = delete;
         OneValueLossQuestion& operator=(const OneValueLossQuestion&) = delete;
         [[nodiscard]] static bool Refused();
+        [[nodiscard]] static std::string RefusedLoss();
     };
 
     static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);

@@ -1,6 +1,7 @@
 #include "qorbtc/ImgRawDevComposit.h"
 
 #include "composite/CompositWork.h"
+#include "engine/EngineText.h"
 
 #include "platform/CLocaleText.h"
 #include "qorios/ReadParam.h"
@@ -320,5 +321,9 @@ std::int32_t CImgRawDevComposit::WriteImageToFile(CZylImage* image, std::string 
     }
     // The front takes the options by pointer without changing them.
     CWriteParam options = param ? *param : CWriteParam{};
-    return CZylImageIO::WriteImageFile(image, path, &options) ? 1 : 0;
+    if (CZylImageIO::WriteImageFile(image, path, &options)) return 1;
+    if (CZylImageIO::OneValueLossQuestion::Refused())
+        WriteLog(1, lumivex::rawdev::RefusedOutputText("ファイル保存", CZylImageIO::OneValueLossQuestion::RefusedLoss(),
+                                                       path));
+    return 0;
 }

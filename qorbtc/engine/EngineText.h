@@ -20,4 +20,10 @@ std::string MethodText(std::int32_t method);
 // A composite output record after its Init.
 std::shared_ptr<CImgRawDevCompositImgInfo> NewCompositOut();
 
+// The log line of an output left unwritten because the user kept its
+// values (`loss`, the question's words) from being clipped into its type.
+inline std::string RefusedOutputText(const std::string& caption, const std::string& loss, const std::string& path) {
+    return caption + "：" + loss + "があるため保存しませんでした(" + path + ")";
+}
+
 }  // namespace lumivex::rawdev

@@ -5,6 +5,7 @@
 #include "EngineText.h"
 
 #include "platform/CLocaleText.h"
+#include "qorios/ZylImageIO.h"
 
 #include <new>
 
@@ -157,6 +158,12 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
             } else if (r.nOutIOType == RAWDEV_IMG_IO_TEMPFILE) {
                 CWriteParam param = tmpWriteParam_;
                 stored = WriteImageToFile(p.pDstImage.get(), r.strOutPath, &param);
+            }
+            if (!stored && CZylImageIO::OneValueLossQuestion::Refused()) {
+                // The user's No to clipping stops the run before any later
+                // output.
+                WriteLog(1, RefusedOutputText("現像", CZylImageIO::OneValueLossQuestion::RefusedLoss(), r.strOutPath));
+                return RAWDEVRESULT_ABORT;
             }
             if (!stored) {
                 WriteLog(1, format_c("現像：ファイル保存に失敗しました(%s)", r.strOutPath.c_str()));

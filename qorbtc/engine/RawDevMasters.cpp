@@ -47,16 +47,22 @@ bool MakeOwn(CRawDevIOImage* holder) {
 
 }  // namespace
 
-void CImgRawDev::WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZylImage>& image, const char* name) {
-    if (out.nOutIOType != RAWDEV_IMG_IO_FILE || out.strOutPath.empty() || !image || image->IsEmpty()) return;
+bool CImgRawDev::WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZylImage>& image, const char* name) {
+    if (out.nOutIOType != RAWDEV_IMG_IO_FILE || out.strOutPath.empty() || !image || image->IsEmpty()) return true;
     std::error_code ec;
     if (!out.bOverWrite && std::filesystem::exists(out.strOutPath, ec)) {
         WriteLog(1, format_c(" %sの出力先に同名のファイルが存在するので上書きしません。", name));
-        return;
+        return true;
     }
     CWriteParam param = out.writeParam;
-    if (WriteImageToFile(image.get(), out.strOutPath, &param))
+    if (WriteImageToFile(image.get(), out.strOutPath, &param)) {
         WriteLog(0, format_c(" %sをファイルに出力しました(%s)", name, out.strOutPath.c_str()));
+        return true;
+    }
+    if (!CZylImageIO::OneValueLossQuestion::Refused()) return true;
+    WriteLog(1, RefusedOutputText(std::string(" ") + name, CZylImageIO::OneValueLossQuestion::RefusedLoss(),
+                                  out.strOutPath));
+    return false;
 }
 
 eRAWDEVRESULT CImgRawDev::MakeDarkImage(CRawDevIOImage* light) {
@@ -95,8 +101,8 @@ eRAWDEVRESULT CImgRawDev::MakeDarkImage(CRawDevIOImage* light) {
                         format_c("%sの結果をコンポジットの出力に設定できませんでした", name).c_str(), 0, nullptr, 0);
         if (r != RAWDEVRESULT_OK) return r;
     }
+    if (!WriteMaster(darkOut_, masterDark_.Get(), name)) return RAWDEVRESULT_ABORT;
     bMasterCurrent_[RAWDEV_IMG_DARK] = 1;
-    WriteMaster(darkOut_, masterDark_.Get(), name);
     WriteLog(0, format_c("<%s：完了>", task.c_str()));
     return RAWDEVRESULT_OK;
 }
@@ -177,8 +183,8 @@ eRAWDEVRESULT CImgRawDev::MakeFlatImage() {
         WriteLog(1, format_c("%sの平均、最小、最大を取得できませんでした", name));
         return RAWDEVRESULT_ERROR;
     }
+    if (!WriteMaster(flatOut_, masterFlat_.Get(), name)) return RAWDEVRESULT_ABORT;
     bMasterCurrent_[RAWDEV_IMG_FLAT] = 1;
-    WriteMaster(flatOut_, masterFlat_.Get(), name);
     WriteLog(0, format_c("<%s：完了>", task.c_str()));
     return RAWDEVRESULT_OK;
 }
@@ -393,8 +399,8 @@ eRAWDEVRESULT CImgRawDev::MakeCoolImage() {
         WriteLog(1, format_c("%s結果を構築できませんでした", name));
         return RAWDEVRESULT_ERROR;
     }
+    if (!WriteMaster(coolOut_, masterCool_.Get(), name)) return RAWDEVRESULT_ABORT;
     bCoolCurrent_ = 1;
-    WriteMaster(coolOut_, masterCool_.Get(), name);
     WriteLog(0, format_c("<%s：完了>", task.c_str()));
     return RAWDEVRESULT_OK;
 }

@@ -432,6 +432,50 @@ TEST_F(WriteFront, FitsFromFloatToEachTypeAgainstAstropy) {
     EXPECT_TRUE(ui_.messages.empty());
 }
 
+// A quiet option set shows no failure, yet asks before values beyond its
+// FITS type's range are clipped, No the default, No writing nothing; within
+// a run's one question it asks once, and the run can name what was refused.
+TEST_F(WriteFront, AQuietFitsOptionSetAsksBeforeItClips) {
+    auto image = FloatImage(manager_, 2, 2, {0.f, 50000.f, 100000.f, 200000.f});
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    p.m_nFitsBitsPixel = DataTypeInt16;
+    AnsweredBoxes boxes;
+    const fs::path alone = dir_ / "quiet.fits";
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), alone.string(), &p), 0);
+    EXPECT_FALSE(fs::exists(alone));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].first.rfind(alone.string() + "\n\n", 0), 0u) << boxes.asked[0].first;
+    EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+    EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+    EXPECT_TRUE(CZylImageIO::OneValueLossQuestion::RefusedLoss().empty()) << "outside a run";
+    for (int answer : {lumivex::IDNO, lumivex::IDYES}) {
+        boxes.asked.clear();
+        boxes.answer = answer;
+        const CZylImageIO::OneValueLossQuestion run;
+        for (int i = 0; i < 2; ++i) {
+            const fs::path path = dir_ / ("quiet-" + std::to_string(answer) + "-" + std::to_string(i) + ".fits");
+            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), path.string(), &p), answer == lumivex::IDYES ? 1 : 0);
+            EXPECT_EQ(fs::exists(path), answer == lumivex::IDYES);
+        }
+        EXPECT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(CZylImageIO::OneValueLossQuestion::Refused(), answer == lumivex::IDNO);
+        EXPECT_EQ(CZylImageIO::OneValueLossQuestion::RefusedLoss(),
+                  answer == lumivex::IDNO ? "16 ビット整数に収まらない値" : "");
+    }
+    // Values the type holds are written exactly, unasked.
+    boxes.asked.clear();
+    auto fits = FloatImage(manager_, 2, 2, {0.f, 1.f, 30000.f, -5.f});
+    const fs::path held = dir_ / "quiet-held.fits";
+    ASSERT_EQ(CZylImageIO::WriteImageFile(fits.get(), held.string(), &p), 1);
+    EXPECT_TRUE(boxes.asked.empty());
+    ExpectFitsVerifies(held);
+    const Facts f = ReadBack(held, "fits");
+    EXPECT_EQ(f.header.at("bitpix"), "16");
+    EXPECT_EQ(f.values, (std::vector<double>{0.0, 1.0, 30000.0, -5.0}));
+}
+
 TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     const std::vector<float> values{0.f, 50000.f, 100000.f, 200000.f};
     auto image = FloatImage(manager_, 2, 2, values);

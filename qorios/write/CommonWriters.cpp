@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -222,6 +223,9 @@ std::atomic<int> acceptedOverwrites{0};
 // inside them got (0 while none was asked).
 std::atomic<int> valueLossScopes{0};
 std::atomic<int> valueLossAnswer{0};
+// What that question named, when its answer was No.
+std::mutex valueLossRefusedMutex;
+std::string valueLossRefused;
 
 }  // namespace
 
@@ -398,7 +402,15 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
         lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
     if (cursor) cursor->Up();
     const bool yes = answer == lumivex::IDYES;
-    if (scoped) valueLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
+    if (scoped) {
+        if (!yes) {
+            std::string named;
+            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
+            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
+            valueLossRefused = std::move(named);
+        }
+        valueLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
+    }
     return yes;
 }
 
@@ -467,6 +479,11 @@ CZylImageIO::OneValueLossQuestion::OneValueLossQuestion() {
 CZylImageIO::OneValueLossQuestion::~OneValueLossQuestion() { --lumivex::write::valueLossScopes; }
 bool CZylImageIO::OneValueLossQuestion::Refused() {
     return lumivex::write::valueLossScopes.load() > 0 && lumivex::write::valueLossAnswer.load() == lumivex::IDNO;
+}
+std::string CZylImageIO::OneValueLossQuestion::RefusedLoss() {
+    if (!Refused()) return {};
+    const std::lock_guard<std::mutex> lock(lumivex::write::valueLossRefusedMutex);
+    return lumivex::write::valueLossRefused;
 }
 
 // --- TIFF ---

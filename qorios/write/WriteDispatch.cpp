@@ -472,10 +472,10 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     } else if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
-        // The options' dialog asked how to convert; a quiet run is never
-        // stopped to ask.
-        if (!param->m_bShowDialog && !param->m_bQuiet &&
-            !AcceptNewFileValueLosses(path, target, NewFileValueLosses(image, path, target, level), nullptr))
+        // The options' dialog asked how to convert. A quiet set shows no
+        // failure, yet values beyond the type's range are a loss it asks
+        // about like any other save.
+        if (!ask && !AcceptNewFileValueLosses(path, target, NewFileValueLosses(image, path, target, level), nullptr))
             return 0;
         const int code = ConvertFitsCopy(image, target, level, window, ask ? &path : nullptr, nullptr, copy);
         if (code == R::kCancelled) return 0;

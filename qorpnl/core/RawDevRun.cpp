@@ -212,6 +212,12 @@ void SetMasterOutput(CRawDevImgInfo& write, int fileType, const std::string& fol
     write.strOutPath = (folder + name + extension).substr(0, 4096);
 }
 
+// The run's error after the user kept an output's values from being
+// clipped: the outputs from that one on are not written.
+std::string ValueLossStopText() {
+    return CZylImageIO::OneValueLossQuestion::RefusedLoss() + "があるため、保存せずに処理を中止しました。";
+}
+
 double GuideOfFile(const std::shared_ptr<CVmManager>& manager, const std::string& path, bool* read) try {
     CZylImage image;
     CReadParam param;
@@ -230,6 +236,9 @@ double GuideOfFile(const std::shared_ptr<CVmManager>& manager, const std::string
 }  // namespace
 
 RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
+    // Values an output's type cannot hold are asked about once a run; No
+    // stops it before that output.
+    const CZylImageIO::OneValueLossQuestion lossAsked;
     RunOutcome out;
     CImgRawDev& engine = *c.engine;
     RawDevSettings& s = *c.settings;
@@ -306,8 +315,11 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
 
     // Develop.
     std::int64_t ok = 0, total = 0;
+    // The user's No to clipping a developed frame or a master stopped the
+    // engine as its abort does.
     const eRAWDEVRESULT r = engine.DevelopmentAll(step, pending ? 1 : 0, &ok, &total, nullptr);
-    switch (r) {
+    const bool refused = CZylImageIO::OneValueLossQuestion::Refused();
+    switch (refused ? RAWDEVRESULT_ABORT : r) {
         case RAWDEVRESULT_ERROR:
             if (developOnly) {
                 out.error = DevelopFailureText(int(ok), int(total), step);
@@ -323,7 +335,7 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
             }
             break;
         case RAWDEVRESULT_ABORT:
-            out.error = "中断ボタンが押されました。";
+            out.error = refused ? ValueLossStopText() : "中断ボタンが押されました。";
             out.aborted = true;
             break;
         case RAWDEVRESULT_NOMEMORY:
@@ -434,7 +446,10 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
             if (engine.AddCompositOutImage(&work)) cr = engine.ContinueComposit(&stacked, nullptr, nullptr);
             // Frames left out for their guiding are not missing.
             const bool complete = stacked == total || stacked == usable;
-            if (cr == RAWDEVRESULT_ERROR || (cr == RAWDEVRESULT_OK && !complete)) {
+            if (CZylImageIO::OneValueLossQuestion::Refused()) {
+                out.error = ValueLossStopText();
+                out.aborted = true;
+            } else if (cr == RAWDEVRESULT_ERROR || (cr == RAWDEVRESULT_OK && !complete)) {
                 out.error = stacked >= 1 ? Format("コンポジット処理が出来ませんでした(%d / %d)。", int(total - stacked),
                                                   int(total))
                                          : std::string("１枚もコンポジット処理が出来ませんでした。");

@@ -286,7 +286,7 @@ int GetParamFromOutFileOutExt(int type, std::string* extension, CWriteParam* opt
     if (options) {
         options->Init();
         options->m_bQuiet = 1;
-        // The options are fixed by the type: a run never stops to ask.
+        // The options are fixed by the type: a run never stops to ask for them.
         options->m_bShowDialog = 0;
         switch (type) {
             case 1: options->m_nFitsBitsPixel = DataTypeReal32, options->m_bFitsBottomUp = 0; break;

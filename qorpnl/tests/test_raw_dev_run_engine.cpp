@@ -16,6 +16,8 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "qorcim/VmManager.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorios/FileIoUi.h"
 #include "qorpnl/RawDevRun.h"
 #include "qorpnl/RawDevSettings.h"
 
@@ -224,5 +226,139 @@ TEST(RawDevRunEngine, ADevelopedFrameOntoAListedOneIsRefused) {
         for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{taken.filename().string(), "sub"})) << k.what;
+    }
+}
+
+// Outputs whose type cannot hold their values: whole-numbered frames of up
+// to 30,000 developed as FITS 16-bit and summed (up to 90,000), of up to
+// 1,000 developed as FITS 8-bit, or a master dark of up to 100,000 written as
+// FITS 16-bit. The run asks once, naming the loss, before
+// the first such output; No writes nothing of it and stops the run, saying
+// so in its log; Yes writes every output; what fits is written exactly.
+TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
+    struct Case {
+        const char* name;
+        double brightest;
+        int devType, compositType;  // GetParamFromOutFileOutExt: 1 float, 2 INT16, 3 INT8
+        int answer;
+        const char* loss;
+        bool developedWritten, compositeWritten;
+        int developedBitpix;   // held exactly when nonzero
+        double darkBrightest;  // a master dark written as FITS 16-bit when nonzero
+    };
+    const Case cases[] = {
+        {"sum-16-no", 30000, 2, 2, lumivex::IDNO, "16 ビット整数に収まらない値", true, false, 16, 0},
+        {"sum-16-yes", 30000, 2, 2, lumivex::IDYES, "16 ビット整数に収まらない値", true, true, 16, 0},
+        {"frames-8-no", 1000, 3, 1, lumivex::IDNO, "8 ビット整数に収まらない値", false, false, 0, 0},
+        {"frames-8-yes", 1000, 3, 1, lumivex::IDYES, "8 ビット整数に収まらない値", true, true, 0, 0},
+        {"dark-16-no", 1000, 1, 1, lumivex::IDNO, "16 ビット整数に収まらない値", false, false, 0, 100000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path dir = lumivex::test::MakeTempDir(std::string("pnl-run-loss-") + k.name);
+        const auto made = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", dir.string(), "3", std::to_string(int(k.brightest))});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        const fs::path darks = dir / "dark";
+        if (k.darkBrightest != 0) {
+            fs::create_directories(darks);
+            const auto dark = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py",
+                                                       darks.string(), "3", std::to_string(int(k.darkBrightest))});
+            ASSERT_EQ(dark.exit_code, 0) << dark.out;
+        }
+        auto config = CVmManagerConfiguration::DefaultConfiguration();
+        config->vm_drive = lumivex::test::MakeTempDir(std::string("pnl-run-loss-swap-") + k.name).string();
+        const auto manager = CVmManager::Create(std::move(config));
+        CImgRawDev engine(manager);
+        CImgRawDevLog log;
+        engine.SetLog(&log);
+        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
+        RawDevSettings settings;
+        ASSERT_EQ(settings.Update("PanelRawDevFrameLossTest", false), 1);
+        settings.compositInfo.param.nPosAlign = 0;
+        settings.compositInfo.param.nMethod = 0;  // the sum
+        settings.nDevOutFileType = k.devType;
+        settings.nCompositOutFileType = k.compositType;
+        // Neither hot nor cool pixels removed: a developed frame is its light.
+        settings.defaultImgInfo.devParam.dHot = 0.0;
+        settings.defaultImgInfo.devParam.dCool = 0.0;
+        settings.makeCorrectSet.darkWrite.nOutIOType = RAWDEV_IMG_IO_FILE;
+        settings.makeCorrectSet.strDarkFileName = "MasterDark";
+        settings.makeCorrectSet.nDarkFileType = 2;
+        bool pending = true;
+        std::int32_t cancel = 0;
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        RunContext c;
+        c.manager = manager;
+        c.engine = &engine;
+        c.log = &log;
+        c.settings = &settings;
+        c.folder = out.string() + "/";
+        c.stamp = "20240305_231500";
+        c.developPending = &pending;
+        c.cancel = &cancel;
+        for (int i = 0; i < 3; ++i)
+            c.inputs.paths[0].push_back((dir / ("light" + std::to_string(i) + ".fits")).string());
+        if (k.darkBrightest != 0)
+            for (int i = 0; i < 3; ++i)
+                c.inputs.paths[1].push_back((darks / ("light" + std::to_string(i) + ".fits")).string());
+        std::vector<std::string> asked;
+        lumivex::FileIoUi ui;
+        ui.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+            asked.push_back(text);
+            EXPECT_NE(type & lumivex::MB_DEFBUTTON2, 0u) << "No is the default";
+            return k.answer;
+        };
+        lumivex::SetFileIoUi(ui);
+        Host host;
+        const RunOutcome run = RunRawDevelopment(c, host, false);
+        lumivex::SetFileIoUi({});
+
+        std::string devExt, cmpExt;
+        ASSERT_TRUE(GetParamFromOutFileOutExt(k.devType, &devExt, nullptr, nullptr));
+        ASSERT_TRUE(GetParamFromOutFileOutExt(k.compositType, &cmpExt, nullptr, nullptr));
+        const auto developed = [&](int i) { return out / ("light" + std::to_string(i) + "_fits" + devExt); };
+        // The first output that loses values is named: the master, a frame,
+        // or the sum.
+        const std::string first = k.darkBrightest != 0 ? (out / ("MasterDark" + devExt)).string()
+                                  : k.devType == 2     ? (out / ("Cmp-" + c.stamp + cmpExt)).string()
+                                                       : developed(0).string();
+        EXPECT_EQ(asked.size(), 1u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].rfind(first + "\n\n", 0), 0u) << asked[0];
+            EXPECT_NE(asked[0].find(k.loss), std::string::npos) << asked[0];
+        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(fs::exists(developed(i)), k.developedWritten) << i;
+        EXPECT_FALSE(fs::exists(out / ("MasterDark" + devExt)));
+        int composites = 0;
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().extension() == cmpExt && entry.path().stem().string().rfind("light", 0) != 0 &&
+                entry.path().stem() != "MasterDark")
+                ++composites;
+        EXPECT_EQ(composites, k.compositeWritten ? 1 : 0);
+        EXPECT_EQ(host.results.size(), k.compositeWritten ? 1u : 0u);
+        EXPECT_EQ(run.resultPath.empty(), !k.compositeWritten);
+        if (k.answer == lumivex::IDNO) {
+            const std::string line = std::string(k.loss) + "があるため保存しませんでした(" + first + ")";
+            EXPECT_NE(Slurp(run.logPath).find(line), std::string::npos) << Slurp(run.logPath);
+            EXPECT_EQ(run.error, std::string(k.loss) + "があるため、保存せずに処理を中止しました。");
+        } else {
+            EXPECT_TRUE(run.error.empty()) << run.error;
+        }
+        // Developed frames that fit hold the frames' values, as astropy
+        // and fitsverify read them.
+        if (k.developedBitpix != 0) {
+            std::vector<std::string> check = {LUMIVEX_PYTHON, PNL_TEST_DIR "/../../qorios/tests/held_values.py"};
+            for (int i = 0; i < 3; ++i) {
+                const std::string source = c.inputs.paths[0][std::size_t(i)], written = developed(i).string();
+                const auto held = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", "held",
+                                                           source, written, std::to_string(k.developedBitpix)});
+                ASSERT_EQ(held.exit_code, 0) << held.out;
+                check.push_back(written);
+            }
+            const auto verdict = lumivex::test::RunChild(check);
+            EXPECT_EQ(verdict.exit_code, 0) << verdict.out;
+        }
     }
 }
