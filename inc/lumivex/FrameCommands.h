@@ -30,7 +30,9 @@ LUMIVEX_APP_CORE_EXPORT std::string RestartNote(bool toolBarSize, bool panelSize
 
 // The path offered for a duplicate of the document at `path`: its name
 // without a trailing "-<digits>", then "-1", "-2", ... until a name that no
-// open document has (isOpen compares as titles do, without regard to case).
+// open document has (isOpen compares as titles do, without regard to case)
+// and no file on disk: the numbered frames of a night lie beside their
+// source, and a duplicate's first save must not replace one unasked.
 LUMIVEX_APP_CORE_EXPORT std::string DuplicateProposal(const std::string& path,
                                                       const std::function<bool(const std::string&)>& isOpen);
 
@@ -40,5 +42,10 @@ LUMIVEX_APP_CORE_EXPORT std::string DuplicateProposal(const std::string& path,
 LUMIVEX_APP_CORE_EXPORT std::string DuplicateTitleRefusal(const std::string& title, const std::string& sourceTitle,
                                                           const std::string& folder,
                                                           const std::function<bool(const std::string&)>& isOpen);
+
+// The question the duplicate dialog asks before it takes a title that names
+// a file already there (empty: none is there): the duplicate's save would
+// replace it. No keeps the dialog open.
+LUMIVEX_APP_CORE_EXPORT std::string DuplicateReplaceQuestion(const std::string& title, const std::string& folder);
 
 }  // namespace lumivex

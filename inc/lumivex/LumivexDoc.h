@@ -130,6 +130,10 @@ public:
     // undo data hold differs from it.
     void SetModifiedFlag(bool modified = true) override;
     std::string GetPathName() const override { return path_; }
+    // A path the recent-file list takes is a file the document was read
+    // from or written to, its own file; one kept off that list (the name
+    // proposed for a new image, a duplicate, a capture) holds nothing of the
+    // document's until its first save.
     void SetPathName(const std::string& path, bool addToRecent = true) override;
     void OnCloseDocument() override;
 
@@ -178,6 +182,16 @@ public:
     [[nodiscard]] bool OnSaveDocument(const std::string& path);
     // The other open document that holds the file `path` names, or null.
     std::shared_ptr<CLumivexDoc> OtherDocumentOn(const std::string& path) const;
+    // Whether a save may write the document's path without asking for a
+    // name: the image is of a saveable format with a saveable file, and the
+    // path names the document's own file (the file it was read from or last
+    // written to), or nothing at all. A name the program gave a document it
+    // made (a duplicate, a batch's result) that names a file already there
+    // is no file of the document's: the first save asks for the name, and
+    // the file dialog asks before that file is replaced, No its default.
+    bool SavesInPlace() const;
+    // Whether the path names the document's own file.
+    bool HoldsOwnFile() const { return ownFile_ && !path_.empty(); }
     // The framework's saves for callers that need the outcome: DoSave
     // writes to path (empty: the save dialog asks) and with replace the
     // document then takes the path; DoFileSave writes over the document's
@@ -557,6 +571,8 @@ private:
     std::vector<std::unique_ptr<lumivex::IViewOverlaySource>> selectionOverlays_;
     std::string title_;
     std::string path_;
+    // Whether path_ names the document's own file (see SetPathName).
+    bool ownFile_ = false;
     bool modified_ = false;
     // The mark of the state the undo data hold: it is exchanged with
     // modified_ wherever the undo exchanges the images.

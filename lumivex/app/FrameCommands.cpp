@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace lumivex {
 
@@ -61,6 +63,18 @@ std::vector<bool> EditPopupBySettings(const std::vector<int>& ids, const MenuOpt
     return keep;
 }
 
+namespace {
+
+// A name a duplicate may not be given unasked: a file, a folder, or a link
+// (even one that leads nowhere, which a save would follow) is there.
+bool NameTaken(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, ec).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+}
+
+}  // namespace
+
 std::string RestartNote(bool toolBarSize, bool panelSizeOrCompositFolder, bool virtualMemory) {
     std::vector<std::string> notes;
     if (toolBarSize) notes.emplace_back("ツールバー");
@@ -91,7 +105,7 @@ std::string DuplicateProposal(const std::string& path, const std::function<bool(
     }
     for (int n = 1;; ++n) {
         std::string candidate = folder + name + "-" + std::to_string(n) + ext;
-        if (!isOpen || !isOpen(candidate)) return candidate;
+        if ((!isOpen || !isOpen(candidate)) && !NameTaken(candidate)) return candidate;
     }
 }
 
@@ -104,6 +118,14 @@ std::string DuplicateTitleRefusal(const std::string& title, const std::string& s
     path += title;
     if (isOpen && isOpen(path)) return "同名の画像が既に開かれています。";
     return std::string();
+}
+
+std::string DuplicateReplaceQuestion(const std::string& title, const std::string& folder) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += title;
+    if (!NameTaken(path)) return std::string();
+    return path + " は既に存在しています。\n複製を保存するとこのファイルは置き換えられます。この名前で複製しますか?";
 }
 
 }  // namespace lumivex

@@ -95,6 +95,7 @@ void CLumivexDoc::UpdateAllViews(lumivex::msg::LPARAM hint) {
 
 void CLumivexDoc::SetPathName(const std::string& path, bool addToRecent) {
     path_ = path;
+    ownFile_ = addToRecent;
     title_ = LastElement(path);
     if (!services_.frame) return;
     if (addToRecent) services_.frame->AddToRecentFileList(path);

@@ -63,6 +63,16 @@ std::shared_ptr<CLumivexDoc> CLumivexDoc::OtherDocumentOn(const std::string& pat
     return nullptr;
 }
 
+bool CLumivexDoc::SavesInPlace() const {
+    if (!m_pImage || !m_pImage->IsSaveableFormat() || !m_pImage->IsSaveableFile() || path_.empty()) return false;
+    if (HoldsOwnFile()) return true;
+    // A name that holds nothing yet (not even a link a write would follow)
+    // loses nothing when it is written.
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path_, ec).type();
+    return type == std::filesystem::file_type::not_found;
+}
+
 bool CLumivexDoc::OnSaveDocument(const std::string& path) {
     // The document's own file may have been replaced by a named pipe or a
     // folder since: not written over, with the reason.
@@ -113,18 +123,16 @@ bool CLumivexDoc::DoSave(const std::string& path, bool replace) {
 }
 
 bool CLumivexDoc::DoFileSave() {
-    if (m_pImage && m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile() && !path_.empty() &&
-        ::access(path_.c_str(), W_OK) == 0)
-        return DoSave(path_, true);
+    if (SavesInPlace() && ::access(path_.c_str(), W_OK) == 0) return DoSave(path_, true);
     return DoSave("", true);
 }
 
 void CLumivexDoc::OnFileSave() {
-    if (!m_pImage->IsSaveableFormat() || !m_pImage->IsSaveableFile()) return;
+    if (!SavesInPlace()) return;
     if (!HistoryEditQuestionForSave()) return;
     ConfirmHistoryEdits();
     // Ending the edit may have replaced the image.
-    if (m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile()) {
+    if (SavesInPlace()) {
         (void)SaveByFramework(path_);
     } else {
         OnFileSaveAs();
@@ -165,7 +173,12 @@ void CLumivexDoc::OnFileSaveAs() {
 
 bool CLumivexDoc::SaveModified() {
     if (!IsModified()) return true;
-    std::string name = !path_.empty() && services_.files->GetFileType(path_) != 0 ? path_ : title_;
+    // A file there that is not the document's own is not named as if it
+    // were: the box names the title, and the save asks for the name.
+    std::error_code ec;
+    const bool othersFile =
+        !HoldsOwnFile() && std::filesystem::symlink_status(path_, ec).type() != std::filesystem::file_type::not_found;
+    std::string name = !path_.empty() && services_.files->GetFileType(path_) != 0 && !othersFile ? path_ : title_;
     if (name.empty()) name = doc::kUntitled;
     const std::string question = doc::ReplaceFirst(doc::kSaveQuestion, "%1", name);
 
@@ -187,15 +200,15 @@ bool CLumivexDoc::SaveModified() {
         if (answer == lumivex::kAnswerNo) return true;
         if (answer != lumivex::kAnswerYes) return false;
     }
-    if (m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile()) return SaveByFramework(path_);
+    if (SavesInPlace()) return SaveByFramework(path_);
     OnFileSaveAs();
     return !IsModified();
 }
 
 bool CLumivexDoc::OnUpdateFileSave() const {
     const lumivex::DocTools& tools = *services_.tools;
-    return !services_.frame->IsPanelShown() && m_pImage->IsSaveableFormat() && m_pImage->IsSaveableFile() &&
-           !IsPreviewDialogOpen() && !tools.IsWorkFlowRecording() && !tools.IsWorkFlowRunning();
+    return !services_.frame->IsPanelShown() && SavesInPlace() && !IsPreviewDialogOpen() &&
+           !tools.IsWorkFlowRecording() && !tools.IsWorkFlowRunning();
 }
 
 bool CLumivexDoc::OnUpdateFileSaveAs() const {

@@ -156,7 +156,10 @@ void CDlgFileSave::accept() {
         !text.empty() && text.front() == '/' ? text : directory().absolutePath().toStdString() + "/" + text;
     SaveNameCheck check = CheckSaveDialogName(filter_, SelectedEntry(), typed);
     if (check.action == SaveNameCheck::kAskOverwrite) {
-        if (prompt_ && FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        // No is the default: Return on a proposed name (a new image's, a
+        // duplicate's) must not replace a file that happens to be there.
+        if (prompt_ && FileIoMessage(OverwriteQuestion(check.path), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
         check = CheckSaveDialogType(check.path);
     }
     switch (check.action) {

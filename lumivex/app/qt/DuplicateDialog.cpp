@@ -10,13 +10,14 @@
 namespace lumivex {
 
 CDlgDuplicate::CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen,
-                             Message message, QWidget* parent)
+                             Message message, Ask ask, QWidget* parent)
     : CQorDialog(kTemplate, parent),
       m_strTitle(title),
       source_(std::move(sourceTitle)),
       folder_(std::move(folder)),
       isOpen_(std::move(isOpen)),
-      message_(std::move(message)) {
+      message_(std::move(message)),
+      ask_(std::move(ask)) {
     setObjectName("DlgDuplicate");
     setWindowTitle(QString::fromUtf8("複製"));
     auto* form = new QFormLayout(this);
@@ -37,6 +38,11 @@ void CDlgDuplicate::accept() {
     const std::string refusal = DuplicateTitleRefusal(title, source_, folder_, isOpen_);
     if (!refusal.empty()) {
         if (message_) message_(refusal);
+        edit_->setFocus();
+        return;
+    }
+    const std::string question = DuplicateReplaceQuestion(title, folder_);
+    if (!question.empty() && !(ask_ && ask_(question))) {
         edit_->setFocus();
         return;
     }

@@ -1,7 +1,9 @@
 // The duplicate command's title dialog: the proposed title, edited; OK
 // takes it only when the title is refused for none of the reasons of
-// DuplicateTitleRefusal, whose message keeps the dialog open. The dialog
-// comes back where it was last closed.
+// DuplicateTitleRefusal, whose message keeps the dialog open, and, for the
+// name of a file already there, only when the question that it would be
+// replaced is answered Yes (No keeps the dialog open). The dialog comes
+// back where it was last closed.
 #pragma once
 
 #include "lumivex_app/Export.h"
@@ -20,13 +22,15 @@ class LUMIVEX_APP_EXPORT CDlgDuplicate : public CQorDialog {
 public:
     using IsOpen = std::function<bool(const std::string&)>;
     using Message = std::function<void(const std::string&)>;
+    // Asks the question; true for Yes.
+    using Ask = std::function<bool(const std::string&)>;
     static constexpr unsigned kTemplate = 1009;
     static constexpr const char* kSection = "Dialog\\Duplicate";
 
     // sourceTitle: the file name of the document duplicated; folder: its
     // folder; title: the proposal.
     CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen, Message message,
-                  QWidget* parent = nullptr);
+                  Ask ask, QWidget* parent = nullptr);
 
     std::string m_strTitle;
     QLineEdit* TitleEdit() const noexcept { return edit_; }
@@ -40,6 +44,7 @@ private:
     std::string folder_;
     IsOpen isOpen_;
     Message message_;
+    Ask ask_;
     QLineEdit* edit_ = nullptr;
 };
 

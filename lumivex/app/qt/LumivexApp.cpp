@@ -1711,38 +1711,29 @@ void CLumivexApp::Duplicate() {
     const std::shared_ptr<CLumivexDoc> doc = ActiveDocument();
     if (!doc || !doc->GetImage() || doc->GetImage()->GetWidth() <= 0) return;
     const std::string name0 = doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
-    const std::string proposal = DuplicateProposal(name0, [this](const std::string& p) {
-        for (const auto& d : docs_->Documents().Documents()) {
-            if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
-        }
-        return false;
-    });
-    const std::string folder = CZylImageIO::GetPathName(proposal);
     auto isOpen = [this](const std::string& p) {
         for (const auto& d : docs_->Documents().Documents()) {
             if (SameTitle(d->GetPathName().empty() ? d->GetTitle() : d->GetPathName(), p)) return true;
         }
         return false;
     };
+    const std::string proposal = DuplicateProposal(name0, isOpen);
+    const std::string folder = CZylImageIO::GetPathName(proposal);
     CDlgDuplicate dialog(
         CZylImageIO::GetFileName(name0), folder, CZylImageIO::GetFileName(proposal), isOpen,
-        [this](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); }, frame_.get());
+        [this](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); },
+        [this](const std::string& text) {
+            return ShowMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+        },
+        frame_.get());
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string path = (folder.empty() ? std::string() : folder + "/") + dialog.m_strTitle;
-    std::shared_ptr<CZylImage> copy;
-    try {
-        copy = std::make_shared<CZylImage>(*doc->GetImage());
-    } catch (const std::exception&) {
-        (void)ShowMessage("空のドキュメントを作成できません。", MB_OK | MB_ICONWARNING);
-        return;
-    }
-    const std::shared_ptr<CLumivexDoc> dup = docs_->Documents().CreateDocument();
-    if (!dup) return;  // the framework's message was shown
-    dup->SetImage(copy);
-    dup->SetPathName(path, false);
-    dup->SetModifiedFlag(true);
+    // The duplicate holds no file of its own until its first save, which
+    // asks for the name: its image's saveable-file flag is the source's
+    // file's, not the new name's.
+    const std::shared_ptr<CLumivexDoc> dup = doc->DuplicateToNewDocument(path);
+    if (!dup) return;  // the document has shown why
     docs_->PrintOf(*dup) = docs_->PrintOf(*doc);
-    docs_->InitialUpdateFrame(*dup);
 }
 
 void CLumivexApp::OpenWebPage(int id) {

@@ -11,12 +11,17 @@
 #include "qorreg/Registry.h"
 
 #include "SettingsFixture.h"
+#include "TestSupport.h"
 
 #include "qorsys/QorSys.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -205,6 +210,46 @@ TEST(FrameCommands, RestartNoteAndDuplicateNames) {
         {"/d.dir/plain", "/d.dir/plain-1"},
     };
     for (const Row& r : rows) EXPECT_EQ(DuplicateProposal(r.path, isOpen), r.proposal) << r.path;
+}
+
+// The numbered frames of a night lie beside the source: a name a file, a
+// folder or a link (even a dangling one) has is passed over as an open
+// document's is, and taking one asks first.
+TEST(FrameCommands, DuplicateNamesPassOverFilesOnDisk) {
+    namespace fs = std::filesystem;
+    const fs::path dir = test::MakeTempDir("duplicate");
+    const std::string d = dir.string();
+    for (const char* name : {"light-1.fits", "light-2.fits", "M42-1.tif", "N1-1.fts", "N1-2.fts"})
+        std::ofstream(dir / name) << "x";
+    fs::create_directory(dir / "N1-3.fts");
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "N1-4.fts").c_str()), 0);
+    const auto none = [](const std::string&) { return false; };
+    const auto light3Open = [&](const std::string& p) { return p == d + "/light-3.fits"; };
+    struct Row {
+        std::string path;
+        std::function<bool(const std::string&)> isOpen;
+        std::string proposal;
+    };
+    const Row rows[] = {
+        {d + "/light-2.fits", none, d + "/light-3.fits"},
+        {d + "/light-1.fits", none, d + "/light-3.fits"},
+        {d + "/light-2.fits", light3Open, d + "/light-4.fits"},
+        {d + "/M42.tif", none, d + "/M42-2.tif"},
+        {d + "/N1-7.fts", none, d + "/N1-5.fts"},
+        {d + "/other.fits", none, d + "/other-1.fits"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(DuplicateProposal(r.path, r.isOpen), r.proposal) << r.path;
+
+    // A typed title naming something there is asked about; a free one is not.
+    for (const char* taken : {"light-1.fits", "light-2.fits", "N1-3.fts", "N1-4.fts"})
+        EXPECT_EQ(
+            DuplicateReplaceQuestion(taken, d),
+            d + "/" + taken +
+                " は既に存在しています。\n複製を保存するとこのファイルは置き換えられます。この名前で複製しますか?")
+            << taken;
+    EXPECT_EQ(DuplicateReplaceQuestion("light-3.fits", d), "");
+    EXPECT_EQ(DuplicateReplaceQuestion("light-1.fits", d + "/"), DuplicateReplaceQuestion("light-1.fits", d));
+    fs::remove_all(dir);
 }
 
 TEST(FrameCommands, DuplicateTitleRefusals) {

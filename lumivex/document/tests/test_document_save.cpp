@@ -790,6 +790,84 @@ TEST_F(DocumentSave, SaveAsProposesAndProbesTheName) {
     ExpectValidFits(saved);
 }
 
+// A document the program made from another's image and named after a file
+// that is there (a duplicate named light-1.fits beside light-2.fits, or a
+// copy that brought the source's saveable-file flag along) holds no file of
+// its own: Ctrl+S is off, and the save at a close, in a close-all run and a
+// script's Save ask for the name, the box naming the title. Nothing replaces
+// light-1.fits until the file dialog's question is answered; once saved
+// under a name the document's own, the next save writes in place.
+TEST_F(DocumentSave, ANameTheProgramGaveHoldsNoFileUntilTheFirstSave) {
+    const fs::path one = Root("light-1.fits", 1.f), two = Root("light-2.fits", 2.f);
+    auto source = list.OpenDocumentFile(two.string());
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->SavesInPlace());
+    const std::string sumOne = Sum("sha1sum", one), sumTwo = Sum("sha1sum", two);
+    const std::function<std::shared_ptr<CLumivexDoc>()> makers[] = {
+        [&] { return source->DuplicateToNewDocument(one.string()); },
+        [&] {
+            auto made = list.CreateDocument();
+            if (!made) return made;
+            made->SetImage(std::make_shared<CZylImage>(*source->m_pImage));
+            made->SetPathName(one.string(), false);
+            made->SetModifiedFlag(true);
+            return made;
+        },
+    };
+    const auto open = [&](const std::shared_ptr<CLumivexDoc>& doc) {
+        const auto& docs = list.Documents();
+        return std::find(docs.begin(), docs.end(), doc) != docs.end();
+    };
+    int row = 0;
+    for (const auto& make : makers) {
+        SCOPED_TRACE(row++);
+        auto doc = make();
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->GetPathName(), one.string());
+        EXPECT_FALSE(doc->SavesInPlace());
+        EXPECT_FALSE(doc->OnUpdateFileSave());
+        prompter.proposals.clear();
+        doc->OnFileSave();
+        EXPECT_TRUE(prompter.proposals.empty());
+        prompter.saveNames.push_back(std::nullopt);
+        EXPECT_FALSE(doc->DoFileSave());
+        EXPECT_EQ(prompter.proposals, (std::vector<std::string>{one.string()}));
+
+        prompter.boxes.clear();
+        prompter.boxAnswers = {kAnswerYes};
+        prompter.saveNames.push_back(std::nullopt);
+        doc->OnFileClose();
+        EXPECT_EQ(prompter.boxes, (std::vector<std::string>{"light-1.fits への変更を保存しますか?"}));
+        EXPECT_EQ(prompter.proposals.size(), 2u);
+        EXPECT_TRUE(open(doc));
+
+        prompter.closeAnswers = {kAnswerYes};
+        prompter.saveNames.push_back(std::nullopt);
+        EXPECT_FALSE(list.CloseAllDocuments());
+        EXPECT_EQ(prompter.proposals.size(), 3u);
+        EXPECT_TRUE(open(doc));
+        EXPECT_EQ(Sum("sha1sum", one), sumOne);
+        EXPECT_EQ(Sum("sha1sum", two), sumTwo);
+
+        // Saved under a free name: that file is the document's own.
+        const fs::path three = folder / "light-3.fits";
+        prompter.saveNames.push_back(three.string());
+        doc->OnFileSaveAs();
+        ASSERT_FALSE(doc->IsModified());
+        EXPECT_TRUE(doc->SavesInPlace());
+        Plus(*doc, 1.0);
+        const std::string sumThree = Sum("sha1sum", three);
+        prompter.proposals.clear();
+        doc->OnFileSave();
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(prompter.proposals.empty());
+        EXPECT_NE(Sum("sha1sum", three), sumThree);
+        doc->OnCloseDocument();
+        fs::remove(three);
+        EXPECT_EQ(Sum("sha1sum", one), sumOne);
+    }
+}
+
 TEST_F(DocumentSave, CloseAllAsksUntilNoToAll) {
     std::vector<std::shared_ptr<CLumivexDoc>> docs;
     std::vector<std::string> sums;
@@ -993,7 +1071,7 @@ TEST_F(DocumentSave, WhatIsNoRegularFileIsRefusedAtOnceByEveryProbe) {
     EXPECT_TRUE(doc->IsModified());
     // Nor does a save write over it.
     prompter.fileio.clear();
-    doc->SetPathName(own.string(), false);
+    doc->SetPathName(own.string(), true);
     doc->OnFileSave();
     EXPECT_EQ(prompter.fileio, (std::vector<std::pair<int, std::string>>{{2, own.string() + why}}));
     EXPECT_TRUE(doc->IsModified());

@@ -9,6 +9,8 @@
 #include "qorios/qt/LoadDialogs.h"
 #include "qorios/qt/SaveDialogs.h"
 
+#include "qorcst/MessageBoxModel.h"
+
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -34,10 +36,12 @@ namespace {
 
 struct Messages {
     std::vector<std::string> texts;
+    std::vector<unsigned> types;
     Messages() {
         FileIoUi ui;
-        ui.messageBox = [this](const std::string& text, const std::string&, unsigned) {
+        ui.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
             texts.push_back(text);
+            types.push_back(type);
             return 1;
         };
         SetFileIoUi(ui);
@@ -248,6 +252,8 @@ private slots:
         QVERIFY(d.isVisible());
         QCOMPARE(messages.texts.size(), std::size_t{1});
         QCOMPARE(messages.texts[0], OverwriteQuestion((dir / "old.fts").string()));
+        // Return on a proposed name answers No.
+        QCOMPARE(messages.types[0] & 0xF00u, unsigned(MB_DEFBUTTON2));
         // Picking another entry gives the name that entry's extension.
         d.NameEdit()->setText("b.fts");
         d.SelectEntry(GetFilterIndex(SaveImageFilter(), "png"));

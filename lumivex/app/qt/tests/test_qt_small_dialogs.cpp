@@ -12,6 +12,7 @@
 #include "SetPixelInfoDialog.h"
 #include "SplashScreen.h"
 
+#include "lumivex/FrameCommands.h"
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/PrcOptics.h"
@@ -29,6 +30,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,10 +46,21 @@ class QtSmallDialogs : public QObject {
     Q_OBJECT
 private slots:
     void duplicateRefusesAndKeepsTheDialogOpen() {
-        std::vector<std::string> told;
+        std::vector<std::string> told, asked;
+        bool yes = false;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("lumivex-duplicate-dialog-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string d = dir.string();
+        std::ofstream(dir / "M42-3.fts") << "x";
         CDlgDuplicate dialog(
-            "M42.fts", "/d", "M42-2.fts", [](const std::string& p) { return p == "/d/M42-1.fts"; },
-            [&](const std::string& t) { told.push_back(t); });
+            "M42.fts", d, "M42-2.fts", [&](const std::string& p) { return p == d + "/M42-1.fts"; },
+            [&](const std::string& t) { told.push_back(t); },
+            [&](const std::string& q) {
+                asked.push_back(q);
+                return yes;
+            });
         dialog.show();
         QCOMPARE(dialog.TitleEdit()->text(), QString("M42-2.fts"));
         QCOMPARE(dialog.TitleEdit()->maxLength(), 128);
@@ -58,16 +74,32 @@ private slots:
             QCOMPARE(told, (std::vector<std::string>{r[1]}));
             QVERIFY(dialog.isVisible());
         }
+        // The name of a file there: asked, No keeps the dialog open, Yes
+        // takes it.
         told.clear();
+        dialog.TitleEdit()->setText("M42-3.fts");
+        dialog.accept();
+        QCOMPARE(asked, (std::vector<std::string>{DuplicateReplaceQuestion("M42-3.fts", d)}));
+        QVERIFY(asked[0].rfind(d + "/M42-3.fts は既に存在しています。", 0) == 0);
+        QVERIFY(dialog.isVisible());
+        yes = true;
+        dialog.accept();
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.m_strTitle, std::string("M42-3.fts"));
+        dialog.show();
+        asked.clear();
         dialog.TitleEdit()->setText("M42-7.fts");
         dialog.accept();
         QVERIFY(told.empty());
+        QVERIFY(asked.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.m_strTitle, std::string("M42-7.fts"));
         // The position is kept for the next time.
         std::string position;
         QCOMPARE(CRegistry::Read("Dialog\\Duplicate", "Position", std::string(), position), 1);
         QVERIFY(position.find(',') != std::string::npos);
+        std::filesystem::remove_all(dir);
     }
 
     void measureWindowFollowsTheLineAndItsSettings() {
