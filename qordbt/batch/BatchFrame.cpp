@@ -125,7 +125,8 @@ void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::str
     image.SetOrgFileName(file);
     image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(file)) != 0);
     image.SetSaveableFile(::access(file.c_str(), W_OK) == 0);
-    doc.SetPathName(file, false);
+    // The run wrote this file: it is the document's own, as an opened file is.
+    doc.SetPathName(file, true);
 }
 
 void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name) {

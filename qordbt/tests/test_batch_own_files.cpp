@@ -42,12 +42,14 @@ class Doc : public dcmtest::FakeDoc {
 public:
     ImagePtr image;
     std::string path;
+    bool own = false;  // the path was given as the document's own file
     ImagePtr GetImage() override { return image; }
     void BeginFlowEdit(const ImagePtr& i, const ImagePtr&) override { image = i; }
     void SetImage(const ImagePtr& i) override { image = i; }
     std::string GetPathName() const override { return path; }
-    void SetPathName(const std::string& p, bool) override {
+    void SetPathName(const std::string& p, bool ownFile) override {
         path = p;
+        own = ownFile;
         title = fs::path(p).filename().string();
     }
 };
@@ -285,6 +287,9 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
         EXPECT_EQ(doc.title, fs::path(c.path).filename().string()) << c.what;
         ASSERT_TRUE(doc.image) << c.what;
         EXPECT_EQ(doc.image->IsSaveableFile(), c.saveableFile) << c.what;
+        // Only a written file is given as the document's own, so that its
+        // Save goes in place and nothing else is saved there unasked.
+        EXPECT_EQ(doc.own, c.saveableFile) << c.what;
         EXPECT_TRUE(doc.image->IsSaveableFormat()) << c.what;
         // Nothing else was written; the sources kept their bytes.
         auto after = Contents();
