@@ -229,3 +229,16 @@ def median5(a, border):
                              b[1:h + 1, 2:w + 2]]), axis=0)  # NaN last
     n = np.sum(np.isfinite(five), axis=0)
     return np.take_along_axis(five, (n // 2)[None], axis=0)[0].astype(a.dtype)
+
+
+def highlight_box(shot):
+    """The box of a batch table's highlighted current cell: the most
+    frequent colour that is not a grey."""
+    rgb = shot.astype(int)
+    tinted = (rgb.max(axis=2) - rgb.min(axis=2)) > 12
+    if not tinted.any():
+        return None
+    colours, counts = np.unique(rgb[tinted].reshape(-1, 3), axis=0, return_counts=True)
+    colour = colours[np.argmax(counts)]
+    ys, xs = np.nonzero(np.all(rgb == colour, axis=2))
+    return xs.min(), ys.min(), xs.max(), ys.max()

@@ -25,24 +25,11 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from batch_files import answer, keep, open_by_command
+from batch_files import answer, highlight_box, keep, open_by_command
 from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 SECTION = "Dialog\\BatchIndiviDarkFlat"
 TITLE = "個別ダーク/フラット補正：バッチ"
-
-
-def highlight_box(shot):
-    """The box of the highlighted current cell: the most frequent colour
-    that is not a grey."""
-    rgb = shot.astype(int)
-    tinted = (rgb.max(axis=2) - rgb.min(axis=2)) > 12
-    if not tinted.any():
-        return None
-    colours, counts = np.unique(rgb[tinted].reshape(-1, 3), axis=0, return_counts=True)
-    colour = colours[np.argmax(counts)]
-    ys, xs = np.nonzero(np.all(rgb == colour, axis=2))
-    return xs.min(), ys.min(), xs.max(), ys.max()
 
 
 class Table:
@@ -101,7 +88,7 @@ def answer_all(p, done, nudge=None, skip=(), patience=8.0, what="the save"):
         if others:
             answer(p, others[-1])
             quiet = time.time()
-        elif nudge and time.time() - quiet > patience:
+        elif nudge and time.time() - quiet > p.patience(patience):
             nudge()
             quiet = time.time()
         if not p.alive():
@@ -156,7 +143,7 @@ def main():
         p.keys(dialog, "Return")
         answer_all(p, lambda: dialog not in p.all_windows() and os.path.exists(target), skip=(dialog,),
                    what="the run")
-        sender.join(30)
+        p.join(sender)
         calibrated(target, model[0], dark, "the run's cal-1.fits")
         stamp = os.stat(target).st_mtime_ns
         main = p.main_window()
@@ -173,7 +160,7 @@ def main():
         dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, target)], work, "open-only")
         p.keys(dialog, "Return")
         answer_all(p, lambda: dialog not in p.all_windows(), skip=(dialog,), what="the run")
-        sender.join(30)
+        p.join(sender)
         if os.listdir(out):
             fail("保存せずに開く wrote %r" % os.listdir(out), p)
         main = p.main_window()
@@ -229,7 +216,7 @@ def main():
         if dialog in p.all_windows():
             p.press_until_gone(dialog, "Escape")
         refused = not os.listdir(out) and all(digest(f) == s for f, s in sums.items())
-        sender.join(30)
+        p.join(sender)
         p.kill()
         if refused:
             unchanged("the refused run")

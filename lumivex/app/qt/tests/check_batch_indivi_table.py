@@ -17,24 +17,11 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import ended, ok_and_save_as, open_by_command
+from batch_files import ended, highlight_box, ok_and_save_as, open_by_command
 from program_driver import DriveError, Program, fail, saved_statements
 
 SECTION = "Dialog\\BatchIndiviDarkFlat"
 TITLE = "個別ダーク/フラット補正：バッチ"
-
-
-def highlight_box(shot):
-    """The box of the highlighted current cell: the most frequent colour
-    that is not a grey."""
-    rgb = shot.astype(int)
-    tinted = (rgb.max(axis=2) - rgb.min(axis=2)) > 12
-    if not tinted.any():
-        return None
-    colours, counts = np.unique(rgb[tinted].reshape(-1, 3), axis=0, return_counts=True)
-    colour = colours[np.argmax(counts)]
-    ys, xs = np.nonzero(np.all(rgb == colour, axis=2))
-    return xs.min(), ys.min(), xs.max(), ys.max()
 
 
 def black_box(shot):

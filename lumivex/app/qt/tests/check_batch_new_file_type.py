@@ -115,7 +115,7 @@ def main():
                 answer(p, more[-1])
             else:
                 p.press_until_gone(dialog, "Escape")
-        sender.join(30)
+        p.join(sender)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

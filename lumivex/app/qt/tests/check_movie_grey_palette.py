@@ -160,7 +160,7 @@ def main():
         before = set(p.all_windows())
         sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_APP_EXIT")), daemon=True)
         sender.start()
-        until = time.time() + 60
+        until = time.time() + p.patience(60)
         while p.alive() and time.time() < until:
             extra = [w for w in p.all_windows() if w != main_window and w not in before]
             if extra:
