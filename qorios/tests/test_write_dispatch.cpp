@@ -520,6 +520,44 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     }
     EXPECT_EQ(asked, 0);
 
+    // Auto, from the setting or from a caller's options, clips as the raw
+    // conversion does where the display window fits the type, whatever the
+    // values span: it asks as the raw conversion does, No writing nothing.
+    ASSERT_TRUE(image->SetLevel(0, 1000.0, 1100.0, 1.0));
+    enum class AutoFrom { kSetting, kOptions };
+    for (AutoFrom from : {AutoFrom::kSetting, AutoFrom::kOptions}) {
+        SCOPED_TRACE(from == AutoFrom::kSetting ? "setting" : "options");
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        p.m_nFitsBitsPixel = DataTypeInt16;
+        p.m_nFitsBitsLevel = Level::Auto;
+        if (from == AutoFrom::kSetting) SetInt("SaveFitsLevelExpansion", 1);
+        const std::string path = Path(from == AutoFrom::kSetting ? "auto-setting.fits" : "auto-options.fits");
+        const auto save = [&] {
+            return from == AutoFrom::kSetting ? CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16)
+                                              : CZylImageIO::WriteImageFile(image.get(), path, &p);
+        };
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        EXPECT_EQ(save(), 0);
+        EXPECT_FALSE(fs::exists(path));
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+        boxes.answer = lumivex::IDYES;
+        ASSERT_EQ(save(), 1);
+        const Facts f = ReadBack(fs::path(path), "fits");
+        EXPECT_EQ(f.header.at("bitpix"), "16");
+        EXPECT_LE(
+            *std::max_element(f.values.begin(), f.values.end()) - *std::min_element(f.values.begin(), f.values.end()),
+            65535.0);
+        EXPECT_EQ(f.values[2], 100000.0);
+    }
+    EXPECT_EQ(asked, 0);
+    ClearWriteSettings();
+    lumivex::SetFileWriteUi(ui);
+
     // -32 and -64 never ask, even when asking is allowed.
     lumivex::SaveFitsChoice chosen;
     ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
@@ -1991,6 +2029,10 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         ImageDataType made;  // DataTypeNone: the document's float image
         Level match;
         Held by8, by16, by32, bySource;
+        // The stored level expansion (-1 none); Auto comes with a display
+        // window narrower than every type, so that it settles on the raw
+        // conversion.
+        int expansion = -1;
     };
     constexpr Held E = Held::kExact, R = Held::kRounded, C = Held::kClipped;
     const Source sources[] = {
@@ -2003,6 +2045,9 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         {"fits16unsigned", DataTypeInt32, Level::Cooked, C, E, E, E},
         {"fits8", DataTypeInt16, Level::Raw, E, E, E, E},
         {"fits8", DataTypeInt16, Level::Cooked, E, E, E, E},
+        {"sum", DataTypeNone, Level::Raw, C, C, E, E, 1},
+        {"fits16scaled", DataTypeNone, Level::Raw, C, E, E, E, 1},
+        {"fits16unsigned", DataTypeInt32, Level::Raw, C, E, E, E, 1},
     };
     enum class Route { kPlain, kGivenType, kDialog };
     const std::pair<Route, const char*> routes[] = {
@@ -2029,9 +2074,14 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
             {8, source.by8}, {16, source.by16}, {32, source.by32}, {0, source.bySource}};
         for (const auto& [bits, held] : columns)
             for (const auto& [route, routeName] : routes) {
+                // With a stored expansion the dialog's route asks no
+                // conversion question; the routes without a dialog are the
+                // ones whose question Auto must not pass by.
+                if (source.expansion >= 0 && route == Route::kDialog) continue;
                 const std::string name = std::to_string(n++) + "-" + source.kind + "-" +
                                          std::to_string(static_cast<int>(source.made)) + "-" +
                                          std::to_string(static_cast<int>(source.match)) + "-" +
+                                         (source.expansion >= 0 ? "x" + std::to_string(source.expansion) + "-" : "") +
                                          (bits ? std::to_string(bits) : std::string("source")) + "-" + routeName;
                 SCOPED_TRACE(name);
                 ClearWriteSettings();
@@ -2041,6 +2091,13 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
                 auto image = OpenLikeADocument(manager_, opened);
                 Mirror(*image);
                 if (source.made != DataTypeNone) ASSERT_TRUE(image->ChangeBits(source.made, true, source.match));
+                if (source.expansion >= 0) {
+                    SetInt("SaveFitsLevelExpansion", source.expansion);
+                    for (int p = 0; p < image->GetPlanes(); ++p) {
+                        const double low = image->GetPixelGrayRaw(0, 0, p);
+                        ASSERT_TRUE(image->SetLevel(p, low, low + 100.0, 1.0));
+                    }
+                }
                 const ImageDataType type =
                     bits ? static_cast<ImageDataType>(bits) : lumivex::DataTypeOfSourceType(image->GetSourceType());
                 if (bits) {

@@ -78,6 +78,7 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
                     WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     const bool real = type == DataTypeReal32 || type == DataTypeReal64;
+    level = SettledLevel(image, type, true, level);
     // An image without a usable scale has no steps to keep: it converts.
     const GridCopyResult truncated = !real && level == Level::Raw && !RawKeepsValues(image, type)
                                          ? TruncatedCopy(image, type, window, out)
