@@ -406,6 +406,55 @@ TEST_F(WriteFront, MutohRefusesColourEvenQuietAndAFailureKeepsTheRecords) {
     EXPECT_NE(ui_.messages[1].text.find(lumivex::FileioMessageText(2)), std::string::npos);
 }
 
+// An SBIG or Mutoh save without a dialog converts to 16 bits raw: values
+// beyond the type's range are named before anything is written, No the
+// default, No writing nothing; a save whose values fit asks nothing.
+TEST_F(WriteFront, SbigAndMutohSavesAskBeforeValuesBeyondSixteenBitsAreClipped) {
+    auto wide = FloatImage(manager_, 2, 2, {0.f, 50000.f, 100000.f, 200000.f});
+    auto fits = FloatImage(manager_, 2, 2, {0.f, 5.f, 100.f, 60000.f});
+    enum class Route { kPlain, kOptions, kAutoOptions };
+    struct Case {
+        const char* name;
+        Route route;
+    };
+    AnsweredBoxes boxes;
+    for (const Case& c :
+         {Case{"a.ST7", Route::kPlain}, Case{"b.ST7", Route::kOptions}, Case{"c.ST7", Route::kAutoOptions},
+          Case{"a.mtf", Route::kPlain}, Case{"b.mtf", Route::kOptions}, Case{"c.bin", Route::kAutoOptions}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        if (c.route == Route::kAutoOptions) {
+            p.m_nSbigBitsLevel = Level::Auto;
+            p.m_nMutohBitsLevel = Level::Auto;
+            // A display window that fits 16 bits settles Auto on the raw
+            // conversion.
+            ASSERT_TRUE(wide->SetLevel(0, 1000.0, 1100.0, 1.0));
+        }
+        const auto save = [&](CZylImage* image) {
+            return c.route == Route::kPlain ? CZylImageIO::WriteImageFile(image, path, 0)
+                                            : CZylImageIO::WriteImageFile(image, path, &p);
+        };
+        calls_.clear();
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        EXPECT_EQ(save(wide.get()), 0);
+        EXPECT_TRUE(calls_.empty()) << "No writes nothing";
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].first.find(path), std::string::npos) << boxes.asked[0].first;
+        EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+        EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+        boxes.answer = lumivex::IDYES;
+        EXPECT_EQ(save(wide.get()), 1);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0].type, DataTypeInt16);
+        boxes.asked.clear();
+        EXPECT_EQ(save(fits.get()), 1);
+        EXPECT_TRUE(boxes.asked.empty());
+    }
+}
+
 // --- FITS through the front ---
 
 TEST_F(WriteFront, FitsFromFloatToEachTypeAgainstAstropy) {
