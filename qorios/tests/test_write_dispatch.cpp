@@ -406,6 +406,55 @@ TEST_F(WriteFront, MutohRefusesColourEvenQuietAndAFailureKeepsTheRecords) {
     EXPECT_NE(ui_.messages[1].text.find(lumivex::FileioMessageText(2)), std::string::npos);
 }
 
+// An SBIG or Mutoh save without a dialog converts to 16 bits raw: values
+// beyond the type's range are named before anything is written, No the
+// default, No writing nothing; a save whose values fit asks nothing.
+TEST_F(WriteFront, SbigAndMutohSavesAskBeforeValuesBeyondSixteenBitsAreClipped) {
+    auto wide = FloatImage(manager_, 2, 2, {0.f, 50000.f, 100000.f, 200000.f});
+    auto fits = FloatImage(manager_, 2, 2, {0.f, 5.f, 100.f, 60000.f});
+    enum class Route { kPlain, kOptions, kAutoOptions };
+    struct Case {
+        const char* name;
+        Route route;
+    };
+    AnsweredBoxes boxes;
+    for (const Case& c :
+         {Case{"a.ST7", Route::kPlain}, Case{"b.ST7", Route::kOptions}, Case{"c.ST7", Route::kAutoOptions},
+          Case{"a.mtf", Route::kPlain}, Case{"b.mtf", Route::kOptions}, Case{"c.bin", Route::kAutoOptions}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        if (c.route == Route::kAutoOptions) {
+            p.m_nSbigBitsLevel = Level::Auto;
+            p.m_nMutohBitsLevel = Level::Auto;
+            // A display window that fits 16 bits settles Auto on the raw
+            // conversion.
+            ASSERT_TRUE(wide->SetLevel(0, 1000.0, 1100.0, 1.0));
+        }
+        const auto save = [&](CZylImage* image) {
+            return c.route == Route::kPlain ? CZylImageIO::WriteImageFile(image, path, 0)
+                                            : CZylImageIO::WriteImageFile(image, path, &p);
+        };
+        calls_.clear();
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        EXPECT_EQ(save(wide.get()), 0);
+        EXPECT_TRUE(calls_.empty()) << "No writes nothing";
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].first.find(path), std::string::npos) << boxes.asked[0].first;
+        EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+        EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+        boxes.answer = lumivex::IDYES;
+        EXPECT_EQ(save(wide.get()), 1);
+        ASSERT_EQ(calls_.size(), 1u);
+        EXPECT_EQ(calls_[0].type, DataTypeInt16);
+        boxes.asked.clear();
+        EXPECT_EQ(save(fits.get()), 1);
+        EXPECT_TRUE(boxes.asked.empty());
+    }
+}
+
 // --- FITS through the front ---
 
 TEST_F(WriteFront, FitsFromFloatToEachTypeAgainstAstropy) {
@@ -519,6 +568,44 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         }
     }
     EXPECT_EQ(asked, 0);
+
+    // Auto, from the setting or from a caller's options, clips as the raw
+    // conversion does where the display window fits the type, whatever the
+    // values span: it asks as the raw conversion does, No writing nothing.
+    ASSERT_TRUE(image->SetLevel(0, 1000.0, 1100.0, 1.0));
+    enum class AutoFrom { kSetting, kOptions };
+    for (AutoFrom from : {AutoFrom::kSetting, AutoFrom::kOptions}) {
+        SCOPED_TRACE(from == AutoFrom::kSetting ? "setting" : "options");
+        ClearWriteSettings();
+        lumivex::SetFileWriteUi(ui);
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        p.m_nFitsBitsPixel = DataTypeInt16;
+        p.m_nFitsBitsLevel = Level::Auto;
+        if (from == AutoFrom::kSetting) SetInt("SaveFitsLevelExpansion", 1);
+        const std::string path = Path(from == AutoFrom::kSetting ? "auto-setting.fits" : "auto-options.fits");
+        const auto save = [&] {
+            return from == AutoFrom::kSetting ? CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16)
+                                              : CZylImageIO::WriteImageFile(image.get(), path, &p);
+        };
+        boxes.asked.clear();
+        boxes.answer = lumivex::IDNO;
+        EXPECT_EQ(save(), 0);
+        EXPECT_FALSE(fs::exists(path));
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+        boxes.answer = lumivex::IDYES;
+        ASSERT_EQ(save(), 1);
+        const Facts f = ReadBack(fs::path(path), "fits");
+        EXPECT_EQ(f.header.at("bitpix"), "16");
+        EXPECT_LE(
+            *std::max_element(f.values.begin(), f.values.end()) - *std::min_element(f.values.begin(), f.values.end()),
+            65535.0);
+        EXPECT_EQ(f.values[2], 100000.0);
+    }
+    EXPECT_EQ(asked, 0);
+    ClearWriteSettings();
+    lumivex::SetFileWriteUi(ui);
 
     // -32 and -64 never ask, even when asking is allowed.
     lumivex::SaveFitsChoice chosen;
@@ -1991,6 +2078,10 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         ImageDataType made;  // DataTypeNone: the document's float image
         Level match;
         Held by8, by16, by32, bySource;
+        // The stored level expansion (-1 none); Auto comes with a display
+        // window narrower than every type, so that it settles on the raw
+        // conversion.
+        int expansion = -1;
     };
     constexpr Held E = Held::kExact, R = Held::kRounded, C = Held::kClipped;
     const Source sources[] = {
@@ -2003,6 +2094,9 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         {"fits16unsigned", DataTypeInt32, Level::Cooked, C, E, E, E},
         {"fits8", DataTypeInt16, Level::Raw, E, E, E, E},
         {"fits8", DataTypeInt16, Level::Cooked, E, E, E, E},
+        {"sum", DataTypeNone, Level::Raw, C, C, E, E, 1},
+        {"fits16scaled", DataTypeNone, Level::Raw, C, E, E, E, 1},
+        {"fits16unsigned", DataTypeInt32, Level::Raw, C, E, E, E, 1},
     };
     enum class Route { kPlain, kGivenType, kDialog };
     const std::pair<Route, const char*> routes[] = {
@@ -2029,9 +2123,14 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
             {8, source.by8}, {16, source.by16}, {32, source.by32}, {0, source.bySource}};
         for (const auto& [bits, held] : columns)
             for (const auto& [route, routeName] : routes) {
+                // With a stored expansion the dialog's route asks no
+                // conversion question; the routes without a dialog are the
+                // ones whose question Auto must not pass by.
+                if (source.expansion >= 0 && route == Route::kDialog) continue;
                 const std::string name = std::to_string(n++) + "-" + source.kind + "-" +
                                          std::to_string(static_cast<int>(source.made)) + "-" +
                                          std::to_string(static_cast<int>(source.match)) + "-" +
+                                         (source.expansion >= 0 ? "x" + std::to_string(source.expansion) + "-" : "") +
                                          (bits ? std::to_string(bits) : std::string("source")) + "-" + routeName;
                 SCOPED_TRACE(name);
                 ClearWriteSettings();
@@ -2041,6 +2140,13 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
                 auto image = OpenLikeADocument(manager_, opened);
                 Mirror(*image);
                 if (source.made != DataTypeNone) ASSERT_TRUE(image->ChangeBits(source.made, true, source.match));
+                if (source.expansion >= 0) {
+                    SetInt("SaveFitsLevelExpansion", source.expansion);
+                    for (int p = 0; p < image->GetPlanes(); ++p) {
+                        const double low = image->GetPixelGrayRaw(0, 0, p);
+                        ASSERT_TRUE(image->SetLevel(p, low, low + 100.0, 1.0));
+                    }
+                }
                 const ImageDataType type =
                     bits ? static_cast<ImageDataType>(bits) : lumivex::DataTypeOfSourceType(image->GetSourceType());
                 if (bits) {

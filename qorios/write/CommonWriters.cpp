@@ -383,7 +383,8 @@ std::vector<std::string> NewFileValueLosses(const CImage* image, const std::stri
                                             Level level) {
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
     // The other conversions spread the values over the type's range.
-    if (level != Level::Raw || IsOwnFile(image, path) || NewFileGrid(image, type) || RawKeepsValues(image, type))
+    if (SettledLevel(image, type, true, level) != Level::Raw || IsOwnFile(image, path) || NewFileGrid(image, type) ||
+        RawKeepsValues(image, type))
         return {};
     return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
 }
@@ -451,7 +452,7 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
     // The level the save converts at, asking nothing.
     const int level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", false, nullptr);
-    return NewFileValueLosses(image, path, type, static_cast<Level>(level));
+    return NewFileValueLosses(image, path, type, SettledLevel(image, type, true, static_cast<Level>(level)));
 }
 
 std::vector<std::string> CZylImageIO::GetOverwriteLosses(const std::string& path) {

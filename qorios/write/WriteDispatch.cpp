@@ -78,6 +78,7 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window window, const std::string* ask,
                     WaitCursor* cursor, std::unique_ptr<CImage>& out) {
     const bool real = type == DataTypeReal32 || type == DataTypeReal64;
+    level = SettledLevel(image, type, true, level);
     // An image without a usable scale has no steps to keep: it converts.
     const GridCopyResult truncated = !real && level == Level::Raw && !RawKeepsValues(image, type)
                                          ? TruncatedCopy(image, type, window, out)
@@ -570,7 +571,21 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     return ShownOrZero(nullptr, code, path);
 }
 
-// --- SBIG ---
+// --- SBIG and Mutoh ---
+
+namespace {
+
+// A conversion to the SBIG or Mutoh `target` that no dialog asked about:
+// where the level settles on the raw conversion and its one shift cannot
+// bring every value into the type's range, the values beyond it are named
+// before anything is written, as for a new FITS file; true to write.
+bool AcceptRawClipping(CImage* image, const std::string& path, ImageDataType target, Level level, WaitCursor* cursor) {
+    if (SettledLevel(image, target, false, level) != Level::Raw || RawKeepsValues(image, target)) return true;
+    return AcceptNewFileValueLosses(path, target,
+                                    {std::to_string(static_cast<int>(target)) + " ビット整数に収まらない値"}, cursor);
+}
+
+}  // namespace
 
 int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!CheckInput(image, path, param, T::kSbig)) return 0;
@@ -583,6 +598,8 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     if (!SbigHasTarget(image, subtype)) {
         const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
         const Level level = FitsRaw(image, target, false) ? Level::Raw : param->m_nSbigBitsLevel;
+        if (!(param->m_bShowDialog && !param->m_bQuiet) && !AcceptRawClipping(image, path, target, level, nullptr))
+            return 0;
         const int code = ConvertCopy(image, target, false, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
@@ -623,6 +640,8 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
         if (showDialog) {
             level = AskLevel(image, target, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
             if (level < 0) return 0;
+        } else if (!AcceptRawClipping(image, path, target, Level::Raw, &cursor)) {
+            return 0;
         }
         const int code = ConvertCopy(image, target, false, static_cast<Level>(level), window, copy);
         if (code != R::kOk) {
@@ -662,6 +681,9 @@ int CZylImageIO::WriteMutohFile(CZylImage* image, const std::string& path, int k
     std::unique_ptr<CImage> copy;
     if (!IsUnsigned16(image)) {
         const Level level = FitsRaw(image, DataTypeInt16, false) ? Level::Raw : param->m_nMutohBitsLevel;
+        if (!(param->m_bShowDialog && !param->m_bQuiet) &&
+            !AcceptRawClipping(image, path, DataTypeInt16, level, nullptr))
+            return 0;
         const int code = ConvertCopy(image, DataTypeInt16, false, level, MainWindow(), copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
@@ -684,6 +706,8 @@ int CZylImageIO::WriteMutohFile(CImage* image, const std::string& path, int kind
         if (showDialog) {
             level = AskLevel(image, DataTypeInt16, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
             if (level < 0) return 0;
+        } else if (!AcceptRawClipping(image, path, DataTypeInt16, Level::Raw, &cursor)) {
+            return 0;
         }
         const int code = ConvertCopy(image, DataTypeInt16, false, static_cast<Level>(level), MainWindow(), copy);
         if (code != R::kOk) {

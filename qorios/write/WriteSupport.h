@@ -326,12 +326,24 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     return choice ? 4 : 0;
 }
 
+// The level a conversion of the image to `type` takes: Auto (or a level
+// without a name) settled on the image's display window, Raw where the
+// window fits the type, else Cooked. A save settles it before it looks at
+// what the level loses, so that an Auto that clamps asks as Raw does; the
+// copy it converts into has no window of its own to settle it on.
+inline Level SettledLevel(const CImage* image, ImageDataType type, bool sign, Level level) {
+    if (level == Level::Raw || level == Level::Cooked || level == Level::CookedGmm || level == Level::MinMax)
+        return level;
+    return image->IsBitsChangeable(type, sign) ? Level::Raw : Level::Cooked;
+}
+
 // A converted copy of the image in `out`; 0 or code 6.
 inline int ConvertCopy(CImage* image, ImageDataType type, bool sign, Level level, Window window,
                        std::unique_ptr<CImage>& out) {
     try {
         auto copy = std::make_unique<CImage>();
-        if (!copy->ChangeBits(image, type, sign, level, window, kConverting)) return R::kNoMemory;
+        if (!copy->ChangeBits(image, type, sign, SettledLevel(image, type, sign, level), window, kConverting))
+            return R::kNoMemory;
         out = std::move(copy);
         return R::kOk;
     } catch (const std::bad_alloc&) {
