@@ -23,4 +23,13 @@ inline std::string FileSystemName(const std::string& name) {
     return ec ? full.lexically_normal().string() : resolved.string();
 }
 
+// Whether anything is at a name: a file, a folder, or a link, even one that
+// leads nowhere (a write would follow it and land on its target). A name
+// that cannot be looked at counts as taken, so that nothing is written
+// there unasked.
+inline bool NameTaken(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found;
+}
+
 }  // namespace lumivex::platform

@@ -2,13 +2,12 @@
 
 #include "lumivex/AppCommands.h"
 
+#include "platform/FileSystemName.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace lumivex {
 
@@ -63,18 +62,6 @@ std::vector<bool> EditPopupBySettings(const std::vector<int>& ids, const MenuOpt
     return keep;
 }
 
-namespace {
-
-// A name a duplicate may not be given unasked: a file, a folder, or a link
-// (even one that leads nowhere, which a save would follow) is there.
-bool NameTaken(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::symlink_status(path, ec).type();
-    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
-}
-
-}  // namespace
-
 std::string RestartNote(bool toolBarSize, bool panelSizeOrCompositFolder, bool virtualMemory) {
     std::vector<std::string> notes;
     if (toolBarSize) notes.emplace_back("ツールバー");
@@ -105,7 +92,7 @@ std::string DuplicateProposal(const std::string& path, const std::function<bool(
     }
     for (int n = 1;; ++n) {
         std::string candidate = folder + name + "-" + std::to_string(n) + ext;
-        if ((!isOpen || !isOpen(candidate)) && !NameTaken(candidate)) return candidate;
+        if ((!isOpen || !isOpen(candidate)) && !platform::NameTaken(candidate)) return candidate;
     }
 }
 
@@ -124,7 +111,7 @@ std::string DuplicateReplaceQuestion(const std::string& title, const std::string
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += title;
-    if (!NameTaken(path)) return std::string();
+    if (!platform::NameTaken(path)) return std::string();
     return path + " は既に存在しています。\n複製を保存するとこのファイルは置き換えられます。この名前で複製しますか?";
 }
 

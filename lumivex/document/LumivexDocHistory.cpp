@@ -191,7 +191,10 @@ std::shared_ptr<CLumivexDoc> CLumivexDoc::DuplicateToNewDocument(const std::stri
         !title.empty() ? title : (!m_pImage->GetOrgFileName().empty() ? m_pImage->GetOrgFileName() : GetTitle());
     image->SetSaveableFormat(services_.files->IsFileFormatSaveable(services_.files->GetFileType(name)));
     image->SetSaveableFile(false);
-    image->SetOrgFileName(name);
+    // The pixels still come from the source's file, which the Bayer previews
+    // and the file facts read; and a file the duplicate's name happens to
+    // hold is not the image's own, whose stored form a save would keep.
+    if (m_pImage->GetOrgFileName().empty()) image->SetOrgFileName(name);
     doc->SetPathName(name, false);
     doc->SetModifiedFlag(true);
     services_.frame->InitialUpdateFrame(*doc);

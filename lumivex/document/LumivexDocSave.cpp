@@ -68,9 +68,7 @@ bool CLumivexDoc::SavesInPlace() const {
     if (HoldsOwnFile()) return true;
     // A name that holds nothing yet (not even a link a write would follow)
     // loses nothing when it is written.
-    std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::symlink_status(path_, ec).type();
-    return type == std::filesystem::file_type::not_found;
+    return !lumivex::platform::NameTaken(path_);
 }
 
 bool CLumivexDoc::OnSaveDocument(const std::string& path) {
@@ -175,9 +173,7 @@ bool CLumivexDoc::SaveModified() {
     if (!IsModified()) return true;
     // A file there that is not the document's own is not named as if it
     // were: the box names the title, and the save asks for the name.
-    std::error_code ec;
-    const bool othersFile =
-        !HoldsOwnFile() && std::filesystem::symlink_status(path_, ec).type() != std::filesystem::file_type::not_found;
+    const bool othersFile = !HoldsOwnFile() && lumivex::platform::NameTaken(path_);
     std::string name = !path_.empty() && services_.files->GetFileType(path_) != 0 && !othersFile ? path_ : title_;
     if (name.empty()) name = doc::kUntitled;
     const std::string question = doc::ReplaceFirst(doc::kSaveQuestion, "%1", name);

@@ -106,10 +106,7 @@ std::string FreeResultName(const std::string& name, const CLumivexDocInterface* 
     fs::path full = fs::path(platform::FileSystemName(name.empty() ? std::string("NewImage.fts") : name));
     if (!CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(full.string()))) full.replace_extension(".fts");
     const auto taken = [doc](const fs::path& candidate) {
-        std::error_code ec;
-        const fs::file_type type = fs::symlink_status(candidate, ec).type();
-        return (type != fs::file_type::not_found && type != fs::file_type::none) ||
-               NamedByOtherDocument(candidate, doc);
+        return platform::NameTaken(candidate.string()) || NamedByOtherDocument(candidate, doc);
     };
     if (!taken(full)) return full.string();
     const fs::path folder = full.parent_path();
@@ -445,8 +442,7 @@ bool BatchFrame::MayReplace(const std::string& path, const std::string& announce
     const std::string key = Resolved(path);
     if (key == Resolved(announced)) return true;
     if (std::find(written_.begin(), written_.end(), key) != written_.end()) return true;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fs::path(path), ec))) return true;
+    if (!platform::NameTaken(path)) return true;
     return Ask(IDS_FILES_EXIST, path + "\n", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -331,6 +331,10 @@ TEST_F(DocumentHistory, DuplicatesCarryMaskSelectionAndBase) {
     EXPECT_EQ(selected->m_Selection.GetShape(), lumivex::SelectionType::ELLIPSE);
     EXPECT_EQ(selected->GetTitle(), "copy.fits");
     EXPECT_TRUE(selected->m_pImage->IsSaveableFormat());
+    // Its image still came from the source's file; the new name is no file
+    // of its own.
+    EXPECT_EQ(selected->m_pImage->GetOrgFilePath(), doc->m_pImage->GetOrgFilePath());
+    EXPECT_FALSE(selected->m_pImage->GetOrgFilePath().empty());
     // Positioned at or after the base step, the base image is shared.
     EXPECT_EQ(selected->m_pBaseImage, doc->m_pBaseImage);
 
