@@ -6,8 +6,8 @@
 // Output modes: 0 opens each file as a new document and leaves it open
 // (holding no file of its own, see TakeNoFile), 1 writes each file over
 // its source (an unwritable format beside it as ".fts"), 2 writes each
-// file into the output folder under its own base name. Document entries are always processed in place and marked
-// modified, never saved.
+// file into the output folder under its own base name. Document entries
+// are always processed in place and marked modified, never saved.
 //
 // Questions go through the injected asker (by default the program's message
 // boxes); the loop lets pending events through the injected pump once per
@@ -199,19 +199,19 @@ public:
     // Refuses outputs that name one file twice (kSameOutputText) and outputs
     // that a later entry reads (kOutputReadLaterText); then asks before
     // existing outputs are overwritten; true to go on.
-    bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
+    [[nodiscard]] bool CheckNewFileNameAlreadyExist(const std::string& extension, bool intoFolder);
     // Shows kSameOutputText with the repeated outputs, if any; true when
     // there are none.
-    bool RefuseRepeatedOutputs(const std::vector<std::string>& outputs) const;
+    [[nodiscard]] bool RefuseRepeatedOutputs(const std::vector<std::string>& outputs) const;
     // Shows kOutputReadLaterText with OutputsReadLater's files, if any; true
     // when there are none.
-    bool RefuseOutputsReadLater(const std::vector<BatchRowFiles>& rows) const;
+    [[nodiscard]] bool RefuseOutputsReadLater(const std::vector<BatchRowFiles>& rows) const;
     // The same for the file entries of the target list, each reading its own
     // file and writing its planned output (PlannedOutputs).
-    bool RefuseOutputsReadLater(const std::string& extension, bool intoFolder) const;
+    [[nodiscard]] bool RefuseOutputsReadLater(const std::string& extension, bool intoFolder) const;
     // Output mode 2's folder: chosen, and created when missing and the user
     // agrees; true to go on.
-    bool CheckOutputFolder();
+    [[nodiscard]] bool CheckOutputFolder();
     // True when a file entry's format cannot be written.
     bool IsNotSaveableFileExist() const;
     // The file entries a run writes over (a writable source, output over
@@ -254,12 +254,12 @@ public:
     int Write(CZylImage& image, const std::string& path);
     // The guard of Write for a dialog that writes with its own writer: true,
     // with kSameOutputText shown, when this run has already written `path`.
-    bool RefuseWrittenBefore(const std::string& path) const;
+    [[nodiscard]] bool RefuseWrittenBefore(const std::string& path) const;
     // The guard before target `row`'s result goes to `path`: true, with
     // kOutputReadLaterText shown, when a file entry after the row reads
     // that file (the checks before a run refuse the names they announce; a
     // result written by its own type's claim can name another).
-    bool RefuseReadLater(int row, const std::string& path) const;
+    [[nodiscard]] bool RefuseReadLater(int row, const std::string& path) const;
     // Records `path` as written by this run.
     void MarkWritten(const std::string& path);
     // Before a result goes to `path` where the checks announced `announced`:

@@ -292,10 +292,10 @@ bool IndividualDarkFlatBatch::Run() {
                 }
             }
             if (open && document) {
-                if (m_nMethod == kSaveAndOpen)
-                    TakeWrittenFile(*document, *image, out);
-                else
-                    image->SetOrgFileName(fs::path(document->GetPathName()).filename().string());
+                // A result not saved keeps the source as its image's file (its
+                // scale and type for the first save), as a document of the
+                // list-based batches does; the document itself holds none.
+                if (m_nMethod == kSaveAndOpen) TakeWrittenFile(*document, *image, out);
                 document->SetModifiedFlag(true);
                 document->UpdateAllViews(0);
                 opened_.push_back(document);

@@ -206,6 +206,10 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
         std::string path;  // the document's own path after the run
         bool saveableFile;
         std::vector<std::string> written;
+        // The image's own file after the run (the FITS writer's own-file
+        // test and a new file's scale look there): the written file or the
+        // source, never a name the working folder resolves.
+        std::string org;
         bool completes = true;
     };
     Factory factory;
@@ -240,28 +244,33 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
          row(IndividualDarkFlatBatch::kSaveAndOpen, P("out/cal.fts")),
          P("out/cal.fts"),
          true,
-         {P("out/cal.fts")}},
+         {P("out/cal.fts")},
+         P("out/cal.fts")},
         {"individual, saved then opened through a linked folder",
          row(IndividualDarkFlatBatch::kSaveAndOpen, P("here/out/cal2.fts")),
          P("out/cal2.fts"),
          true,
-         {P("out/cal2.fts")}},
+         {P("out/cal2.fts")},
+         P("out/cal2.fts")},
         {"individual, opened unsaved under a new output name",
          row(IndividualDarkFlatBatch::kOpenOnly, P("out/cal3.fts")),
          P("out/cal3.fts"),
          false,
-         {}},
+         {},
+         P("a.fts")},
         {"individual, opened unsaved under the source's own name",
          row(IndividualDarkFlatBatch::kOpenOnly, {}),
          P("a-1.fts"),
          false,
-         {}},
+         {},
+         P("a.fts")},
         {"individual, opened unsaved under an output that exists",
          row(IndividualDarkFlatBatch::kOpenOnly, P("out/cal.fts")),
          P("out/cal-1.fts"),
          false,
-         {}},
-        {"common dark/flat, files opened", listed, P("a-2.fts"), false, {}},
+         {},
+         P("a.fts")},
+        {"common dark/flat, files opened", listed, P("a-2.fts"), false, {}, P("a.fts")},
         {"individual, saved then opened, the write failing",
          [&] {
              individual.Frame().SetWriter([](CZylImage&, const std::string&) { return 0; });
@@ -274,6 +283,7 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
          P("out/cal4.fts"),
          false,
          {},
+         P("a.fts"),
          false},
     };
     for (const Case& c : cases) {
@@ -291,6 +301,7 @@ TEST_F(BatchFiles, AnOpenedResultHoldsOnlyTheFileTheRunWrote) {
         // Save goes in place and nothing else is saved there unasked.
         EXPECT_EQ(doc.own, c.saveableFile) << c.what;
         EXPECT_TRUE(doc.image->IsSaveableFormat()) << c.what;
+        EXPECT_EQ(doc.image->GetOrgFilePath(), c.org) << c.what;
         // Nothing else was written; the sources kept their bytes.
         auto after = Contents();
         for (const std::string& w : c.written) {

@@ -26,10 +26,13 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import answer, highlight_box, keep, open_by_command
-from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, reported_boxes
 
 SECTION = "Dialog\\BatchIndiviDarkFlat"
 TITLE = "個別ダーク/フラット補正：バッチ"
+# The first line of the box that refuses a run whose result would replace a
+# file a later row still reads.
+REFUSAL = "以下のファイルには結果が保存されますが、後に処理する画像の読み込みにも使われています。"
 
 
 class Table:
@@ -186,10 +189,23 @@ def main():
             fail("the first save of the result opened unsaved wrote %r" % written)
         calibrated(os.path.join(out, written[0]), model[0], dark, "the result's first save")
 
-        # Row 1's output named as row 2's input.
+        # Row 1's output named as row 2's input. The program's record of its
+        # boxes tells a refused run (the dialog stays open for another try)
+        # from one still going (which closes the dialog at its end).
         fresh_out()
         cal2 = os.path.join(out, "cal-2.fits")
-        p = Program(lumivex, os.path.join(work, "chain"), [darkfile], settings=settings("0"), timeout=200)
+        report = os.path.join(work, "chain-boxes.jsonl")
+        if os.path.exists(report):
+            os.remove(report)
+        os.environ["LUMIVEX_DIALOG_REPORT"] = report
+        try:
+            p = Program(lumivex, os.path.join(work, "chain"), [darkfile], settings=settings("0"), timeout=200)
+        finally:
+            del os.environ["LUMIVEX_DIALOG_REPORT"]
+
+        def refusal_recorded():
+            return any(REFUSAL in b["text"] for b in reported_boxes(report))
+
         dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, light2), (1, 0, light2), (1, 3, cal2)], work, "chain")
         p.keys(dialog, "Return")
         answered = 0
@@ -205,7 +221,7 @@ def main():
                 p.keys(box, "y")
                 if not p.poll(lambda: box not in p.all_windows(), patience=3):
                     answer(p, box)
-            elif answered:
+            elif refusal_recorded():
                 break
             if not p.alive():
                 raise DriveError("the program ended during the run")
@@ -215,8 +231,10 @@ def main():
         # not taken while a run goes on, which closes the dialog itself).
         if dialog in p.all_windows():
             p.press_until_gone(dialog, "Escape")
-        refused = not os.listdir(out) and all(digest(f) == s for f, s in sums.items())
-        p.join(sender)
+        # The command answers once its dialog and any run of it are over.
+        if not p.join(sender):
+            raise DriveError("the batch command did not end")
+        refused = refusal_recorded()
         p.kill()
         if refused:
             unchanged("the refused run")
