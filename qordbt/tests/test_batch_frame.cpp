@@ -41,22 +41,7 @@ public:
     void OnCloseDocument() override { closed = true; }
 };
 
-class Factory : public IQorDocFactory {
-public:
-    std::vector<std::unique_ptr<Doc>> docs;
-    std::vector<CLumivexDocInterface*> GetDocuments() const override {
-        std::vector<CLumivexDocInterface*> out;
-        for (const auto& d : docs) out.push_back(d.get());
-        return out;
-    }
-    CLumivexDocInterface* MakeDocument() override {
-        docs.push_back(std::make_unique<Doc>());
-        return docs.back().get();
-    }
-    void DiscardDocument(CLumivexDocInterface*) override {}
-    void InitialUpdateFrame(CLumivexDocInterface*) override {}
-    msg::WindowHandle MainWindow() const override { return {}; }
-};
+using Factory = dcmtest::FakeDocFactory<Doc>;
 
 class SavedLog : public msg::MessageTarget {
 public:

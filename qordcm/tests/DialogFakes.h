@@ -1,11 +1,12 @@
 // Fakes of what the dialog bases talk to: a document with its selection and
 // mask, views that hand out bands and record what they are sent, a main
-// window that records its messages and answers the workflow bar's, and a
-// scripted prompter for the message boxes.
+// window that records its messages and answers the workflow bar's, a
+// document list of fakes, and a scripted prompter for the message boxes.
 #pragma once
 
 #include "qordcm/DialogMessages.h"
 #include "qordcm/LumivexDocInterface.h"
+#include "qordcm/QorDoc.h"
 
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
@@ -167,6 +168,26 @@ public:
 
 // Answers the message boxes in order (then with `fallback`) and keeps their
 // texts.
+// The list of open documents, of one fake kind, that the code under test
+// adds to through CQorDoc::MakeNewDocument.
+template <class Doc>
+class FakeDocFactory : public IQorDocFactory {
+public:
+    std::vector<std::unique_ptr<Doc>> docs;
+    std::vector<CLumivexDocInterface*> GetDocuments() const override {
+        std::vector<CLumivexDocInterface*> out;
+        for (const auto& d : docs) out.push_back(d.get());
+        return out;
+    }
+    CLumivexDocInterface* MakeDocument() override {
+        docs.push_back(std::make_unique<Doc>());
+        return docs.back().get();
+    }
+    void DiscardDocument(CLumivexDocInterface*) override {}
+    void InitialUpdateFrame(CLumivexDocInterface*) override {}
+    msg::WindowHandle MainWindow() const override { return {}; }
+};
+
 class Prompter {
 public:
     explicit Prompter(std::deque<int> answers = {}, int fallback = lumivex::IDOK)

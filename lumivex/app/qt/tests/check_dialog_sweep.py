@@ -14,7 +14,6 @@ With shard=I/N the run takes the I-th of N consecutive runs of the list
 (counted from 0), so that the sweep's entries share the cores; each shard
 starts a program of its own.
 """
-import json
 import os
 import sys
 import threading
@@ -23,7 +22,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from program_driver import BOX_CAPTION, DriveError, Program, fail
+from program_driver import BOX_CAPTION, DriveError, Program, fail, record_lines
 
 # The commands in the order they are sent, each with what it is given
 # first: None (the monochrome image active), "colour" (the colour image
@@ -89,13 +88,6 @@ def make_images(work):
     return paths
 
 
-def records(path):
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.endswith("\n")]
-
-
 def inside(frame, area):
     x, y, w, h = frame
     ax, ay, aw, ah = area
@@ -117,7 +109,7 @@ class Sweep:
         p = self.p
         p.focus(self.main)
         before = set(p.all_windows())
-        seen = len(records(self.report))
+        seen = len(record_lines(self.report))
         replies = []
         if command.startswith("keys:"):
             # A command without a name is reached through its menu.
@@ -148,7 +140,7 @@ class Sweep:
                 if title == BOX_CAPTION:
                     return sender, replies, w, None
                 window = w
-                for r in records(self.report)[seen:]:
+                for r in record_lines(self.report)[seen:]:
                     if r["title"] == title and r["frame"][2:] == [width, height]:
                         return sender, replies, w, r
             time.sleep(0.1)

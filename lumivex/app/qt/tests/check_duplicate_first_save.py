@@ -17,7 +17,6 @@ dialog. In every run every frame keeps its bytes.
 
 usage (on a virtual display): check_duplicate_first_save.py LUMIVEX WORKDIR
 """
-import json
 import os
 import shutil
 import sys
@@ -27,7 +26,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import BOX_CAPTION, UNTITLED, DriveError, digest, fail
+from program_driver import BOX_CAPTION, UNTITLED, DriveError, digest, fail, record_lines
 from save_back_checks import start
 
 ID_DUPLICATE = 22827
@@ -59,25 +58,11 @@ def read_frame(path):
     return np.asarray(Image.open(path)).astype(np.float64)
 
 
-def records(report):
-    """Every dialog the program's record names, in the order shown."""
-    if not os.path.exists(report):
-        return []
-    found = []
-    with open(report, encoding="utf-8") as f:
-        for line in f:
-            try:
-                found.append(json.loads(line))
-            except ValueError:
-                continue  # still being written
-    return found
-
-
 def record_of(p, report, seen, name):
     """The record of the window titled `name` that has just shown: the first
     record after the `seen` ones with that title."""
     def found():
-        return [r for r in records(report)[seen:] if r.get("title") == name]
+        return [r for r in record_lines(report)[seen:] if r.get("title") == name]
     got = p.poll(found)
     if not got:
         fail("the program recorded no dialog %r" % name, p)
@@ -115,7 +100,7 @@ def duplicate(p, commands, report, work, label, typed):
         return
     p.keys(dialog, "ctrl+a")
     p.type(dialog, typed)
-    seen = len(records(report))
+    seen = len(record_lines(report))
     p.keys(dialog, "Return")
     p.wait_condition(lambda: p.windows(BOX_CAPTION) or dialog not in p.all_windows(), "an answer to OK")
     boxes = p.windows(BOX_CAPTION)
@@ -153,13 +138,13 @@ def answer_save(p, report, seen, main, before, sources, written):
                 fail("the program ended during the save", p)
             p._check_time("the save did not end (windows %r, answered %r, the last record %r)" %
                           ([(w, p.name(w)) for w in p.all_windows()], [n for n, _ in answered],
-                           (records(report) or [None])[-1]))
+                           (record_lines(report) or [None])[-1]))
             time.sleep(0.2)
             continue
         window = new[-1]
         name = p.name(window)
         entry = record_of(p, report, seen, name)
-        seen = records(report).index(entry) + 1
+        seen = record_lines(report).index(entry) + 1
         answered.append((name, entry))
         others = before | {window}
         # The close-all question has no default button: はい by its letter,
@@ -206,7 +191,7 @@ def run(program, work, ext, route, typed=None, asked=False):
         p, report, commands = start(program, run_work, "run", light2)
         main = p.name(p.main_window())
         duplicate(p, commands, report, run_work, label, typed)
-        seen = len(records(report))
+        seen = len(record_lines(report))
         before = set(p.all_windows())
         window = p.main_window()
         if route == "ctrl+s":

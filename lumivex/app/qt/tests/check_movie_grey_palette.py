@@ -18,8 +18,6 @@ usage (on a virtual display): check_movie_grey_palette.py LUMIVEX WORKDIR
 import os
 import subprocess
 import sys
-import threading
-import time
 
 import numpy as np
 from astropy.io import fits
@@ -158,18 +156,7 @@ def main():
         # The four other documents are new and unsaved: the exit's
         # questions, answered No.
         before = set(p.all_windows())
-        sender = threading.Thread(target=lambda: replies.append(p.command("menu:ID_APP_EXIT")), daemon=True)
-        sender.start()
-        until = time.time() + p.patience(60)
-        while p.alive() and time.time() < until:
-            extra = [w for w in p.all_windows() if w != main_window and w not in before]
-            if extra:
-                p.keys(extra[-1], "n")
-            time.sleep(0.3)
-        try:
-            p.proc.wait(timeout=max(5.0, p.deadline - time.time()))
-        except subprocess.TimeoutExpired:
-            fail("the exit command did not end the program", p)
+        p.exit_answering("n", main_window, before)
     except DriveError as e:
         fail(str(e), p)
     except subprocess.TimeoutExpired as e:

@@ -241,6 +241,26 @@ class Program:
         self.reader.join(5)
         return reply, self.proc.returncode
 
+    def exit_answering(self, key, main_window, before):
+        """Ends the program with its exit command, pressing `key` on each
+        window it opens on the way that was not there `before` (the
+        questions about documents still unsaved); returns (answer, status)."""
+        replies = []
+        sender = threading.Thread(target=lambda: replies.append(self.take("menu:ID_APP_EXIT")), daemon=True)
+        sender.start()
+        until = time.time() + self.patience(60)
+        while self.alive() and time.time() < until:
+            extra = [w for w in self.all_windows() if w != main_window and w not in before]
+            if extra:
+                self.keys(extra[-1], key)
+            time.sleep(0.3)
+        try:
+            self.proc.wait(timeout=max(5.0, self.deadline - time.time()))
+        except subprocess.TimeoutExpired:
+            raise DriveError("the exit command did not end the program:\n" + self.log())
+        self.join(sender)
+        return (replies[0] if replies else None), self.proc.returncode
+
     def kill(self):
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, 9)
@@ -605,22 +625,29 @@ def save_in_place(p, path):
     p.wait_file(path)
 
 
+def record_lines(path):
+    """The entries of a record the program appends a JSON line to for each
+    thing it did (a dialog or progress record), in order; the line still
+    being written is left for the next read."""
+    if not os.path.exists(path):
+        return []
+    found = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.endswith("\n"):
+                break
+            try:
+                found.append(json.loads(line))
+            except ValueError:
+                break
+    return found
+
+
 def reported_boxes(report):
     """The message boxes of a dialog record (the program's
     LUMIVEX_DIALOG_REPORT file), in the order shown; a line still being
     written is left for the next read."""
-    if not os.path.exists(report):
-        return []
-    found = []
-    with open(report, encoding="utf-8") as f:
-        for line in f:
-            try:
-                entry = json.loads(line)
-            except ValueError:
-                continue
-            if "text" in entry:
-                found.append(entry)
-    return found
+    return [entry for entry in record_lines(report) if "text" in entry]
 
 
 def progress_events(record):
@@ -629,16 +656,7 @@ def progress_events(record):
     "released" around a hold (LUMIVEX_PROGRESS_HOLD), "escape" for an ESC
     taken while busy, {"event": "end", "cancelled": bool}. A line still
     being written is left for the next read."""
-    if not os.path.exists(record):
-        return []
-    found = []
-    with open(record, encoding="utf-8") as f:
-        for line in f:
-            try:
-                found.append(json.loads(line))
-            except ValueError:
-                break
-    return found
+    return record_lines(record)
 
 
 def saved_statements(path, verify=True):
