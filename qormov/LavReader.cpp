@@ -23,6 +23,28 @@ constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // FFmpeg's functions; only reached once Open has loaded them.
 const lumivex::lav::Functions& Lav() { return *lumivex::lav::Load(); }
 
+// The rows of a raw frame as the container stores them: DIBs (AVI's BI_RGB,
+// no codec tag) pad each to four bytes, QuickTime's 'raw ' to two.
+struct RawRows {
+    std::int64_t packed = 0, padded = 0;  // a whole frame's bytes; 0 for other forms
+};
+
+RawRows RawRowsOf(const AVCodecParameters* par) {
+    if (par->codec_id != AV_CODEC_ID_RAWVIDEO) return {};
+    int bits = par->bits_per_coded_sample;
+    if (bits == 15) bits = 16;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
+    int align = 0;
+    if (par->codec_tag == 0)
+        align = 32;
+    else if (par->codec_tag == MKTAG('r', 'a', 'w', ' '))
+        align = 16;
+    else
+        return {};
+    const std::int64_t w = par->width, h = par->height;
+    return {(w * bits + 7) / 8 * h, (w * bits + align - 1) / align * (align / 8) * h};
+}
+
 }  // namespace
 
 struct LavReader::State {
@@ -56,6 +78,13 @@ struct LavReader::State {
     };
     std::vector<Palette> palettes;
     std::ptrdiff_t held = -1;  // the palette the decoder holds, -1 when not known
+    // The bytes a video packet must hold for its frame to be whole (raw
+    // frames), else 0. FFmpeg's raw decoder works a palette frame's row
+    // length out of the packet's size and fills what a short packet lacks
+    // with whatever its buffer held, and takes a padded RGB frame a few
+    // bytes short as one of unpadded rows: the frame of a recording stopped
+    // inside it would come back as rows of stale memory or sheared.
+    std::int64_t whole = 0;
 
     ~State() {
         Lav().sws_freeContext(sws);
@@ -142,12 +171,16 @@ struct LavReader::State {
                     break;
                 }
                 const bool ours = packet->stream_index == stream;
-                // A packet the decoder refuses is skipped; its frame is
-                // then not found, and the palette it carried may not be
-                // held.
+                // A packet the decoder refuses, or one too short for its
+                // frame, is skipped; its frame is then not found, and the
+                // palette it carried may not be held.
                 if (ours) {
-                    GivePalette();
-                    if (Lav().avcodec_send_packet(codec, packet) < 0) held = -1;
+                    if (packet->size < whole) {
+                        held = -1;
+                    } else {
+                        GivePalette();
+                        if (Lav().avcodec_send_packet(codec, packet) < 0) held = -1;
+                    }
                 }
                 Lav().av_packet_unref(packet);
                 if (ours) break;
@@ -219,7 +252,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
 
     // The demux-only pass: every video packet's stamp, in presentation
     // order, the key frames' and the palettes.
-    std::int64_t packets = 0;
+    std::int64_t packets = 0, keyed = 0, largest = 0;
     bool unstamped = false;
     while (Lav().av_read_frame(s->format, s->packet) >= 0) {
         if (s->packet->stream_index == s->stream) {
@@ -228,6 +261,8 @@ bool LavReader::Open(const std::filesystem::path& path) {
                 return false;
             }
             ++packets;
+            if (s->packet->flags & AV_PKT_FLAG_KEY) ++keyed;
+            largest = std::max<std::int64_t>(largest, s->packet->size);
             const std::int64_t t = s->packet->pts;
             if (t != AV_NOPTS_VALUE) {
                 s->stamps.push_back(t);
@@ -243,6 +278,21 @@ bool LavReader::Open(const std::filesystem::path& path) {
     std::sort(s->stamps.begin(), s->stamps.end());
     s->stamps.erase(std::unique(s->stamps.begin(), s->stamps.end()), s->stamps.end());
     std::sort(s->keys.begin(), s->keys.end());
+    // A raw frame holds its rows padded as the container pads them, or, in
+    // a movie whose whole frames are shorter (written unpadded), at least
+    // its rows unpadded.
+    const RawRows rows = RawRowsOf(par);
+    if (rows.packed > 0) s->whole = std::max(rows.packed, std::min(rows.padded, largest));
+    // Every packet flagged key where the codec codes frames from the ones
+    // before them: the flags tell nothing. It is how FFmpeg's AVI demuxer
+    // flags the frames of a file without its index (a recording stopped
+    // before the index was written): a frame between key frames, decoded
+    // from the picture of another one, would come back wrong. The first
+    // frame is then the only one known to be a key frame, and every seek
+    // decodes from there.
+    const AVCodecDescriptor* coding = Lav().avcodec_descriptor_get(par->codec_id);
+    if (keyed == packets && s->keys.size() > 1 && !(coding && (coding->props & AV_CODEC_PROP_INTRA_ONLY)))
+        s->keys.resize(1);
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     // Packets without a stamp of their own (MPEG program streams stamp only
     // some): at a constant rate, frame k is stamped first + k frame

@@ -8,7 +8,10 @@
 // container claims and whether the rate is constant or not. A read seeks to
 // the key frame at or before the frame and decodes forward to the frame
 // whose stamp is the index's; in mode 1 a read of the frame after the last
-// one read decodes on without seeking.
+// one read decodes on without seeking. Where the container flags every frame
+// key though the codec codes frames from earlier ones (an AVI without its
+// index), the first frame is the only key frame. A frame the file does not
+// hold whole (a recording stopped inside it) is counted but not read.
 #pragma once
 
 #include "qormov_core/Export.h"

@@ -3,7 +3,11 @@
 with what PyAV and ffprobe make of them: NAME.rgb holds every frame as
 rgb24 in presentation order (PyAV's decode, to_ndarray(format="rgb24")),
 and facts.txt a line NAME count=... rate=... tag=... per movie
-(ffprobe -count_frames)."""
+(ffprobe -count_frames).
+
+Beside them, pal8-cut.avi: the frames as ffmpeg's pal8 AVI, the file ending
+a row and a byte before the end of the last frame (a recording stopped
+inside it); its .rgb holds the 29 whole frames as PyAV decodes them."""
 import json
 import pathlib
 import subprocess
@@ -11,6 +15,8 @@ import sys
 
 import av
 import av.logging
+
+import palette_avi
 
 FRAMES = 30
 SOURCE = ["-f", "lavfi", "-i",
@@ -48,6 +54,16 @@ def main(out):
         lines.append("%s count=%s rate=%.6f tag=%s w=%d h=%d" % (name, probe["nb_read_frames"], num / den, tag,
                                                                probe["width"], probe["height"]))
     (out / "facts.txt").write_text("\n".join(lines) + "\n")
+
+    cut = out / "pal8-cut.avi"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *SOURCE, "-c:v", "rawvideo", "-pix_fmt", "pal8", str(cut)],
+                   check=True)
+    palette_avi.cut_last_frame(cut, palette_avi.stride(48, 8) + 1)
+    with av.open(str(cut)) as movie:
+        frames = [f.to_ndarray(format="rgb24").tobytes() for f in movie.decode(video=0)]
+    if len(frames) != FRAMES:
+        raise SystemExit("pal8-cut.avi: PyAV decoded %d frames" % len(frames))
+    (out / "pal8-cut.avi.rgb").write_bytes(b"".join(frames[:-1]))
 
 
 if __name__ == "__main__":

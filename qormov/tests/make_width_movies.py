@@ -24,7 +24,28 @@ palette in every frame, and the grey picture as capture programs write it
 for monochrome cameras (palette_avi.py): 8, 4 and 1 bits a pixel with a
 grey palette, and six frames whose palette changes ahead of frames 2
 (entries 0 to 63), 4 (all) and 5 (entries 128 to 143). Y800 grey AVI and
-pal8 NUT, which carries its palette in every frame, are their controls."""
+pal8 NUT, which carries its palette in every frame, are their controls. At
+the widths whose rows of 8 bits a DIB pads, the grey picture is also written
+with its rows unpadded, as some writers leave them.
+
+The forms whose frames between key frames hold only what changed: the grey
+picture in Microsoft RLE (8 bits, palette_avi.py) and ffmpeg's Microsoft
+Video 1 (whose frames are multiples of 4 pixels each way, so 32 rows), ten
+frames with key frames at 0, 4 and 8, each with its index and without it
+(as a recording stopped before its index was written, where the demuxer
+flags every frame key); ffmpeg's oracle decodes each from its start, and
+the two of a pair decode alike.
+
+Recordings stopped hard inside their last frame (cut.txt, a line NAME width
+height frames per movie, frames counting the cut one): ffmpeg's pal8 AVI, its
+pal8 MOV (the index ahead of the frames, so that the cut leaves it), its
+bgr24 AVI and the capture programs' 8, 4 and 1 bits, 40, 41 and 1304 pixels
+wide, the last frame short by a byte, by a row and a byte, and by half of
+it, and the 8 bits with unpadded rows 41 pixels wide cut alike. ffmpeg's
+decoder takes most of the cut frames (a palette frame's rows worked out of
+what the packet holds, what is missing filled with whatever its buffer held;
+a padded bgr24 frame a byte short as one of unpadded rows); NAME.rgb holds
+the whole frames before the cut one as ffmpeg decodes them."""
 import concurrent.futures
 import os
 import pathlib
@@ -37,6 +58,11 @@ WIDTHS = (8, 24, 40, 41, 136, 1288, 1304, 1305)
 HEIGHT = 30
 FRAMES = 3
 CHANGING_FRAMES = 6
+KEYED_FRAMES = 10
+KEYS = (0, 4, 8)
+# Microsoft Video 1 codes blocks of 4 × 4 pixels.
+MSVIDEO1_HEIGHT = 32
+CUT_WIDTHS = (40, 41, 1304)
 PALETTE_CHANGES = {
     2: (0, [(4 * i, 0, 0) for i in range(64)]),
     4: (0, [(255 - i, 255 - i, 255 - i) for i in range(256)]),
@@ -104,12 +130,81 @@ def grey_frames(width, height, frames):
     return [grey[k * size:(k + 1) * size] for k in range(frames)]
 
 
-def make_grey_palette(out, width, height, frames, name, bits, changes=None):
+def make_grey_palette(out, width, height, frames, name, bits, changes=None, padded=True):
     """The grey picture as indices of `bits` bits into a grey palette."""
     shift = 8 - bits
     indices = [bytes(v >> shift for v in f) for f in grey_frames(width, height, frames)]
-    palette_avi.write(out / name, width, height, indices, palette_avi.grey_palette(bits), bits, changes)
+    palette_avi.write(out / name, width, height, indices, palette_avi.grey_palette(bits), bits, changes,
+                      padded=padded)
     return oracle(out, name, width, height, frames)
+
+
+def make_rle(out, width, height, frames, name, index):
+    """The grey picture in Microsoft RLE, key frames at KEYS; ffmpeg's decode
+    of it is that picture (every grey level its own entry)."""
+    grey = grey_frames(width, height, frames)
+    palette_avi.write(out / name, width, height, grey, palette_avi.grey_palette(8), 8, rle_keys=set(KEYS), index=index)
+    line = oracle(out, name, width, height, frames)
+    if (out / (name + ".rgb")).read_bytes() != bytes(v for f in grey for v in f for _ in range(3)):
+        raise SystemExit("%s: ffmpeg's decode is not the picture coded" % name)
+    return line
+
+
+def make_msvideo1(out, width, height, frames, name, index):
+    """ffmpeg's Microsoft Video 1, a key frame after every three others (the
+    encoder's keyint_min; a frame it codes with no block kept is a key frame
+    as well)."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, "rgb555le"), "-frames:v",
+                    str(frames), "-c:v", "msvideo1", "-keyint_min", str(KEYS[1] - 1), str(out / name)], check=True)
+    if not index:
+        palette_avi.strip_index(out / name)
+    return oracle(out, name, width, height, frames)
+
+
+def same_decode(out, a, b):
+    if (out / (a + ".rgb")).read_bytes() != (out / (b + ".rgb")).read_bytes():
+        raise SystemExit("%s and %s decode differently" % (a, b))
+
+
+def cut_movie(path, short):
+    """Ends the movie `short` bytes before the end of its last video packet
+    (where ffprobe finds it)."""
+    packets = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size",
+                              "-of", "csv=p=0", str(path)], check=True, capture_output=True, text=True).stdout.split()
+    pos, size = (int(v) for v in packets[-1].split(","))
+    if not 0 < short < size:
+        raise SystemExit("%s: a cut of %d bytes in a frame of %d" % (path, short, size))
+    data = path.read_bytes()
+    path.write_bytes(data[:pos + size - short])
+
+
+def make_cut(out, width, height, frames, name, form, short):
+    """A movie of `form` (ffmpeg's pal8 AVI or MOV or bgr24 AVI, or the
+    capture programs' grey of 8, 4 or 1 bits) whose last frame is `short`
+    ("byte" a byte, "row" a row and a byte, "half" half the frame) short;
+    the whole frames as ffmpeg decodes them; its cut.txt line."""
+    path = out / name
+    ffmpeg_forms = {"pal8": ("pal8", 8, []), "pal8mov": ("pal8", 8, ["-movflags", "+faststart"]),
+                    "bgr24": ("bgr24", 24, [])}
+    if form in ffmpeg_forms:
+        pixels, bits, args = ffmpeg_forms[form]
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, pixels), "-frames:v",
+                        str(frames), "-c:v", "rawvideo", *args, str(path)], check=True)
+    else:
+        padded = not form.endswith("-unpadded")
+        bits = int(form[len("grey"):].split("-")[0])
+        shift = 8 - bits
+        indices = [bytes(v >> shift for v in f) for f in grey_frames(width, height, frames)]
+        palette_avi.write(path, width, height, indices, palette_avi.grey_palette(bits), bits, padded=padded)
+    row = palette_avi.stride(width, bits)
+    cut_movie(path, {"byte": 1, "row": row + 1, "half": row * height // 2}[short])
+    rgb = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True).stdout
+    size = width * height * 3
+    if len(rgb) not in (size * frames, size * (frames - 1)):
+        raise SystemExit("%s: ffmpeg decoded %d bytes" % (name, len(rgb)))
+    (out / (name + ".rgb")).write_bytes(rgb[:size * (frames - 1)])
+    return "%s %d %d %d" % (name, width, height, frames)
 
 
 def main(out):
@@ -128,8 +223,31 @@ def main(out):
                                         bits))
             made.append(pool.submit(make_grey_palette, out, width, HEIGHT, CHANGING_FRAMES,
                                     "w%d-grey8-changes.avi" % width, 8, PALETTE_CHANGES))
+            if width % 4:
+                made.append(pool.submit(make_grey_palette, out, width, HEIGHT, FRAMES, "w%d-grey8-unpadded.avi" % width,
+                                        8, padded=False))
+            pairs = [("w%d-msrle.avi" % width, make_rle, HEIGHT)]
+            if width % 4 == 0:
+                pairs.append(("w%d-msvideo1.avi" % width, make_msvideo1, MSVIDEO1_HEIGHT))
+            for name, maker, height in pairs:
+                for index in (True, False):
+                    made.append(pool.submit(maker, out, width, height, KEYED_FRAMES,
+                                            name if index else name.replace(".avi", "-noindex.avi"), index))
+        cuts = [pool.submit(make_cut, out, width, HEIGHT, FRAMES,
+                            "w%d-%s-cut-%s.%s" % (width, form, short, "mov" if form == "pal8mov" else "avi"), form,
+                            short)
+                for width in CUT_WIDTHS for form in ("pal8", "pal8mov", "bgr24", "grey8", "grey4", "grey1")
+                for short in ("byte", "row", "half")]
+        cuts += [pool.submit(make_cut, out, 41, HEIGHT, FRAMES, "w41-grey8-unpadded-cut-%s.avi" % short,
+                             "grey8-unpadded", short) for short in ("byte", "row", "half")]
         lines = [m.result() for m in made]
+        cut_lines = [c.result() for c in cuts]
+    for line in lines:
+        name = line.split()[0]
+        if name.endswith("-noindex.avi"):
+            same_decode(out, name, name.replace("-noindex.avi", ".avi"))
     (out / "list.txt").write_text("\n".join(lines) + "\n")
+    (out / "cut.txt").write_text("\n".join(cut_lines) + "\n")
 
 
 if __name__ == "__main__":

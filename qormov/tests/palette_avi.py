@@ -3,12 +3,21 @@ them for monochrome cameras: one video stream of bottom-up DIB frames
 (BI_RGB, 1, 4 or 8 bits a pixel, rows padded to four bytes), the palette in
 the stream format after the BITMAPINFOHEADER, palette-change chunks
 ('00pc', AVIPALCHANGE) ahead of the frames from which a new palette holds,
-and an idx1 index of the frames."""
+and an idx1 index of the frames. The frames may instead be run-length coded
+(BI_RLE8, as Microsoft's RLE codec writes them: key frames whole, the others
+only where they differ from the frame before), and the index may be left
+out, as in a recording stopped before its end was written.
+
+Beside the writer: where an AVI's frame chunks lie, and the two ways a
+recording stopped hard differs from a whole one: no index (strip_index), and
+the file ending inside its last frame (cut_last_frame)."""
 import struct
 
 AVIF_HASINDEX = 0x10
 AVISF_VIDEO_PALCHANGES = 0x10000
 AVIIF_KEYFRAME = 0x10
+BI_RGB = 0
+BI_RLE8 = 1
 
 
 def grey_palette(bits):
@@ -29,12 +38,13 @@ def stride(width, bits):
     return (width * bits + 31) // 32 * 4
 
 
-def dib_rows(indices, width, height, bits):
+def dib_rows(indices, width, height, bits, padded=True):
     """The frame (height rows of width indices, top row first, as bytes) as
     the DIB holds it: the bottom row first, each row's pixels packed from
-    the highest bit of each byte, rows padded to four bytes."""
+    the highest bit of each byte, rows padded to four bytes (unless not
+    `padded`, as some writers leave them)."""
     rows = []
-    step = stride(width, bits)
+    step = stride(width, bits) if padded else (width * bits + 7) // 8
     for y in range(height - 1, -1, -1):
         line = indices[y * width:(y + 1) * width]
         if bits == 8:
@@ -49,25 +59,107 @@ def dib_rows(indices, width, height, bits):
     return b"".join(rows)
 
 
-def write(path, width, height, frames, palette, bits=8, changes=None, rate=5):
+def rle8_row(line, before):
+    """One row in BI_RLE8 codes, without its end: where `before` (the row of
+    the frame before) is given, only the pixels that differ, the others
+    stepped over; else every pixel. Runs of three or more equal indices are
+    coded as runs, the rest as literal stretches (two or fewer as runs of
+    one)."""
+    out = bytearray()
+    width = len(line)
+    x = 0
+    while x < width:
+        if before is not None:
+            skip = 0
+            while x + skip < width and line[x + skip] == before[x + skip]:
+                skip += 1
+            if x + skip == width:
+                break  # the rest of the row is as it was: the row ends here
+            while skip:
+                step = min(skip, 255)
+                out += bytes((0, 2, step, 0))
+                x += step
+                skip -= step
+        # The stretch to code: up to four unchanged pixels in a row are coded
+        # with it rather than stepped over.
+        end = x + 1
+        if before is None:
+            end = width
+        else:
+            same = 0
+            while end < width and same < 4:
+                same = same + 1 if line[end] == before[end] else 0
+                end += 1
+            end -= same
+        while x < end:
+            run = 1
+            while x + run < end and run < 255 and line[x + run] == line[x]:
+                run += 1
+            if run >= 3:
+                out += bytes((run, line[x]))
+                x += run
+                continue
+            literal = x
+            while literal < end and literal - x < 255:
+                if literal + 2 < end and line[literal] == line[literal + 1] == line[literal + 2]:
+                    break
+                literal += 1
+            n = literal - x
+            if n < 3:
+                for v in line[x:literal]:
+                    out += bytes((1, v))
+            else:
+                out += bytes((0, n)) + bytes(line[x:literal]) + (b"\0" if n % 2 else b"")
+            x = literal
+    return bytes(out)
+
+
+def rle8_frame(indices, previous, width, height):
+    """The frame (top row first) in BI_RLE8, bottom row first as the DIB
+    holds it: whole where `previous` is None, else only its changes from
+    `previous`; each row ends with an end of line, the last with the end of
+    the picture."""
+    out = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = indices[y * width:(y + 1) * width]
+        before = None if previous is None else previous[y * width:(y + 1) * width]
+        out += rle8_row(line, before)
+        out += b"\0\1" if y == 0 else b"\0\0"
+    # FFmpeg's decoder takes a frame exactly as long as the uncompressed one
+    # for an uncompressed frame.
+    if len(out) == stride(width, 8) * height:
+        raise ValueError("an RLE frame as long as a raw one")
+    return bytes(out)
+
+
+def write(path, width, height, frames, palette, bits=8, changes=None, rate=5, rle_keys=None, index=True,
+          padded=True):
     """Writes the movie: frames a list of bytes of height × width indices
     each (top row first), palette the (r, g, b) entries of the stream's
     format (2**bits of them), changes {frame: (first entry, [(r, g, b), ...])}
-    the palette changes written ahead of those frames."""
+    the palette changes written ahead of those frames. With rle_keys (a set
+    of frame numbers, 8 bits only) the frames are coded in BI_RLE8, those
+    frames whole and flagged key in the index, the others as their changes
+    from the frame before; without `index` the file has no idx1; without
+    `padded` the rows of uncoded frames are not padded."""
     changes = changes or {}
     if len(palette) != 1 << bits:
         raise ValueError("a palette of %d entries for %d bits" % (len(palette), bits))
-    size = stride(width, bits) * height
-    avih = struct.pack("<10I4I", 1000000 // rate, size * rate, 0, AVIF_HASINDEX, len(frames), 0, 1, size, width,
+    if rle_keys is not None and (bits != 8 or 0 not in rle_keys):
+        raise ValueError("RLE8 needs 8 bits and a key first frame")
+    size = (stride(width, bits) if padded else (width * bits + 7) // 8) * height
+    flags = AVIF_HASINDEX if index else 0
+    avih = struct.pack("<10I4I", 1000000 // rate, size * rate, 0, flags, len(frames), 0, 1, size, width,
                        height, 0, 0, 0, 0)
     strh = struct.pack("<4s4sIHHIIIIIIiI4h", b"vids", b"\0\0\0\0", AVISF_VIDEO_PALCHANGES if changes else 0, 0, 0, 0,
                        1, rate, 0, len(frames), size, -1, 0, 0, 0, width, height)
-    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, size, 0, 0, len(palette), 0)
+    compression = BI_RGB if rle_keys is None else BI_RLE8
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, size, 0, 0, len(palette), 0)
     strf += b"".join(struct.pack("<4B", b, g, r, 0) for r, g, b in palette)
     hdrl = riff_list(b"LIST", b"hdrl", chunk(b"avih", avih) +
                      riff_list(b"LIST", b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
     movi = b""
-    index = []
+    listed = []
     for k, indices in enumerate(frames):
         if len(indices) != width * height:
             raise ValueError("frame %d holds %d pixels" % (k, len(indices)))
@@ -75,9 +167,66 @@ def write(path, width, height, frames, palette, bits=8, changes=None, rate=5):
             first, entries = changes[k]
             movi += chunk(b"00pc", struct.pack("<BBH", first, len(entries) & 0xFF, 0) +
                           b"".join(struct.pack("<4B", r, g, b, 0) for r, g, b in entries))
+        if rle_keys is None:
+            fourcc, key, data = b"00db", True, dib_rows(indices, width, height, bits, padded)
+        else:
+            key = k in rle_keys
+            fourcc, data = b"00dc", rle8_frame(indices, None if key else frames[k - 1], width, height)
         # Offsets count from the 'movi' list type.
-        index.append(struct.pack("<4sIII", b"00db", AVIIF_KEYFRAME, 4 + len(movi), size))
-        movi += chunk(b"00db", dib_rows(indices, width, height, bits))
-    body = hdrl + riff_list(b"LIST", b"movi", movi) + chunk(b"idx1", b"".join(index))
+        listed.append(struct.pack("<4sIII", fourcc, AVIIF_KEYFRAME if key else 0, 4 + len(movi), len(data)))
+        movi += chunk(fourcc, data)
+    body = hdrl + riff_list(b"LIST", b"movi", movi)
+    if index:
+        body += chunk(b"idx1", b"".join(listed))
     with open(path, "wb") as f:
         f.write(riff_list(b"RIFF", b"AVI ", body))
+
+
+def frame_chunks(data):
+    """(offset of the data, declared size) of every video frame chunk
+    ('00db' or '00dc') in the AVI's movi list, in file order."""
+    found = []
+
+    def walk(at, end, in_movi):
+        while at + 8 <= end:
+            fourcc = data[at:at + 4]
+            size = struct.unpack("<I", data[at + 4:at + 8])[0]
+            if fourcc in (b"RIFF", b"LIST"):
+                walk(at + 12, min(at + 8 + size, end), data[at + 8:at + 12] == b"movi")
+            elif in_movi and fourcc in (b"00db", b"00dc"):
+                found.append((at + 8, size))
+            at += 8 + size + (size & 1)
+
+    walk(0, len(data), False)
+    return found
+
+
+def strip_index(path):
+    """Takes the idx1 index out of the AVI at `path` and its flag out of the
+    main header, as a recording stopped before its index was written."""
+    data = bytearray(open(path, "rb").read())
+    at = 12
+    while at + 8 <= len(data):
+        fourcc = bytes(data[at:at + 4])
+        size = struct.unpack("<I", data[at + 4:at + 8])[0]
+        if fourcc == b"idx1":
+            del data[at:at + 8 + size + (size & 1)]
+            break
+        at += 8 + size + (size & 1)
+    else:
+        raise ValueError("%s has no idx1" % path)
+    struct.pack_into("<I", data, 4, len(data) - 8)
+    avih = data.find(b"avih") + 8
+    flags = struct.unpack("<I", data[avih + 12:avih + 16])[0]
+    struct.pack_into("<I", data, avih + 12, flags & ~(AVIF_HASINDEX | 0x20))
+    open(path, "wb").write(bytes(data))
+
+
+def cut_last_frame(path, short):
+    """Ends the AVI at `path` `short` bytes before its last frame's end, as a
+    recording stopped inside that frame (the index after it lost too)."""
+    data = open(path, "rb").read()
+    at, size = frame_chunks(data)[-1]
+    if not 0 < short < size:
+        raise ValueError("a cut of %d bytes in a frame of %d" % (short, size))
+    open(path, "wb").write(data[:at + size - short])

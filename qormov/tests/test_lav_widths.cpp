@@ -1,9 +1,10 @@
 // The FFmpeg reader at the widths where the picture converter's vector code
 // writes past a row (make_width_movies.py): every frame of every codec and
-// palette form equals the ffmpeg program's own rgb24 decode, and under
-// valgrind's memcheck the reads touch no byte outside the blocks they own. The
-// sanitizers cannot see that: the converter's stores are made inside an
-// uninstrumented library.
+// palette form, with its index or without it, equals the ffmpeg program's own
+// rgb24 decode, a frame a recording stopped inside is refused, and under
+// valgrind's memcheck the reads touch no byte outside the blocks they own and
+// no byte nobody wrote. The sanitizers cannot see that: the converter's stores
+// are made inside an uninstrumented library.
 #include "qormov/LavReader.h"
 
 #include "ChildProcess.h"
@@ -41,9 +42,9 @@ struct Movie {
 // memcheck: the folder of the movies it reads.
 constexpr const char* kMemcheckDir = "LUMIVEX_LAV_MEMCHECK_DIR";
 
-std::vector<Movie> ReadList(const fs::path& dir) {
+std::vector<Movie> ReadList(const fs::path& dir, const char* list = "list.txt") {
     std::vector<Movie> movies;
-    std::ifstream in(dir / "list.txt");
+    std::ifstream in(dir / list);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream s(line);
@@ -55,10 +56,13 @@ std::vector<Movie> ReadList(const fs::path& dir) {
 
 // Every frame of the movie, in order (mode 1, decoding on), then backwards
 // (mode 0, seeking), then alternately from the end and the start inwards
-// (mode 1 across jumps, which seek), against ffmpeg's bytes; the first row
-// and byte that differ are named.
-void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
+// (mode 1 across jumps, which seek), then each frame again and right after
+// every other one (mode 1), against ffmpeg's bytes; the first row and byte
+// that differ are named. Frames from `whole` on (those the file does not
+// hold whole) are refused in every one of those reads.
+void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1) {
     SCOPED_TRACE(movie.name);
+    if (whole < 0) whole = movie.frames;
     LavReader reader;
     ASSERT_TRUE(reader.Open(dir / movie.name));
     ASSERT_EQ(reader.Info().width, movie.width);
@@ -66,7 +70,7 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
     ASSERT_EQ(reader.Info().frameCount, movie.frames);
     const std::string all = lumivex::test::ReadBytes(dir / (movie.name + ".rgb"));
     const std::size_t row = std::size_t(movie.width) * 3, bytes = row * std::size_t(movie.height);
-    ASSERT_EQ(all.size(), bytes * std::size_t(movie.frames));
+    ASSERT_EQ(all.size(), bytes * std::size_t(whole));
     std::vector<std::pair<int, int>> reads;  // index, mode
     for (int i = 0; i < movie.frames; ++i) reads.push_back({i, 1});
     for (int i = movie.frames - 1; i >= 0; --i) reads.push_back({i, 0});
@@ -74,8 +78,21 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie) {
         reads.push_back({j, 1});
         if (i < j) reads.push_back({i, 1});
     }
+    // i, i, then i and each later frame in turn: every frame read twice in a
+    // row and read right after each other one.
+    for (int i = 0; i < movie.frames; ++i) {
+        reads.push_back({i, 1});
+        for (int j = i; j < movie.frames; ++j) {
+            reads.push_back({j, 1});
+            reads.push_back({i, 1});
+        }
+    }
     for (auto [index, mode] : reads) {
         std::vector<std::uint8_t> rgb;
+        if (index >= whole) {
+            EXPECT_FALSE(reader.ReadRgb(index, mode, &rgb)) << "frame " << index << " mode " << mode;
+            continue;
+        }
         ASSERT_TRUE(reader.ReadRgb(index, mode, &rgb)) << "frame " << index << " mode " << mode;
         ASSERT_EQ(rgb.size(), bytes);
         const auto* want = reinterpret_cast<const std::uint8_t*>(all.data()) + bytes * std::size_t(index);
@@ -108,23 +125,46 @@ fs::path* LavWidths::dir_ = nullptr;
 TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     const std::vector<Movie> movies = ReadList(*dir_);
     // 8 widths × MJPEG, FFV1, two raw RGB forms, five palette forms of
-    // ffmpeg's, four of capture programs' and the grey and pal8 controls;
-    // MPEG-4 and grey QuickTime RLE at the 6 even ones (each a multiple of
-    // four).
-    ASSERT_EQ(movies.size(), 8u * 15 + 6 * 2);
+    // ffmpeg's, four of capture programs' and the grey and pal8 controls, and
+    // Microsoft RLE with and without its index; MPEG-4, grey QuickTime RLE
+    // and Microsoft Video 1 with and without its index at the 6 even ones
+    // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones.
+    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
+}
+
+// A recording stopped inside its last frame, in ffmpeg's pal8 AVI and MOV and
+// bgr24 AVI and the capture programs' 8, 4 and 1 bits (and 8 unpadded), short
+// by a byte, a row and a byte, or half the frame: that frame is counted but
+// refused, by the image reader too, however it is reached, and every frame
+// before it reads as ffmpeg decodes it.
+TEST_F(LavWidths, AFrameTheFileDoesNotHoldWholeIsRefused) {
+    const std::vector<Movie> movies = ReadList(*dir_, "cut.txt");
+    ASSERT_EQ(movies.size(), 3u * 6 * 3 + 3);
+    for (const Movie& movie : movies) {
+        ExpectFfmpegFrames(*dir_, movie, movie.frames - 1);
+        LavReader reader;
+        ASSERT_TRUE(reader.Open(*dir_ / movie.name));
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        for (int mode : {0, 1}) {
+            CImage image;
+            EXPECT_EQ(reader.ReadFrame(manager, &image, movie.frames - 2, mode), LavReader::kDone) << movie.name;
+            EXPECT_EQ(reader.ReadFrame(manager, &image, movie.frames - 1, mode), LavReader::kBad) << movie.name;
+        }
+    }
 }
 
 // Valgrind runs this program again on the movies 40, 41 and 1304 pixels wide
 // (a width of whole vector stores, an odd one and a planetary camera's), in
-// every codec: its errors set the child's status, and its log names every
-// invalid access.
+// every codec and cut short: its errors set the child's status, and its log
+// names every invalid access and every use of a byte nobody wrote.
 TEST_F(LavWidths, ReadingUnderMemcheckStaysInsideItsBuffers) {
     const char* const kWidths[] = {"w41-", "w1304-", "w40-"};
     if (std::getenv(kMemcheckDir)) {
         for (const Movie& movie : ReadList(*dir_))
             for (const char* w : kWidths)
                 if (movie.name.rfind(w, 0) == 0) ExpectFfmpegFrames(*dir_, movie);
+        for (const Movie& movie : ReadList(*dir_, "cut.txt")) ExpectFfmpegFrames(*dir_, movie, movie.frames - 1);
         return;
     }
 #ifdef LUMIVEX_LAV_SANITIZED

@@ -246,6 +246,39 @@ TEST_F(MovieCtrlFiles, GrabsReadTheNumberedFrameAndRecordOneStep) {
     EXPECT_EQ(Planes(whole), expect(RgbFrame("ffv1.avi", 29), {0, 0, 48, 32}));
 }
 
+// A recording stopped inside its last frame: the capture (a grab of the
+// first frame of the range, then grabs that go on from it) takes every frame
+// before the cut one as PyAV decodes it, and the cut one in no mode gives an
+// image or a step, nor a picture to show; a grab after it is right again.
+TEST_F(MovieCtrlFiles, CaptureRefusesAFrameTheFileDoesNotHoldWhole) {
+    auto ctrl = Make(0, File("pal8-cut.avi"));
+    ASSERT_EQ(ctrl->Open(), 1);
+    ASSERT_EQ(ctrl->GetFrameCount(), 30);
+    auto whole = [](const std::vector<std::uint8_t>& rgb) {
+        std::vector<float> v;
+        for (int p = 0; p < 3; ++p)
+            for (std::size_t k = 0; k < 48 * 32; ++k) v.push_back(rgb[k * 3 + std::size_t(p)]);
+        return v;
+    };
+    for (int frame = 27; frame <= 29; ++frame) {
+        CZylImage image;
+        ASSERT_EQ(ctrl->GrabFrame(frame == 27 ? 0 : 1, frame, nullptr, &image, "", 1), 1) << frame;
+        EXPECT_EQ(Planes(image), whole(RgbFrame("pal8-cut.avi", frame - 1))) << frame;
+    }
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        CZylImage image;
+        EXPECT_EQ(ctrl->GrabFrame(mode, 30, nullptr, &image, "", 1), 0);
+        EXPECT_EQ(Script(image), Script(CZylImage()));
+        EXPECT_TRUE(image.IsEmpty());
+    }
+    EXPECT_EQ(ctrl->GrabFrame(2, 30, nullptr, nullptr, "", 0), 0);
+    EXPECT_EQ(ctrl->SeekFrame(30), 0);
+    CZylImage again;
+    ASSERT_EQ(ctrl->GrabFrame(1, 29, nullptr, &again, "", 0), 1);
+    EXPECT_EQ(Planes(again), whole(RgbFrame("pal8-cut.avi", 28)));
+}
+
 TEST_F(MovieCtrlFiles, PicturesShownAndPlayingToTheEnd) {
     auto ser = Make(0, File("mono8.ser"));
     int pictures = 0;
