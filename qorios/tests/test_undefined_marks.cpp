@@ -16,9 +16,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,10 +77,9 @@ protected:
         };
         lumivex::SetFileWriteUi(ui);
         lumivex::FileIoUi boxes;
-        boxes.messageBox = [this](const std::string& text, const std::string&, unsigned) {
-            asked_.push_back(text);
-            return lumivex::IDYES;
-        };
+        // A question a save asks (values a narrower type clips) is
+        // answered Yes: what is judged is the file it writes.
+        boxes.messageBox = [](const std::string&, const std::string&, unsigned) { return lumivex::IDYES; };
         lumivex::SetFileIoUi(boxes);
     }
     void TearDown() override {
@@ -94,7 +95,6 @@ protected:
 
     fs::path dir_;
     ImageDataType chosen_ = DataTypeInt16;
-    std::vector<std::string> asked_;
 };
 
 TEST_F(UndefinedMarks, ASavedFileMarksUndefinedExactlyThePixelsTheImageHolds) {
@@ -175,13 +175,23 @@ TEST_F(UndefinedMarks, ASavedFileMarksUndefinedExactlyThePixelsTheImageHolds) {
             // type the save settles on.
             const fs::path plain = dir_ / (tag + "-plain.fits");
             saved(plain, CZylImageIO::WriteFitsFile(static_cast<CImage*>(&image), plain.string(), 0), "plain");
-            // Saves back over the file the image was opened from: its own
-            // type by type, then the plain save (Ctrl+S).
-            EXPECT_EQ(CZylImageIO::WriteImageFileBpp(&image, own.string(), held), 1) << "back by type";
-            const fs::path copy = dir_ / (tag + "-back-by-type.fits");
-            fs::copy_file(own, copy);
-            judge(copy);
-            saved(own, CZylImageIO::WriteImageFile(&image, own.string(), 0), "back");
+            // Saves back over the file the image was opened from, each
+            // judged on a copy of the file it left: its own type by type,
+            // the document's save through the dialog, the plain save.
+            chosen_ = held;
+            const std::pair<const char*, std::function<int()>> back[] = {
+                {"back-by-type", [&] { return CZylImageIO::WriteImageFileBpp(&image, own.string(), held); }},
+                {"back-dialog", [&] { return CZylImageIO::WriteImageFile(&image, own.string(), 1); }},
+                {"back-plain", [&] { return CZylImageIO::WriteImageFile(&image, own.string(), 0); }},
+            };
+            for (const auto& [route, save] : back) {
+                const int code = save();
+                EXPECT_EQ(code, 1) << route;
+                if (code != 1) continue;
+                const fs::path copy = dir_ / (tag + "-" + route + ".fits");
+                fs::copy_file(own, copy);
+                judge(copy);
+            }
         }
     }
 
