@@ -175,6 +175,12 @@ private:
     std::vector<bool> candidateSeen_;
 };
 
+// The header of a copy none of whose pixels is undefined.
+void ClearBlank(CHeader& header) {
+    header.DeleteAll(std::string(kBlankKeyword));
+    header.SetUndefinedMark(std::nullopt);
+}
+
 template <class Real, class Bits>
 bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int64_t> own, bool moveDefined,
                 std::optional<CFits::BlankMove>* move) {
@@ -216,7 +222,7 @@ bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int6
         }
     });
     CHeader& header = *converted->GetHeader();
-    header.DeleteAll(std::string(kBlankKeyword));
+    ClearBlank(header);
     if (move) move->reset();
     if (!anyNaN) return true;
 
@@ -248,6 +254,7 @@ bool MarkBlanks(const CImage& source, CImage* converted, std::optional<std::int6
         }
     });
     header.Add(lumivex::text::format_c("BLANK   = %20lld / value of undefined pixels", static_cast<long long>(chosen)));
+    header.SetUndefinedMark(chosen);
     return true;
 }
 
@@ -338,8 +345,9 @@ bool CFits::SetBlankPixels(const CImage& source, CImage* converted, bool moveDef
         switch (source.GetBitsPixel()) {
             case DataTypeReal32: return MarkBlanksFrom<float>(source, converted, own, moveDefined, move);
             case DataTypeReal64: return MarkBlanksFrom<double>(source, converted, own, moveDefined, move);
-            // Integer pixels are all defined; their cards are the source's.
-            default: return true;
+            // Integer pixels are all defined: a BLANK card the source
+            // carries from its file would mark defined pixels of its value.
+            default: ClearBlank(*converted->GetHeader()); return true;
         }
     } catch (const std::bad_alloc&) {
         return false;

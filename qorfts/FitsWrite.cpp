@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
@@ -298,13 +299,23 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
         if (!card.empty() && !out.WriteCard(card)) return FitsResult::kWriteError;
         work.DeleteAll(keyword);
     }
-    // Checksums of the file the cards came from do not fit the new data;
-    // BLANK is not defined for real data, and must be a stored value of the
-    // integer type.
+    // Checksums of the file the cards came from do not fit the new data.
     work.DeleteAll(std::string("CHECKSUM"));
     work.DeleteAll(std::string("DATASUM"));
-    if (const auto blank = BlankValue(work); !blank || !BlankFitsType(*blank, type))
+    // BLANK names the stored value of the pixels that are undefined, and
+    // only a save's readied copy holds such pixels (the value its marking
+    // chose): a card carried from the file the image came from would make
+    // every defined pixel of its value undefined once the pixels have been
+    // converted or computed. BLANK is not defined for real data, and must
+    // be a stored value of the integer type.
+    const std::optional<std::int64_t> mark = header.GetUndefinedMark();
+    const bool marked = mark && BlankFitsType(*mark, type);
+    if (!marked || BlankValue(work) != mark) {
         work.DeleteAll(std::string("BLANK"));
+        if (marked &&
+            !out.WriteCard(format_c("BLANK   = %20lld / value of undefined pixels", static_cast<long long>(*mark))))
+            return FitsResult::kWriteError;
+    }
     for (const char* keyword :
          {"QO-TYPE", "QO-MTYPE", "QO-LMIN1", "QO-LMIN2", "QO-LMIN3", "QO-LMAX1", "QO-LMAX2", "QO-LMAX3", "QO-LGMM1",
           "QO-LGMM2", "QO-LGMM3", "QO-ORGBP", "QO-CFAPT", "QO-SWGR", "QO-SWGG", "QO-SWGB", "QO-MAKER", "QO-MODEL"})

@@ -191,6 +191,18 @@ public:
     void SetStoredIntegerType(int bitpix) noexcept { storedIntegerType_ = bitpix; }
     int GetStoredIntegerType() const noexcept { return storedIntegerType_; }
 
+    // --- Undefined pixels of an integer image ---
+
+    // The stored value that marks the undefined pixels of an integer image
+    // made for a FITS save (CFits::SetBlankPixels sets it with the BLANK
+    // card it adds); nothing for any other image. The program's integer
+    // pixels are all defined (only a real pixel holds NaN), so a BLANK card
+    // a header carries from its file says nothing of pixels that have been
+    // converted or computed since: the FITS writer writes BLANK from this
+    // value alone, never from the card.
+    void SetUndefinedMark(std::optional<std::int64_t> stored) noexcept { undefinedMark_ = stored; }
+    std::optional<std::int64_t> GetUndefinedMark() const noexcept { return undefinedMark_; }
+
     // Kept as 1 over a number of seconds (below one second) or as seconds
     // over 1; (-1, 1) unless the numerator is above -1 and the denominator
     // above 0.
@@ -262,6 +274,7 @@ private:
     int readRounding_ = 0;
     std::string readScaleLoss_;
     int storedIntegerType_ = 0;
+    std::optional<std::int64_t> undefinedMark_;
 };
 
 namespace lumivex {

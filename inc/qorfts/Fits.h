@@ -21,7 +21,10 @@
 // Undefined pixels: integer data whose stored value is the BLANK card's
 // open as NaN in a real image; a save to an integer type writes NaN pixels
 // as a BLANK value (CFits::SetBlankPixels readies the converted copy), a
-// real save writes them as NaN and no BLANK card.
+// real save writes them as NaN and no BLANK card. Every pixel of an integer
+// image is defined: its save writes no BLANK card, whatever card its header
+// carries from the file it came from, unless the image is such a readied
+// copy (CHeader::GetUndefinedMark).
 //
 // Row order: image line 0 is the top of the picture. A bottom-up read or
 // write puts the image's last line first in the file; a ROWORDER card whose
@@ -304,9 +307,12 @@ public:
     // given) says what marking the NaN pixels by the first of these would
     // change, and only with `moveDefined` do the pixels on it move one step
     // inwards and it marks the NaN pixels; without, the copy is left without
-    // a BLANK card and not to be written. Without NaN in the source the
-    // copy's BLANK cards go. An integer source leaves the copy as it is.
-    // False when the shapes differ or memory runs out.
+    // a BLANK card and not to be written. Without NaN in the source, and
+    // for an integer source (whose pixels are all defined), the copy's
+    // BLANK cards go. The copy's header notes the value that marks its
+    // undefined pixels (CHeader::SetUndefinedMark), which alone makes the
+    // writer write a BLANK card. False when the shapes differ or memory
+    // runs out.
     [[nodiscard]] static bool SetBlankPixels(const CImage& source, CImage* converted, bool moveDefined,
                                              std::optional<BlankMove>* move = nullptr);
 };

@@ -109,6 +109,7 @@ CHeader& CHeader::CopyData(const CHeader* source) {
     readRounding_ = source->readRounding_;
     readScaleLoss_ = source->readScaleLoss_;
     storedIntegerType_ = source->storedIntegerType_;
+    undefinedMark_ = source->undefinedMark_;
     return *this;
 }
 
