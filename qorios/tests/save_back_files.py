@@ -158,6 +158,8 @@ FITS_FORMS = {
     "fits16offset": (np.int16, -32768, 32767, (0.5, 1000.25)),
     # -50.0 ... 250.0 in steps of 0.5.
     "fits16half": (np.int16, -300, 300, (0.5, 100.0)),
+    # 67232 ... 132767, far from zero.
+    "fits16bzero": (np.int16, -32768, 32767, (1.0, 100000.0)),
     "fits32": (np.int32, -9000000, 16000000, None),
     "fits32unsigned": (np.uint32, 7, 7660007, None),
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
