@@ -416,6 +416,14 @@ def make(kind, path):
         data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
         data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
         write(path, data)
+    elif kind == "hotpixels":
+        # A frame of whole numbers 20000 ... 60000 with a dead and a hot
+        # pixel, 0 and 400000, in floats: all but those two fit 16 bits
+        # about their mean.
+        rng = np.random.default_rng(7)
+        data = rng.integers(20000, 60001, (HEIGHT, WIDTH)).astype(np.float32)
+        data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 400000
+        write(path, data)
     elif kind == "zero":
         data = np.zeros((HEIGHT, WIDTH), dtype=np.float32)
         write(path, data)

@@ -1,6 +1,7 @@
 // Saves of the integer images a document's type conversion makes of its
 // files (8, 16 and 32-bit ones, 16-bit values from 100 up, unsigned ones,
-// one scaled by 0.1, one far from zero by its BZERO, a -32 one), 16 and
+// one scaled by 0.1, one far from zero by its BZERO, a -32 one, a frame
+// with a dead and a hot pixel beyond 16 bits from the rest), 16 and
 // 32-bit by every mapping (Raw moves them by a BZERO, the others spread
 // them over the type under a BSCALE), to new files at a remembered 8 and 16
 // bits, by the save without the options, the save of a given type and the
@@ -9,8 +10,8 @@
 // unit of what the image holds (their fractions of a unit go as a real
 // image's), asked nothing either way; values beyond the range are asked
 // about first (No writing nothing), and the dialog's conversion question
-// (切り詰め) and Yes clip only those, every value within the range kept
-// within one unit. The remembered conversions are the truncation
+// (切り詰め) and Yes clip only those, every value within the range (about
+// the mean, where the raw conversion centres them) kept within one unit. The remembered conversions are the truncation
 // (ChangeBitsMode 0) and Auto (SaveFitsLevelExpansion 1), which settles on
 // the raw conversion where the values fit, since each conversion leaves a
 // display window that stands for the values the picture showed. astropy
@@ -107,18 +108,22 @@ std::vector<double> Values(const CImage& image) {
 }
 
 // Beside `path`, what held_values.py checks it against.
-void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how) {
+// `band`: for "clipped", the lowest and highest value the file must keep.
+void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how,
+               std::pair<double, double> band = {NAN, NAN}) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.precision(17);
-    text << bitpix << " " << how << "\n";
+    text << bitpix << " " << how;
+    if (!std::isnan(band.first)) text << " " << band.first << " " << band.second;
+    text << "\n";
     for (const double v : values) text << v << "\n";
     WriteBytes(path + ".held", text.str());
 }
 
 TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRest) {
-    const char* const sources[] = {"fits8",          "fits16",       "fits16low",   "fits32",
-                                   "fits16unsigned", "fits16scaled", "fits16bzero", "fitsreal32"};
+    const char* const sources[] = {"fits8",        "fits16",      "fits16low",  "fits32",   "fits16unsigned",
+                                   "fits16scaled", "fits16bzero", "fitsreal32", "hotpixels"};
     const std::pair<ImageDataType, const char*> made[] = {{DataTypeInt16, "16"}, {DataTypeInt32, "32"}};
     const std::pair<Level, const char*> levels[] = {{Level::Raw, "Raw"},
                                                     {Level::Auto, "Auto"},
@@ -206,7 +211,19 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
                                 EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                             }
                             EXPECT_EQ(conversionAsked, !holds && route == Route::kDialog ? 1 : 0);
-                            WriteHeld(path, bits, values, inSteps ? "exact" : holds ? "rounded" : "clipped");
+                            // Clipping centres the values on their mean as
+                            // the raw conversion does (8 bits from it up):
+                            // those within the range about it stay.
+                            double mean = 0.0;
+                            for (const double v : values) mean += v / double(values.size());
+                            const double centre = std::round(mean);
+                            const std::pair<double, double> band = bits == 8
+                                                                       ? std::pair{centre + 1.0, centre + 254.0}
+                                                                       : std::pair{centre - 32767.0, centre + 32766.0};
+                            if (holds)
+                                WriteHeld(path, bits, values, inSteps ? "exact" : "rounded");
+                            else
+                                WriteHeld(path, bits, values, "clipped", band);
                             args.push_back(path);
                         }
     }
