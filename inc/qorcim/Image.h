@@ -238,9 +238,14 @@ public:
     // source (Raw: BZERO - shift x BSCALE; MinMax: the destination's range
     // stands for the data's minimum to maximum); after Cooked and CookedGmm
     // the destination's range stands for the data's physical minimum to
-    // maximum and every window becomes the destination's range. A data range
+    // maximum and every window becomes the physical values of the
+    // destination's range, so that the picture stays as it was. A data range
     // of zero gives BSCALE 1. Values are clamped to the destination and
     // truncated toward zero; NaN becomes the destination's highest value.
+    // Raw of an image whose steps are finer than one unit and whose stored
+    // values span more than the destination's range maps the physical values
+    // in whole units instead (each rounded to the nearest; BSCALE 1, BZERO
+    // minus the shift): see qorcim/RawConversion.h.
     // Planes in memory whole (allocation policy 1 or 2) go to the typed
     // kernels, others line by line; both give the same values.
     //

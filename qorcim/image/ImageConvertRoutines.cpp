@@ -79,6 +79,7 @@ std::optional<IntDestination> IntDestinationOf(ImageDataType type, bool bSigned)
 
 enum class Mapping {
     Shift,   // (s x bscale + bzero) + shift, clamped
+    Round,   // (s x bscale + bzero) + shift rounded to the nearest whole number, clamped
     Window,  // (s x bscale + bzero - minimum) / (maximum - minimum) limited to [0, 1], onto the range
     Gamma,   // the same position, negative as 0, to the power gamma, onto the range, clamped
     Cast,    // the stored value converted
@@ -137,6 +138,12 @@ void ConvertRun(const S* in, D* out, std::int64_t n, Mapping mapping, const Plan
                     out[i] = ClampToInteger<D>((double(in[i]) * m.bscale + m.bzero) + m.shift);
             }
             break;
+        case Mapping::Round:
+            if constexpr (std::is_integral_v<D>) {
+                for (std::int64_t i = 0; i < n; ++i)
+                    out[i] = ClampToInteger<D>(std::nearbyint((double(in[i]) * m.bscale + m.bzero) + m.shift));
+            }
+            break;
         case Mapping::Window:
             if constexpr (std::is_integral_v<D>) {
                 for (std::int64_t i = 0; i < n; ++i) {
@@ -184,6 +191,7 @@ void ConvertLinesByKernel(const S* in, D* out, std::int64_t width, std::int64_t 
         case Mapping::Cast:
             if constexpr (!std::is_same_v<S, D>) rc = tk::StaticCast(source, destination);
             break;
+        case Mapping::Round:
         case Mapping::Gamma:
         case Mapping::Scale: break;  // no kernel
     }
@@ -442,24 +450,78 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 
 // --- The integer mappings ---
 
+// How the raw conversion brings the values into the destination's range
+// [lo, hi].
+//
+// In the image's own steps where its stored values span no more than the
+// range: they move by one shift and BSCALE stays, so that each value comes
+// back as it was. An image whose steps are finer than one unit and whose
+// stored values span more than the range (a 16-bit frame spread over the
+// 32-bit range, say) would keep only a sliver of its values in its own
+// steps: it goes in whole units of its physical values instead, each rounded
+// to the nearest (a step of 1e-5 leaves whole values a hair below
+// themselves), moved by a whole shift, so that every value the range holds
+// in units comes back within half a unit. An image of steps of one unit or
+// more, or without a scale, always goes in its own steps.
+//
+// In either unit the shift is 0 when the values lie in the range, moves
+// their minimum onto lo when they fit its width, and else centres them on
+// plane 0's mean (the rest is clamped); a mean of NaN or infinity (undefined
+// or infinite pixels) moves nothing.
+struct RawPlan {
+    bool physical = false;  // whole units of the physical values: BSCALE 1
+    bool fits = true;       // every value within the range after the shift
+    double shift = 0.0;     // added to the stored values, or the physical ones
+};
+
+RawPlan PlanRaw(const CImage& src, double lo, double hi, bool withShift) {
+    const StoredRange r = MeasureStored(src);
+    const double bscale = src.GetBscale();
+    const double bzero = src.GetBzero();
+    RawPlan plan;
+    double mn = r.minimum, mx = r.maximum;
+    if (!(mx - mn <= hi - lo) && std::fabs(bscale) < 1.0) {
+        plan.physical = true;
+        const double a = std::nearbyint(mn * bscale + bzero);
+        const double b = std::nearbyint(mx * bscale + bzero);
+        mn = std::min(a, b);
+        mx = std::max(a, b);
+    }
+    if (!(mn < lo || mx > hi)) return plan;
+    plan.fits = mx - mn <= hi - lo;
+    if (!withShift) return plan;
+    if (plan.fits) {
+        plan.shift = lo - mn;
+    } else {
+        const double mean = ShiftMean(src);
+        plan.shift = plan.physical ? -std::nearbyint(mean * bscale + bzero) : -mean;
+    }
+    if (!std::isfinite(plan.shift)) plan.shift = 0.0;
+    return plan;
+}
+
 std::unique_ptr<CImage> ToIntRaw(const CImage& src, ImageDataType type, bool bSigned, Way way,
                                  const ProgressPtr& progress) {
     const std::optional<IntDestination> d = IntDestinationOf(type, bSigned);
     if (!d || !StoredKind(src.GetBitsPixel(), src.IsSigned()) || !src.GetVmImage()) return nullptr;
-    const StoredRange r = MeasureStored(src);
-    double shift = 0.0;
-    if (r.minimum < d->lo || r.maximum > d->hi) {
-        // Moved so that the minimum lands on lo when the data fit the range,
-        // else centred on 0 by plane 0's mean (the rest is clamped).
-        shift = r.maximum - r.minimum <= d->hi - d->lo ? d->lo - r.minimum : -ShiftMean(src);
-        // A mean of NaN or infinity (blank or infinite pixels) moves nothing.
-        if (!std::isfinite(shift)) shift = 0.0;
-    }
+    const RawPlan plan = PlanRaw(src, d->lo, d->hi, true);
     PlaneMap m;
-    m.shift = shift;  // on the stored values: BSCALE stays, BZERO absorbs the shift
+    m.shift = plan.shift;
+    if (plan.physical) {
+        m.bscale = src.GetBscale();
+        m.bzero = src.GetBzero();
+    }
     std::unique_ptr<CImage> out =
-        Convert(src, d->kind, d->type, d->isSigned, Job{Mapping::Shift, SamePlanes(src, m), false}, way, progress);
-    if (out) out->SetBzero(src.GetBzero() - shift * src.GetBscale());
+        Convert(src, d->kind, d->type, d->isSigned,
+                Job{plan.physical ? Mapping::Round : Mapping::Shift, SamePlanes(src, m), false}, way, progress);
+    if (!out) return nullptr;
+    if (plan.physical) {
+        out->SetBscale(1.0);
+        out->SetBzero(0.0 - plan.shift);
+    } else {
+        // On the stored values: BSCALE stays, BZERO absorbs the shift.
+        out->SetBzero(src.GetBzero() - plan.shift * src.GetBscale());
+    }
     return out;
 }
 
@@ -493,9 +555,17 @@ std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool 
     const auto [bscale, bzero] = RangeScale(std::min(a, b), std::max(a, b), d->lo, d->hi);
     out->SetBscale(bscale);
     out->SetBzero(bzero);
-    out->LevelMinRef().assign(planes, d->lo);
-    out->LevelMaxRef().assign(planes, d->hi);
-    out->LevelRangeRef().assign(planes, d->hi - d->lo);
+    // Every window becomes the destination's range, in the physical values
+    // the range now stands for (the windows are physical values): the
+    // values at the ends of each old window are at its ends, so the picture
+    // stays as it was.
+    const double first = d->lo * bscale + bzero;
+    const double last = d->hi * bscale + bzero;
+    const double low = std::min(first, last);
+    const double high = std::max(first, last);
+    out->LevelMinRef().assign(planes, low);
+    out->LevelMaxRef().assign(planes, high);
+    out->LevelRangeRef().assign(planes, high - low);
     return out;
 }
 
@@ -549,6 +619,13 @@ void ImageRowsScopedProgress::step(std::int64_t plane, std::int64_t line) {
 }
 
 // --- Dispatchers ---
+
+bool RawKeepsValues(const CImage& src, ImageDataType type) {
+    if (type == DataTypeReal32 || type == DataTypeReal64) return true;
+    const std::optional<IntDestination> d = IntDestinationOf(type, true);
+    if (!d || !StoredKind(src.GetBitsPixel(), src.IsSigned()) || !src.GetVmImage()) return false;
+    return PlanRaw(src, d->lo, d->hi, false).fits;
+}
 
 std::unique_ptr<CImage> MemChangeBitsToIntRaw(const CImage& src, ImageDataType type, bool bSigned,
                                               const ProgressPtr& progress) {

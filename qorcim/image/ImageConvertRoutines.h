@@ -20,9 +20,13 @@
 // Both ways share these rules:
 // - Raw and MinMax map the stored values; Cooked and CookedGmm map the
 //   physical values (stored x BSCALE + BZERO) against each plane's display
-//   window, which is in physical units.
+//   window, which is in physical units. Raw maps the physical values instead
+//   (rounded to whole units, BSCALE 1) where the image's steps are finer than
+//   a unit and its stored values span more than the destination's range.
+//   The statistics and the shift are taken in the unit the mapping works in,
+//   and the windows Cooked and CookedGmm leave are physical values too.
 // - Integer destinations: the value is clamped to the destination's range
-//   and truncated toward zero; NaN becomes the destination's highest value
+//   and truncated toward zero (Raw in whole physical units: rounded); NaN becomes the destination's highest value
 //   (also 0/0 where a window or the data range is empty).
 // - Statistics (minimum, maximum) are those of CImage::GetMinMaxRaw; the
 //   raw shift's mean of plane 0 is exact (the exactly rounded sum over the
@@ -39,6 +43,7 @@
 
 #include "qorcim/Image.h"
 #include "qorcim/Progress.h"
+#include "qorcim/RawConversion.h"
 
 #include <cstdint>
 #include <memory>

@@ -24,7 +24,10 @@ The rules modelled:
 - raw: shift 0 when the data fit the destination, lo - min when their range
   fits, else minus the exact mean of plane 0 (0 when that is not finite:
   NaN, infinities, a sum beyond the double range); stored + shift clamped,
-  NaN to hi, truncated; BZERO - shift * BSCALE;
+  NaN to hi, truncated; BZERO - shift * BSCALE. Where the stored range is
+  wider than the destination's and |BSCALE| < 1, the same in whole physical
+  units: minimum, maximum and mean physical and rounded (ties to even),
+  physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
 - cooked: t = (physical - window min) / (window max - window min), limited
   to [0, 1] (NaN counts as 1), t * (hi - lo) + lo truncated;
 - gamma: r as t but only negative values raised to 0, pow(r, gamma) * (hi - lo)
@@ -32,7 +35,8 @@ The rules modelled:
 - minmax: t on the stored values between the data's minimum and maximum
   (constant data: maximum +infinity, so they land on lo);
 - cooked and gamma: BSCALE and BZERO make lo and hi stand for the data's
-  physical minimum and maximum, every window becomes lo to hi; minmax: lo and
+  physical minimum and maximum, every window becomes the physical values of
+  lo and hi (lo * BSCALE + BZERO, the smaller first); minmax: lo and
   hi stand for the physical values of the data's minimum and maximum; a zero
   or non-finite scale gives BSCALE 1 with lo standing for the minimum;
 - real: the stored values converted (nearest, ties to even).
@@ -127,11 +131,25 @@ def convert(case, data):
             if math.isfinite(mean0) or math.isfinite(given):
                 if not math.isclose(mean0, given, rel_tol=1e-12, abs_tol=1e-9):
                     raise SystemExit(f"case {case['id']}: plane 0 mean {given!r}, numpy {mean0!r}")
+            # Steps finer than a unit over more than the range: whole
+            # physical units, rounded, BSCALE 1.
+            units = not (mx - mn <= hi - lo) and abs(bscale) < 1.0
+            if units:
+                a, b = np.rint(mn * bscale + bzero), np.rint(mx * bscale + bzero)
+                mn, mx = float(min(a, b)), float(max(a, b))
             shift = 0.0
             if mn < lo or mx > hi:
-                shift = lo - mn if mx - mn <= hi - lo else -exact_mean(s[0])
+                if mx - mn <= hi - lo:
+                    shift = lo - mn
+                elif units:
+                    shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
+                else:
+                    shift = -exact_mean(s[0])
                 if not math.isfinite(shift):
                     shift = 0.0
+            if units:
+                v = np.rint((s * bscale + bzero) + shift)
+                return clamp_truncate(v, lo, hi, dtype), 1.0, 0.0 - shift, lmin, lmax, lrange, gamma
             out = clamp_truncate(s + shift, lo, hi, dtype)
             return out, bscale, bzero - shift * bscale, lmin, lmax, lrange, gamma
 
@@ -150,7 +168,9 @@ def convert(case, data):
             a, b = mn * bscale + bzero, mx * bscale + bzero
             nb, nz = range_scale(min(a, b), max(a, b), lo, hi)
             n = planes
-            return out, nb, nz, [lo] * n, [hi] * n, [hi - lo] * n, gamma
+            first, last = lo * nb + nz, hi * nb + nz
+            low, high = min(first, last), max(first, last)
+            return out, nb, nz, [low] * n, [high] * n, [high - low] * n, gamma
 
         if mapping == "minmax":
             top = mx if mx > mn else math.inf

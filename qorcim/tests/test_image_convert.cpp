@@ -328,7 +328,10 @@ TEST_F(ImageConvert, AutoTakesRawWhenTheWindowFitsAndCookedOtherwise) {
         } else {
             // 12345.7 / 70000 x 65535 = 11558.0...
             EXPECT_EQ(converttest::ReadValues(*image), (std::vector<double>{0, 11558, 32767}));
-            EXPECT_EQ(image->GetLevelMax(0), 65535.0);
+            // The window is the physical values the range stands for: the
+            // data's 0 to 35000.
+            EXPECT_EQ(image->GetLevelMin(0), 0.0);
+            EXPECT_DOUBLE_EQ(image->GetLevelMax(0), 35000.0);
         }
     }
 }
@@ -471,7 +474,7 @@ TEST_F(ImageConvert, WorkedExamples) {
          400.0 / 255.0,
          0,
          {0, 0, 0},
-         {255, 255, 255}},
+         {255 * (400.0 / 255.0), 255 * (400.0 / 255.0), 255 * (400.0 / 255.0)}},
         {"cooked: BSCALE and BZERO stand for the data range",
          DataTypeReal32,
          true,
@@ -487,8 +490,8 @@ TEST_F(ImageConvert, WorkedExamples) {
          {327, 33095, 16711},
          1000.0 / 65535.0,
          10,
-         {0},
-         {65535}},
+         {10},
+         {65535 * (1000.0 / 65535.0) + 10}},
         {"cooked maps physical values",
          DataTypeInt16,
          true,
@@ -505,7 +508,7 @@ TEST_F(ImageConvert, WorkedExamples) {
          257,
          0,
          {0},
-         {255}},
+         {65535}},
         {"cooked with an empty window: above hi, below lo, at it hi",
          DataTypeReal32,
          true,
@@ -521,8 +524,8 @@ TEST_F(ImageConvert, WorkedExamples) {
          {0, 255, 255, 255},
          2.0 / 255.0,
          4,
-         {0},
-         {255}},
+         {4},
+         {255 * (2.0 / 255.0) + 4}},
         {"cooked of a constant image: BSCALE 1",
          DataTypeReal32,
          true,
@@ -538,8 +541,8 @@ TEST_F(ImageConvert, WorkedExamples) {
          {127, 127},
          1,
          42,
-         {0},
-         {255}},
+         {42},
+         {297}},
         {"gamma 2: a half becomes a quarter, negative as 0",
          DataTypeReal32,
          true,
@@ -555,8 +558,8 @@ TEST_F(ImageConvert, WorkedExamples) {
          {63, 0, 255, 255},
          220.0 / 255.0,
          -20,
-         {0},
-         {255}},
+         {-20},
+         {255 * (220.0 / 255.0) - 20}},
         {"gamma with an empty window",
          DataTypeReal32,
          true,
@@ -572,8 +575,8 @@ TEST_F(ImageConvert, WorkedExamples) {
          {-32768, 32767, 32767},
          2.0 / 65535.0,
          4 + 2.0 / 65535.0 * 32768,
-         {-32768},
-         {32767}},
+         {-32768 * (2.0 / 65535.0) + (4 + 2.0 / 65535.0 * 32768)},
+         {32767 * (2.0 / 65535.0) + (4 + 2.0 / 65535.0 * 32768)}},
         {"min-max to int16 of 0 and 1",
          DataTypeReal32,
          true,

@@ -4,8 +4,9 @@ astropy and fitsverify read them.
   held_values.py PATH...
       each PATH beside PATH.held: its first line the BITPIX the file must
       have, optionally followed by how it holds the values (exact, the
-      default; rounded; clipped), then the image's values in double, one a
-      line, row by row. Exit 0 when every file holds them (differs below
+      default; rounded; clipped, optionally followed by the lowest and the
+      highest value the type's range must keep), then the image's values in
+      double, one a line, row by row. Exit 0 when every file holds them (differs below
       finds nothing); else each file that does not is printed with what is
       wrong.
 """
@@ -17,7 +18,7 @@ from astropy.io import fits
 from save_back_files import fitsverify_clean
 
 
-def differs(path, bitpix, held, how="exact"):
+def differs(path, bitpix, held, how="exact", low=None, high=None):
     """What keeps the FITS file at `path` from holding the values `held`
     (any shape, row by row) in BITPIX `bitpix`: its BITPIX, its values as
     astropy gives them further from the held ones than one float step of
@@ -26,7 +27,8 @@ def differs(path, bitpix, held, how="exact"):
     "rounded": each value less than one from its held one (the fraction an
     integer type drops); "clipped": that, a held whole number exactly, or
     the file's lowest or highest value (the ends of the type's range, where
-    a clipping save puts the values beyond it)."""
+    a clipping save puts the values beyond it), except for held values from
+    `low` to `high`, which the range holds."""
     held = np.asarray(held, dtype=np.float64).ravel()
     with fits.open(path) as hdul:
         found = hdul[0].header["BITPIX"]
@@ -46,7 +48,10 @@ def differs(path, bitpix, held, how="exact"):
             if how == "clipped":
                 moved |= (np.floor(held) == held) & (diff > step)
         if how == "clipped":
-            moved &= (values != values.min()) & (values != values.max())
+            inside = np.zeros(held.shape, bool)
+            if low is not None:
+                inside = (held >= float(low)) & (held <= float(high))
+            moved &= ((values != values.min()) & (values != values.max())) | inside
         if moved.any():
             wrong.append("%d of %d values moved, e.g. %r for %r"
                          % (moved.sum(), held.size, values[moved][:3].tolist(), held[moved][:3].tolist()))
@@ -61,7 +66,7 @@ def main():
         with open(path + ".held") as f:
             first = f.readline().split()
             held = [float(line) for line in f if line.strip()]
-        wrong = differs(path, int(first[0]), held, *first[1:2])
+        wrong = differs(path, int(first[0]), held, *first[1:4])
         if wrong:
             failures.append("%s: %s" % (path, wrong))
     print("\n".join(failures))

@@ -158,6 +158,8 @@ FITS_FORMS = {
     "fits16offset": (np.int16, -32768, 32767, (0.5, 1000.25)),
     # -50.0 ... 250.0 in steps of 0.5.
     "fits16half": (np.int16, -300, 300, (0.5, 100.0)),
+    # 67232 ... 132767, far from zero.
+    "fits16bzero": (np.int16, -32768, 32767, (1.0, 100000.0)),
     "fits32": (np.int32, -9000000, 16000000, None),
     "fits32unsigned": (np.uint32, 7, 7660007, None),
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),
@@ -413,6 +415,14 @@ def make(kind, path):
         rng = np.random.default_rng(5)
         data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
         data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
+        write(path, data)
+    elif kind == "hotpixels":
+        # A frame of whole numbers 20000 ... 60000 with a dead and a hot
+        # pixel, 0 and 400000, in floats: all but those two fit 16 bits
+        # about their mean.
+        rng = np.random.default_rng(7)
+        data = rng.integers(20000, 60001, (HEIGHT, WIDTH)).astype(np.float32)
+        data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 400000
         write(path, data)
     elif kind == "zero":
         data = np.zeros((HEIGHT, WIDTH), dtype=np.float32)

@@ -9,6 +9,7 @@
 #include "qorimg/ZylImage.h"
 
 #include "qorcim/LumivexException.h"
+#include "qorcim/RawConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,24 +183,6 @@ GridCopyResult FillCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
     return GridCopyResult::kCopied;
 }
 
-// The stored values of the image's samples as the raw conversion measures
-// them, over every plane; nothing where they cannot be had.
-std::optional<StoredRange> StoredSpan(const CImage* image) {
-    StoredRange span{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    try {
-        for (int p = 0; p < std::max(image->GetPlanes(), 1); ++p) {
-            const auto [lo, hi] = image->GetMinMaxRaw(p);
-            span.lo = std::min(span.lo, lo);
-            span.hi = std::max(span.hi, hi);
-        }
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const lumivex::CLumivexException&) {
-        return std::nullopt;
-    }
-    return span;
-}
-
 }  // namespace
 
 GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::WindowHandle window,
@@ -208,13 +191,15 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 }
 
 bool RawKeepsValues(const CImage* image, ImageDataType type) {
-    const std::optional<StoredRange> range = RangeOf(type);
     if (type == DataTypeReal32 || type == DataTypeReal64) return true;
-    if (!range || !image) return false;
-    const std::optional<StoredRange> span = StoredSpan(image);
-    // No values at all (every pixel undefined) set no bound.
-    if (span && !(span->lo <= span->hi)) return true;
-    return span && span->hi - span->lo <= range->hi - range->lo;
+    if (!RangeOf(type) || !image) return false;
+    try {
+        return lumivex::cim::RawKeepsValues(*image, type);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const lumivex::CLumivexException&) {
+        return false;
+    }
 }
 
 GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
@@ -229,11 +214,18 @@ GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::Wi
     } catch (const lumivex::CLumivexException&) {
         return GridCopyResult::kNoMemory;
     }
-    // Centred on plane 0's mean as the raw conversion centres them, by a
-    // whole number of the image's steps, so that a stored whole number
-    // stays one; a mean of NaN or infinity moves nothing.
+    // Centred on plane 0's mean as the raw conversion centres them, in the
+    // unit it works in: by a whole number of the image's steps, so that a
+    // stored whole number stays one; where those steps are finer than one
+    // unit, in whole units, since 2^16 steps of 1e-5 would span less than
+    // one and keep next to nothing. A mean of NaN or infinity moves nothing.
+    const double scale = image->GetBscale(), offset = image->GetBzero();
+    if (scale != 0.0 && std::fabs(scale) < 1.0) {
+        const double centre = std::nearbyint(mean * scale + offset);
+        return FillCopy(image, FitsGrid{type, 1.0, std::isfinite(centre) ? centre : 0.0}, window, true, out);
+    }
     const double shift = std::isfinite(mean) ? std::nearbyint(mean) : 0.0;
-    const FitsGrid grid{type, image->GetBscale(), image->GetBzero() + shift * image->GetBscale()};
+    const FitsGrid grid{type, scale, offset + shift * scale};
     return FillCopy(image, grid, window, true, out);
 }
 
@@ -338,9 +330,10 @@ std::vector<std::string> FitsTypeValueLosses(const CImage* image, const std::str
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
     // The file's own BITPIX keeps every value, on its grid or in a real type.
     if (!grid || grid->type == type || OtherTypeGrid(image, *grid, type)) return {};
-    // Integer samples that fit the type as they are go in raw with the
-    // image's own scale (an integer image saved in its own width, say): no
-    // value moves. Real samples going raw lose their fractions.
+    // Integer samples the raw conversion brings into the type go in raw:
+    // in the image's own scale (an integer image saved in its own width,
+    // say) no value moves, in whole units (steps finer than a unit) none
+    // moves by half a unit. Real samples going raw lose their fractions.
     const ImageDataType held = image->GetBitsPixel();
     const bool integers = held == DataTypeInt8 || held == DataTypeInt16 || held == DataTypeInt32;
     if (integers && FitsRaw(image, type, true)) return {};

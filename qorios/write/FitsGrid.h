@@ -50,11 +50,13 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 
 // The copy of `image` in the integer `type` that the conversion question's
 // truncation writes where the raw conversion does not keep the values: the
-// stored values centred on plane 0's mean as that conversion centres them,
-// moved by a whole number of the image's steps, those beyond the type's
-// range at its ends; an image of whole numbers keeps each value within the
-// range exactly. kOffGrid for a type it does not make, or an image whose
-// BSCALE gives no steps (0, not finite).
+// values centred on plane 0's mean as that conversion centres them, in the
+// unit it works in, those beyond the type's range at its ends. In the
+// image's own steps, moved by a whole number of them, so that an image of
+// whole numbers keeps each value within the range exactly; an image whose
+// steps are finer than one unit in whole units (BSCALE 1), each value within
+// the range coming back within half a unit. kOffGrid for a type it does not
+// make, or an image whose BSCALE gives no steps (0, not finite).
 GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
                              std::unique_ptr<CImage>& out);
 

@@ -299,10 +299,10 @@ inline bool CheckInput(const CImage* image, const std::string& path, const CWrit
 }
 
 // Whether the raw conversion to `type` (8, 16 or 32 bits) keeps every
-// value: the stored values span no more than the type's range, so that its
-// one shift brings them all in (fractions of real samples aside). The
-// stored values, not the physical ones: the conversion shifts the samples
-// and keeps BSCALE. Real types keep every value.
+// value: its one shift brings them all into the type's range (fractions of
+// real samples aside), in the image's own steps or, for steps finer than
+// one unit, in whole units (lumivex::cim::RawKeepsValues). Real types keep
+// every value.
 bool RawKeepsValues(const CImage* image, ImageDataType type);
 
 // The conversion's test: whether a raw conversion to `target` (of either

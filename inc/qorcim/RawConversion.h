@@ -1,0 +1,29 @@
+// What the Raw mapping of CImage::ChangeBits does with an image's values,
+// asked before converting (a writer asks whether a save in an integer type
+// would clip).
+//
+// The Raw mapping moves the values into the destination's range by one
+// shift. In the image's own steps where its stored values span no more than
+// the range: BSCALE stays and each value comes back as it was. An image
+// whose steps are finer than one unit and whose stored values span more
+// than the range (a 16-bit frame spread over the 32-bit range, say) goes in
+// whole units of its physical values instead (BSCALE 1), each rounded to
+// the nearest, so that every value the range holds in units comes back
+// within half a unit.
+#pragma once
+
+#include "qorcim/Image.h"
+
+namespace lumivex::cim {
+
+// Whether ChangeBits to the integer `type` (8, 16 or 32; either sign, the
+// width matters) by the Raw mapping brings every value into the
+// destination's range, each coming back within one step of the destination
+// (fractions of real samples aside): the stored values span no more than
+// the range, or, for an image whose steps are finer than one unit, the
+// physical values rounded to whole units do. True for -32 and -64; false for
+// any other type or an image without pixels. Statistics of pixels out of
+// memory raise lumivex::CVmMemoryAllocationError.
+QORCIM_EXPORT bool RawKeepsValues(const CImage& image, ImageDataType type);
+
+}  // namespace lumivex::cim

@@ -1,0 +1,255 @@
+// Conversions of images as the file readers give them (8, 16 and 32-bit
+// files, unsigned 16-bit ones, a BSCALE of 0.1, a BZERO of 1e5, -32 ones)
+// to 8, 16 and 32 bits by every mapping and back to the source's type by
+// every mapping, as a user's script converts a document twice. Each
+// conversion is checked against the values the source held, computed here
+// from the samples written (a plain reference, independent of the image's
+// own arithmetic):
+// - a value the destination can hold comes back within one of its steps:
+//   every value where the destination spreads the data over its range
+//   (MinMax; Cooked and CookedGmm over a window of the data range, as the
+//   readers and the conversions leave it) or where the Raw range holds
+//   them all (the values span no more than its width in the source's steps
+//   or in whole units); a Raw conversion that cannot hold them all keeps at
+//   least those from plane 0's mean to half the range above it, in steps
+//   of a whole unit or the source's coarser ones;
+// - the display window stands for the same values as before: each pixel
+//   sits where it sat in its window (within one step of the destination).
+// Both ways run the table: line by line (policy 0) and whole blocks through
+// the kernels (policy 1).
+#include "ConvertTestSupport.h"
+#include "ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+using imagetest::ImageMemory;
+using Level = ImageChangeBitsLevel;
+using Policy = CVmManager::AllocationPolicy;
+
+namespace {
+
+struct Source {
+    const char* name;
+    ImageDataType type;
+    bool isSigned;
+    double bscale, bzero;
+    double low, high;   // the stored values spread from low to high
+    bool fractions;     // real samples with fractions (quarters)
+    bool narrowWindow;  // the window the middle half of the data
+};
+
+const Source kSources[] = {
+    {"8-bit file", DataTypeInt8, false, 1.0, 0.0, 1.0, 255.0, false, false},
+    {"16-bit file", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, false},
+    {"32-bit file", DataTypeInt32, true, 1.0, 0.0, -2000000000.0, 2100000000.0, false, false},
+    {"unsigned 16-bit file", DataTypeInt16, true, 1.0, 32768.0, -32768.0, 32767.0, false, false},
+    {"unsigned 16-bit samples", DataTypeInt16, false, 1.0, 0.0, 0.0, 65535.0, false, false},
+    {"BSCALE 0.1", DataTypeInt16, true, 0.1, 0.0, -30000.0, 30000.0, false, false},
+    {"BZERO 1e5", DataTypeInt16, true, 1.0, 1e5, -32768.0, 32767.0, false, false},
+    {"-32 file", DataTypeReal32, true, 1.0, 0.0, -1000.25, 70000.75, true, false},
+    {"16-bit file, window of the middle half", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, true},
+};
+
+struct Destination {
+    const char* name;
+    ImageDataType type;
+    double lo, hi;
+};
+
+const Destination kDestinations[] = {
+    {"INT8", DataTypeInt8, 0.0, 255.0},
+    {"INT16", DataTypeInt16, -32768.0, 32767.0},
+    {"INT32", DataTypeInt32, -2147483648.0, 2147483647.0},
+};
+
+const std::pair<Level, const char*> kLevels[] = {{Level::Raw, "Raw"},
+                                                 {Level::Auto, "Auto"},
+                                                 {Level::Cooked, "Cooked"},
+                                                 {Level::CookedGmm, "CookedGmm"},
+                                                 {Level::MinMax, "MinMax"}};
+
+constexpr int kWidth = 37;
+constexpr int kHeight = 5;
+
+// Stored samples spread over [low, high], both ends included, in an order
+// that is no sort of the values.
+std::vector<double> Samples(const Source& s) {
+    const int n = kWidth * kHeight;
+    std::vector<double> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 53) % n;  // 53 is prime to 185
+        double v = s.low + (s.high - s.low) * k / (n - 1);
+        v = s.fractions ? std::round(v * 4.0) / 4.0 : std::round(v);
+        out[static_cast<std::size_t>(i)] = std::clamp(v, s.low, s.high);
+    }
+    return out;
+}
+
+double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double Mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
+
+// The physical values the image holds, from its stored samples.
+std::vector<double> Physical(const CImage& image) {
+    std::vector<double> out = converttest::ReadValues(image);
+    for (double& v : out) v = v * image.GetBscale() + image.GetBzero();
+    return out;
+}
+
+// One step of an integer image in physical units.
+double Step(const CImage& image) { return std::fabs(image.GetBscale()); }
+
+struct Conversion {
+    std::string name;
+    ImageDataType type;
+    bool isSigned;
+    double lo, hi;  // integer destinations
+    Level level;
+};
+
+// Checks one conversion of `before`, which holds `held` (the values the
+// reference gives for the source, or those the previous conversion left),
+// into `after`; false where it found a fault.
+bool CheckConversion(const CImage& before, const std::vector<double>& held, const CImage& after, const Conversion& c,
+                     const std::string& trace) {
+    SCOPED_TRACE(trace);
+    bool ok = true;
+    const std::vector<double> got = Physical(after);
+    if (got.size() != held.size()) {
+        ADD_FAILURE() << "pixel count";
+        return false;
+    }
+    const bool real = c.type == DataTypeReal32 || c.type == DataTypeReal64;
+    const double lowest = Lowest(held), highest = Highest(held);
+    const double slack = std::max(std::fabs(lowest), std::fabs(highest)) * 1e-12;
+    // A float holds a stored value to 2^-24 of it.
+    double stored = 0.0;
+    for (const double v : converttest::ReadValues(before)) stored = std::max(stored, std::fabs(v));
+    const double step = real ? stored * std::ldexp(1.0, -23) * Step(before) : Step(after);
+    const double tolerance = step + slack;
+
+    const double width = c.hi - c.lo;
+    const Level level =
+        c.level == Level::Auto ? (before.IsBitsChangeable(c.type, c.isSigned) ? Level::Raw : Level::Cooked) : c.level;
+    // Whether every value must come back: MinMax; Cooked and CookedGmm
+    // where the window is the data range (the destination's range stands
+    // for the data range, so a window of other values stretches them, the
+    // picture staying as it was); a Raw range that holds them in the
+    // source's steps or in whole units.
+    bool all = real;
+    const double windowLow = before.GetLevelMin(0), windowHigh = before.GetLevelMax(0);
+    const double ends = Step(before) + slack;
+    const bool windowIsData = std::fabs(windowLow - lowest) <= ends && std::fabs(windowHigh - highest) <= ends;
+    if (!real && (level == Level::MinMax || ((level == Level::Cooked || level == Level::CookedGmm) && windowIsData)))
+        all = true;
+    if (!real && level == Level::Raw) {
+        const double inSteps = (highest - lowest) / Step(before);
+        const double inUnits = std::round(highest) - std::round(lowest);
+        all = inSteps <= width + 1e-6 || inUnits <= width;
+        // Where not all fit, the destination's steps are whole units or
+        // the source's coarser ones: 2^16 steps of 1e-5 would hold next to
+        // nothing.
+        if (!all && !(Step(after) >= std::max(1.0, Step(before)) * (1.0 - 1e-12))) {
+            ADD_FAILURE() << "steps of " << Step(after) << " where the values span " << highest - lowest;
+            ok = false;
+        }
+    }
+    const double mean = Mean(held);
+    int moved = 0;
+    std::string example;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const bool near = std::fabs(got[i] - held[i]) <= tolerance;
+        const bool keptBand = held[i] >= mean + 1.0 && held[i] <= mean + width / 2.0 - 1.0;
+        if (!near && (all || (level == Level::Raw && keptBand)) && moved++ == 0)
+            example = "pixel " + std::to_string(i) + ": " + std::to_string(got[i]) + " for " + std::to_string(held[i]) +
+                      ", tolerance " + std::to_string(tolerance);
+    }
+    if (moved) {
+        ADD_FAILURE() << moved << " of " << got.size() << " values moved, e.g. " << example;
+        ok = false;
+    }
+    if (real) return ok;
+
+    // Each pixel's place in the display window, within one step.
+    const double newLow = after.GetLevelMin(0), newHigh = after.GetLevelMax(0);
+    if (!(newHigh > newLow) || !(windowHigh > windowLow)) {
+        ADD_FAILURE() << "empty window " << newLow << " to " << newHigh;
+        return false;
+    }
+    const auto place = [](double v, double lo, double hi) { return std::clamp((v - lo) / (hi - lo), 0.0, 1.0); };
+    const bool spread = level == Level::Cooked || level == Level::CookedGmm;
+    int misplaced = 0;
+    std::string where;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        // Raw and MinMax keep the window: the values they keep keep their
+        // place; Cooked and CookedGmm move every value and the window.
+        if (!spread && std::fabs(got[i] - held[i]) > tolerance) continue;
+        const double a = place(held[i], windowLow, windowHigh);
+        const double b = place(got[i], newLow, newHigh);
+        if (std::fabs(a - b) > tolerance / (newHigh - newLow) + 1e-9 && misplaced++ == 0)
+            where = "pixel " + std::to_string(i) + " at " + std::to_string(b) + " of the window " +
+                    std::to_string(newLow) + " to " + std::to_string(newHigh) + ", was " + std::to_string(a);
+    }
+    if (misplaced) {
+        ADD_FAILURE() << misplaced << " pixels left their place, e.g. " << where;
+        ok = false;
+    }
+    return ok;
+}
+
+class ScaledConversion : public ImageMemory, public ::testing::WithParamInterface<Policy> {};
+
+TEST_P(ScaledConversion, KeepsTheValuesTheDestinationHoldsAndThePicture) {
+    manager->SetAllocationPolicy(GetParam());
+    for (const Source& s : kSources) {
+        const std::vector<double> samples = Samples(s);
+        std::vector<double> held;
+        for (const double v : samples) held.push_back(v * s.bscale + s.bzero);
+        CImage source(manager, s.type, kWidth, kHeight, 1, s.bscale, s.bzero, s.isSigned);
+        converttest::WriteValues(source, samples);
+        ASSERT_TRUE(source.SetDefaultLevel());
+        if (s.narrowWindow) {
+            const double lo = Lowest(held), hi = Highest(held);
+            ASSERT_TRUE(source.SetLevel(0, lo + (hi - lo) / 4.0, hi - (hi - lo) / 4.0, 1.0));
+        }
+        // Back to the source's own type and signed flag; a real source
+        // takes its values back by the plain conversion.
+        double lo = 0.0, hi = 0.0;
+        if (s.type == DataTypeInt8) lo = 0.0, hi = 255.0;
+        if (s.type == DataTypeInt16) lo = s.isSigned ? -32768.0 : 0.0, hi = lo + 65535.0;
+        if (s.type == DataTypeInt32) lo = -2147483648.0, hi = 2147483647.0;
+        for (const Destination& d : kDestinations)
+            for (const auto& [there, thereName] : kLevels) {
+                const Conversion one{std::string(d.name) + " " + thereName, d.type, true, d.lo, d.hi, there};
+                const std::string trace = std::string(s.name) + " to " + one.name;
+                // In place, as a script converts a document: Auto settles
+                // on the image's own window.
+                CImage first(source);
+                ASSERT_TRUE(first.ChangeBits(d.type, true, there)) << trace;
+                if (!CheckConversion(source, held, first, one, trace)) continue;
+                const std::vector<double> kept = Physical(first);
+                for (const auto& [home, homeName] : kLevels) {
+                    const Conversion two{std::string(homeName) + " back", s.type, s.isSigned, lo, hi, home};
+                    CImage second(first);
+                    const std::string trace2 = trace + ", then " + two.name;
+                    ASSERT_TRUE(second.ChangeBits(s.type, s.isSigned, home)) << trace2;
+                    (void)CheckConversion(first, kept, second, two, trace2);
+                    if (s.type == DataTypeReal32) break;  // one plain conversion back
+                }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ScaledConversion, ::testing::Values(Policy::FixedSize, Policy::PerPlane),
+                         [](const ::testing::TestParamInfo<Policy>& info) {
+                             return info.param == Policy::FixedSize ? std::string("Lines") : std::string("Blocks");
+                         });
+
+}  // namespace

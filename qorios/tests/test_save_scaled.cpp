@@ -1,0 +1,234 @@
+// Saves of the integer images a document's type conversion makes of its
+// files (8, 16 and 32-bit ones, 16-bit values from 100 up, unsigned ones,
+// one scaled by 0.1, one far from zero by its BZERO, a -32 one, a frame
+// with a dead and a hot pixel beyond 16 bits from the rest), 16 and
+// 32-bit by every mapping (Raw moves them by a BZERO, the others spread
+// them over the type under a BSCALE), to new files at a remembered 8 and 16
+// bits, by the save without the options, the save of a given type and the
+// options' dialog. A type whose range holds the values in the image's own
+// steps writes them exactly, one that holds them in whole units within one
+// unit of what the image holds (their fractions of a unit go as a real
+// image's), asked nothing either way; values beyond the range are asked
+// about first (No writing nothing), and the dialog's conversion question
+// (切り詰め) and Yes clip only those, every value within the range (about
+// the mean, where the raw conversion centres them) kept within one unit. The remembered conversions are the truncation
+// (ChangeBitsMode 0) and Auto (SaveFitsLevelExpansion 1), which settles on
+// the raw conversion where the values fit, since each conversion leaves a
+// display window that stands for the values the picture showed. astropy
+// and fitsverify read every file (held_values.py).
+#include "QoriosTestSupport.h"
+
+#include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+using namespace qoriostest;
+using Level = ImageChangeBitsLevel;
+using Policy = CVmManager::AllocationPolicy;
+
+void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
+
+void ClearSaveSettings() {
+    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
+                          "ChangeBitsMode", "FitsBottomUp"})
+        (void)CRegistry::Write("IO", n, std::string());
+}
+
+// The message boxes of the front, each recorded and answered `answer`.
+struct Boxes {
+    Boxes() {
+        lumivex::FileIoUi ui;
+        ui.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
+            asked.emplace_back(text, type);
+            return answer;
+        };
+        lumivex::SetFileIoUi(ui);
+    }
+    ~Boxes() { lumivex::SetFileIoUi({}); }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+};
+
+class ScaledSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSaveSettings();
+        dir_ = lumivex::test::MakeTempDir("scaled-save");
+    }
+    void TearDown() override {
+        lumivex::SetFileWriteUi({});
+        ClearSaveSettings();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
+};
+
+// A save_back_files.py file of `kind` at `path`.
+void MakeFile(const char* kind, const std::string& path) {
+    const auto r = RunPython({Script("save_back_files.py"), "make", kind, path});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+// The file opened as a document opens it: real samples, each plane's
+// window its data range.
+std::unique_ptr<CZylImage> OpenDocument(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
+    auto image = std::make_unique<CZylImage>();
+    CReadParam param;
+    param.SetFileTypeDefaulted(path);
+    int autoLevel = 0;
+    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+    for (int p = 0; p < image->GetPlanes(); ++p) {
+        const auto [low, high] = image->GetMinMax(p);
+        EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
+    }
+    return image;
+}
+
+std::vector<double> Values(const CImage& image) {
+    std::vector<double> out;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
+    return out;
+}
+
+// Beside `path`, what held_values.py checks it against.
+// `band`: for "clipped", the lowest and highest value the file must keep.
+void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how,
+               std::pair<double, double> band = {NAN, NAN}) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << bitpix << " " << how;
+    if (!std::isnan(band.first)) text << " " << band.first << " " << band.second;
+    text << "\n";
+    for (const double v : values) text << v << "\n";
+    WriteBytes(path + ".held", text.str());
+}
+
+TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRest) {
+    const char* const sources[] = {"fits8",        "fits16",      "fits16low",  "fits32",   "fits16unsigned",
+                                   "fits16scaled", "fits16bzero", "fitsreal32", "hotpixels"};
+    const std::pair<ImageDataType, const char*> made[] = {{DataTypeInt16, "16"}, {DataTypeInt32, "32"}};
+    const std::pair<Level, const char*> levels[] = {{Level::Raw, "Raw"},
+                                                    {Level::Auto, "Auto"},
+                                                    {Level::Cooked, "Cooked"},
+                                                    {Level::CookedGmm, "CookedGmm"},
+                                                    {Level::MinMax, "MinMax"}};
+    enum class Route { kPlain, kGivenType, kDialog };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
+    ImageDataType offered = DataTypeNone;
+    int conversionAsked = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = offered;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversionAsked;
+        choice = 0;  // 切り詰め
+        return 1;
+    };
+    Boxes boxes;
+    std::vector<std::string> args{Script("held_values.py")};
+    int n = 0;
+    for (const char* kind : sources) {
+        const std::string original = Path(std::string(kind) + ".fits");
+        MakeFile(kind, original);
+        for (const auto& [type, typeName] : made)
+            for (const auto& [level, levelName] : levels)
+                for (const int bits : {8, 16})
+                    for (const int expansion : {-1, 1})
+                        for (const auto& [route, routeName] : routes) {
+                            // A stored expansion is the dialog route's answer too.
+                            if (expansion >= 0 && route == Route::kDialog) continue;
+                            const std::string name = std::to_string(n++) + "-" + kind + "-" + typeName + "-" +
+                                                     levelName + "-at" + std::to_string(bits) +
+                                                     (expansion >= 0 ? "-auto-" : "-") + routeName;
+                            SCOPED_TRACE(name);
+                            ClearSaveSettings();
+                            lumivex::SetFileWriteUi(ui);
+                            const std::string opened = Path(name + ".fits");
+                            fs::copy_file(original, opened, fs::copy_options::overwrite_existing);
+                            auto image = OpenDocument(manager_, opened);
+                            ASSERT_TRUE(image->ChangeBits(type, true, level));
+                            const std::vector<double> values = Values(*image);
+                            // Whether the type's range holds the values in
+                            // whole units or in the image's own steps.
+                            const double low = *std::min_element(values.begin(), values.end());
+                            const double high = *std::max_element(values.begin(), values.end());
+                            const double width = bits == 8 ? 255.0 : 65535.0;
+                            const bool inSteps = (high - low) / std::fabs(image->GetBscale()) <= width + 1e-6;
+                            const bool holds = inSteps || std::round(high) - std::round(low) <= width;
+                            // Auto over values the type does not hold
+                            // spreads them as chosen, which the question of
+                            // a remembered answer is about.
+                            if (expansion >= 0 && !holds) continue;
+                            SetInt("SaveFitsBitsPixel", bits);
+                            SetInt("ChangeBitsMode", 0);
+                            if (expansion >= 0) SetInt("SaveFitsLevelExpansion", expansion);
+                            offered = static_cast<ImageDataType>(bits);
+                            const std::string path = Path(name + ".new.fits");
+                            const auto save = [&, route = route] {
+                                if (route == Route::kPlain) return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                                if (route == Route::kGivenType)
+                                    return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
+                                return CZylImageIO::WriteImageFile(image.get(), path, 1);
+                            };
+                            boxes.asked.clear();
+                            conversionAsked = 0;
+                            if (!holds && route != Route::kDialog) {
+                                boxes.answer = lumivex::IDNO;
+                                EXPECT_EQ(save(), 0);
+                                EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                                ASSERT_EQ(boxes.asked.size(), 1u);
+                                EXPECT_NE(boxes.asked[0].first.find(std::to_string(bits) + " ビット整数に収まらない値"),
+                                          std::string::npos)
+                                    << boxes.asked[0].first;
+                                boxes.asked.clear();
+                                boxes.answer = lumivex::IDYES;
+                                ASSERT_EQ(save(), 1);
+                                EXPECT_EQ(boxes.asked.size(), 1u);
+                            } else {
+                                boxes.answer = lumivex::IDNO;
+                                ASSERT_EQ(save(), 1);
+                                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                            }
+                            EXPECT_EQ(conversionAsked, !holds && route == Route::kDialog ? 1 : 0);
+                            // Clipping centres the values on their mean as
+                            // the raw conversion does (8 bits from it up):
+                            // those within the range about it stay.
+                            double mean = 0.0;
+                            for (const double v : values) mean += v / double(values.size());
+                            const double centre = std::round(mean);
+                            const std::pair<double, double> band = bits == 8
+                                                                       ? std::pair{centre + 1.0, centre + 254.0}
+                                                                       : std::pair{centre - 32767.0, centre + 32766.0};
+                            if (holds)
+                                WriteHeld(path, bits, values, inSteps ? "exact" : "rounded");
+                            else
+                                WriteHeld(path, bits, values, "clipped", band);
+                            args.push_back(path);
+                        }
+    }
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+}  // namespace
