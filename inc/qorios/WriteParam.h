@@ -1,6 +1,6 @@
 // The write options of one image file (CWriteParam).
 //
-// A plain record of eighteen integers, read by the file front's writers
+// A plain record of nineteen integers, read by the file front's writers
 // (ZylImageIO.h) and filled by its option operations or by the caller.
 // CZylImageIO::CheckWriteParam gives the valid values per file type.
 #pragma once
@@ -37,4 +37,9 @@ public:
     int m_nGifType;  // 0 GIF87a, 1 GIF87a interlaced, 2 GIF89a, 3 GIF89a interlaced
     int m_bSbigCompression;
     ImageChangeBitsLevel m_nSbigBitsLevel;  // 0, 1, 2 or 4
+    // The conversion level above was chosen in this save's own conversion
+    // question (set by the option operations when it showed): what that
+    // conversion changes is not asked about again. Any other level, a
+    // remembered or a given one, is asked about where it moves a value.
+    int m_bLevelChosen;
 };

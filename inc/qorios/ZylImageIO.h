@@ -350,10 +350,12 @@ public:
     // What a save without the options of `image` onto `path`, a FITS file
     // other than the image's own, would lose: with no stored form of its
     // type that holds every value (the image's own scale, the type plain, its
-    // form of the other sign), the values beyond the type's range that its
-    // conversion would bring to the range's ends, named as the question
-    // before such a save names them; empty for any other save. The
-    // fractions of real samples an integer type drops are not named.
+    // form of the other sign), the values its conversion at the remembered
+    // level would give back moved by a unit or more (clipped to the range's
+    // ends or spread over it), measured on the copy that save writes and
+    // named as the question before such a save names them; empty for any
+    // other save. The fractions of real samples an integer type drops are
+    // not named.
     static std::vector<std::string> GetPlainSaveNewFileLosses(const CImage* image, const std::string& path);
     // What any image written over the file at `path` loses of it: its alpha
     // plane or transparency, its later pages.

@@ -621,9 +621,20 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     }
     EXPECT_EQ(asked, 0);
 
-    // A stored level expansion converts without asking (by display levels).
+    // A stored level expansion converts without the conversion question (by
+    // display levels); what that moves of the values is asked about as a
+    // clip is, No writing nothing.
     SetInt("SaveFitsLevelExpansion", 2);
     chosen.bitsPixel = DataTypeInt16;
+    boxes.asked.clear();
+    boxes.answer = lumivex::IDNO;
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("e.fits"), 1), 0);
+    EXPECT_FALSE(fs::exists(Path("e.fits")));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値 (表示の階調に変換して保存されます)"),
+              std::string::npos)
+        << boxes.asked[0].first;
+    boxes.answer = lumivex::IDYES;
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("e.fits"), 1), 1);
     EXPECT_EQ(asked, 0);
     const Facts e = ReadBack(dir_ / "e.fits", "fits");
@@ -717,7 +728,7 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         const char* how;     // exact: every defined value kept; mask: the undefined ones
         int undefined;       // NaN pixels of the opened image
         const char* blank;   // the saved file's BLANK card
-        bool clips = false;  // values beyond the type's width: asked, Yes
+        bool clips = false;  // values beyond the type (clipped or spread): asked, Yes
     };
     const Case cases[] = {
         {"blanks16.fits", DataTypeInt16, 0, true, "exact", 4, "-32768"},
@@ -728,14 +739,15 @@ TEST_F(WriteFront, UndefinedPixelsStayUndefinedThroughOpenAndSave) {
         {"ublanks16.fits", DataTypeInt16, 0, true, "exact", 4, "7"},
         // Spread over 8 bits, the ends taken: the lowest free value (0 is
         // never BLANK, astropy would read it as none).
-        {"ublanks16.fits", DataTypeInt8, 1, false, "mask", 4, "1"},
+        {"ublanks16.fits", DataTypeInt8, 1, false, "mask", 4, "1", true},
         // NaN of a float file into integers: the type's lowest value, 8 bits
         // their highest. Where the mapped pixels use every value of 8 bits
         // (clipped or spread), no value is left for the NaN ones: this save
-        // without the dialog writes the float values instead.
+        // without the dialog writes the float values instead, which keep
+        // every value: nothing to ask.
         {"nan32.fits", DataTypeInt16, 0, false, "mask", 3, "-32768"},
         {"nan32.fits", DataTypeInt32, 0, false, "mask", 3, "-2147483648"},
-        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none", true},
+        {"nan32.fits", DataTypeInt8, 0, false, "exact", 3, "none"},
         {"nan32.fits", DataTypeInt8, 1, false, "exact", 3, "none"},
     };
     AnsweredBoxes boxes;
@@ -1644,6 +1656,27 @@ void Times(CImage& image, double factor) {
         TimesIn<double>(image, factor);
 }
 
+// Each value the image holds (its stored sample, of its type and sign,
+// times BSCALE plus BZERO, in double), row by row.
+std::vector<double> HeldValues(const CImage& image) {
+    std::vector<double> out;
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
+    return out;
+}
+
+// Beside `path`, what held_values.py checks it against: `bitpix`, then
+// `values`.
+void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how = "exact") {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << bitpix << " " << how << "\n";
+    for (const double v : values) text << v << "\n";
+    WriteBytes(path + ".held", text.str());
+}
+
 // A FITS file of each stored form (BITPIX 8, 16 and 32; plain, unsigned by
 // BZERO, signed 8-bit by BZERO -128, scaled by BSCALE 0.1, and by 0.5 with
 // an offset; BITPIX -32 plain, with a BZERO, and with a BSCALE too, opened
@@ -1653,7 +1686,10 @@ void Times(CImage& image, double factor) {
 // values in the original's dtype under the original's BITPIX, BSCALE and
 // BZERO; times 1.5, the values leave the file's grid and are written real,
 // exactly (a float, a double where the image holds values a float does
-// not). fitsverify finds nothing, and nothing is asked.
+// not), except where the dialog chose an integer type: that type is
+// written, each value within a unit of the image's (its fraction cut), or,
+// where the type's width does not hold them, as the conversion question's
+// 切り詰め clips them. fitsverify finds nothing, and nothing else is asked.
 TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
     struct Row {
         const char* kind;
@@ -1689,9 +1725,15 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
     };
     const Way ways[] = {{Route::kPlain, "plain"}, {Route::kDialog, "dialog"}, {Route::kOptionSet, "option set"}};
     ImageDataType fileType = DataTypeNone;
+    int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
         c.bitsPixel = fileType;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversions;
+        choice = 0;
         return 1;
     };
     AnsweredBoxes boxes;
@@ -1718,12 +1760,21 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
                     p.m_nFitsBitsPixel = fileType;
                     written = CZylImageIO::WriteImageFile(image.get(), path, &p);
                 } else {
+                    conversions = 0;
                     written = CZylImageIO::WriteImageFile(image.get(), path, way.route == Route::kDialog ? 1 : 0);
                 }
                 EXPECT_EQ(written, 1);
                 EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                 boxes.asked.clear();
                 if (written != 1) continue;
+                const bool integer = fileType == DataTypeInt8 || fileType == DataTypeInt16 || fileType == DataTypeInt32;
+                if (way.route == Route::kDialog && factor != 1.0 && integer) {
+                    WriteHeld(path, static_cast<int>(fileType), HeldValues(*image),
+                              conversions ? "clipped" : "rounded");
+                    const auto r = RunPython({Script("held_values.py"), path});
+                    EXPECT_EQ(r.exit_code, 0) << r.out;
+                    continue;
+                }
                 const auto r = factor == 1.0
                                    ? RunPython({Script("save_back_files.py"), "equal", path, original + ".npy"})
                                    : RunPython({Script("save_back_files.py"), "times", path, original + ".held.npy",
@@ -1935,27 +1986,6 @@ TEST_F(WriteFront, AFitsSaveBackOffARealFilesScaleAsksFirst) {
             EXPECT_EQ(r.exit_code, 0) << r.out;
         }
     }
-}
-
-// Each value the image holds (its stored sample, of its type and sign,
-// times BSCALE plus BZERO, in double), row by row.
-std::vector<double> HeldValues(const CImage& image) {
-    std::vector<double> out;
-    for (int p = 0; p < image.GetPlanes(); ++p)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
-    return out;
-}
-
-// Beside `path`, what held_values.py checks it against: `bitpix`, then
-// `values`.
-void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how = "exact") {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(17);
-    text << bitpix << " " << how << "\n";
-    for (const double v : values) text << v << "\n";
-    WriteBytes(path + ".held", text.str());
 }
 
 // A 32-bit real FITS file, plain and with a BSCALE and BZERO, opened as a

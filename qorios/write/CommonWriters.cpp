@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -379,24 +381,58 @@ ImageDataType PlainFitsType(const CImage* image, const std::string& path) {
     return FitsSaveBackType(image, path, target);
 }
 
-std::vector<std::string> NewFileValueLosses(const CImage* image, const std::string& path, ImageDataType type,
-                                            Level level) {
-    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
-    // The other conversions spread the values over the type's range.
-    if (SettledLevel(image, type, true, level) != Level::Raw || IsOwnFile(image, path) || NewFileGrid(image, type) ||
-        RawKeepsValues(image, type))
-        return {};
+std::int64_t MovedValues(const CImage& image, const CImage& copy) {
+    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
+        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
+        return -1;
+    const auto from = static_cast<std::size_t>(image.GetBytesPixel());
+    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
+    std::int64_t moved = 0;
+    try {
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < image.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle in = image.ScopedHandle();
+                CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
+                const std::uint8_t* held = image.GetVmImage()->GetImageAdr(0, y, p, true, true, in);
+                const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
+                if (!held || !written) return -1;
+                for (int x = 0; x < image.GetWidth(); ++x) {
+                    const double v = image.GetPixel(held + static_cast<std::size_t>(x) * from);
+                    // An undefined pixel has no value to keep; the write
+                    // marks it undefined again.
+                    if (std::isnan(v)) continue;
+                    const double back = copy.GetPixel(written + static_cast<std::size_t>(x) * to);
+                    // Less than a unit is the fraction an integer type drops;
+                    // an infinity comes back as no finite value.
+                    if (!(std::abs(back - v) < 1.0)) ++moved;
+                }
+            }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    } catch (const lumivex::CLumivexException&) {
+        return -1;
+    }
+    return moved;
+}
+
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
+    if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
+    // Values that could not be compared are not known to be kept.
+    if (MovedValues(*image, *copy) == 0) return {};
     return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
 }
 
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
-                              WaitCursor* cursor) {
+                              WaitCursor* cursor, Level level) {
     if (losses.empty()) return true;
     const bool scoped = valueLossScopes.load() > 0;
     if (scoped && valueLossAnswer.load() != 0) return valueLossAnswer.load() == lumivex::IDYES;
     std::string text =
         path + "\n\n" + std::to_string(static_cast<int>(type)) + " ビット整数で保存すると、次の内容が失われます。\n";
-    for (const std::string& loss : losses) text += "\n・" + loss + " (範囲の端の値で保存されます)";
+    // The raw conversion puts the values beyond the range at its ends; the
+    // others spread the values over it, each then near its place alone.
+    const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
+    for (const std::string& loss : losses) text += "\n・" + loss + how;
     text += "\n\n保存しますか？";
     if (cursor) cursor->Down();
     const int answer =
@@ -443,16 +479,6 @@ std::vector<std::string> CZylImageIO::GetPlainSaveLosses(const CImage* image, co
     for (const std::string& loss : form.valueLosses) losses.push_back(LossName(loss));
     losses.insert(losses.end(), form.extraLosses.begin(), form.extraLosses.end());
     return losses;
-}
-
-std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* image, const std::string& path) {
-    using namespace lumivex::write;
-    if (!IsUsable(image, path) || GetFileType(path) != T::kFits) return {};
-    const ImageDataType type = PlainFitsType(image, path);
-    if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32) return {};
-    // The level the save converts at, asking nothing.
-    const int level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", false, nullptr);
-    return NewFileValueLosses(image, path, type, SettledLevel(image, type, true, static_cast<Level>(level)));
 }
 
 std::vector<std::string> CZylImageIO::GetOverwriteLosses(const std::string& path) {

@@ -72,6 +72,10 @@ bool AcceptBlankMove(const std::string& path, const CImage& copy, const CFits::B
 // every defined value as it is and NaN for the undefined ones.
 int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out);
 
+bool IsIntegerType(ImageDataType type) {
+    return type == DataTypeInt8 || type == DataTypeInt16 || type == DataTypeInt32;
+}
+
 // Where the raw conversion cannot bring every value into the type's range,
 // the truncated copy takes its place, so that the values it keeps stay
 // where they are.
@@ -88,6 +92,19 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
                                                               : ConvertCopy(image, type, true, level, window, out);
     if (code != R::kOk || real) return code;
     return ReadyBlanks(image, ask, cursor, out);
+}
+
+// Before a FITS save writes `copy` (ConvertFitsCopy's; empty where the
+// image goes as it is), converted at `level` without this save's own
+// conversion question having chosen it (a remembered answer, a level set by
+// hand or given): the values the copy would give back moved are named and
+// asked about, as a clip is, unless the question over the image's own file
+// named them already. True to write.
+bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType type,
+                          Level level, WaitCursor* cursor) {
+    if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
+    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type), cursor,
+                                    SettledLevel(image, type, true, level));
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -141,10 +158,17 @@ int ReadyBlanks(CImage* image, const std::string* ask, WaitCursor* cursor, std::
 //
 // A save of an integer type to any other file writes the values on the
 // first grid of NewFileGrid that holds them all, readied the same way;
-// where none does, it converts as its options say, its question having
-// named what that changes (NewFileValueLosses).
+// where none does, it converts as its options say, asking about what that
+// changes where no question of its own chose the conversion
+// (AcceptFitsConversion).
+//
+// `chosenType`: the integer type was chosen in this save's own options. It
+// is the type written: over the file's own BITPIX, values off its grid go
+// through the conversion as they would to a new file (their fractions cut),
+// not into a real type.
 std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, ImageDataType type, Window window,
-                                    const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out) {
+                                    const std::string* ask, WaitCursor* cursor, std::unique_ptr<CImage>& out,
+                                    bool chosenType) {
     if (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32 && type != DataTypeReal32)
         return std::nullopt;
     const std::optional<FitsGrid> grid = OwnFitsGrid(image, path);
@@ -174,6 +198,7 @@ std::optional<int> FitsSaveBackCopy(CImage* image, const std::string& path, Imag
         case GridCopyResult::kNoMemory: return R::kNoMemory;
         case GridCopyResult::kOffGrid: break;
     }
+    if (chosenType && type != DataTypeReal32) return std::nullopt;
     const ImageDataType real = ExactRealType(image);
     if (real == image->GetBitsPixel()) return R::kOk;
     return ConvertCopy(image, real, true, Level::Raw, window, out);
@@ -211,6 +236,7 @@ void CWriteParam::Init() noexcept {
     m_nGifType = 2;
     m_bSbigCompression = 0;
     m_nSbigBitsLevel = Level::Raw;
+    m_bLevelChosen = 0;
 }
 
 // --- Options ---
@@ -268,14 +294,16 @@ int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CW
     lumivex::SaveFitsChoice choice{FirstFitsSaveType(image, path)};
     if (!ui.askSaveFits || !ui.askSaveFits(*image, choice)) return 0;
     int level = 0;
+    bool chosen = false;
     if (choice.bitsPixel != DataTypeReal32 && choice.bitsPixel != DataTypeReal64) {
-        level =
-            AskLevel(image, choice.bitsPixel, true, "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode", true, nullptr);
+        level = AskLevel(image, choice.bitsPixel, true, "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode", true,
+                         nullptr, &chosen);
         if (level < 0) return 0;
     }
     StoreInt("SaveFitsBitsPixel", choice.bitsPixel);
     param->m_nFitsBitsPixel = choice.bitsPixel;
     param->m_nFitsBitsLevel = static_cast<Level>(level);
+    param->m_bLevelChosen = chosen ? 1 : 0;
     param->m_bFitsBottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));
     return 1;
 }
@@ -283,11 +311,14 @@ int CZylImageIO::SetWriteFitsParam(CZylImage* image, const std::string& path, CW
 int CZylImageIO::SetWriteMutohParam(CZylImage* image, const std::string& path, CWriteParam* param) {
     if (!IsUsable(image, path) || !param) return 0;
     int level = 0;
+    bool chosen = false;
     if (!(image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned())) {
-        level = AskLevel(image, DataTypeInt16, false, "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode", true, nullptr);
+        level = AskLevel(image, DataTypeInt16, false, "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode", true, nullptr,
+                         &chosen);
         if (level < 0) return 0;
     }
     param->m_nMutohBitsLevel = static_cast<Level>(level);
+    param->m_bLevelChosen = chosen ? 1 : 0;
     return 1;
 }
 
@@ -303,14 +334,16 @@ int CZylImageIO::SetWriteSbigParam(CZylImage* image, const std::string& path, CW
         compress = choice.compress ? 1 : 0;
     }
     int level = 0;
+    bool chosen = false;
     if (!SbigHasTarget(image, subtype)) {
         level = AskLevel(image, subtype == 1 ? DataTypeInt8 : DataTypeInt16, false, "SaveSbigLevelExpansion",
-                         "SaveSbigChangeBitsMode", true, nullptr);
+                         "SaveSbigChangeBitsMode", true, nullptr, &chosen);
         if (level < 0) return 0;
     }
     if (subtype != 1) StoreFlag("SaveSbigCompression", compress);
     param->m_bSbigCompression = compress;
     param->m_nSbigBitsLevel = static_cast<Level>(level);
+    param->m_bLevelChosen = chosen ? 1 : 0;
     return 1;
 }
 
@@ -464,7 +497,7 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     const bool ask = param->m_bShowDialog && !param->m_bQuiet;
-    if (const auto back = FitsSaveBackCopy(image, path, target, window, ask ? &path : nullptr, nullptr, copy)) {
+    if (const auto back = FitsSaveBackCopy(image, path, target, window, ask ? &path : nullptr, nullptr, copy, ask)) {
         if (*back == R::kCancelled) return 0;
         if (*back != R::kOk) {
             ShowCodeUnlessQuiet(param, *back, "");
@@ -473,17 +506,17 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     } else if (target != DataTypeReal32) {
         const Level level =
             target == DataTypeReal64 || FitsRaw(image, target, true) ? Level::Raw : param->m_nFitsBitsLevel;
-        // The options' dialog asked how to convert. A quiet set shows no
-        // failure, yet values beyond the type's range are a loss it asks
-        // about like any other save.
-        if (!ask && !AcceptNewFileValueLosses(path, target, NewFileValueLosses(image, path, target, level), nullptr))
-            return 0;
         const int code = ConvertFitsCopy(image, target, level, window, ask ? &path : nullptr, nullptr, copy);
         if (code == R::kCancelled) return 0;
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
+        // A level the options' own conversion question chose stays as
+        // chosen. A quiet set shows no failure, yet values its conversion
+        // moves are a loss it asks about like any other save.
+        if (!(ask && param->m_bLevelChosen) && !AcceptFitsConversion(image, copy.get(), path, target, level, nullptr))
+            return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, nullptr, copy); code != R::kOk) {
         ShowCodeUnlessQuiet(param, code, "");
@@ -531,7 +564,8 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     if (!askAllowed && !ConfirmFitsExtensions(image, path, &cursor)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
-    if (const auto back = FitsSaveBackCopy(image, path, type, window, askAllowed ? &path : nullptr, &cursor, copy)) {
+    if (const auto back =
+            FitsSaveBackCopy(image, path, type, window, askAllowed ? &path : nullptr, &cursor, copy, askAllowed != 0)) {
         if (*back == R::kCancelled) return 0;
         if (*back != R::kOk) {
             ShowCode(*back, "");
@@ -543,14 +577,12 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             return 0;
         }
         int level = 0;
+        bool chosen = false;
         if (type != DataTypeReal64) {
-            level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor);
+            level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", askAllowed != 0, &cursor,
+                             &chosen);
             if (level < 0) return 0;
         }
-        // With the options the conversion question was the question.
-        if (!askAllowed && !AcceptNewFileValueLosses(
-                               path, type, NewFileValueLosses(image, path, type, static_cast<Level>(level)), &cursor))
-            return 0;
         const int code = ConvertFitsCopy(image, type, static_cast<Level>(level), window, askAllowed ? &path : nullptr,
                                          &cursor, copy);
         if (code == R::kCancelled) return 0;
@@ -558,6 +590,9 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             ShowCode(code, "");
             return 0;
         }
+        // Where the conversion question showed, its answer was the question.
+        if (!chosen && !AcceptFitsConversion(image, copy.get(), path, type, static_cast<Level>(level), &cursor))
+            return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, &cursor, copy); code != R::kOk) {
         ShowCode(code, "");
@@ -571,18 +606,37 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     return ShownOrZero(nullptr, code, path);
 }
 
+std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* image, const std::string& path) {
+    using namespace lumivex::write;
+    if (!IsUsable(image, path) || GetFileType(path) != T::kFits) return {};
+    const ImageDataType type = PlainFitsType(image, path);
+    // Over the image's own file the save keeps the file's form or takes a
+    // real type (GetPlainSaveLosses names what that changes); a grid that
+    // holds every value writes them as they are.
+    if (!IsIntegerType(type) || IsOwnFile(image, path) || NewFileGrid(image, type)) return {};
+    // The level the save converts at, asking nothing, and the copy it
+    // writes, measured as the save measures it.
+    const int level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", false, nullptr);
+    std::unique_ptr<CImage> copy;
+    // The conversion only reads the image.
+    if (ConvertFitsCopy(const_cast<CImage*>(image), type, static_cast<Level>(level), MainWindow(), nullptr, nullptr,
+                        copy) != R::kOk)
+        return {};
+    return ConvertedValueLosses(image, copy.get(), type);
+}
+
 // --- SBIG and Mutoh ---
 
 namespace {
 
-// A conversion to the SBIG or Mutoh `target` that no dialog asked about:
-// where the level settles on the raw conversion and its one shift cannot
-// bring every value into the type's range, the values beyond it are named
-// before anything is written, as for a new FITS file; true to write.
-bool AcceptRawClipping(CImage* image, const std::string& path, ImageDataType target, Level level, WaitCursor* cursor) {
-    if (SettledLevel(image, target, false, level) != Level::Raw || RawKeepsValues(image, target)) return true;
-    return AcceptNewFileValueLosses(path, target,
-                                    {std::to_string(static_cast<int>(target)) + " ビット整数に収まらない値"}, cursor);
+// A conversion to the SBIG or Mutoh `target` (unsigned) at `level` that
+// no conversion question of this save chose: the values its copy would
+// give back moved are named before anything is written, as for a new FITS
+// file; true to write.
+bool AcceptConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType target,
+                      Level level, WaitCursor* cursor) {
+    return AcceptNewFileValueLosses(path, target, ConvertedValueLosses(image, copy, target), cursor,
+                                    SettledLevel(image, target, false, level));
 }
 
 }  // namespace
@@ -598,13 +652,14 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     if (!SbigHasTarget(image, subtype)) {
         const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
         const Level level = FitsRaw(image, target, false) ? Level::Raw : param->m_nSbigBitsLevel;
-        if (!(param->m_bShowDialog && !param->m_bQuiet) && !AcceptRawClipping(image, path, target, level, nullptr))
-            return 0;
         const int code = ConvertCopy(image, target, false, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
+        if (!(param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen) &&
+            !AcceptConversion(image, copy.get(), path, target, level, nullptr))
+            return 0;
     }
     const auto w = lumivex::GetFormatWriters();
     CImage* out = copy ? copy.get() : image;
@@ -637,17 +692,17 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
     if (!SbigHasTarget(image, subtype)) {
         const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
         int level = 0;
+        bool chosen = false;
         if (showDialog) {
-            level = AskLevel(image, target, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
+            level = AskLevel(image, target, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor, &chosen);
             if (level < 0) return 0;
-        } else if (!AcceptRawClipping(image, path, target, Level::Raw, &cursor)) {
-            return 0;
         }
         const int code = ConvertCopy(image, target, false, static_cast<Level>(level), window, copy);
         if (code != R::kOk) {
             ShowCode(code, path);
             return 0;
         }
+        if (!chosen && !AcceptConversion(image, copy.get(), path, target, static_cast<Level>(level), &cursor)) return 0;
     }
     CImage* out = copy ? copy.get() : image;
     const int code = SbigSave(w, out, path, flags, window);
@@ -681,14 +736,14 @@ int CZylImageIO::WriteMutohFile(CZylImage* image, const std::string& path, int k
     std::unique_ptr<CImage> copy;
     if (!IsUnsigned16(image)) {
         const Level level = FitsRaw(image, DataTypeInt16, false) ? Level::Raw : param->m_nMutohBitsLevel;
-        if (!(param->m_bShowDialog && !param->m_bQuiet) &&
-            !AcceptRawClipping(image, path, DataTypeInt16, level, nullptr))
-            return 0;
         const int code = ConvertCopy(image, DataTypeInt16, false, level, MainWindow(), copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
+        if (!(param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen) &&
+            !AcceptConversion(image, copy.get(), path, DataTypeInt16, level, nullptr))
+            return 0;
     }
     return MutohWrite(image, copy ? copy.get() : image, path, kind, param);
 }
@@ -703,17 +758,19 @@ int CZylImageIO::WriteMutohFile(CImage* image, const std::string& path, int kind
     std::unique_ptr<CImage> copy;
     if (!IsUnsigned16(image)) {
         int level = 0;
+        bool chosen = false;
         if (showDialog) {
-            level = AskLevel(image, DataTypeInt16, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor);
+            level = AskLevel(image, DataTypeInt16, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor,
+                             &chosen);
             if (level < 0) return 0;
-        } else if (!AcceptRawClipping(image, path, DataTypeInt16, Level::Raw, &cursor)) {
-            return 0;
         }
         const int code = ConvertCopy(image, DataTypeInt16, false, static_cast<Level>(level), MainWindow(), copy);
         if (code != R::kOk) {
             ShowCode(code, "");
             return 0;
         }
+        if (!chosen && !AcceptConversion(image, copy.get(), path, DataTypeInt16, static_cast<Level>(level), &cursor))
+            return 0;
     }
     return MutohWrite(image, copy ? copy.get() : image, path, kind, nullptr);
 }

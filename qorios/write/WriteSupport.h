@@ -15,6 +15,7 @@
 #include "qorreg/Registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -269,21 +270,26 @@ inline ImageDataType FirstFitsType(const CImage* image, ImageDataType fileType) 
 // (FitsSaveBackType).
 ImageDataType PlainFitsType(const CImage* image, const std::string& path);
 
-// What a FITS save of the integer `type` at the conversion `level` to a
-// file other than the image's own would change of the values beyond the
-// fractions of real samples, as its question names it: where no grid of
-// NewFileGrid holds them and the raw conversion cannot bring them all into
-// the type's range, the values the type does not hold; empty for any other
-// save.
-std::vector<std::string> NewFileValueLosses(const CImage* image, const std::string& path, ImageDataType type,
-                                            Level level);
+// How many defined pixels of `image` come back from `copy`, its converted
+// copy of the same size, moved by a unit or more (stored value times BSCALE
+// plus BZERO in each): the fractions an integer type drops are less; -1
+// where the two cannot be compared (sizes, pixels out of reach).
+std::int64_t MovedValues(const CImage& image, const CImage& copy);
 
-// The question before such a save over `path`, the losses named, No the
-// default; true to write: nothing lost, or Yes. Within a
-// CZylImageIO::OneValueLossQuestion scope it is asked once, and its answer
-// holds for every later save of the scope.
+// What writing `copy`, the conversion of `image` to the integer `type`,
+// changes of the image's values, as a save's question names it: the values
+// the type does not hold where some value moves (MovedValues), else
+// nothing. Measured, not foreseen: a level that spreads the values over the
+// type's range moves them as surely as a clip does.
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
+
+// The question before a save over `path` that converts at `level` without
+// a conversion question of its own, the losses named with what the level
+// does to them, No the default; true to write: nothing lost, or Yes. Within
+// a CZylImageIO::OneValueLossQuestion scope it is asked once, and its
+// answer holds for every later save of the scope.
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
-                              WaitCursor* cursor);
+                              WaitCursor* cursor, Level level = Level::Raw);
 
 // --- Checks, conversion, records ---
 
@@ -310,8 +316,10 @@ bool RawKeepsValues(const CImage* image, ImageDataType type);
 inline bool FitsRaw(const CImage* image, ImageDataType target, bool /*sign*/) { return RawKeepsValues(image, target); }
 
 // The conversion question: the level, or -1 when the user cancelled.
+// `chosen`: set where the question showed and the user chose the level.
 inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,
-                    const char* modeName, bool askAllowed, WaitCursor* cursor) {
+                    const char* modeName, bool askAllowed, WaitCursor* cursor, bool* chosen = nullptr) {
+    if (chosen) *chosen = false;
     if (FitsRaw(image, target, sign)) return 0;
     const int expansion = ReadIntIn(expansionName, -1, IsLevelExpansion);
     if (expansion >= 0) return expansion;
@@ -323,6 +331,7 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     if (cursor) cursor->Up();
     if (!ok) return -1;
     StoreInt(modeName, choice);
+    if (chosen) *chosen = true;
     return choice ? 4 : 0;
 }
 

@@ -1,0 +1,79 @@
+"""A script's io.save to a new FITS file converts at the level the settings
+remember (a 圧縮 answer stored as ChangeBitsMode 1, a SaveFitsLevelExpansion
+of 1, 2 or 4 set by hand) without asking anything: where that conversion
+would bring any value back moved by a unit or more, the save raises naming
+the values the type does not hold and writes nothing. A 16-bit frame
+(0 ... 65535), a sum of frames (0 ... 500000, a -32 file) and an image of
+small values (0 ... 200), each at 8 and 16 bits remembered: the values
+beyond the type refuse the save whatever the level; those the type holds
+are written exactly, as astropy and fitsverify read them (qorios'
+held_values.py)."""
+import os
+import sys
+import tempfile
+
+import numpy as np
+from astropy.io import fits
+
+import lumivex
+import pyhost  # noqa: F401 - the host's module, imported as every test does
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
+import held_values  # noqa: E402 - found through the path above
+
+failures = []
+folder = tempfile.mkdtemp()
+shape = (30, 40)
+rng = np.random.default_rng(7)
+
+
+def spread(top, dtype):
+    data = rng.integers(0, top + 1, shape).astype(dtype)
+    data[0, 0], data[1, 1] = 0, top
+    return data
+
+
+SOURCES = (("frame16", spread(65535, np.uint16), 65535), ("sum", spread(500000, np.float32), 500000),
+           ("small", spread(200, np.uint8), 200))
+REMEMBERED = (("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "1"), ("SaveFitsLevelExpansion", "2"),
+              ("SaveFitsLevelExpansion", "4"))
+
+pyhost.write_setting("IO", "SaveRegFileFormat", "yes")
+for name, data, top in SOURCES:
+    source = os.path.join(folder, name + ".fits")
+    fits.PrimaryHDU(data).writeto(source)
+    for bits in (8, 16):
+        beyond = top > (255 if bits == 8 else 65535)
+        for setting, value in REMEMBERED:
+            pyhost.write_setting("IO", "SaveFitsBitsPixel", str(bits))
+            pyhost.write_setting("IO", setting, value)
+            what = "%s at %d bits, %s %s" % (name, bits, setting, value)
+            target = os.path.join(folder, "%s-%d-%s-%s.fits" % (name, bits, setting, value))
+            image = lumivex.io.open_fits(source)
+            values = np.asarray(image.ToArray(), dtype=np.float64) * image.GetBscale() + image.GetBzero()
+            try:
+                saved = lumivex.io.save(image, target)
+            except lumivex.LumivexException as e:
+                if not beyond:
+                    failures.append("%s: refused: %s" % (what, e))
+                elif not str(e).endswith("\n・%d ビット整数に収まらない値" % bits) or target not in str(e):
+                    failures.append("%s: refused as %r" % (what, str(e)))
+                if os.path.exists(target):
+                    failures.append(what + ": refused, yet written")
+                continue
+            finally:
+                pyhost.write_setting("IO", setting, "")
+            if beyond:
+                failures.append(what + ": written unasked, %r returned" % saved)
+                continue
+            if saved is not True:
+                failures.append(what + ": not saved")
+                continue
+            wrong = held_values.differs(target, bits, values)
+            if wrong:
+                failures.append("%s: %s" % (what, wrong))
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
+
+for f in failures:
+    print(f)
+sys.exit(1 if failures else 0)

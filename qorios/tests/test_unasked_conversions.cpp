@@ -1,0 +1,419 @@
+// The saves of the FITS family whose conversion no question of their own
+// chose: a remembered 圧縮, a level expansion set by hand, a level given by
+// the caller, the save without options, a quiet option set, a run's saves.
+// Each measures the copy it would write against the image: where a value
+// would come back a unit or more away, it asks first (once a run), naming
+// the loss as it names a clip, No the default, No writing nothing. A
+// conversion the save's own question chose is written as chosen. And the
+// type a save's own options chose is the one written over the image's own
+// file. astropy and fitsverify judge the written files (held_values.py).
+#include "QoriosTestSupport.h"
+
+#include "qorios/ImageReaders.h"
+#include "qorios/ImageWriters.h"
+#include "qorios/ReadParam.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
+
+#include "qorcst/MessageBoxModel.h"
+#include "qorimg/ZylImage.h"
+#include "qorreg/Registry.h"
+
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <optional>
+
+namespace {
+
+using namespace qoriostest;
+using Level = ImageChangeBitsLevel;
+
+constexpr int kWidth = 6, kHeight = 4;
+
+void ClearSettings() {
+    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
+                          "ChangeBitsMode", "FitsBottomUp", "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode",
+                          "SaveSbigLevelExpansion", "SaveSbigChangeBitsMode", "SaveSbigCompression"})
+        (void)CRegistry::Write("IO", n, std::string());
+}
+
+void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
+
+// Whole numbers spread over 0 ... top, both ends among them.
+std::vector<float> Spread(double top, int factor) {
+    std::vector<float> values;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        values.push_back(static_cast<float>(std::fmod(static_cast<double>(i) * factor, top + 1.0)));
+    values[0] = 0.0f;
+    values[1] = static_cast<float>(top);
+    return values;
+}
+
+// A document's image: float samples, its display window the data range.
+std::unique_ptr<CZylImage> FloatImage(const std::shared_ptr<CVmManager>& manager, const std::vector<float>& values) {
+    auto image = std::make_unique<CZylImage>(manager, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
+        for (int x = 0; x < kWidth; ++x) row[x] = values[static_cast<std::size_t>(y * kWidth + x)];
+    }
+    const auto [low, high] = image->GetMinMax(0);
+    EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
+    return image;
+}
+
+// Each value the image holds, row by row.
+std::vector<double> ValuesOf(const CImage& image) {
+    std::vector<double> values;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) values.push_back(image.GetPixel(x, y, 0));
+    return values;
+}
+
+// Beside `path` what held_values.py judges it by.
+void Held(const std::string& path, int bitpix, const char* how, const std::vector<double>& values) {
+    std::ofstream out(path + ".held");
+    out.imbue(std::locale::classic());
+    out << bitpix << ' ' << how << '\n' << std::setprecision(17);
+    for (double v : values) out << v << '\n';
+}
+
+void ExpectHeld(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::vector<std::string> args{Script("held_values.py")};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+void ExpectVerifies(const std::string& path) {
+    const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path});
+    EXPECT_EQ(r.out.rfind("verification OK", 0), 0u) << r.out;
+}
+
+// The program's message boxes, recorded and answered with `answer`.
+struct AnsweredBoxes {
+    AnsweredBoxes() {
+        lumivex::FileIoUi boxes;
+        boxes.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
+            asked.emplace_back(text, type);
+            return answer;
+        };
+        lumivex::SetFileIoUi(boxes);
+    }
+    ~AnsweredBoxes() { lumivex::SetFileIoUi({}); }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+    std::vector<std::pair<std::string, unsigned>> asked;
+    int answer = lumivex::IDNO;
+};
+
+class UnaskedConversion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        dir_ = lumivex::test::MakeTempDir("unasked");
+        lumivex::FormatWriters w;
+        w.sbigType = [](const CImage*) { return 16; };
+        w.sbigIsType = [](int, const std::string&) { return 1; };
+        w.sbigIsWritable = [](const CImage*, int) { return 1; };
+        w.sbigCompression = [](const std::string&) { return 0; };
+        // The stand-ins keep the values they were handed and write a byte.
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto) {
+            handed_ = ValuesOf(*im);
+            std::ofstream(p) << 'x';
+            return 0;
+        };
+        w.writeMutoh = [this](CImage* im, const std::string& p, int) {
+            handed_ = ValuesOf(*im);
+            std::ofstream(p) << 'x';
+            return 0;
+        };
+        lumivex::SetFormatWriters(std::move(w));
+    }
+    void TearDown() override {
+        lumivex::SetFormatWriters({});
+        lumivex::SetFileWriteUi({});
+        ClearSettings();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    std::optional<std::vector<double>> handed_;
+    std::shared_ptr<CVmManager> manager_ = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+};
+
+struct Source {
+    const char* name;
+    std::vector<float> values;
+    double top;  // of its values
+};
+
+// A 16-bit frame, a sum of frames and an image of small values, each saved
+// at 8 and 16 bits with a remembered 圧縮 and each level expansion set by
+// hand, by every FITS save that chooses no conversion itself; the options'
+// dialog where its conversion question does not show (a level expansion
+// set) too, and the same save with the question answered 圧縮 as the
+// contrast. Values beyond the type come back moved whatever the level:
+// asked once, the file and the loss named, No the default and writing
+// nothing, Yes writing a file fitsverify passes; values the type holds go
+// exactly, unasked. io.save's check names the same loss before it writes.
+TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
+    const Source sources[] = {{"frame16", Spread(65535.0, 2897), 65535.0},
+                              {"sum", Spread(500000.0, 20857), 500000.0},
+                              {"small", Spread(200.0, 37), 200.0}};
+    struct Remembered {
+        const char* name;
+        int changeBitsMode;  // -1: not set
+        int expansion;       // -1: not set
+        Level level;         // the same level, as an option set carries it
+    };
+    const Remembered remembered[] = {{"圧縮", 1, -1, Level::MinMax},
+                                     {"expansion 1", -1, 1, Level::Auto},
+                                     {"expansion 2", -1, 2, Level::Cooked},
+                                     {"expansion 4", -1, 4, Level::MinMax}};
+    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kRun };
+    const std::pair<Route, const char*> routes[] = {{Route::kPlain, "the save without options"},
+                                                    {Route::kGivenType, "the save of a given type"},
+                                                    {Route::kQuietOptionSet, "a quiet option set"},
+                                                    {Route::kDialog, "the options' dialog"},
+                                                    {Route::kRun, "a run's two saves"}};
+    ImageDataType type = DataTypeNone;
+    int conversions = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = type;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversions;
+        choice = 1;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    std::vector<std::string> kept;
+    int n = 0;
+    for (const Source& source : sources) {
+        auto image = FloatImage(manager_, source.values);
+        const std::vector<double> values = ValuesOf(*image);
+        for (const ImageDataType t : {DataTypeInt8, DataTypeInt16}) {
+            type = t;
+            const bool beyond = source.top > (t == DataTypeInt8 ? 255.0 : 65535.0);
+            for (const Remembered& r : remembered) {
+                for (const auto& [route, routeName] : routes) {
+                    SCOPED_TRACE(std::string(source.name) + " at " + std::to_string(static_cast<int>(t)) + ", " +
+                                 r.name + ", " + routeName);
+                    ClearSettings();
+                    lumivex::SetFileWriteUi(ui);
+                    if (r.changeBitsMode >= 0) SetInt("ChangeBitsMode", r.changeBitsMode);
+                    if (r.expansion >= 0) SetInt("SaveFitsLevelExpansion", r.expansion);
+                    SetInt("SaveFitsBitsPixel", static_cast<int>(t));
+                    // The dialog's conversion question shows without a level
+                    // expansion: its answer is the save's own choice.
+                    const bool chosen = route == Route::kDialog && r.expansion < 0 && beyond;
+                    const std::string stem = Path("n" + std::to_string(++n));
+                    const std::vector<std::string> paths = route == Route::kRun
+                                                               ? std::vector{stem + "a.fits", stem + "b.fits"}
+                                                               : std::vector{stem + ".fits"};
+                    const auto save = [&, route = route](const std::string& path) {
+                        switch (route) {
+                            case Route::kPlain: return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                            case Route::kGivenType: return CZylImageIO::WriteImageFileBpp(image.get(), path, t);
+                            case Route::kQuietOptionSet: {
+                                CWriteParam p;
+                                p.m_bShowDialog = 0;
+                                p.m_bQuiet = 1;
+                                p.m_nFitsBitsPixel = t;
+                                p.m_nFitsBitsLevel = r.level;
+                                return CZylImageIO::WriteImageFile(image.get(), path, &p);
+                            }
+                            case Route::kDialog: return CZylImageIO::WriteImageFile(image.get(), path, 1);
+                            case Route::kRun: return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                        }
+                        return 0;
+                    };
+                    if (route == Route::kPlain) {
+                        const auto losses = CZylImageIO::GetPlainSaveNewFileLosses(image.get(), paths[0]);
+                        EXPECT_EQ(losses.size(), beyond ? 1u : 0u);
+                        if (beyond && !losses.empty())
+                            EXPECT_EQ(losses[0], std::to_string(static_cast<int>(t)) + " ビット整数に収まらない値");
+                    }
+                    boxes.asked.clear();
+                    conversions = 0;
+                    if (!beyond || chosen) {
+                        for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
+                        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                        EXPECT_EQ(conversions, chosen ? 1 : 0);
+                        for (const std::string& path : paths) {
+                            // The chosen 圧縮 spreads the values as it says.
+                            if (chosen) {
+                                ExpectVerifies(path);
+                                continue;
+                            }
+                            Held(path, static_cast<int>(t), "exact", values);
+                            kept.push_back(path);
+                        }
+                        continue;
+                    }
+                    {
+                        boxes.answer = lumivex::IDNO;
+                        const CZylImageIO::OneValueLossQuestion run;
+                        for (const std::string& path : paths) {
+                            EXPECT_EQ(save(path), 0);
+                            EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                        }
+                        if (route == Route::kRun) EXPECT_TRUE(CZylImageIO::OneValueLossQuestion::Refused());
+                    }
+                    EXPECT_EQ(conversions, 0);
+                    ASSERT_EQ(boxes.asked.size(), 1u) << "asked once";
+                    const auto& [text, boxType] = boxes.asked[0];
+                    EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
+                    EXPECT_NE(text.find("・" + std::to_string(static_cast<int>(t)) + " ビット整数に収まらない値"),
+                              std::string::npos)
+                        << text;
+                    EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                    boxes.answer = lumivex::IDYES;
+                    EXPECT_EQ(save(paths[0]), 1);
+                    ExpectVerifies(paths[0]);
+                }
+            }
+        }
+    }
+    ExpectHeld(kept);
+}
+
+// SBIG and Mutoh convert to 16 bits unsigned: a sum beyond them at a level
+// no question of the save chose (a level expansion set, a quiet option
+// set's level) is asked about first, No writing nothing; a 16-bit frame,
+// which goes in raw, is handed over exactly, unasked.
+TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
+    auto frame = FloatImage(manager_, Spread(65535.0, 2897));
+    auto sum = FloatImage(manager_, Spread(500000.0, 20857));
+    enum class Route { kDialogExpansion, kQuietOptionSet };
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int&) { return ++conversions, 1; };
+    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
+        for (const Route route : {Route::kDialogExpansion, Route::kQuietOptionSet}) {
+            for (const Level level : {Level::Cooked, Level::MinMax}) {
+                SCOPED_TRACE(std::string(name) + (route == Route::kDialogExpansion ? " expansion " : " quiet set ") +
+                             std::to_string(static_cast<int>(level)));
+                ClearSettings();
+                lumivex::SetFileWriteUi(ui);
+                const std::string path = Path(name);
+                fs::remove(path);
+                SetInt("SaveFitsLevelExpansion", static_cast<int>(level));
+                const auto save = [&](CZylImage* image) {
+                    if (route == Route::kDialogExpansion) return CZylImageIO::WriteImageFile(image, path, 1);
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nSbigBitsLevel = level;
+                    p.m_nMutohBitsLevel = level;
+                    return CZylImageIO::WriteImageFile(image, path, &p);
+                };
+                boxes.asked.clear();
+                boxes.answer = lumivex::IDNO;
+                handed_.reset();
+                EXPECT_EQ(save(sum.get()), 0);
+                EXPECT_FALSE(handed_) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                EXPECT_EQ(boxes.asked[0].first.rfind(path + "\n\n", 0), 0u) << boxes.asked[0].first;
+                EXPECT_NE(boxes.asked[0].first.find("・16 ビット整数に収まらない値"), std::string::npos);
+                EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(sum.get()), 1);
+                EXPECT_TRUE(handed_);
+                boxes.asked.clear();
+                handed_.reset();
+                EXPECT_EQ(save(frame.get()), 1);
+                EXPECT_TRUE(boxes.asked.empty());
+                ASSERT_TRUE(handed_);
+                EXPECT_EQ(*handed_, ValuesOf(*frame));
+                EXPECT_EQ(conversions, 0);
+            }
+        }
+    }
+}
+
+// Each value averaged with its right neighbour, as a blur leaves the
+// values: halves between the file's steps.
+void Smooth(CImage& image) {
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
+        for (int x = 0; x + 1 < image.GetWidth(); ++x) row[x] = (row[x] + row[x + 1]) / 2.0f;
+    }
+}
+
+// A 16-bit file (signed, and unsigned by its BZERO), opened as a document,
+// smoothed so that its values leave the file's steps, and saved back onto
+// itself with 整数 and 16 ビット chosen in the FITS options (the save's own
+// dialog, and the option operation's): BITPIX 16 is written, each value
+// within a unit of the image's (its fraction cut), nothing asked. The save
+// without options, which chose no type, keeps every value in a real type;
+// one to a new name writes 16 as chosen.
+TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
+    lumivex::FileWriteUi ui;
+    ImageDataType offered = DataTypeNone;
+    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
+        offered = c.bitsPixel;
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    std::vector<std::string> judged;
+    enum class Route { kDialog, kOptionDialog, kPlain, kNewName };
+    const std::pair<Route, const char*> routes[] = {{Route::kDialog, "the options' dialog"},
+                                                    {Route::kOptionDialog, "the option operation's dialog"},
+                                                    {Route::kPlain, "the save without options"},
+                                                    {Route::kNewName, "the dialog to a new name"}};
+    int n = 0;
+    for (const char* kind : {"fits16", "fits16unsigned"}) {
+        const std::string original = Path(std::string(kind) + ".fits");
+        const auto made = RunPython({Script("save_back_files.py"), "make", kind, original});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        for (const auto& [route, name] : routes) {
+            SCOPED_TRACE(std::string(kind) + ", " + name);
+            ClearSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string path = Path("own" + std::to_string(++n) + ".fits");
+            fs::copy_file(original, path);
+            auto image = std::make_unique<CZylImage>();
+            CReadParam param;
+            param.SetFileTypeDefaulted(path);
+            int autoLevel = 0;
+            ASSERT_EQ(CZylImageIO::ReadFile(manager_, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
+            Smooth(*image);
+            const std::vector<double> values = ValuesOf(*image);
+            boxes.asked.clear();
+            offered = DataTypeNone;
+            std::string target = path;
+            int written = 0;
+            switch (route) {
+                case Route::kDialog: written = CZylImageIO::WriteImageFile(image.get(), path, 1); break;
+                case Route::kOptionDialog: {
+                    CWriteParam p;
+                    written = CZylImageIO::WriteImageFile(image.get(), path, &p);
+                    break;
+                }
+                case Route::kPlain: written = CZylImageIO::WriteImageFile(image.get(), path, 0); break;
+                case Route::kNewName:
+                    target = path + ".new.fits";
+                    written = CZylImageIO::WriteImageFile(image.get(), target, 1);
+                    break;
+            }
+            EXPECT_EQ(written, 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            if (route == Route::kDialog || route == Route::kOptionDialog)
+                EXPECT_EQ(offered, DataTypeReal32) << "the options offer the real type that holds the values";
+            Held(target, route == Route::kPlain ? -32 : 16, route == Route::kPlain ? "exact" : "rounded", values);
+            judged.push_back(target);
+        }
+    }
+    ExpectHeld(judged);
+}
+
+}  // namespace
