@@ -10,8 +10,10 @@
 // node it builds to every rule in installation order. Nodes recorded by the
 // running program are never migrated.
 //
-// The manager is process-wide and takes no lock: installing happens before
-// any history is read, and afterwards the list is only copied.
+// The manager is process-wide. Modules install during start-up, yet the
+// first thread to ask for it may be any (a composite's read-ahead threads
+// read histories at once), so it is made once however many threads ask
+// first, and its list is installed into and copied under a lock.
 #pragma once
 
 #include "qorcim/Export.h"
@@ -46,14 +48,15 @@ public:
     // The process-wide manager, made empty on the first call.
     static std::shared_ptr<ImageHistoryScriptMigrationRuleManager> Instance();
 
-    ImageHistoryScriptMigrationRuleManager(const ImageHistoryScriptMigrationRuleManager&) = default;
-    ImageHistoryScriptMigrationRuleManager& operator=(const ImageHistoryScriptMigrationRuleManager&) = default;
+    // Copies hold the same rule objects.
+    ImageHistoryScriptMigrationRuleManager(const ImageHistoryScriptMigrationRuleManager& other);
+    ImageHistoryScriptMigrationRuleManager& operator=(const ImageHistoryScriptMigrationRuleManager& other);
     ~ImageHistoryScriptMigrationRuleManager() = default;
 
     // Appends the rule (doubles and null pointers are not checked for).
-    void install_migration_rule(const RulePtr& rule) { rules_.push_back(rule); }
+    void install_migration_rule(const RulePtr& rule);
     // A copy of the list; later installations do not reach it.
-    RuleList migration_rules() const { return rules_; }
+    RuleList migration_rules() const;
 
 private:
     ImageHistoryScriptMigrationRuleManager() = default;

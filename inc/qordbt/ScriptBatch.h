@@ -118,8 +118,10 @@ public:
     bool CheckValue();
     // The run once CheckValue agreed; true when every target was done.
     bool Run();
-    // The target the last run stopped at without saving it; empty when none.
-    const std::string& NotSaved() const noexcept { return notSaved_; }
+    // The targets the last run did not save when it stopped short: the one
+    // it stopped at and every file after it, in the list's order; empty
+    // when none. The run's end box lists them.
+    const std::vector<std::string>& NotSaved() const noexcept { return notSaved_; }
 
 private:
     bool ProcessScript(FilterScript& script, const std::string& method, int row, CZylImage& image);
@@ -150,7 +152,7 @@ private:
     std::vector<std::string> methods_;
     int loads_ = 0;
     int interrupt_ = 0;
-    std::string notSaved_;
+    std::vector<std::string> notSaved_;
 };
 
 }  // namespace lumivex::bt

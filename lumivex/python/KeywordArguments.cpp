@@ -532,6 +532,11 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
     if (std::isinf(blur)) throw py::value_error(ArgumentText(function, "selection_blur") + " must be a finite number");
     const py::object given = kwargs["selection_rect"];
     if (!py::isinstance<py::iterable>(given)) throw wrong("selection_rect", rectangle, given);
+    // A set or a mapping of four items iterates in an order of its own, not
+    // left, top, right, bottom: no rectangle.
+    const py::module_ abc = py::module_::import("collections.abc");
+    if (py::isinstance(given, abc.attr("Set")) || py::isinstance(given, abc.attr("Mapping")))
+        throw wrong("selection_rect", rectangle, given);
     const py::list items(given);
     // Four numbers: fewer or more is a wrong size, as a fifth would
     // otherwise be passed over unread.
@@ -555,6 +560,12 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
     const int right = coordinate(2);
     const int top = coordinate(1);
     const int left = coordinate(0);
+    // Corners given the other way round would make no rectangle to
+    // process, and the whole image would be processed in its place.
+    if (right < left || bottom < top)
+        throw py::value_error(ArgumentText(function, "selection_rect") +
+                              " must have left <= right and top <= bottom (left, top, right, bottom), not " +
+                              Given(items));
     const auto type = cast("selection", kwargs["selection"], SelectionType{}, "lumivex.SelectionType");
     auto context = std::make_unique<ImageProcExecuteContext>();
     context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));

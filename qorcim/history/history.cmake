@@ -62,3 +62,12 @@ add_executable(history_reader_printer ${CMAKE_CURRENT_SOURCE_DIR}/tests/history_
 target_link_libraries(history_reader_printer PRIVATE qorcim)
 lumivex_add_oracle_test(qorcim_history_reader.python_oracle
   ${LUMIVEX_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_history_reader.py $<TARGET_FILE:history_reader_printer>)
+
+# The first Instance() of the process-wide registries from many threads at
+# once; the migration manager's race runs in a fresh process of its own.
+add_executable(qorcim_migration_manager_race ${CMAKE_CURRENT_SOURCE_DIR}/tests/migration_manager_race.cpp)
+target_link_libraries(qorcim_migration_manager_race PRIVATE qorcim Threads::Threads)
+target_sources(qorcim_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_first_instance_race.cpp)
+target_compile_definitions(qorcim_test PRIVATE
+  "LUMIVEX_MIGRATION_RACE=\"$<TARGET_FILE:qorcim_migration_manager_race>\"")
+add_dependencies(qorcim_test qorcim_migration_manager_race)

@@ -1,6 +1,7 @@
 #include "qorcim/EnumManager.h"
 
 #include <cstddef>
+#include <mutex>
 #include <string_view>
 
 namespace lumivex {
@@ -14,6 +15,12 @@ constexpr std::string_view kPrefix = "lumivex.";
 std::shared_ptr<EnumManager>& instance_slot() {
     static std::shared_ptr<EnumManager> slot;
     return slot;
+}
+
+// Guards the making and dropping of the registry.
+std::mutex& instance_mutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -30,12 +37,18 @@ bool starts_with_prefix(std::string_view s) noexcept { return s.substr(0, kPrefi
 }  // namespace
 
 EnumManager& EnumManager::Instance() {
+    // Threads that look a name up first at the same moment get the one
+    // registry, never one a later thread replaces and frees.
+    const std::lock_guard<std::mutex> lock(instance_mutex());
     auto& slot = instance_slot();
     if (!slot) slot.reset(new EnumManager());
     return *slot;
 }
 
-void EnumManager::ResetInstance() { instance_slot().reset(); }
+void EnumManager::ResetInstance() {
+    const std::lock_guard<std::mutex> lock(instance_mutex());
+    instance_slot().reset();
+}
 
 void EnumManager::enter(const DefinePtr& def) {
     by_type_name_.emplace(def->name(), def);

@@ -351,7 +351,8 @@ bool BatchFrame::CheckNewFileNameAlreadyExist(const std::string& extension, bool
         if (fs::exists(fs::path(name), ec)) existing += name + "\n";
     }
     if (existing.empty()) return true;
-    return Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // Return keeps the files, as the file dialog's question does.
+    return Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool BatchFrame::CheckValue() {

@@ -105,7 +105,10 @@ bool IndividualDarkFlatBatch::CheckValue() {
         const std::string& out = table_.GetString(row, 3);
         if (!out.empty() && CZylImageIO::IsFileExist(out)) existing += out + "\n";
     }
-    if (!existing.empty() && frame_.Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    // 保存ファイル名 may name the light frame itself: Return keeps the files,
+    // as the file dialog's question does.
+    if (!existing.empty() && frame_.Ask(IDS_FILES_EXIST, existing, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
     // A row without an output goes back over its source.
     std::vector<std::string> overwritten;
     for (int row = 0; row < table_.GetCount(); ++row) {

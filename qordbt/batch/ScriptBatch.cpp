@@ -175,7 +175,13 @@ bool ScriptBatch::MemoryTest(const CZylImage& image) {
     return false;
 }
 
-void ScriptBatch::Stopped(int row) { notSaved_ = frame_.Targets().GetPathName(row); }
+void ScriptBatch::Stopped(int row) {
+    // The run ends at this target: neither it nor any file after it in the
+    // list is written (the documents are changed in place, never saved).
+    const CListTargetModel& targets = frame_.Targets();
+    for (int i = row; i < targets.GetCount(); ++i)
+        if (i == row || targets.IsFile(i)) notSaved_.push_back(targets.GetPathName(i));
+}
 
 bool ScriptBatch::Save(int row, CZylImage& image) {
     const bool saveable = image.IsSaveableFormat() != 0;
@@ -324,7 +330,11 @@ bool ScriptBatch::Run() {
     const bool done = frame_.ImageProc([&](int row, CZylImage& image) {
         return kind_ == Kind::Script ? ProcessScript(*script, method, row, image) : ProcessWorkFlow(row, image);
     });
-    if (!notSaved_.empty()) frame_.AskText(WithPath(kTargetNotSaved, notSaved_), MB_OK | MB_ICONWARNING);
+    if (!notSaved_.empty()) {
+        std::string list;
+        for (const std::string& path : notSaved_) list += (list.empty() ? "" : "\n") + path;
+        frame_.AskText(WithPath(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
+    }
     return done;
 }
 

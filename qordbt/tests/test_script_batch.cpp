@@ -192,7 +192,8 @@ TEST_F(ScriptCase, NoImageEndsTheRunAtThatTargetAndSavesNothingForIt) {
     EXPECT_FALSE(fs::exists(Output(1)));
     EXPECT_FALSE(fs::exists(Output(2)));
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(batch.NotSaved(), files[1]);
+    // The target it stopped at and the one it never reached.
+    EXPECT_EQ(batch.NotSaved(), (std::vector<std::string>{files[1], files[2]}));
     EXPECT_NE(asker.texts.back().find(files[1]), std::string::npos);
     EXPECT_EQ(batch.OkCaption(), "OK");
 }
@@ -386,7 +387,9 @@ TEST(ScriptFreshResult, IsWrittenAsFloatFitsAndNeverOverAFileUnasked) {
         EXPECT_EQ(q != asked.end(), c.asked != nullptr) << c.name;
         if (c.asked && q != asked.end())
             EXPECT_EQ(q->second, lumivex::MB_YESNO | lumivex::MB_ICONQUESTION | lumivex::MB_DEFBUTTON2) << c.name;
-        EXPECT_EQ(batch.NotSaved(), c.notSaved ? (dir / c.notSaved).string() : std::string()) << c.name;
+        EXPECT_EQ(batch.NotSaved(),
+                  c.notSaved ? std::vector<std::string>{(dir / c.notSaved).string()} : std::vector<std::string>{})
+            << c.name;
     }
 }
 
@@ -459,7 +462,7 @@ TEST_F(WorkFlowCase, CheckedStepsOverwriteAndAFailureLeavesItsSourceAndTheRestUn
             EXPECT_EQ(At(first, x, y), Original(NumberOf(files[0]), kW - 1 - x, kH - 1 - y) + 1) << x << "," << y;
     EXPECT_EQ(lumivex::test::ReadBytes(files[1]), bytes[1]);
     EXPECT_EQ(lumivex::test::ReadBytes(files[2]), bytes[2]);
-    EXPECT_EQ(batch.NotSaved(), files[1]);
+    EXPECT_EQ(batch.NotSaved(), (std::vector<std::string>{files[1], files[2]}));
     EXPECT_EQ(flow.IsProcessing(), 0);
     EXPECT_EQ(processing, 0);
     EXPECT_EQ(flow.GetAt(2).bCheck, 0);

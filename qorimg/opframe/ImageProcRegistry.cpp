@@ -5,6 +5,7 @@
 
 #include "qorcim/LumivexException.h"
 
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +18,8 @@ using R = ImageProcExecResult;
 using Kind = ImageProcExecutor::Kind;
 using Type = ImageParameterValue::Type;
 
+// The registry, made on the first Instance() under g_instance_mutex.
+std::mutex g_instance_mutex;
 ImageProcSpecificationManager* g_instance = nullptr;
 std::shared_ptr<ImageProcSpecificationManager> g_owner;
 std::shared_ptr<CVmManager> g_vm_manager;
@@ -97,15 +100,19 @@ ImageProcSpecificationManager::~ImageProcSpecificationManager() {
 }
 
 ImageProcSpecificationManager& ImageProcSpecificationManager::Instance() {
+    // Threads that ask first at the same moment get the one registry, and
+    // none sees it before "Image" is in it.
+    const std::lock_guard<std::mutex> lock(g_instance_mutex);
     if (g_instance) return *g_instance;
     std::shared_ptr<ImageProcSpecificationManager> owner(new ImageProcSpecificationManager());
+    owner->add_generate_image("Image", ImageParameterSet(), GenerateImageFunction(&GenerateImage));
     g_instance = owner.get();
     g_owner = std::move(owner);
-    g_instance->add_generate_image("Image", ImageParameterSet(), GenerateImageFunction(&GenerateImage));
     return *g_instance;
 }
 
 void ImageProcSpecificationManager::ResetInstance() {
+    const std::lock_guard<std::mutex> lock(g_instance_mutex);
     g_instance = nullptr;
     g_owner.reset();
 }

@@ -23,6 +23,7 @@ target_sources(qorimg_test PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_parameters.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_executors.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_registry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_first_instance.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_opframe_context.cpp)
 
 target_sources(qorimg_test PRIVATE

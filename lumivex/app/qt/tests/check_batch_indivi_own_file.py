@@ -14,6 +14,9 @@ clicked, its name typed into "ファイル名(&N)："), the dark cells remembere
   out/cal-2.fits, every box answered はい (Y, then Return where a box has
   no はい): either the run is refused and no file changes, or out/cal-2.fits
   holds light-2 − dark.
+- "保存のみ", row 1 light-1 → seq/light-1.fits (its own name): OK, Return
+  on every box: the question names light-1, the run is refused and light-1
+  keeps its bytes.
 
 usage (on a virtual display): check_batch_indivi_own_file.py LUMIVEX WORKDIR
 """
@@ -33,6 +36,9 @@ TITLE = "個別ダーク/フラット補正：バッチ"
 # The first line of the box that refuses a run whose result would replace a
 # file a later row still reads.
 REFUSAL = "以下のファイルには結果が保存されますが、後に処理する画像の読み込みにも使われています。"
+# The first line of the question before a run whose results would replace
+# files already there.
+EXISTS = "以下のファイルが既に存在します。"
 
 
 class Table:
@@ -246,6 +252,49 @@ def main():
                 fail("the run ended without cal-2.fits")
             calibrated(cal2, model[1], dark, "row 2's cal-2.fits")
             print("ok: row 2 holds light-2 − dark")
+
+        # Row 1 light-1 with light-1 itself as its 保存ファイル名: the
+        # question names light-1, and Return on it (as on every box) keeps
+        # light-1 and runs nothing.
+        fresh_out()
+        report = os.path.join(work, "own-name-boxes.jsonl")
+        if os.path.exists(report):
+            os.remove(report)
+        os.environ["LUMIVEX_DIALOG_REPORT"] = report
+        try:
+            p = Program(lumivex, os.path.join(work, "own-name"), [darkfile], settings=settings("0"), timeout=200)
+        finally:
+            del os.environ["LUMIVEX_DIALOG_REPORT"]
+
+        def question_recorded():
+            return any(b["text"].startswith(EXISTS) and light1 in b["text"] for b in reported_boxes(report))
+
+        dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, light1)], work, "own-name")
+        p.keys(dialog, "Return")
+        while dialog in p.all_windows():
+            shown = [w for w in p.all_windows() if p.name(w) == BOX_CAPTION]
+            if shown:
+                answer(p, shown[-1])
+            elif question_recorded():
+                break
+            if not p.alive():
+                raise DriveError("the program ended during the run")
+            p._check_time("the run did not end")
+            time.sleep(0.2)
+        # Kept, the run is refused and the dialog stays for another try; a
+        # run that went on closes it at its end.
+        if dialog in p.all_windows():
+            p.press_until_gone(dialog, "Escape")
+        if not p.join(sender):
+            raise DriveError("the batch command did not end")
+        asked = question_recorded()
+        p.kill()
+        unchanged("Return on the question naming light-1")
+        if not asked:
+            fail("the run over light-1's own name asked nothing")
+        if os.listdir(out):
+            fail("the refused run wrote %r" % os.listdir(out))
+        print("ok: Return on the question naming light-1 kept its bytes")
     except DriveError as e:
         fail(str(e), p)
     print("ok: Ctrl+S of the results saved and opened or opened unsaved left light-1 as it was")
