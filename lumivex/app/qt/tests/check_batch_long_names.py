@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Every batch that opens its results (output mode ファイルを開く), in the
-real program, over a source whose name leaves no room for a number: a FITS
-file of 254 bytes beside a short one. Each batch is opened through its
-command (the workflow batch through the bar after a recorded 左右反転),
-the long-named file listed through "ファイルから追加(&M)..." as a user
-lists it, and OK pressed with every window of the run answered by Return.
+real program, over a source whose name leaves no room for a number: a file
+of 254 bytes (FITS; for the Bayer development a DNG that MAKE_DNG makes,
+the FITS name its result would take there already). Each batch is opened
+through its command (the workflow batch through the bar after a recorded
+左右反転), the long-named file listed through "ファイルから追加(&M)..." as
+a user lists it, and OK pressed with every window of the run answered by
+Return.
 
 The run ends each time. Its result is open under a new image's name: the
 close (Ctrl+W) asks to save "NewImage.fts", はい opens the file dialog
@@ -17,10 +19,11 @@ Batches: pixel mapping (a map chosen through "ファイルから参照(&R)..."),
 interpreter batch (a script chosen through "開く(&S)...") and the
 workflow batch.
 
-usage (on a virtual display): check_batch_long_names.py LUMIVEX WORKDIR
+usage (on a virtual display): check_batch_long_names.py LUMIVEX MAKE_DNG WORKDIR [BATCH...]
 """
 import os
 import shutil
+import subprocess
 import sys
 
 import numpy as np
@@ -33,6 +36,7 @@ from program_driver import BOX_CAPTION, CommandRecord, DriveError, Program, dige
 
 W, H = 40, 30
 LONG = "m" * 249 + ".fits"  # 254 bytes: "-1" makes it 256
+LONG_RAW = "m" * 250 + ".dng"  # the Bayer development's source, as long
 RGGB = "1"  # the mosaics' layout, as the manual colour filter stores it
 SCRIPT = '''import lumivex
 
@@ -68,29 +72,38 @@ def workflow(p, files, commands):
     return open_workflow_batch(p, commands), None
 
 
-# (label, opener, whether the open image stays open, settings)
+# (label, opener, whether the open image stays open, the source, settings)
 BATCHES = [
-    ("pixel-mapping", pixel_mapping, False, {("Dialog\\PixelMappingBatch", "Result"): "0"}),
-    ("common-dark-flat", common_dark_flat, False,
+    ("pixel-mapping", pixel_mapping, False, LONG, {("Dialog\\PixelMappingBatch", "Result"): "0"}),
+    ("common-dark-flat", common_dark_flat, False, LONG,
      {("Dialog\\BatchCommonDarkFlat", k): v for k, v in (
          ("DarkFileCheck", "yes"), ("FlatFileCheck", "no"), ("DarkFileForFlatCheck", "no"),
          ("DarkProtectedMinusCount", "no"), ("DarkLibrary", "no"), ("Result", "0"))}),
-    ("bayer", bayer, False,
+    ("bayer", bayer, False, LONG_RAW,
      {("Dialog\\BatchBayerToRgb", "Result"): "0", ("Dialog\\BatchBayerToRgb", "Filter"): "1",
       ("Dialog\\BatchBayerToRgb", "FilterManual"): RGGB}),
     # The interpreter's and the workflow's batch run over the open image too
     # (the workflow is recorded on it); it is changed in place.
-    ("interpreter", interpreter, True, {("Dialog\\BatchWorkFlow", "Result"): "0"}),
-    ("workflow", workflow, True, {("Dialog\\BatchWorkFlow", "Result"): "0", ("General", "ThumbnailDialog_Open"): "no"}),
+    ("interpreter", interpreter, True, LONG, {("Dialog\\BatchWorkFlow", "Result"): "0"}),
+    ("workflow", workflow, True, LONG, {("Dialog\\BatchWorkFlow", "Result"): "0", ("General", "ThumbnailDialog_Open"): "no"}),
 ]
 
 
-def make_files(files):
+def make_files(files, make_dng, name):
     shutil.rmtree(files, ignore_errors=True)
     src = os.path.join(files, "src")
     os.makedirs(src)
     rng = np.random.default_rng(11)
-    fits.PrimaryHDU(rng.uniform(500, 4000, (H, W)).astype(np.float32)).writeto(os.path.join(src, LONG))
+    if name.endswith(".dng"):
+        r = subprocess.run([sys.executable, make_dng, os.path.join(files, "dng")], capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("%s: %s%s" % (make_dng, r.stdout, r.stderr))
+        shutil.copyfile(os.path.join(files, "dng", "cfa_rggb.dng"), os.path.join(src, name))
+        # The development's result is a FITS file of the source's stem.
+        fits.PrimaryHDU(rng.uniform(500, 4000, (H, W)).astype(np.float32)).writeto(
+            os.path.join(src, os.path.splitext(name)[0] + ".fts"))
+    else:
+        fits.PrimaryHDU(rng.uniform(500, 4000, (H, W)).astype(np.float32)).writeto(os.path.join(src, name))
     fits.PrimaryHDU(rng.uniform(500, 4000, (H, W)).astype(np.float32)).writeto(os.path.join(files, "open.fits"))
     marks = np.zeros((H, W), np.float32)
     marks[4, 5] = marks[15, 20] = 255
@@ -101,11 +114,11 @@ def make_files(files):
     return src
 
 
-def check(program, work, label, opener, keep_open, extra):
+def check(program, make_dng, work, label, opener, keep_open, name, extra):
     run_work = os.path.join(work, label)
     files = run_work + "-files"
-    src = make_files(files)
-    source = os.path.join(src, LONG)
+    src = make_files(files, make_dng, name)
+    source = os.path.join(src, name)
     sums = {name: digest(os.path.join(src, name)) for name in os.listdir(src)}
     report = os.path.join(work, label + "-dialogs.jsonl")
     if os.path.exists(report):
@@ -158,12 +171,12 @@ def check(program, work, label, opener, keep_open, extra):
 
 
 def main():
-    program, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    program, make_dng, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     os.makedirs(work, exist_ok=True)
-    only = sys.argv[3:]
-    for label, opener, keep_open, extra in BATCHES:
+    only = sys.argv[4:]
+    for label, opener, keep_open, name, extra in BATCHES:
         if not only or label in only:
-            check(program, work, label, opener, keep_open, extra)
+            check(program, make_dng, work, label, opener, keep_open, name, extra)
 
 
 if __name__ == "__main__":

@@ -70,7 +70,7 @@ def run(program, work, label, name, refusal, loop=False):
         seen = len(record_lines(report))
         p.keys(dialog, "Return")
         box = p.wait_window(BOX_CAPTION, "the refusal of the title shown")
-        text = record_of(p, report, seen, BOX_CAPTION).get("text", "")
+        text = record_of(p, report, seen, BOX_CAPTION).get("text", "").strip()
         if text != refusal:
             fail("%s: Return on the title shown said %r, not %r" % (label, text, refusal), p)
         p.press_until_gone(box, "Return")
