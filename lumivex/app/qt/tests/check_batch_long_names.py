@@ -85,7 +85,8 @@ BATCHES = [
     # The interpreter's and the workflow's batch run over the open image too
     # (the workflow is recorded on it); it is changed in place.
     ("interpreter", interpreter, True, LONG, {("Dialog\\BatchWorkFlow", "Result"): "0"}),
-    ("workflow", workflow, True, LONG, {("Dialog\\BatchWorkFlow", "Result"): "0", ("General", "ThumbnailDialog_Open"): "no"}),
+    ("workflow", workflow, True, LONG,
+     {("Dialog\\BatchWorkFlow", "Result"): "0", ("General", "ThumbnailDialog_Open"): "no"}),
 ]
 
 
