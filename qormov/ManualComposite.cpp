@@ -4,6 +4,7 @@
 #include "qormov/MovieCtrl.h"
 
 #include "platform/CLocaleText.h"
+#include "platform/FreeName.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qordbt/BatchText.h"
@@ -162,9 +163,8 @@ int ManualCompositeRun::CheckValue() {
     if (!m_pCtrl || !m_pMovie) return 0;
     const int entryNo = m_nWindowNo;
     const std::string& path = m_pMovie->GetMovieName().empty() ? m_pCtrl->m_strPath : m_pMovie->GetMovieName();
-    do {
-        m_strTitle = Title(path, m_nWindowNo++);
-    } while (isUniqueTitle && !isUniqueTitle(m_strTitle));
+    m_strTitle = lumivex::platform::NumberedFreeTitle(
+        m_nWindowNo, [&](int n) { return Title(path, n); }, isUniqueTitle);
     if (askTitle && !askTitle(m_strTitle)) {
         m_nWindowNo = entryNo;
         return 0;

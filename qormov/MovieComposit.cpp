@@ -4,6 +4,7 @@
 #include "qormov/MovieCtrl.h"
 
 #include "platform/CLocaleText.h"
+#include "platform/FreeName.h"
 #include "platform/Utf16Text.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
@@ -91,9 +92,8 @@ int CMovieComposit::Prepare() {
     if (!m_pCtrl || !m_pMovie) return 0;
     const int entryNo = m_nWindowNo;
     const std::string& path = m_pMovie->GetMovieName().empty() ? m_pCtrl->m_strPath : m_pMovie->GetMovieName();
-    do {
-        m_strTitle = MovieDialogModel::StackTitle(path, m_nLimit, m_nWindowNo++);
-    } while (isUniqueTitle && !isUniqueTitle(m_strTitle));
+    m_strTitle = lumivex::platform::NumberedFreeTitle(
+        m_nWindowNo, [&](int n) { return MovieDialogModel::StackTitle(path, m_nLimit, n); }, isUniqueTitle);
 
     m_nRefIndex = -1;
     m_nInUse = 0;

@@ -32,7 +32,9 @@ LUMIVEX_APP_CORE_EXPORT std::string RestartNote(bool toolBarSize, bool panelSize
 // without a trailing "-<digits>", then "-1", "-2", ... until a name that no
 // open document has (isOpen compares as titles do, without regard to case)
 // and no file on disk: the numbered frames of a night lie beside their
-// source, and a duplicate's first save must not replace one unasked.
+// source, and a duplicate's first save must not replace one unasked. Empty
+// when the search finds none (platform::FirstFreeName): a name too long for
+// the file system, a folder that cannot be looked into, too many taken.
 LUMIVEX_APP_CORE_EXPORT std::string DuplicateProposal(const std::string& path,
                                                       const std::function<bool(const std::string&)>& isOpen);
 
@@ -44,8 +46,9 @@ LUMIVEX_APP_CORE_EXPORT std::string DuplicateTitleRefusal(const std::string& tit
                                                           const std::function<bool(const std::string&)>& isOpen);
 
 // The question the duplicate dialog asks before it takes a title that names
-// a file already there (empty: none is there): the duplicate's save would
-// replace it. No keeps the dialog open.
+// a file already there (empty: none is there, or the name cannot be looked
+// at, where the duplicate's save asks for a name): the duplicate's save
+// would replace it. No keeps the dialog open.
 LUMIVEX_APP_CORE_EXPORT std::string DuplicateReplaceQuestion(const std::string& title, const std::string& folder);
 
 }  // namespace lumivex

@@ -79,13 +79,16 @@ QORDBT_CORE_EXPORT std::vector<std::string> RepeatedOutputs(const std::vector<st
 // saveable flags set by it.
 QORDBT_CORE_EXPORT void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& written);
 // A result the run did not save: no file of its own (its first save asks
-// for the name), named by FreeResultName.
+// for the name), named by FreeResultName, or, where that finds no name, by
+// a new image's title alone ("NewImage.fts", numbered when open already).
 QORDBT_CORE_EXPORT void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name);
 // The name proposed for such a result: `name` as a full name, with ".fts"
 // for an extension of a type that cannot be written, when no file (nor a
 // link) is there and no other open document has that name or title;
 // otherwise the first free "<stem>-<n><extension>" for n = 1, 2 ... beside
-// it. `doc` (may be null) is the document being named.
+// it. `doc` (may be null) is the document being named. Empty when the
+// search finds none (platform::FirstFreeName): a name too long for the file
+// system, a folder that cannot be looked into, too many taken.
 QORDBT_CORE_EXPORT std::string FreeResultName(const std::string& name, const CLumivexDocInterface* doc);
 
 // The enabled states `UpdateStatus` gives.

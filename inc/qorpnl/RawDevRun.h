@@ -41,8 +41,9 @@ QORPNL_CORE_EXPORT std::string RunStepName(bool developOnly, bool developPending
                                            bool anyNonRaw);
 
 // The first free base name: `first` for variant 0, then `numbered`
-// formatted with the variant (1 up to below `incMax`), free when
-// folder + name + `testExtension` does not exist; empty when none is.
+// formatted with the variant (1 up to below `incMax`), free when nothing
+// (not even a link) is at folder + name + `testExtension`; empty when none
+// is, or when a name cannot be looked at (platform::FirstFreeName).
 QORPNL_CORE_EXPORT std::string FreeBaseName(const std::string& folder, const std::string& first,
                                             const std::function<std::string(int)>& numbered,
                                             const std::string& testExtension, int incMax);

@@ -2,7 +2,7 @@
 
 #include "lumivex/AppCommands.h"
 
-#include "platform/FileSystemName.h"
+#include "platform/FreeName.h"
 #include "qorreg/Registry.h"
 
 #include <algorithm>
@@ -90,10 +90,11 @@ std::string DuplicateProposal(const std::string& path, const std::function<bool(
                     [](unsigned char c) { return std::isdigit(c); })) {
         name.erase(dash);
     }
-    for (int n = 1;; ++n) {
-        std::string candidate = folder + name + "-" + std::to_string(n) + ext;
-        if ((!isOpen || !isOpen(candidate)) && !platform::NameTaken(candidate)) return candidate;
-    }
+    return platform::FirstFreeName([&](unsigned n) { return folder + name + "-" + std::to_string(n) + ext; }, 1,
+                                   [&](const std::string& candidate) {
+                                       if (isOpen && isOpen(candidate)) return platform::NameLook::Taken;
+                                       return platform::LookAtName(candidate);
+                                   });
 }
 
 std::string DuplicateTitleRefusal(const std::string& title, const std::string& sourceTitle, const std::string& folder,
@@ -111,7 +112,9 @@ std::string DuplicateReplaceQuestion(const std::string& title, const std::string
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += title;
-    if (!platform::NameTaken(path)) return std::string();
+    // Only a file there is named as one: of a name that cannot be looked at
+    // nothing can be said, and the duplicate's save asks for a name there.
+    if (platform::LookAtName(path) != platform::NameLook::Taken) return std::string();
     return path + " は既に存在しています。\n複製を保存するとこのファイルは置き換えられます。この名前で複製しますか?";
 }
 

@@ -1,6 +1,7 @@
 #include "lumivex/FrameRules.h"
 
 #include "platform/CLocaleText.h"
+#include "platform/FreeName.h"
 #include "qorios/ZylImageIO.h"
 
 #include <unistd.h>
@@ -182,11 +183,8 @@ unsigned ChooseHelpTopic(unsigned topic, bool workflowFrameActive, int shownPane
 }
 
 std::string NewDocumentTitle(int& counter, const std::function<bool(const std::string&)>& isUnique) {
-    for (;;) {
-        std::string title = text::format_c("New%d.fts", counter);
-        ++counter;
-        if (!isUnique || isUnique(title)) return title;
-    }
+    return platform::NumberedFreeTitle(
+        counter, [](int n) { return text::format_c("New%d.fts", n); }, isUnique);
 }
 
 const ColourTable& ColorPaletteTable() {

@@ -13,6 +13,7 @@
 #include "qorreg/Registry.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/FreeName.h"
 
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ std::vector<std::string> OutputsReadLater(const std::vector<BatchRowFiles>& rows
 
 namespace {
 
+// The name of a result that has none of its own yet.
+constexpr const char* kNewResultName = "NewImage.fts";
+
 // Whether another open document has the name or the title.
 bool NamedByOtherDocument(const fs::path& name, const CLumivexDocInterface* self) {
     IQorDocFactory* factory = CQorDoc::GetDocumentFactory();
@@ -103,18 +107,19 @@ bool NamedByOtherDocument(const fs::path& name, const CLumivexDocInterface* self
 }  // namespace
 
 std::string FreeResultName(const std::string& name, const CLumivexDocInterface* doc) {
-    fs::path full = fs::path(platform::FileSystemName(name.empty() ? std::string("NewImage.fts") : name));
+    fs::path full = fs::path(platform::FileSystemName(name.empty() ? std::string(kNewResultName) : name));
     if (!CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(full.string()))) full.replace_extension(".fts");
-    const auto taken = [doc](const fs::path& candidate) {
-        return platform::NameTaken(candidate.string()) || NamedByOtherDocument(candidate, doc);
-    };
-    if (!taken(full)) return full.string();
     const fs::path folder = full.parent_path();
     const std::string stem = full.stem().string(), extension = full.extension().string();
-    for (unsigned long n = 1;; ++n) {
-        const fs::path candidate = folder / (stem + "-" + std::to_string(n) + extension);
-        if (!taken(candidate)) return candidate.string();
-    }
+    return platform::FirstFreeName(
+        [&](unsigned n) {
+            return n == 0 ? full.string() : (folder / (stem + "-" + std::to_string(n) + extension)).string();
+        },
+        0,
+        [doc](const std::string& candidate) {
+            if (NamedByOtherDocument(fs::path(candidate), doc)) return platform::NameLook::Taken;
+            return platform::LookAtName(candidate);
+        });
 }
 
 void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& written) {
@@ -128,9 +133,14 @@ void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& image, const std::str
 
 void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name) {
     const std::string proposal = FreeResultName(name, &doc);
-    image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(proposal)) != 0);
+    // Where no name beside the source can be given, the result is named as
+    // a new image is, by a title alone (no folder), which its first save
+    // asks to be replaced by a file's name.
+    const std::string named =
+        proposal.empty() ? CQorDoc::MakeTitle(kNewResultName, std::string(), std::string()) : proposal;
+    image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(named)) != 0);
     image.SetSaveableFile(false);
-    doc.SetPathName(proposal, false);
+    doc.SetPathName(named, false);
 }
 
 std::string OutputFolders::GetDirName() const {

@@ -9,6 +9,7 @@
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcStarAlign.h"
 #include "qordcm/QorDoc.h"
+#include "platform/FreeName.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/ResScale.h"
 #include "qorcst/Services.h"
@@ -858,10 +859,9 @@ void CDlgBatchStack::OnRunComposit() {
     if (!BatchStacker::CheckValues(set_, ref, settings_.method)) return;
     const auto reference = set_.GetImage(ref, 0, nullptr, nullptr, settings_.bufferImageFile ? 1 : 0);
     if (!reference) return;
-    std::string title;
-    do {
-        title = "New" + std::to_string(newWindowNo_++) + ".fts";
-    } while (!CQorDoc::IsUniqueTitle(title));
+    const std::string title = lumivex::platform::NumberedFreeTitle(
+        newWindowNo_, [](int n) { return "New" + std::to_string(n) + ".fts"; },
+        [](const std::string& t) { return CQorDoc::IsUniqueTitle(t) != 0; });
     CLumivexDocInterface* doc = nullptr;
     CQorDoc::ImagePtr result;
     if (!CQorDoc::MakeNewDocument(manager_, DataTypeReal32, reference->GetWidth(), reference->GetHeight(),

@@ -1,6 +1,7 @@
 #include "qordcm/QorDoc.h"
 
 #include "platform/CLocaleText.h"
+#include "platform/FreeName.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/PrcAutoLevel.h"
 #include "qorios/ReadParam.h"
@@ -253,12 +254,18 @@ std::string CQorDoc::MakeTitle(const IQorDocFactory* factory, const std::string&
     }
     if (!extension.empty()) ext = extension;
     const std::string base = fname + suffix;
-    const std::string first = folder + base + (ext.empty() ? std::string() : "." + ext);
-    if (IsUniqueTitle(factory, first)) return first;
-    std::string candidate;
-    for (int n = 1; n <= 1001; ++n) {
-        candidate = lumivex::text::format_c("%s%d.%s", base.c_str(), n, ext.c_str());
-        if (IsUniqueTitle(factory, candidate)) break;
-    }
-    return candidate;
+    const auto candidate = [&](unsigned n) {
+        return n == 0 ? folder + base + (ext.empty() ? std::string() : "." + ext)
+                      : lumivex::text::format_c("%s%u.%s", base.c_str(), n, ext.c_str());
+    };
+    // Titles are the open documents' only; with every one of them taken,
+    // the last is given all the same.
+    constexpr unsigned kNumbered = 1001;
+    const std::string title = lumivex::platform::FirstFreeName(
+        candidate, 0,
+        [&](const std::string& t) {
+            return IsUniqueTitle(factory, t) ? lumivex::platform::NameLook::Free : lumivex::platform::NameLook::Taken;
+        },
+        kNumbered + 1);
+    return title.empty() ? candidate(kNumbered) : title;
 }

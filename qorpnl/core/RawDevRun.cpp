@@ -15,6 +15,7 @@
 #include "qorpnl/RawDevSettings.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/FreeName.h"
 
 namespace lumivex::pnl {
 
@@ -80,12 +81,11 @@ std::string RunStepName(bool developOnly, bool developPending, bool undevelopedL
 std::string FreeBaseName(const std::string& folder, const std::string& first,
                          const std::function<std::string(int)>& numbered, const std::string& testExtension,
                          int incMax) {
-    for (int l = 0; l < incMax; ++l) {
-        const std::string name = l == 0 ? first : numbered(l);
-        std::error_code ec;
-        if (!std::filesystem::exists(folder + name + testExtension, ec)) return name;
-    }
-    return {};
+    if (incMax <= 0) return {};
+    return lumivex::platform::FirstFreeName(
+        [&](unsigned l) { return l == 0 ? first : numbered(static_cast<int>(l)); }, 0,
+        [&](const std::string& name) { return lumivex::platform::LookAtName(folder + name + testExtension); },
+        static_cast<unsigned>(incMax));
 }
 
 std::string DevLogName(int developed, const std::string& stamp, int variant) {
@@ -480,8 +480,9 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
                     const std::string name = ResultName(serial, usable, shortName, G, l);
                     const std::string target = folder + name + extension;
                     std::error_code ec;
-                    // Never over another result.
-                    if (std::filesystem::exists(target, ec)) continue;
+                    // Never over another result; a name that cannot be
+                    // looked at fails the rename, which gives the reason.
+                    if (lumivex::platform::LookAtName(target) == lumivex::platform::NameLook::Taken) continue;
                     std::filesystem::rename(work.strPath, target, ec);
                     if (ec) {
                         lastError = ec;

@@ -21,9 +21,12 @@ CDlgDuplicate::CDlgDuplicate(std::string sourceTitle, std::string folder, const 
     setObjectName("DlgDuplicate");
     setWindowTitle(QString::fromUtf8("複製"));
     auto* form = new QFormLayout(this);
-    edit_ = new QLineEdit(QString::fromStdString(title), this);
+    // A title longer than the edit holds starts empty rather than cut: the
+    // cut title would name a file nobody chose.
+    const QString shown = QString::fromStdString(title);
+    edit_ = new QLineEdit(shown.size() <= kTitleLength ? shown : QString(), this);
     edit_->setObjectName("DuplicateTitle");
-    edit_->setMaxLength(128);
+    edit_->setMaxLength(kTitleLength);
     edit_->setMinimumWidth(260);
     auto* label = new QLabel(QString::fromUtf8("タイトル(&T)："), this);
     label->setBuddy(edit_);

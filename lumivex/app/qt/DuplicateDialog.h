@@ -26,9 +26,12 @@ public:
     using Ask = std::function<bool(const std::string&)>;
     static constexpr unsigned kTemplate = 1009;
     static constexpr const char* kSection = "Dialog\\Duplicate";
+    // The most characters the title edit holds.
+    static constexpr int kTitleLength = 128;
 
     // sourceTitle: the file name of the document duplicated; folder: its
-    // folder; title: the proposal.
+    // folder; title: the proposal (shown empty when longer than the edit
+    // holds).
     CDlgDuplicate(std::string sourceTitle, std::string folder, const std::string& title, IsOpen isOpen, Message message,
                   Ask ask, QWidget* parent = nullptr);
 

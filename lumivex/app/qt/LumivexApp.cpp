@@ -1717,10 +1717,14 @@ void CLumivexApp::Duplicate() {
         }
         return false;
     };
+    // Where no free name is found (a name too long for one more "-1", a
+    // folder that cannot be looked into), the dialog starts from the
+    // source's own title, for the user to change.
     const std::string proposal = DuplicateProposal(name0, isOpen);
-    const std::string folder = CZylImageIO::GetPathName(proposal);
+    const std::string& start = proposal.empty() ? name0 : proposal;
+    const std::string folder = CZylImageIO::GetPathName(start);
     CDlgDuplicate dialog(
-        CZylImageIO::GetFileName(name0), folder, CZylImageIO::GetFileName(proposal), isOpen,
+        CZylImageIO::GetFileName(name0), folder, CZylImageIO::GetFileName(start), isOpen,
         [this](const std::string& text) { (void)ShowMessage(text, MB_OK | MB_ICONWARNING); },
         [this](const std::string& text) {
             return ShowMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
