@@ -19,10 +19,11 @@ from (「画像処理の元ファイルが存在しないなどの理由で再�
 The first row, the open step, is chosen and "指定行まで" pressed: the
 program asks whether to run again from a file whose content differs
 (「…ファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？」,
-Yes and No); Return answers it, and Return every box that follows. The
-image, duplicated and saved again, holds the reference's pixels bit for
-bit: the changed file never stood for the original. The boxes are read
-from the program's dialog record.
+Yes and No); Return answers it Yes, and the replay then says it cannot
+start (a second box, Return). The image, duplicated and saved again, holds
+the reference's pixels bit for bit after each: the changed file never
+stood for the original. The boxes are read from the program's dialog
+record.
 
 usage (on a virtual display): check_history_saved_in_place.py LUMIVEX SAMPLE WORKDIR
 """
@@ -34,7 +35,8 @@ import time
 import numpy as np
 
 from history_panel import click, has_selected_row, run_buttons, saved_copy, selected_row
-from program_driver import BOX_CAPTION, CommandRecord, DriveError, Program, fail, menu, reported_boxes
+from program_driver import (BOX_CAPTION, CommandRecord, DriveError, Program, digest, fail, menu, reported_boxes,
+                            saved_statements)
 
 SETTINGS = {
     ("Dialog\\Sidebar", "InitialFolder"): "ヒストリー",
@@ -210,7 +212,14 @@ def main():
     for name, steps, ups, open_ups in CASES:
         path = os.path.join(files, name + ".fits")
         shutil.copyfile(sample, path)
+        original = digest(path)
         work_on(program, work, name, path, steps)
+        # What makes the case: the file, valid FITS, holds a history whose
+        # open step names the file itself with the digest it had before.
+        statements = saved_statements(path)
+        if not statements or '"%s"' % path not in statements[0] or \
+                not statements[0].endswith("# sha1:" + original):
+            fail("%s: the saved history does not open the file itself as it was: %r" % (name, statements))
         said += replay(program, work, name, path, ups, open_ups)
     print("ok: the steps over each rewritten copy were refused and its open step asked about, Yes refused by the "
           "replay, and the image stayed the file's: %r" % said)
