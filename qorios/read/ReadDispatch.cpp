@@ -96,13 +96,21 @@ void LoadRawOptions(int type, CReadParam* param) {
 
 // The file digest of the open node of the image's history: an open node is
 // taken at once, a linked node gives its link's, else the first source.
+// A history read back from the file ends in the file itself, the snapshot
+// of its last step: that is the node this read made. The open steps before
+// it name the files the history was made from with the digests they had
+// then, and keep them: a source rewritten since (a file saved over its own
+// source) must still read as changed, never as the source it was.
 void ComputeOpenNodeDigest(const CImage* image) {
     auto node = image->HistoryNode();
+    if (node && !node->isOpenImageNode()) {
+        if (const auto saved = node->snapshot(); saved && saved->isOpenImageNode()) node = saved;
+    }
     for (int steps = 0; node && steps < 1000000; ++steps) {
         if (auto open = node->asOpenImageNode()) {
             // A file that cannot be read again leaves the node without a
             // digest; the history then simply cannot be checked against it.
-            (void)open->compute_digest();
+            if (!open->has_digest()) (void)open->compute_digest();
             return;
         }
         node = node->link() ? node->link() : node->get_depend(0);

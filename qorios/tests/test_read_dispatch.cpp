@@ -9,6 +9,8 @@
 #include "qorios/ZylImageIO.h"
 
 #include "qorcim/ImageHistoryNodes.h"
+#include "qorcim/ZylImageProcHistory.h"
+#include "qorfts/Fits.h"
 #include "qorcim/LumivexException.h"
 #include "qorimg/ZylImage.h"
 #include "qorpng/Png.h"
@@ -739,3 +741,46 @@ TEST_F(FitsCases, ASecondReadIntoOneImageIsAFreshRead) {
 }
 
 }  // namespace
+
+// A file that holds a history whose open step names the file itself, with
+// the digest of what the file held before: a file saved over its own
+// source. The read gives its digest to the file it read, the stand-in for
+// the history's last step, and leaves the open step's recorded digest as it
+// was, so that the rewritten source reads as changed.
+TEST(ReadDispatchHistory, AnOpenStepNamingTheFileReadKeepsItsRecordedDigest) {
+    CapturedMessages ui;
+    const auto manager = MakeManager(Policy::WholeImage);
+    const fs::path dir = lumivex::test::MakeTempDir("own-source");
+    const fs::path path = dir / "own.fits";
+    const std::string before = "sha1:" + std::string(40, 'a');  // what the file held when first opened
+    {
+        CZylImage image(manager, DataTypeReal32, 8, 6, 1, 1.0, 0.0, 0);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) image.SetPixelGrayRaw(x, y, float(x + 10 * y), 0);
+        image.SetDefaultLevel();
+        auto open = std::make_shared<lumivex::OpenImageNode>("open_fits", path, lumivex::ImageParameters(), nullptr);
+        open->set_digest(before);
+        lumivex::ImageParameters k;
+        k.set("k", 3.0);
+        image.History()->reset(std::make_shared<lumivex::UnaryProcessingNode>("plus", open, k, nullptr));
+        ASSERT_EQ(CFits::Write(&image, path, 0), FitsResult::kOk);
+    }
+    CZylImage image;
+    CReadParam param;
+    param.SetFileTypeDefaulted(path.string());
+    int autoLevel = 0;
+    ASSERT_EQ(CZylImageIO::ReadFile(manager, &image, path.string(), &param, DataTypeReal32, &autoLevel, 0, 1), 1);
+    const auto step = image.HistoryNode();
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->name(), "plus");
+    const auto source = step->get_depend(0) ? step->get_depend(0)->asOpenImageNode() : nullptr;
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->digest(), before);
+    EXPECT_FALSE(source->is_reproductable(false));
+    const auto file = step->snapshot() ? step->snapshot()->asOpenImageNode() : nullptr;
+    ASSERT_TRUE(file);
+    const auto sum = lumivex::test::RunChild({"/usr/bin/sha1sum", path.string()});
+    ASSERT_EQ(sum.exit_code, 0);
+    EXPECT_EQ(file->digest(), "sha1:" + sum.out.substr(0, sum.out.find(' ')));
+    EXPECT_TRUE(file->is_reproductable(false));
+}

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -295,3 +296,148 @@ TEST_F(HistoryPanel, FileDigestsAgainstSha1sumAndSha256sum) {
 }
 
 }  // namespace
+
+// A history read back from a file saved over the file its open step names.
+// The source the open step names reads as changed, whatever the file now
+// holds; only a file saved by the history that is still as saved stands for
+// its step. Every row is checked as 指定行まで takes it: reproducible rows
+// give their step's own pixels, the open step over the changed file asks
+// (and neither answer makes an image of the changed file in place of the
+// original), and the steps that only it could start are refused.
+TEST_F(HistoryPanel, AnOpenStepOverAFileSavedInPlaceReadsAsChanged) {
+    enum class Act { Plus3, Plus5, SaveInPlace, SaveAsOther, Reopen };
+    enum class Then { Runs, Asks, Refused };
+    struct Row {
+        Then then;
+        float added;  // what the row's image adds to the source's pixels (Runs)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Act> acts;  // after opening copy.fits; the last file saved is reopened
+        std::vector<Row> rows;  // the reopened history's rows, the file last
+    };
+    using A = Act;
+    using T = Then;
+    const Case cases[] = {
+        {"saved in place once", {A::Plus3, A::SaveInPlace}, {{T::Asks, 0}, {T::Refused, 0}, {T::Runs, 3}}},
+        {"saved in place twice",
+         {A::Plus3, A::SaveInPlace, A::Plus5, A::SaveInPlace},
+         {{T::Asks, 0}, {T::Refused, 0}, {T::Refused, 0}, {T::Runs, 8}}},
+        // The source is kept: every step runs again from it.
+        {"saved as another file, then in place",
+         {A::Plus3, A::SaveAsOther, A::Plus5, A::SaveInPlace},
+         {{T::Runs, 0}, {T::Runs, 3}, {T::Runs, 8}, {T::Runs, 8}}},
+        // Reopened between the saves: the first save became the step's own
+        // file, itself rewritten by the second.
+        {"saved in place, reopened, saved in place",
+         {A::Plus3, A::SaveInPlace, A::Reopen, A::Plus5, A::SaveInPlace},
+         {{T::Asks, 0}, {T::Refused, 0}, {T::Asks, 0}, {T::Refused, 0}, {T::Runs, 8}}},
+        // The step's own file is still as saved: it stands for the step, and
+        // the step after it runs from it.
+        {"saved in place, reopened, saved as another file",
+         {A::Plus3, A::SaveInPlace, A::Reopen, A::Plus5, A::SaveAsOther},
+         {{T::Asks, 0}, {T::Refused, 0}, {T::Runs, 3}, {T::Runs, 8}, {T::Runs, 8}}},
+    };
+    // A file rewritten within one tick of the file clock would look
+    // unchanged to the digest cache, which goes by the last-write time.
+    int tick = 100;
+    const auto settled = [&](const fs::path& path) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++tick));
+    };
+    const auto adds = [](const CZylImage& image, float added) {
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (At(image, x, y) != float(x + 100 * y) + added) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = Root(std::string(c.name) + ".fits");
+        const fs::path other = folder / (std::string(c.name) + " other.fits");
+        fs::path last = copy;
+        auto doc = list.OpenDocumentFile(copy.string());
+        ASSERT_TRUE(doc);
+        for (const Act act : c.acts) {
+            switch (act) {
+                case A::Plus3: Plus(*doc, 3.0); break;
+                case A::Plus5: Plus(*doc, 5.0); break;
+                case A::SaveInPlace:
+                    ASSERT_TRUE(doc->DoFileSave());
+                    last = doc->GetPathName();
+                    settled(last);
+                    break;
+                case A::SaveAsOther:
+                    ASSERT_TRUE(doc->DoSave(other.string(), true));
+                    last = other;
+                    settled(last);
+                    break;
+                case A::Reopen:
+                    doc->OnCloseDocument();
+                    doc = list.OpenDocumentFile(last.string());
+                    ASSERT_TRUE(doc);
+                    break;
+            }
+        }
+        doc->OnCloseDocument();
+        const float end = c.rows.back().added;
+        // Each row on the file opened afresh: a replay that reaches the end
+        // from the sources leaves an image the file no longer stands for.
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const Row& want = c.rows[i];
+            for (const bool yes : {false, true}) {
+                if (yes && want.then != T::Asks) continue;  // nothing asked
+                doc = list.OpenDocumentFile(last.string());
+                ASSERT_TRUE(doc);
+                ASSERT_TRUE(doc->GetFlow());
+                ASSERT_TRUE(adds(*doc->m_pImage, end));
+                const std::vector<HistoryRow> rows = HistoryRows(*doc->GetFlow(), doc->GetFlowPosition());
+                ASSERT_EQ(rows.size(), c.rows.size()) << ::testing::PrintToString(Texts(rows));
+                SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].text + (yes ? ", Yes" : ", No"));
+                // The panel marks what cannot run again: the colours, and
+                // the mark of a step (a saved file's row keeps its own, the
+                // shown step's row the position's).
+                EXPECT_EQ(rows[i].reproducible, want.then == T::Runs);
+                if (i + 1 < rows.size() && rows[i].text.rfind("§ ", 0) != 0)
+                    EXPECT_EQ(rows[i].text.rfind("× ", 0) == 0, want.then != T::Runs);
+                Answers a;
+                a.yes = yes;
+                prompter.boxes.clear();
+                const bool run = CheckReprocess(*doc, int(i), a);
+                EXPECT_EQ(a.asked.size(), want.then == T::Asks ? 1u : 0u);
+                EXPECT_EQ(a.told.size(), want.then == T::Refused ? 1u : 0u);
+                if (want.then == T::Asks) {
+                    EXPECT_EQ(run, yes);
+                    const std::string question = a.asked.empty() ? std::string() : a.asked[0];
+                    EXPECT_NE(
+                        question.find("\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？"),
+                        std::string::npos);
+                } else if (want.then == T::Refused) {
+                    EXPECT_FALSE(run);
+                    const std::string told = a.told.empty() ? std::string() : a.told[0];
+                    EXPECT_EQ(told.rfind("画像処理の元ファイルが存在しないなどの理由で再処理できません。", 0), 0u)
+                        << told;
+                } else {
+                    EXPECT_TRUE(run);
+                }
+                if (run) {
+                    // What 指定行まで does next. A Yes over the changed
+                    // source may end in the replay's own refusal, never in an
+                    // image made from the file as it is now.
+                    const bool sought = doc->SeekHistory(i, true);
+                    if (want.then == T::Runs) {
+                        EXPECT_TRUE(sought);
+                        EXPECT_TRUE(adds(*doc->m_pImage, want.added));
+                    } else {
+                        EXPECT_FALSE(sought);
+                        EXPECT_FALSE(prompter.boxes.empty());
+                        EXPECT_TRUE(adds(*doc->m_pImage, end));
+                    }
+                    // 最後まで: the file's own pixels again.
+                    doc->EndHistoryEdit();
+                    EXPECT_TRUE(adds(*doc->m_pImage, end));
+                }
+                doc->OnCloseDocument();
+            }
+        }
+    }
+}
