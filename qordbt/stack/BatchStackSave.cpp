@@ -232,7 +232,8 @@ int BatchStackSaver::MakeSavePathName(const BatchStackSaveOptions& o, std::vecto
             return Inform(Format(kSaveOverSourceText, path)), paths.clear(), 0;
         std::error_code ec;
         if (!overwrite && fs::exists(fs::path(path), ec)) {
-            if (ShowMessage(LoadString(IDS_OVERWRITE), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            // Return keeps the files, as the file dialog's question does.
+            if (ShowMessage(LoadString(IDS_OVERWRITE), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 paths.clear();
                 return 0;
             }

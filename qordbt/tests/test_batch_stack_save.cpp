@@ -38,10 +38,15 @@ public:
 struct Boxes {
     std::vector<std::string> texts;
     int answer = lumivex::IDYES;
+    bool pressReturn = false;  // answer with the button the box focuses
     Boxes() {
-        lumivex::SetMessageHandler([this](const std::string& text, unsigned) {
+        lumivex::SetMessageHandler([this](const std::string& text, unsigned type) {
             texts.push_back(text);
-            return answer;
+            if (!pressReturn) return answer;
+            const lumivex::MessageBoxModel box(type);
+            return box.Result(box.FocusButton() == lumivex::MessageBoxModel::kButton2
+                                  ? lumivex::MessageBoxModel::Action::Button2
+                                  : lumivex::MessageBoxModel::Action::Button1);
         });
     }
     ~Boxes() { lumivex::SetMessageHandler({}); }
@@ -153,7 +158,8 @@ TEST_F(SaveTest, RefusalsKeepNoPath) {
     EXPECT_NE(boxes.texts.back().find("元画像と同じ"), std::string::npos);
 }
 
-// An existing file asks once: No keeps nothing, Yes covers the rest.
+// An existing file asks once: No keeps nothing, Yes covers the rest; Return
+// alone keeps the files, as the file dialog's question does.
 TEST_F(SaveTest, OverwriteAskedOnce) {
     BatchStackSaveOptions opt;
     opt.saveTo = kSaveToOtherFolder;
@@ -165,6 +171,12 @@ TEST_F(SaveTest, OverwriteAskedOnce) {
     int ok = 1;
     EXPECT_TRUE(Paths(opt, &ok).empty());
     EXPECT_EQ(ok, 0);
+    boxes.pressReturn = true;
+    ok = 1;
+    EXPECT_TRUE(Paths(opt, &ok).empty());
+    EXPECT_EQ(ok, 0);
+    boxes.pressReturn = false;
+    boxes.texts.erase(boxes.texts.begin());
     boxes.answer = lumivex::IDYES;
     EXPECT_EQ(Paths(opt, &ok).size(), 3u);
     ASSERT_EQ(boxes.texts.size(), 2u);
