@@ -138,6 +138,8 @@ def main():
         cmy = separate(p, "menu:ID_SEP_CMY", CHANNELS[3:], planes, source, files)
         # The source was neither changed nor marked: saved over its file,
         # the file keeps its pixels.
+        with open(source, "rb") as f:
+            processed = f.read()
         stamp, replies = os.stat(source).st_mtime_ns, []
         p.save(source, stamp, replies, retry_refused=True)
         if replies != [b"1\n"]:
@@ -152,6 +154,11 @@ def main():
     finally:
         if p:
             p.kill()
+    # The save wrote a file of other bytes, which the planes' histories no
+    # longer name (a replay from it would refuse); they replay from the
+    # file as it was when they were made.
+    with open(source, "wb") as f:
+        f.write(processed)
     replay(program, os.path.join(work, "second"), cmy["CYAN"], want_plane(planes, "CYAN"))
     print("ok: %s and %s saved equal to their planes, the source kept, the cyan image replayed" %
           (", ".join(sorted(rgb)), ", ".join(sorted(cmy))))
