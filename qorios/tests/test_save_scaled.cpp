@@ -37,30 +37,11 @@ using namespace qoriostest;
 using Level = ImageChangeBitsLevel;
 using Policy = CVmManager::AllocationPolicy;
 
-void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
-
 void ClearSaveSettings() {
     for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
                           "ChangeBitsMode", "FitsBottomUp"})
         (void)CRegistry::Write("IO", n, std::string());
 }
-
-// The message boxes of the front, each recorded and answered `answer`.
-struct Boxes {
-    Boxes() {
-        lumivex::FileIoUi ui;
-        ui.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
-            asked.emplace_back(text, type);
-            return answer;
-        };
-        lumivex::SetFileIoUi(ui);
-    }
-    ~Boxes() { lumivex::SetFileIoUi({}); }
-    Boxes(const Boxes&) = delete;
-    Boxes& operator=(const Boxes&) = delete;
-    std::vector<std::pair<std::string, unsigned>> asked;
-    int answer = lumivex::IDNO;
-};
 
 class ScaledSave : public ::testing::Test {
 protected:
@@ -78,49 +59,6 @@ protected:
     std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
 };
 
-// A save_back_files.py file of `kind` at `path`.
-void MakeFile(const char* kind, const std::string& path) {
-    const auto r = RunPython({Script("save_back_files.py"), "make", kind, path});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-}
-
-// The file opened as a document opens it: real samples, each plane's
-// window its data range.
-std::unique_ptr<CZylImage> OpenDocument(const std::shared_ptr<CVmManager>& manager, const std::string& path) {
-    auto image = std::make_unique<CZylImage>();
-    CReadParam param;
-    param.SetFileTypeDefaulted(path);
-    int autoLevel = 0;
-    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
-    for (int p = 0; p < image->GetPlanes(); ++p) {
-        const auto [low, high] = image->GetMinMax(p);
-        EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
-    }
-    return image;
-}
-
-std::vector<double> Values(const CImage& image) {
-    std::vector<double> out;
-    for (int p = 0; p < image.GetPlanes(); ++p)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
-    return out;
-}
-
-// Beside `path`, what held_values.py checks it against.
-// `band`: for "clipped", the lowest and highest value the file must keep.
-void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how,
-               std::pair<double, double> band = {NAN, NAN}) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(17);
-    text << bitpix << " " << how;
-    if (!std::isnan(band.first)) text << " " << band.first << " " << band.second;
-    text << "\n";
-    for (const double v : values) text << v << "\n";
-    WriteBytes(path + ".held", text.str());
-}
-
 TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRest) {
     const char* const sources[] = {"fits8",        "fits16",      "fits16low",  "fits32",   "fits16unsigned",
                                    "fits16scaled", "fits16bzero", "fitsreal32", "hotpixels"};
@@ -135,22 +73,13 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
         {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
     ImageDataType offered = DataTypeNone;
     int conversionAsked = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = offered;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& choice) {
-        ++conversionAsked;
-        choice = 0;  // 切り詰め
-        return 1;
-    };
-    Boxes boxes;
+    const lumivex::FileWriteUi ui = AnsweringSaveUi(offered, conversionAsked, 0);  // 切り詰め
+    AnsweredBoxes boxes;
     std::vector<std::string> args{Script("held_values.py")};
     int n = 0;
     for (const char* kind : sources) {
         const std::string original = Path(std::string(kind) + ".fits");
-        MakeFile(kind, original);
+        MakeSaveBackFile(kind, original);
         for (const auto& [type, typeName] : made)
             for (const auto& [level, levelName] : levels)
                 for (const int bits : {8, 16})
@@ -166,9 +95,9 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
                             lumivex::SetFileWriteUi(ui);
                             const std::string opened = Path(name + ".fits");
                             fs::copy_file(original, opened, fs::copy_options::overwrite_existing);
-                            auto image = OpenDocument(manager_, opened);
+                            auto image = OpenLikeADocument(manager_, opened);
                             ASSERT_TRUE(image->ChangeBits(type, true, level));
-                            const std::vector<double> values = Values(*image);
+                            const std::vector<double> values = HeldValues(*image);
                             // Whether the type's range holds the values in
                             // whole units or in the image's own steps.
                             const double low = *std::min_element(values.begin(), values.end());

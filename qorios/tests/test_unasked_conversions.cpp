@@ -39,8 +39,6 @@ void ClearSettings() {
         (void)CRegistry::Write("IO", n, std::string());
 }
 
-void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
-
 // Whole numbers spread over 0 ... top, both ends among them.
 std::vector<float> Spread(double top, int factor) {
     std::vector<float> values;
@@ -71,14 +69,6 @@ std::vector<double> ValuesOf(const CImage& image) {
     return values;
 }
 
-// Beside `path` what held_values.py judges it by.
-void Held(const std::string& path, int bitpix, const char* how, const std::vector<double>& values) {
-    std::ofstream out(path + ".held");
-    out.imbue(std::locale::classic());
-    out << bitpix << ' ' << how << '\n' << std::setprecision(17);
-    for (double v : values) out << v << '\n';
-}
-
 void ExpectHeld(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     std::vector<std::string> args{Script("held_values.py")};
@@ -91,23 +81,6 @@ void ExpectVerifies(const std::string& path) {
     const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path});
     EXPECT_EQ(r.out.rfind("verification OK", 0), 0u) << r.out;
 }
-
-// The program's message boxes, recorded and answered with `answer`.
-struct AnsweredBoxes {
-    AnsweredBoxes() {
-        lumivex::FileIoUi boxes;
-        boxes.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
-            asked.emplace_back(text, type);
-            return answer;
-        };
-        lumivex::SetFileIoUi(boxes);
-    }
-    ~AnsweredBoxes() { lumivex::SetFileIoUi({}); }
-    AnsweredBoxes(const AnsweredBoxes&) = delete;
-    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
-    std::vector<std::pair<std::string, unsigned>> asked;
-    int answer = lumivex::IDNO;
-};
 
 class UnaskedConversion : public ::testing::Test {
 protected:
@@ -181,16 +154,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                                                     {Route::kRun, "a run's two saves"}};
     ImageDataType type = DataTypeNone;
     int conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = type;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& choice) {
-        ++conversions;
-        choice = 1;
-        return 1;
-    };
+    const lumivex::FileWriteUi ui = AnsweringSaveUi(type, conversions, 1);
     AnsweredBoxes boxes;
     std::vector<std::string> kept;
     int n = 0;
@@ -251,7 +215,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                                 ExpectVerifies(path);
                                 continue;
                             }
-                            Held(path, static_cast<int>(t), "exact", values);
+                            WriteHeld(path, static_cast<int>(t), values, "exact");
                             kept.push_back(path);
                         }
                         continue;
@@ -409,7 +373,7 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
             EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
             if (route == Route::kDialog || route == Route::kOptionDialog)
                 EXPECT_EQ(offered, DataTypeReal32) << "the options offer the real type that holds the values";
-            Held(target, route == Route::kPlain ? -32 : 16, route == Route::kPlain ? "exact" : "rounded", values);
+            WriteHeld(target, route == Route::kPlain ? -32 : 16, values, route == Route::kPlain ? "exact" : "rounded");
             judged.push_back(target);
         }
     }

@@ -85,7 +85,6 @@ void ExpectFitsVerifies(const fs::path& path) {
     EXPECT_NE(r.out.find("OK"), std::string::npos) << r.out;
 }
 
-void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
 void SetFlag(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_BOOL)); }
 int GetInt(const char* name, int def) {
     int v = def;
@@ -167,23 +166,6 @@ protected:
     int sbigSubtype_ = 16;
     int mutohCode_ = 0;
     std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
-};
-
-// The program's message boxes, each recorded with its type and answered
-// with `answer` (No unless a test says otherwise).
-struct AnsweredBoxes {
-    AnsweredBoxes() {
-        lumivex::FileIoUi boxes;
-        boxes.messageBox = [this](const std::string& text, const std::string&, unsigned type) {
-            asked.emplace_back(text, type);
-            return answer;
-        };
-        lumivex::SetFileIoUi(boxes);
-    }
-    AnsweredBoxes(const AnsweredBoxes&) = delete;
-    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
-    std::vector<std::pair<std::string, unsigned>> asked;
-    int answer = lumivex::IDNO;
 };
 
 // --- Options ---
@@ -1123,28 +1105,6 @@ TEST_F(WriteFront, ASaveBackToItsFileStartsAtTheDepthTheFileHolds) {
     EXPECT_EQ(offered, DataTypeReal32);
 }
 
-// A fixture of save_back_files.py (`kind` into `path`, its mirror beside it).
-void MakeSaveBackFile(const char* kind, const std::string& path) {
-    const auto r = RunPython({Script("save_back_files.py"), "make", kind, path});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-}
-
-// The file as a document holds it after the open: real samples, and each
-// plane's display window its data range, as the readers set it.
-std::unique_ptr<CZylImage> OpenLikeADocument(const std::shared_ptr<CVmManager>& manager, const std::string& path,
-                                             ImageDataType type = DataTypeReal32) {
-    auto image = std::make_unique<CZylImage>();
-    CReadParam param;
-    param.SetFileTypeDefaulted(path);
-    int autoLevel = 0;
-    EXPECT_EQ(CZylImageIO::ReadFile(manager, image.get(), path, &param, type, &autoLevel, 1, 0), 1);
-    for (int p = 0; p < image->GetPlanes(); ++p) {
-        const auto [low, high] = image->GetMinMax(p);
-        EXPECT_TRUE(image->SetLevel(p, low, high, 1.0));
-    }
-    return image;
-}
-
 // 左右反転 of every plane.
 void Mirror(CZylImage& image) {
     const int w = image.GetWidth();
@@ -1656,27 +1616,6 @@ void Times(CImage& image, double factor) {
         TimesIn<double>(image, factor);
 }
 
-// Each value the image holds (its stored sample, of its type and sign,
-// times BSCALE plus BZERO, in double), row by row.
-std::vector<double> HeldValues(const CImage& image) {
-    std::vector<double> out;
-    for (int p = 0; p < image.GetPlanes(); ++p)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x) out.push_back(image.GetPixel(x, y, p));
-    return out;
-}
-
-// Beside `path`, what held_values.py checks it against: `bitpix`, then
-// `values`.
-void WriteHeld(const std::string& path, int bitpix, const std::vector<double>& values, const char* how = "exact") {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(17);
-    text << bitpix << " " << how << "\n";
-    for (const double v : values) text << v << "\n";
-    WriteBytes(path + ".held", text.str());
-}
-
 // A FITS file of each stored form (BITPIX 8, 16 and 32; plain, unsigned by
 // BZERO, signed 8-bit by BZERO -128, scaled by BSCALE 0.1, and by 0.5 with
 // an offset; BITPIX -32 plain, with a BZERO, and with a BSCALE too, opened
@@ -1726,16 +1665,7 @@ TEST_F(WriteFront, AFitsSaveBackKeepsTheFilesStoredForm) {
     const Way ways[] = {{Route::kPlain, "plain"}, {Route::kDialog, "dialog"}, {Route::kOptionSet, "option set"}};
     ImageDataType fileType = DataTypeNone;
     int conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = fileType;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& choice) {
-        ++conversions;
-        choice = 0;
-        return 1;
-    };
+    const lumivex::FileWriteUi ui = AnsweringSaveUi(fileType, conversions, 0);
     AnsweredBoxes boxes;
     for (const Row& row : rows) {
         const std::string original = Path(std::string(row.kind) + ".fits");
@@ -2133,16 +2063,7 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
     ImageDataType offered = DataTypeNone;
     int conversionAsked = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = offered;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& choice) {
-        ++conversionAsked;
-        choice = 0;  // truncation
-        return 1;
-    };
+    const lumivex::FileWriteUi ui = AnsweringSaveUi(offered, conversionAsked, 0);  // truncation
     AnsweredBoxes boxes;
     std::vector<std::string> args{Script("held_values.py")};
     int n = 0;

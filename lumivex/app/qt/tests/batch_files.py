@@ -6,11 +6,13 @@ lists them, OK pressed with the questions and reports of the run answered,
 the result saved, the program's end checked, and the numpy model of the
 median of a pixel and its four edge neighbours.
 """
+import os
 import re
 import threading
 import time
 
 import numpy as np
+from astropy.io import fits
 from PIL import Image
 
 from check_workflow_active_image import click, run_row
@@ -26,6 +28,9 @@ OUTPUT_FOLDER = "保存先フォルダ："
 # The settings that make the file front show its plain file dialog for
 # files chosen as references (the thumbnail browser is its other dialog).
 PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
+
+# The settings section of the common dark/flat dialog.
+COMMON_DARKFLAT = "Dialog\\BatchCommonDarkFlat"
 
 # The workflow bar's title, followed by its state while recording or once
 # a workflow is recorded.
@@ -46,6 +51,69 @@ def open_by_command(p, command, title, what):
     if not p.name(dialog).startswith(title):
         fail("%s showed %r" % (command, p.name(dialog)), p)
     return dialog, sender, replies
+
+
+def dated_frame(path, data, date):
+    """Writes `data` to `path` as a FITS image taken at `date` (DATE-OBS)."""
+    hdu = fits.PrimaryHDU(data)
+    hdu.header["DATE-OBS"] = date
+    hdu.writeto(path)
+
+
+def frame_and_sum(files, out, rng, shape):
+    """A plain 16-bit frame holding 0 and 65535 among its values and, dated
+    after it, a sum of frames in whole numbers from 0 to 500,000 (a -32
+    file), written into `files` as frame16.fits and sum.fits with a dark of
+    zeros; and the settings with which the common dark/flat dialog
+    subtracts that dark alone and writes into `out`. Returns the frame's and
+    the sum's paths, the frame's values and the settings."""
+    light16, light_sum = os.path.join(files, "frame16.fits"), os.path.join(files, "sum.fits")
+    dark = os.path.join(files, "dark.fits")
+    frame16 = rng.integers(0, 65536, shape).astype(np.uint16)
+    frame16[0, 0], frame16[1, 1] = 0, 65535
+    dated_frame(light16, frame16, "2024-01-02T00:00:00")
+    total = rng.integers(0, 500001, shape).astype(np.float32)
+    total[0, 0], total[1, 1] = 0, 500000
+    dated_frame(light_sum, total, "2024-01-03T00:00:00")
+    fits.PrimaryHDU(np.zeros(shape, np.float32)).writeto(dark)
+    settings = dict(PLAIN_REFERENCE_DIALOG)
+    section = COMMON_DARKFLAT
+    settings.update({(section, "DarkFileCheck"): "yes", (section, "FlatFileCheck"): "no",
+                     (section, "DarkFileForFlatCheck"): "no", (section, "DarkProtectedMinusCount"): "no",
+                     (section, "DarkLibrary"): "no", (section, "Result"): "2", (section, "Directory0"): out + "/",
+                     ("DarkFlat", "DarkFile0"): dark})
+    return light16, light_sum, frame16, settings
+
+
+def click_options(p, work, options, points):
+    """Clicks the FITS save options at each of `points` (offsets from its
+    corner) in turn, and keeps their screenshot as options.png in `work`."""
+    x, y, _, _ = p.geometry(options)
+    p.focus(options)
+    for at in points:
+        p.xdotool("mousemove", str(x + at[0]), str(y + at[1]))
+        p.xdotool("click", "1")
+    shot = p.settled_screenshot(options, lambda s: s.std() >= 10, "the FITS save options")
+    keep(shot, os.path.join(work, "options.png"))
+
+
+def list_in_common_darkflat(p, work, paths):
+    """Closes the open image (the dialog lists the open documents too: the
+    run is to be of the files alone), opens the common dark/flat dialog,
+    lists `paths` through "ファイルから追加(&M)...", gives the list the
+    keyboard and keeps the dialog's screenshot as dialog.png in `work`.
+    Returns the dialog and the thread that sent its command."""
+    p.focus(p.main_window())
+    if p.command("menu:ID_FILE_CLOSE") != b"1\n":
+        fail("the image did not close", p)
+    dialog, sender, _ = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
+                                        "the batch dark/flat dialog")
+    for path in paths:
+        add_file(p, dialog, path)
+    focus_list(p, dialog)
+    shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch dark/flat dialog")
+    keep(shot, os.path.join(work, "dialog.png"))
+    return dialog, sender
 
 
 def ok_and_save_as(p, dialog, sender, target, replies):

@@ -31,8 +31,8 @@ from astropy.io import fits
 
 from batch_files import (OPEN_FILE, PLAIN_REFERENCE_DIALOG, WORKFLOW_BAR, add_file, choose, focus_list, keep,
                          open_by_command, open_interpreter_batch, open_workflow_batch, run)
-from check_duplicate_first_save import FILE_DIALOG, record_of
-from program_driver import BOX_CAPTION, CommandRecord, DriveError, Program, digest, fail, record_lines
+from check_duplicate_first_save import FILE_DIALOG, close_question
+from program_driver import CommandRecord, DriveError, Program, digest, fail
 
 W, H = 40, 30
 LONG = "m" * 249 + ".fits"  # 254 bytes: "-1" makes it 256
@@ -148,10 +148,7 @@ def check(program, make_dng, work, label, opener, keep_open, name, extra):
             p.join(sender)
         # The result, the newest window, is named as a new image: its close
         # asks to save it, and the save asks for a file's name.
-        seen = len(record_lines(report))
-        p.keys(p.main_window(), "ctrl+w")
-        question = p.wait_window(BOX_CAPTION, "the result's close question")
-        text = record_of(p, report, seen, BOX_CAPTION).get("text", "").replace("\n", "")
+        question, text = close_question(p, report, "the result's close question")
         if not text.startswith("NewImage.fts への変更を保存しますか"):
             fail("%s: the close of the result asked %r" % (label, text), p)
         before = set(p.all_windows())

@@ -22,21 +22,14 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, focus_list, keep, open_by_command
+from batch_files import answer, click_options, dated_frame, frame_and_sum, keep, list_in_common_darkflat
 from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 from save_back_checks import start  # noqa: E402
 from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
 
-SECTION = "Dialog\\BatchCommonDarkFlat"
 SHAPE = (30, 40)
-
-
-def frame(path, data, date):
-    hdu = fits.PrimaryHDU(data)
-    hdu.header["DATE-OBS"] = date
-    hdu.writeto(path)
 
 
 def main():
@@ -47,21 +40,8 @@ def main():
     os.makedirs(out)
     rng = np.random.default_rng(11)
     opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
-    light16, light_sum = os.path.join(files, "frame16.fits"), os.path.join(files, "sum.fits")
-    dark = os.path.join(files, "dark.fits")
-    frame(opened, rng.integers(100, 30000, SHAPE).astype(np.int16), "2024-01-01T00:00:00")
-    frame16 = rng.integers(0, 65536, SHAPE).astype(np.uint16)
-    frame16[0, 0], frame16[1, 1] = 0, 65535
-    frame(light16, frame16, "2024-01-02T00:00:00")
-    total = rng.integers(0, 500001, SHAPE).astype(np.float32)
-    total[0, 0], total[1, 1] = 0, 500000
-    frame(light_sum, total, "2024-01-03T00:00:00")
-    fits.PrimaryHDU(np.zeros(SHAPE, np.float32)).writeto(dark)
-    settings = dict(PLAIN_REFERENCE_DIALOG)
-    settings.update({(SECTION, "DarkFileCheck"): "yes", (SECTION, "FlatFileCheck"): "no",
-                     (SECTION, "DarkFileForFlatCheck"): "no", (SECTION, "DarkProtectedMinusCount"): "no",
-                     (SECTION, "DarkLibrary"): "no", (SECTION, "Result"): "2", (SECTION, "Directory0"): out + "/",
-                     ("DarkFlat", "DarkFile0"): dark})
+    dated_frame(opened, rng.integers(100, 30000, SHAPE).astype(np.int16), "2024-01-01T00:00:00")
+    light16, light_sum, frame16, settings = frame_and_sum(files, out, rng, SHAPE)
     p = None
     try:
         p, report, _ = start(lumivex, work, "batch", opened, settings=settings)
@@ -69,31 +49,14 @@ def main():
         options, saver = p.save_options(saved, replies)
         # 整数, then 16 ビット, clicked where the options show them (the
         # bits of 整数 are enabled once it is chosen).
-        x, y, _, _ = p.geometry(options)
-        p.focus(options)
-        for at in ((50, 55), (140, 128)):
-            p.xdotool("mousemove", str(x + at[0]), str(y + at[1]))
-            p.xdotool("click", "1")
-        shot = p.settled_screenshot(options, lambda s: s.std() >= 10, "the FITS save options")
-        keep(shot, os.path.join(work, "options.png"))
+        click_options(p, work, options, ((50, 55), (140, 128)))
         p.press_until_gone(options, "Return")
         p.wait_file(saved)
         saver.join(max(1.0, p.deadline - time.time()))
         with fits.open(saved) as f:
             if f[0].header["BITPIX"] != 16:
                 fail("名前を付けて保存 at 16 ビット wrote BITPIX %d" % f[0].header["BITPIX"], p)
-        # The open image would be listed too (the dialog lists the open
-        # documents): the run is of the files alone.
-        p.focus(p.main_window())
-        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
-            fail("the image did not close", p)
-        dialog, sender, _ = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
-                                              "the batch dark/flat dialog")
-        add_file(p, dialog, light16)
-        add_file(p, dialog, light_sum)
-        focus_list(p, dialog)
-        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the batch dark/flat dialog")
-        keep(shot, os.path.join(work, "dialog.png"))
+        dialog, sender = list_in_common_darkflat(p, work, [light16, light_sum])
         seen = len(reported_boxes(report))
         p.keys(dialog, "Return")
         # The question, or (the fault) the run over with the sum written.

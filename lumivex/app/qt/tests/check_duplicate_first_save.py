@@ -26,7 +26,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from program_driver import BOX_CAPTION, UNTITLED, DriveError, digest, fail, record_lines
+from program_driver import BOX_CAPTION, UNTITLED, DriveError, digest, fail, record_lines, walk_keys
 from save_back_checks import start
 
 ID_DUPLICATE = 22827
@@ -69,16 +69,21 @@ def record_of(p, report, seen, name):
     return got[0]
 
 
+def close_question(p, report, what):
+    """Ctrl+W on the image window, and the question its close asks: the
+    question's window and its text as the program recorded it, on one
+    line."""
+    seen = len(record_lines(report))
+    p.keys(p.main_window(), "ctrl+w")
+    question = p.wait_window(BOX_CAPTION, what)
+    return question, record_of(p, report, seen, BOX_CAPTION).get("text", "").replace("\n", "")
+
+
 def walk_menu(p, keys):
     """Opens a menu with its Alt key and walks it with the access keys, each
     pressed once the menu it is meant for shows."""
     p.focus(p.main_window())
-    for key in keys[:-1]:
-        shown = set(p.all_windows())
-        p.xdotool("key", "--clearmodifiers", key)
-        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
-            raise DriveError("%s opened no menu" % key)
-    p.xdotool("key", "--clearmodifiers", keys[-1])
+    walk_keys(p, keys)
 
 
 def duplicate(p, commands, report, work, label, typed):

@@ -26,7 +26,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from check_duplicate_first_save import ID_DUPLICATE, record_of, walk_menu
+from check_duplicate_first_save import ID_DUPLICATE, close_question, record_of, walk_menu
 from program_driver import BOX_CAPTION, DriveError, digest, fail, record_lines
 from save_back_checks import start
 
@@ -80,10 +80,7 @@ def run(program, work, label, name, refusal, loop=False):
         p.type(dialog, TYPED)
         p.press_until_gone(dialog, "Return")
         # The duplicate is there under the typed title: its close asks.
-        seen = len(record_lines(report))
-        p.keys(p.main_window(), "ctrl+w")
-        question = p.wait_window(BOX_CAPTION, "the duplicate's close question")
-        text = record_of(p, report, seen, BOX_CAPTION).get("text", "").replace("\n", "")
+        question, text = close_question(p, report, "the duplicate's close question")
         if TYPED + " への変更を保存しますか" not in text:
             fail("%s: the close asked %r" % (label, text), p)
         p.press_until_gone(question, "n")

@@ -36,7 +36,7 @@ import numpy as np
 
 from history_panel import click, has_selected_row, run_buttons, saved_copy, selected_row
 from program_driver import (BOX_CAPTION, CommandRecord, DriveError, Program, digest, fail, menu, reported_boxes,
-                            saved_statements)
+                            saved_statements, walk_to_command)
 
 SETTINGS = {
     ("Dialog\\Sidebar", "InitialFolder"): "ヒストリー",
@@ -75,14 +75,7 @@ def step(p, commands, keys, command, dialog):
     p.focus(p.main_window())
     before = set(p.all_windows())
     count = len(commands.taken())
-    for key in keys[:-1]:
-        shown = set(p.all_windows())
-        p.xdotool("key", "--clearmodifiers", key)
-        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
-            raise DriveError("%s opened no menu" % key)
-    p.xdotool("key", "--clearmodifiers", keys[-1])
-    if not p.poll(lambda: command in commands.taken()[count:], patience=60):
-        raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
+    walk_to_command(p, commands, keys, command, count)
     p.press_until_gone(p.wait_new_window(before, "the dialog of command %d" % command), "Return")
 
 

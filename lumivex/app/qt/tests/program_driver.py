@@ -589,6 +589,25 @@ class CommandRecord:
             return [int(line) for line in f.read().split()]
 
 
+def walk_keys(p, keys):
+    """Presses a menu's Alt key (keys[0]) and its access keys in turn, each
+    once the menu or submenu it is meant for shows."""
+    for key in keys[:-1]:
+        shown = set(p.all_windows())
+        p.xdotool("key", "--clearmodifiers", key)
+        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
+            raise DriveError("%s opened no menu" % key)
+    p.xdotool("key", "--clearmodifiers", keys[-1])
+
+
+def walk_to_command(p, commands, keys, command, count):
+    """walk_keys, then waits until the record (a CommandRecord) names the
+    command among the commands taken after the first `count`."""
+    walk_keys(p, keys)
+    if not p.poll(lambda: command in commands.taken()[count:], patience=60):
+        raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
+
+
 def menu(p, commands, keys, command):
     """Opens a menu with its Alt key (keys[0]) and walks it with the access
     keys, each pressed once the menu or submenu it is meant for shows, until
@@ -599,14 +618,7 @@ def menu(p, commands, keys, command):
     windows = set(p.all_windows())
     before = p.settled_screenshot(what="the picture before %r" % keys)
     count = len(commands.taken())
-    for key in keys[:-1]:
-        shown = set(p.all_windows())
-        p.xdotool("key", "--clearmodifiers", key)
-        if not p.poll(lambda: set(p.all_windows()) - shown, patience=60):
-            raise DriveError("%s opened no menu" % key)
-    p.xdotool("key", "--clearmodifiers", keys[-1])
-    if not p.poll(lambda: command in commands.taken()[count:], patience=60):
-        raise DriveError("the menu keys %r did not reach command %d" % (keys, command))
+    walk_to_command(p, commands, keys, command, count)
     p.wait_condition(lambda: set(p.all_windows()) <= windows, "the menus closed")
     p.settled_screenshot(accept=lambda shot: shot.shape != before.shape or np.any(shot != before),
                          what="the picture after %r" % keys)
