@@ -301,7 +301,12 @@ class Mean:
     ASSERT_TRUE(kept);
     EXPECT_EQ(pixels(kept(source, {})), (std::vector<double>{0, 2, 4, 6, 8, 10}));
     // Once the interpreter has ended, the function gives nothing and, going
-    // away, releases nothing (a child process ends the interpreter).
+    // away, releases nothing (a child process ends the interpreter). The
+    // child starts afresh rather than as a fork of this process, whose other
+    // threads (numpy's among them) may hold the allocator's locks at the
+    // fork, which the child would then wait on for ever.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             TheHost().interp.reset();
@@ -313,6 +318,7 @@ class Mean:
             std::_Exit(empty ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 
     {
         auto missing = in.loadFilterMethod(dir / "missing.py");
