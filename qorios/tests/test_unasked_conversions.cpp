@@ -549,7 +549,10 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                     }
                     if (run) EXPECT_EQ(CZylImageIO::OneValueLossQuestion::RefusedLoss(), line);
                 }
-                ASSERT_EQ(boxes.asked.size(), 1u) << "asked once";
+                if (boxes.asked.size() != 1u) {
+                    ADD_FAILURE() << "asked " << boxes.asked.size() << " times, not once";
+                    continue;
+                }
                 const auto& [text, boxType] = boxes.asked[0];
                 EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
                 EXPECT_NE(text.find("・" + line + " (値を整数に丸めて保存されます)"), std::string::npos) << text;
