@@ -406,7 +406,8 @@ double MeanOf(const CImage& image) {
 // sky, a dark-subtracted frame of +-50), saved to new files at a remembered
 // 8, 16 and 32 bits and at the source's type (SaveRegFileFormat no). Where
 // the integer copy would take the variation away, every save that chose no
-// conversion itself asks once (a run too) naming the rounding, No the
+// conversion itself (without options, of a given type) asks once (a run's
+// two saves too) naming the rounding, No the
 // default and writing nothing, and io.save's check names it; a remembered
 // 圧縮 writes the values spread over the type, unasked; the options'
 // dialog shows its conversion question (圧縮 spreading them, 切り詰め
@@ -463,12 +464,11 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
          16,
          {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kRounded}},
     };
-    enum class Route { kPlain, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
-    const std::pair<Route, const char*> routes[] = {{Route::kPlain, "the save without options"},
-                                                    {Route::kRun, "a run's two saves"},
-                                                    {Route::kRememberedCompress, "a remembered 圧縮"},
-                                                    {Route::kDialogCompress, "the dialog, 圧縮"},
-                                                    {Route::kDialogClip, "the dialog, 切り詰め"}};
+    enum class Route { kPlain, kGivenType, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kPlain, "the save without options"},  {Route::kGivenType, "the save of a given type"},
+        {Route::kRun, "a run's two saves"},           {Route::kRememberedCompress, "a remembered 圧縮"},
+        {Route::kDialogCompress, "the dialog, 圧縮"}, {Route::kDialogClip, "the dialog, 切り詰め"}};
     ImageDataType offered = DataTypeNone;
     int conversions = 0;
     int choice = 0;
@@ -512,7 +512,8 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 const std::string stem = Path("v" + std::to_string(++n));
                 const std::vector<std::string> paths =
                     route == Route::kRun ? std::vector{stem + "a.fits", stem + "b.fits"} : std::vector{stem + ".fits"};
-                const auto save = [&, dialog = dialog](const std::string& path) {
+                const auto save = [&, dialog = dialog, route = route](const std::string& path) {
+                    if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
                     return CZylImageIO::WriteImageFile(image.get(), path, dialog ? 1 : 0);
                 };
                 const std::string line = std::to_string(bits) + " ビット整数に丸めると失われる値の変化";
@@ -523,7 +524,8 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 boxes.asked.clear();
                 boxes.answer = lumivex::IDNO;
                 conversions = 0;
-                const bool asks = kept == Kept::kLost && (route == Route::kPlain || route == Route::kRun);
+                const bool asks = kept == Kept::kLost &&
+                                  (route == Route::kPlain || route == Route::kGivenType || route == Route::kRun);
                 if (!asks) {
                     for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
                     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
