@@ -431,7 +431,7 @@ bool TakesVariationAway(const CImage& image, const CImage& copy) {
     const auto from = static_cast<std::size_t>(image.GetBytesPixel());
     const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
     // The spread by Welford's running sums, which stay exact for values far
-    // from zero (a flat of 30,000 ± 3); the change as a plain sum of squares.
+    // from zero (a flat of 30,000 ± 300); the change as a plain sum of squares.
     std::int64_t n = 0;
     double mean = 0.0, spread = 0.0, change = 0.0;
     try {
@@ -500,8 +500,7 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     // The raw conversion puts the values beyond the range at its ends; the
     // others spread the values over it, each then near its place alone.
     const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
-    // The raw conversion leaves the variation a fraction carried as its
-    // whole part.
+    // The raw conversion keeps of each value its whole part alone.
     const char* rounded = level == Level::Raw ? kRoundedClause.data() : kRenderedClause.data();
     for (const std::string& loss : losses) text += "\n・" + loss + (loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";

@@ -330,8 +330,8 @@ inline bool CheckInput(const CImage* image, const std::string& path, const CWrit
 // every value.
 bool RawKeepsValues(const CImage* image, ImageDataType type);
 
-// The conversion's test: whether a raw conversion to `target` (of either
-// sign; the width matters) keeps the values, and with them the image's
+// The conversion's test: whether a raw conversion to `target` keeps the
+// values (of either sign; the width matters) and with them the image's
 // variation (a copy of that sign measured where the image holds fractions).
 inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
     return RawKeepsValues(image, target) && !RawTakesVariationAway(image, target, sign);
