@@ -557,7 +557,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 }
                 const auto& [text, boxType] = boxes.asked[0];
                 EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
-                EXPECT_NE(text.find("・" + line + " (値を整数に丸めて保存されます)"), std::string::npos) << text;
+                EXPECT_NE(text.find("・" + line + " (整数の値で保存されます)"), std::string::npos) << text;
                 EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                 EXPECT_EQ(conversions, 0);
                 boxes.answer = lumivex::IDYES;

@@ -205,7 +205,7 @@ constexpr std::string_view kRenderedClause = " (表示の階調に変換して�
 std::string VariationLost(ImageDataType type) {
     return std::to_string(static_cast<int>(type)) + " ビット整数に丸めると失われる値の変化";
 }
-constexpr std::string_view kRoundedClause = " (値を整数に丸めて保存されます)";
+constexpr std::string_view kRoundedClause = " (整数の値で保存されます)";
 
 std::string ValuesLost(const OwnFile& own) {
     return DepthText(own.depth, own.isSigned) + "に収まらない値" + std::string(kRenderedClause);
