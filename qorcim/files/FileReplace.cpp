@@ -131,11 +131,14 @@ FileReplace::FileReplace(const fs::path& target) : destination_(target) {
     replaces_ = ::stat(destination_.c_str(), &st) == 0;
     if (replaces_ && (!S_ISREG(st.st_mode) || ::access(destination_.c_str(), W_OK) != 0)) return;
     mode_ = replaces_ ? static_cast<mode_t>(st.st_mode & 07777) : DefaultMode();
-    // A name longer than the folder takes is no file that can be made: the
-    // temporary, which would fit, is not made either, so that the save is
-    // refused as one that cannot create its file.
+    // A name longer than the folder takes, or a path longer than the system
+    // takes, is no file that can be made: the temporary, which would fit, is
+    // not made either, so that the save is refused as one that cannot create
+    // its file rather than failing at the rename.
     const fs::path folder = destination_.has_parent_path() ? destination_.parent_path() : ".";
-    if (destination_.filename().native().size() > platform::NameLimitIn(folder.string())) return;
+    if (destination_.native().size() >= PATH_MAX ||
+        destination_.filename().native().size() > platform::NameLimitIn(folder.string()))
+        return;
     temporary_ = CreateBeside(destination_);
     if (!temporary_.empty()) status_ = kOk;
 }

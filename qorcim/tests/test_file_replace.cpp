@@ -130,6 +130,12 @@ TEST(FileReplace, ANameInADeepFolderIsSaved) {
     ASSERT_EQ(replace.Commit(), FileReplace::kOk);
     EXPECT_EQ(Read(target), "deep");
     EXPECT_EQ(Names(folder), std::vector<std::string>{target.filename().string()});
+    // A byte more is a path no file may have: refused before anything is
+    // written, though a temporary beside it would fit.
+    FileReplace beyond(folder / NameOfLength(PATH_MAX - 1 - kDepth, "n", ".fits"));
+    EXPECT_EQ(beyond.status(), FileReplace::kCannotCreate);
+    EXPECT_EQ(beyond.Commit(), FileReplace::kCannotCreate);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{target.filename().string()});
 }
 
 }  // namespace
