@@ -50,7 +50,7 @@ SOURCES = (
     ("constant 100, window 0 to 200", np.full((HEIGHT, WIDTH), 100, np.int16), (0.0, 200.0), 1.0),
     ("8-bit frame, window 50 to 150, gamma 2.2", spread(0, 255, np.uint8), (50.0, 150.0), 2.2),
 )
-TYPES = {"INT8": (8, 0.0, 255.0), "INT16": (16, -32768.0, 32767.0), "INT32": (32, -2147483648.0, 2147483647.0)}
+TYPES = {"INT8": 8, "INT16": 16, "INT32": 32}
 
 
 def held(image):
@@ -104,7 +104,7 @@ for n, (name, data, window, gamma) in enumerate(SOURCES):
     low, high = source.GetLevelMin(0), source.GetLevelMax(0)
     if low == values.min() and high == values.max():
         failures.append("%s: the window %r to %r is the data's range" % (name, low, high))
-    for type_name, (bits, lo, hi) in TYPES.items():
+    for type_name, bits in TYPES.items():
         for there in L.__members__.values():
             what = "%s to %s %s" % (name, type_name, there.name)
             first = processing.change_type(source, type=getattr(lumivex.DataType, type_name), signed=True,
@@ -118,7 +118,7 @@ for n, (name, data, window, gamma) in enumerate(SOURCES):
             fine = np.abs(np.asarray(first.ToArray(), np.float64)).max() * 2.0 ** -23 * abs(first.GetBscale())
             if np.abs(held(second) - kept).max() > fine + np.abs(kept).max() * 1e-12:
                 failures.append("%s, then back to floats: values moved" % what)
-            for other, (other_bits, _, _) in TYPES.items():
+            for other, other_bits in TYPES.items():
                 if other == type_name:
                     continue
                 for back in L.__members__.values():
