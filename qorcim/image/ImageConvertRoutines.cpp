@@ -525,6 +525,21 @@ std::unique_ptr<CImage> ToIntRaw(const CImage& src, ImageDataType type, bool bSi
     return out;
 }
 
+// BSCALE and BZERO under which lo and hi stand for the ends of the window
+// every plane shares, or nothing: planes with windows of their own, a
+// window of no width (its values all map onto one end) or not finite, or
+// one too narrow or too wide for a scale.
+std::optional<std::pair<double, double>> WindowScale(const CImage& src, std::size_t planes, double lo, double hi) {
+    const double low = src.GetLevelMin()[0];
+    const double high = src.GetLevelMax()[0];
+    for (std::size_t p = 1; p < planes; ++p)
+        if (!(src.GetLevelMin()[p] == low && src.GetLevelMax()[p] == high)) return std::nullopt;
+    if (!std::isfinite(low) || !std::isfinite(high) || low == high) return std::nullopt;
+    const double bscale = (high - low) / (hi - lo);
+    if (bscale == 0.0 || !std::isfinite(bscale)) return std::nullopt;
+    return RangeScale(low, high, lo, hi);
+}
+
 // Cooked (gamma false) and cooked with gamma.
 std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool bSigned, bool gamma, Way way,
                                     const ProgressPtr& progress) {
@@ -548,21 +563,30 @@ std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool 
                                           Job{gamma ? Mapping::Gamma : Mapping::Window, std::move(maps), true},
                                           gamma ? Way::Lines : way, progress);
     if (!out) return nullptr;
-    // The destination's range stands for the data's physical minimum to
-    // maximum, whatever window mapped them.
-    const double a = src.ApplyBaseScaleOffset(r.minimum);
-    const double b = src.ApplyBaseScaleOffset(r.maximum);
-    const auto [bscale, bzero] = RangeScale(std::min(a, b), std::max(a, b), d->lo, d->hi);
+    // The pixels now hold their places in the window, so where one window
+    // serves every plane the destination's range stands for that window:
+    // a value inside it comes back within one step of the destination, one
+    // outside it at the end the picture shows it at, and an image whose
+    // window is its data's range gets the same scale as from the data.
+    // Planes with windows of their own cannot share one scale: the range
+    // stands for the data's physical minimum to maximum, the picture
+    // staying as it was.
+    std::optional<std::pair<double, double>> scale = WindowScale(src, planes, d->lo, d->hi);
+    if (!scale) {
+        const double a = src.ApplyBaseScaleOffset(r.minimum);
+        const double b = src.ApplyBaseScaleOffset(r.maximum);
+        scale = RangeScale(std::min(a, b), std::max(a, b), d->lo, d->hi);
+    }
+    const auto [bscale, bzero] = *scale;
     out->SetBscale(bscale);
     out->SetBzero(bzero);
     // Every window becomes the destination's range, in the physical values
     // the range now stands for (the windows are physical values): the
     // values at the ends of each old window are at its ends, so the picture
-    // stays as it was.
-    const double first = d->lo * bscale + bzero;
-    const double last = d->hi * bscale + bzero;
-    const double low = std::min(first, last);
-    const double high = std::max(first, last);
+    // stays as it was. A window from its larger value to its smaller one
+    // (a negative scale) stays the same way round.
+    const double low = d->lo * bscale + bzero;
+    const double high = d->hi * bscale + bzero;
     out->LevelMinRef().assign(planes, low);
     out->LevelMaxRef().assign(planes, high);
     out->LevelRangeRef().assign(planes, high - low);

@@ -34,9 +34,12 @@ The rules modelled:
   + lo clamped (NaN to hi) and truncated;
 - minmax: t on the stored values between the data's minimum and maximum
   (constant data: maximum +infinity, so they land on lo);
-- cooked and gamma: BSCALE and BZERO make lo and hi stand for the data's
-  physical minimum and maximum, every window becomes the physical values of
-  lo and hi (lo * BSCALE + BZERO, the smaller first); minmax: lo and
+- cooked and gamma: BSCALE and BZERO make lo and hi stand for the ends of
+  the window every plane shares (both finite and apart, the scale neither 0
+  nor infinite); for planes with windows of their own, or a window without
+  such a scale, for the data's physical minimum and maximum; every window
+  becomes the physical values of lo and hi (lo * BSCALE + BZERO first, so a
+  window from its larger end to its smaller one stays so); minmax: lo and
   hi stand for the physical values of the data's minimum and maximum; a zero
   or non-finite scale gives BSCALE 1 with lo standing for the minimum;
 - real: the stored values converted (nearest, ties to even).
@@ -78,6 +81,19 @@ def range_scale(low, high, lo, hi):
         return bscale, low - bscale * lo
     bzero = low - lo
     return 1.0, (bzero if math.isfinite(bzero) else 0.0)
+
+
+def shared_window(lmin, lmax, lo, hi):
+    """The window every plane shares when one scale can stand for it."""
+    low, high = lmin[0], lmax[0]
+    if any(a != low or b != high for a, b in zip(lmin, lmax)):
+        return None
+    if not (math.isfinite(low) and math.isfinite(high)) or low == high:
+        return None
+    scale = (high - low) / (hi - lo)
+    if scale == 0.0 or not math.isfinite(scale):
+        return None
+    return low, high
 
 
 def exact_mean(plane):
@@ -165,11 +181,14 @@ def convert(case, data):
                 else:
                     r = np.where(t < 0.0, 0.0, t)
                     out[p] = clamp_truncate(gamma_power(r, gamma[p]) * (hi - lo) + lo, lo, hi, dtype)
-            a, b = mn * bscale + bzero, mx * bscale + bzero
-            nb, nz = range_scale(min(a, b), max(a, b), lo, hi)
+            shared = shared_window(lmin, lmax, lo, hi)
+            if shared:
+                nb, nz = range_scale(shared[0], shared[1], lo, hi)
+            else:
+                a, b = mn * bscale + bzero, mx * bscale + bzero
+                nb, nz = range_scale(min(a, b), max(a, b), lo, hi)
             n = planes
-            first, last = lo * nb + nz, hi * nb + nz
-            low, high = min(first, last), max(first, last)
+            low, high = lo * nb + nz, hi * nb + nz
             return out, nb, nz, [low] * n, [high] * n, [high - low] * n, gamma
 
         if mapping == "minmax":
