@@ -241,11 +241,14 @@ def write_padded(path, width, height, frames, form):
     four bytes."""
     bits = {"y800": 8, "rgb565": 16, "bgr24-one": 24}[form]
     pixels = {"y800": "gray", "rgb565": "rgb565le", "bgr24-one": "bgr24"}[form]
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", source(width, height, pixels), "-frames:v",
+    # The picture source draws 5:6:5 at even widths only.
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", source(width, height, "rgb24"), "-frames:v",
                           str(frames), "-f", "rawvideo", "-pix_fmt", pixels, "-"], check=True,
                          capture_output=True).stdout
     row, step = width * bits // 8, palette_avi.stride(width, bits)
     size = row * height
+    if len(raw) != size * frames:
+        raise SystemExit("%s: %d bytes of %s drawn" % (path, len(raw), pixels))
     coded = []
     for k in range(frames):
         rows = [raw[k * size + y * row:k * size + (y + 1) * row] for y in range(height)]
