@@ -437,9 +437,8 @@ bool LavReader::Open(const std::filesystem::path& path) {
     std::sort(s->keys.begin(), s->keys.end());
     // A raw frame holds its rows padded as the container pads them, or, in
     // a movie whose whole frames are shorter (written unpadded), at least
-    // its rows unpadded.
-    // A movie of one frame has no other to tell the layout by: its frame
-    // holds the rows unpadded exactly, or padded.
+    // its rows unpadded. A movie of one frame has no other to tell the
+    // layout by: its frame holds the rows unpadded exactly, or padded.
     const RawRows rows = RawRowsOf(par);
     if (rows.packed > 0) {
         const std::int64_t sized = packets > 1 || largest == rows.packed ? largest : rows.padded;
@@ -469,6 +468,8 @@ bool LavReader::Open(const std::filesystem::path& path) {
         s->stamps = s->dts;
     } else {
         s->ordered = false;
+        s->dts.clear();
+        s->groups.clear();
     }
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     // Packets without a stamp of their own (MPEG program streams stamp only
