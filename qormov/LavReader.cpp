@@ -210,9 +210,11 @@ struct LavReader::State {
                 const bool ours = packet->stream_index == stream;
                 // A packet the decoder refuses, or one too short for its
                 // frame, is skipped; its frame is then not found, and the
-                // palette it carried may not be held.
+                // palette it carried may not be held. An empty one, which
+                // the decoder would take for the end of the stream, codes
+                // no frame.
                 if (ours) {
-                    if (packet->size < whole) {
+                    if (packet->size < whole || packet->size == 0) {
                         held = -1;
                     } else {
                         if (ordered) Tag();
@@ -403,13 +405,15 @@ bool LavReader::Open(const std::filesystem::path& path) {
                 Lav().av_packet_unref(s->packet);
                 return false;
             }
-            if (s->ordered) {
+            // An empty packet (a frame a capture program dropped) codes no
+            // frame.
+            if (s->ordered && s->packet->size > 0) {
                 const std::int64_t d = s->packet->dts;
                 if (d == AV_NOPTS_VALUE || (!s->dts.empty() && d <= s->dts.back())) {
                     s->ordered = false;
                 } else {
                     try {
-                        if (s->packet->flags & AV_PKT_FLAG_KEY) s->groups.push_back(packets);
+                        if (s->packet->flags & AV_PKT_FLAG_KEY) s->groups.push_back(std::int64_t(s->dts.size()));
                         s->dts.push_back(d);
                     } catch (const std::bad_alloc&) {
                         Lav().av_packet_unref(s->packet);
@@ -462,7 +466,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
         // comes before the first group's.
         s->leading.assign(s->groups.size(), -1);
         for (std::size_t g = 0; g < s->groups.size(); ++g) {
-            const std::int64_t end = g + 1 < s->groups.size() ? s->groups[g + 1] : packets;
+            const std::int64_t end = g + 1 < s->groups.size() ? s->groups[g + 1] : std::int64_t(s->dts.size());
             if (g == 0 || end - s->groups[g] == 1) s->leading[g] = 0;
         }
         s->stamps = s->dts;

@@ -42,7 +42,9 @@ between its other frames (an ordinary DivX-style file, its groups open: the
 B-frames after a key frame in the file are shown before it) and H.264 with
 B-frames, closed groups and open ones (key frames that are no IDR frames),
 ten frames, key frames at 0, 4 and 8 (MPEG-4 places its own), each with its
-index and without it.
+index and without it; and the MPEG-4 movie 40 pixels wide with an empty
+chunk after its sixth frame, as capture programs write a frame they dropped
+(the demuxer skips it, the stamps after it go on a frame later).
 
 Movies of key frames alone (keys.txt, a line NAME width height frames
 KEYS per movie, KEYS "all" where every frame is known to be a key frame,
@@ -218,6 +220,24 @@ def make_all_keys(out, width, height, frames, codec, container, index):
     return oracle(out, name, width, height, frames) + (" all" if index else " first")
 
 
+def make_dropped(out, width, height, name, source_name):
+    """The movie `source_name` rewritten with an empty frame chunk after its
+    sixth frame."""
+    data = (out / source_name).read_bytes()
+    flags = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags", "-of",
+                            "csv=p=0", str(out / source_name)], check=True, capture_output=True, text=True).stdout.split()
+    chunks = palette_avi.frame_chunks(data)
+    if len(chunks) != len(flags):
+        raise SystemExit("%s: %d chunks, %d packets" % (source_name, len(chunks), len(flags)))
+    coded = []
+    for k, ((at, size), flag) in enumerate(zip(chunks, flags)):
+        coded.append((b"00dc", flag.startswith("K"), data[at:at + size]))
+        if k == 5:
+            coded.append((b"00dc", False, b""))
+    palette_avi.write_chunks(out / name, width, height, coded, 24, b"FMP4", width * height * 3)
+    return oracle(out, name, width, height, len(chunks))
+
+
 def same_decode(out, a, b):
     if (out / (a + ".rgb")).read_bytes() != (out / (b + ".rgb")).read_bytes():
         raise SystemExit("%s and %s decode differently" % (a, b))
@@ -343,6 +363,7 @@ def main(out):
                 for codec in ALL_KEYS for container in ("mkv", "mp4", "avi") for index in (True, False)
                 if (container == "avi" or index) and not (codec == "ffv1" and container == "mp4")]
         lines = [m.result() for m in made]
+        lines.append(make_dropped(out, 40, HEIGHT, "w40-mpeg4-bf-dropped.avi", "w40-mpeg4-bf.avi"))
         cut_lines = [c.result() for c in cuts]
         key_lines = [k.result() for k in keys]
     for line in lines:

@@ -130,8 +130,9 @@ TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     // and Microsoft Video 1 with and without its index at the 6 even ones
     // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones;
     // MPEG-4 with B-frames and H.264 with closed and open groups, in AVIs
-    // with and without their index, at the 6 even ones.
-    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2 + 6 * 3 * 2);
+    // with and without their index, at the 6 even ones, and the MPEG-4 one
+    // with a dropped frame's empty chunk.
+    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2 + 6 * 3 * 2 + 1);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
 }
 
