@@ -11,6 +11,8 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <algorithm>
+
 namespace lumivex {
 
 namespace {
@@ -138,7 +140,16 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     if (index >= current_index_ && edit_before_)
         for (const auto& parent : parents_) context.registry_push(*flow_, parent);
     for (const auto& [key, image] : input_images_) context.registry_push(*flow_, image);
-    for (std::uint64_t i = current_index_; i < flow_->size(); ++i) {
+    // Saved results at or after the current step may stem from parameters
+    // changed since, and are not reused; but a saved result up to the
+    // original image's place (the file the document was read from, and the
+    // files saved before it) still stands for its step, since an edit at or
+    // before that place drops every saved result from the edited step on
+    // (commit_edit). The run to the end takes that file rather than running
+    // the steps again over sources that may have changed since (a changed
+    // second file of a calculation) or cannot run again (a stacking).
+    const std::uint64_t unchanged = snapshot_index_ && !original_stale_ ? *snapshot_index_ + 1 : 0;
+    for (std::uint64_t i = std::max(current_index_, unchanged); i < flow_->size(); ++i) {
         if (!flow_->is_snapshot(i)) continue;
         const NodePtr node = flow_->at(i).second;
         if (node && node->snapshot()) context.add_exclude_snapshot(node->snapshot()->uuid());
@@ -166,6 +177,29 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     }
     current_index_ = index;
     return true;
+}
+
+bool ImageProcFlowEditor::seek_or_stay(std::uint64_t index, bool after) {
+    // The move changes only these; the flow, the original and the backup
+    // stay whatever it meets.
+    ImagePtr current = current_;
+    std::vector<ImagePtr> parents = parents_;
+    const std::uint64_t at = current_index_;
+    const bool before = edit_before_;
+    const auto stay = [&] {
+        current_ = std::move(current);
+        parents_ = std::move(parents);
+        current_index_ = at;
+        edit_before_ = before;
+    };
+    try {
+        if (seek(index, after)) return true;
+    } catch (...) {
+        stay();
+        throw;
+    }
+    stay();
+    return false;
 }
 
 bool ImageProcFlowEditor::commit_edit(const ImagePtr& image) {
