@@ -613,6 +613,8 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             ASSERT_TRUE(doc);
             if (path.first) ASSERT_TRUE(path.first(*doc));
             const std::vector<float> before = Pixels(*doc->m_pImage);
+            const std::size_t position = doc->GetFlowPosition();
+            const bool editing = doc->IsFlowEditing(), modified = doc->IsModified();
             prompter.boxes.clear();
             raise = r.raise;
             bool reached = true;
@@ -621,6 +623,13 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             EXPECT_FALSE(reached);
             ASSERT_TRUE(doc->m_pImage);
             EXPECT_EQ(Pixels(*doc->m_pImage), before);
+            // A start that failed leaves the document where it stood, with
+            // nothing more to save (the run to the end goes back to the end).
+            if (std::string(path.name) != "run to the end") {
+                EXPECT_EQ(doc->GetFlowPosition(), position);
+                EXPECT_EQ(doc->IsFlowEditing(), editing);
+                EXPECT_EQ(doc->IsModified(), modified);
+            }
             ASSERT_EQ(prompter.boxes.size(), 1u);
             EXPECT_NE(prompter.boxes[0].find("「throwing_step」を実行できませんでした"), std::string::npos)
                 << prompter.boxes[0];
