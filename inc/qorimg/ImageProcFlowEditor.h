@@ -91,6 +91,9 @@ public:
 
 private:
     void bind(FlowPtr flow, ImagePtr original);
+    // seek; with `to_end`, the saved results up to the original image's
+    // place stand for their steps (see finalize_edit).
+    bool move(std::uint64_t index, bool after, bool to_end);
 
     FlowPtr flow_;
     ImagePtr original_;

@@ -118,7 +118,9 @@ bool ImageProcFlowEditor::is_before_external_edit(std::uint64_t index) const {
     return flow_ && flow_->is_prohibit_by_external_edit(index);
 }
 
-bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
+bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) { return move(index, after, false); }
+
+bool ImageProcFlowEditor::move(std::uint64_t index, bool after, bool to_end) {
     failure_ = {};
     if (!flow_) return false;
     if (snapshot_index_ && index <= *snapshot_index_) {
@@ -141,14 +143,16 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
         for (const auto& parent : parents_) context.registry_push(*flow_, parent);
     for (const auto& [key, image] : input_images_) context.registry_push(*flow_, image);
     // Saved results at or after the current step may stem from parameters
-    // changed since, and are not reused; but a saved result up to the
+    // changed since (a history edited by hand, too), and a run to a step
+    // runs them again. The run to the end takes the saved results up to the
     // original image's place (the file the document was read from, and the
-    // files saved before it) still stands for its step, since an edit at or
-    // before that place drops every saved result from the edited step on
-    // (commit_edit). The run to the end takes that file rather than running
-    // the steps again over sources that may have changed since (a changed
-    // second file of a calculation) or cannot run again (a stacking).
-    const std::uint64_t unchanged = snapshot_index_ && !original_stale_ ? *snapshot_index_ + 1 : 0;
+    // files saved before it) for their steps: an edit at or before that
+    // place drops every saved result from the edited step on (commit_edit),
+    // so the file is the end as the history stands, where running the steps
+    // again would read sources that may have changed since (a second file
+    // of a calculation) or fail at a step that cannot run again (a
+    // stacking).
+    const std::uint64_t unchanged = to_end && snapshot_index_ && !original_stale_ ? *snapshot_index_ + 1 : 0;
     for (std::uint64_t i = std::max(current_index_, unchanged); i < flow_->size(); ++i) {
         if (!flow_->is_snapshot(i)) continue;
         const NodePtr node = flow_->at(i).second;
@@ -270,7 +274,7 @@ void ImageProcFlowEditor::error_occurred() {
 ImageProcFlowEditor::ImagePtr ImageProcFlowEditor::finalize_edit() {
     if (flow_ && (current_index_ < size() || edit_before_)) {
         const std::uint64_t last = flow_->get_last_history_index();
-        if (last != 0) (void)seek(last, true);
+        if (last != 0) (void)move(last, true, true);
     }
     return current_;
 }

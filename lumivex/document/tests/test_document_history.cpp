@@ -704,8 +704,8 @@ TEST_F(FailedStart, LeavesImageFlowAndPositionAndTheEndGivesTheFile) {
 
 // From a row that runs again, the run to the end takes the file the document
 // was read from: it does not run the steps again over a second file changed
-// since, or fail at a stacking that cannot run again; and the steps the
-// file's own rows stand for give the file's image as well.
+// since, or fail at a stacking that cannot run again; and the run to the
+// file's own row gives the file's image as well.
 TEST_F(FailedStart, TheEndAfterARunIsTheFileNotTheStepsAgain) {
     for (const Saved& file : SaveHistories()) {
         SCOPED_TRACE(file.what);
@@ -716,8 +716,7 @@ TEST_F(FailedStart, TheEndAfterARunIsTheFileNotTheStepsAgain) {
         const std::size_t runs = file.runs(*doc->GetFlow());
         prompter.boxes.clear();
         for (const auto& end : std::vector<std::function<void()>>{
-                 [&] { doc->EndHistoryEdit(); }, [&] { EXPECT_TRUE(doc->SeekHistory(items.size() - 1, true)); },
-                 [&] { EXPECT_TRUE(doc->SeekHistory(doc->GetFlow()->get_last_history_index(), true)); }}) {
+                 [&] { doc->EndHistoryEdit(); }, [&] { EXPECT_TRUE(doc->SeekHistory(items.size() - 1, true)); }}) {
             ASSERT_TRUE(doc->SeekHistory(runs, true));
             EXPECT_NE(Pixels(*doc->m_pImage), opened);
             end();
