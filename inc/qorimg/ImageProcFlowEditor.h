@@ -67,7 +67,7 @@ public:
     // position still belong to that image (seek itself falls back to the
     // backup at the end, or drops the current image). failure() tells what
     // stopped the move.
-    bool seek_or_stay(std::uint64_t index, bool after);
+    [[nodiscard]] bool seek_or_stay(std::uint64_t index, bool after);
     // The step whose run stopped the last seek (and so the last
     // finalize_edit or restore_edit_at) that failed: it may lie before the
     // step sought. Null when the move succeeded or failed before any step
@@ -93,7 +93,7 @@ private:
     void bind(FlowPtr flow, ImagePtr original);
     // seek; with `to_end`, the saved results up to the original image's
     // place stand for their steps (see finalize_edit).
-    bool move(std::uint64_t index, bool after, bool to_end);
+    [[nodiscard]] bool move(std::uint64_t index, bool after, bool to_end);
 
     FlowPtr flow_;
     ImagePtr original_;
