@@ -146,7 +146,7 @@ def main():
     rng = np.random.default_rng(23)
     frame = rng.integers(100, 59540, SHAPE).astype(np.float64)
     # Values below 100 (the lowest 31, 69 below zero once 100 is taken), and
-    # those whose eightfold the issue names.
+    # those that come to 248, 40,000 and 65,528 times 8.
     frame.flat[:6] = 31, 40, 99, 5000, 8191, 100
     texts, got, written = run_batch(lumivex, sample, work, "dark", "sub", 100, frame)
     expect("minus 100", texts, got, written, frame - 100)
