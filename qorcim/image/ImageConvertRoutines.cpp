@@ -467,7 +467,10 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 // In either unit the shift is 0 when the values lie in the range, moves
 // their minimum onto lo when they fit its width, and else centres them on
 // plane 0's mean (the rest is clamped); a mean of NaN or infinity (undefined
-// or infinite pixels) moves nothing.
+// or infinite pixels) moves nothing. A value lies in the range when its
+// whole part does: the mapping drops the fraction (the own steps cut it,
+// the whole units round, and a value rounded past an end is clamped onto
+// it), so 255.9 goes to 8 bits as 255, not with the image moved.
 struct RawPlan {
     bool physical = false;  // whole units of the physical values: BSCALE 1
     bool fits = true;       // every value within the range after the shift
@@ -482,16 +485,21 @@ RawPlan PlanRaw(const CImage& src, double lo, double hi, bool withShift) {
     double mn = r.minimum, mx = r.maximum;
     if (!(mx - mn <= hi - lo) && std::fabs(bscale) < 1.0) {
         plan.physical = true;
-        const double a = std::nearbyint(mn * bscale + bzero);
-        const double b = std::nearbyint(mx * bscale + bzero);
+        const double a = mn * bscale + bzero;
+        const double b = mx * bscale + bzero;
         mn = std::min(a, b);
         mx = std::max(a, b);
     }
-    if (!(mn < lo || mx > hi)) return plan;
-    plan.fits = mx - mn <= hi - lo;
+    // Less than a unit beyond either end is a fraction the mapping drops.
+    // For whole numbers these are the plain tests of the range and width.
+    if (mn > lo - 1.0 && mx < hi + 1.0) return plan;
+    // The shift is whole in whole units; the minimum then lands within
+    // half a unit of lo.
+    const double base = plan.physical ? std::nearbyint(mn) : mn;
+    plan.fits = mx - base < hi - lo + 1.0;
     if (!withShift) return plan;
     if (plan.fits) {
-        plan.shift = lo - mn;
+        plan.shift = lo - base;
     } else {
         const double mean = ShiftMean(src);
         plan.shift = plan.physical ? -std::nearbyint(mean * bscale + bzero) : -mean;

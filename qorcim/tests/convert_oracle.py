@@ -21,13 +21,15 @@ Numbers are written with repr(), which reads back exactly.
 The rules modelled:
 - statistics: minimum and maximum of the stored values over all planes, NaN
   ignored (no number at all: 0 and 0);
-- raw: shift 0 when the data fit the destination, lo - min when their range
-  fits, else minus the exact mean of plane 0 (0 when that is not finite:
-  NaN, infinities, a sum beyond the double range); stored + shift clamped,
-  NaN to hi, truncated; BZERO - shift * BSCALE. Where the stored range is
-  wider than the destination's and |BSCALE| < 1, the same in whole physical
-  units: minimum, maximum and mean physical and rounded (ties to even),
-  physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
+- raw: shift 0 when the data fit the destination (every value less than
+  one beyond either end: its whole part is in the range), lo - min when
+  their range fits (max - min below the range's width plus one), else minus
+  the exact mean of plane 0 (0 when that is not finite: NaN, infinities, a
+  sum beyond the double range); stored + shift clamped, NaN to hi,
+  truncated; BZERO - shift * BSCALE. Where the stored range is wider than
+  the destination's and |BSCALE| < 1, the same in whole physical units:
+  minimum and maximum physical, the shift's minimum and the mean rounded
+  (ties to even), physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
 - cooked: t = (physical - window min) / (window max - window min), limited
   to [0, 1] (NaN counts as 1), t * (hi - lo) + lo truncated;
 - gamma: r as t but only negative values raised to 0, pow(r, gamma) * (hi - lo)
@@ -151,12 +153,13 @@ def convert(case, data):
             # physical units, rounded, BSCALE 1.
             units = not (mx - mn <= hi - lo) and abs(bscale) < 1.0
             if units:
-                a, b = np.rint(mn * bscale + bzero), np.rint(mx * bscale + bzero)
+                a, b = mn * bscale + bzero, mx * bscale + bzero
                 mn, mx = float(min(a, b)), float(max(a, b))
             shift = 0.0
-            if mn < lo or mx > hi:
-                if mx - mn <= hi - lo:
-                    shift = lo - mn
+            if not (mn > lo - 1.0 and mx < hi + 1.0):
+                low = float(np.rint(mn)) if units else mn
+                if mx - low < hi - lo + 1.0:
+                    shift = lo - low
                 elif units:
                     shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
                 else:

@@ -311,9 +311,20 @@ inline bool CheckInput(const CImage* image, const std::string& path, const CWrit
 // every value.
 bool RawKeepsValues(const CImage* image, ImageDataType type);
 
-// The conversion's test: whether a raw conversion to `target` (of either
-// sign; the width matters) keeps the values.
-inline bool FitsRaw(const CImage* image, ImageDataType target, bool /*sign*/) { return RawKeepsValues(image, target); }
+// Whether every value of `image` lies in the range of the unsigned `type`
+// (8 or 16 bits) as it stands, its whole part in 0 to 255 or 65535: what a
+// file that holds its stored values alone, with no scale or offset (SBIG,
+// Mutoh), keeps of it, since no shift can be written there
+// (OffsetFreeCopy). False where the values cannot be measured.
+bool UnshiftedKeepsValues(const CImage* image, ImageDataType type);
+
+// The conversion's test: whether a raw conversion to `target` keeps the
+// values. Signed (FITS, whose BZERO holds the conversion's shift): the
+// width matters (RawKeepsValues); unsigned (the files without an offset):
+// the range itself (UnshiftedKeepsValues).
+inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
+    return sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+}
 
 // The conversion question: the level, or -1 when the user cancelled.
 // `chosen`: set where the question showed and the user chose the level.
@@ -461,7 +472,10 @@ inline int SbigChecks(CImage* image, const std::string& path, bool quiet) {
     return 0;
 }
 
+// Whether the image's stored samples are the SBIG subtype's as they stand:
+// its sample type, and no scale or offset, which the file would drop.
 inline bool SbigHasTarget(const CImage* image, int subtype) {
+    if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return false;
     return subtype == 1 ? image->GetBitsPixel() == DataTypeInt8
                         : image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned();
 }
