@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numeric>
 
@@ -24,21 +25,31 @@ constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 const lumivex::lav::Functions& Lav() { return *lumivex::lav::Load(); }
 
 // The rows of a raw frame as the container stores them: DIBs (AVI's BI_RGB,
-// no codec tag) pad each to four bytes, QuickTime's 'raw ' to two.
+// no codec tag, and BI_BITFIELDS) pad each to four bytes, QuickTime's 'raw '
+// to two. FFmpeg's raw decoder takes the rows of a grey frame under a
+// FourCC of its own (Y800, GREY) padded as a DIB's where the packet holds
+// that many bytes, so such a frame may be stored either way too.
 struct RawRows {
     std::int64_t packed = 0, padded = 0;  // a whole frame's bytes; 0 for other forms
 };
+
+// BI_BITFIELDS, the compression of a DIB whose pixels' colour masks follow
+// its header.
+constexpr unsigned kBitFields = 3;
 
 RawRows RawRowsOf(const AVCodecParameters* par) {
     if (par->codec_id != AV_CODEC_ID_RAWVIDEO) return {};
     int bits = par->bits_per_coded_sample;
     if (bits == 15) bits = 16;
+    if (bits == 0 && par->format == AV_PIX_FMT_GRAY8) bits = 8;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
     int align = 0;
-    if (par->codec_tag == 0)
+    if (par->codec_tag == 0 || par->codec_tag == kBitFields)
         align = 32;
     else if (par->codec_tag == MKTAG('r', 'a', 'w', ' '))
         align = 16;
+    else if (par->format == AV_PIX_FMT_GRAY8)
+        align = 32;
     else
         return {};
     const std::int64_t w = par->width, h = par->height;
@@ -85,6 +96,29 @@ struct LavReader::State {
     // bytes short as one of unpadded rows: the frame of a recording stopped
     // inside it would come back as rows of stale memory or sheared.
     std::int64_t whole = 0;
+    // Frames numbered in the order the decoder gives them, for an AVI of a
+    // codec that reorders frames (see Open). `dts` holds every video
+    // packet's decoding stamp, in decode order; the key packets split the
+    // packets into groups, `groups` holding the decode index of each
+    // group's first packet (the first group starts at 0). The frames of a
+    // group are shown after those of every group before it, so the frames
+    // from groups[g] to groups[g + 1] - 1 are group g's in the order shown;
+    // `leading` holds, per group, the frames shown ahead of its key frame
+    // (decoded after it, from the group before: a seek to the key frame
+    // does not give them), -1 while not known. Each packet sent carries
+    // its decode index as its presentation stamp, which the decoder hands
+    // on to the frame it codes.
+    bool ordered = false;
+    std::vector<std::int64_t> dts, groups, leading;
+    // Since the last seek: the group of the first packet sent (-1 before
+    // it) and whether that packet was the group's key packet; the group of
+    // the frame given last, the frames of it given and how many of them
+    // came before its key frame (-1 while that has not come).
+    std::ptrdiff_t from = -1, group = -1;
+    bool fromKey = false;
+    std::int64_t given = 0, keyAt = -1;
+    // Frames the decoder has given since the movie opened.
+    std::int64_t decoded = 0;
 
     ~State() {
         Lav().sws_freeContext(sws);
@@ -160,7 +194,10 @@ struct LavReader::State {
     bool NextFrame() {
         for (;;) {
             const int rc = Lav().avcodec_receive_frame(codec, frame);
-            if (rc == 0) return true;
+            if (rc == 0) {
+                ++decoded;
+                return true;
+            }
             if (rc != AVERROR(EAGAIN)) return false;
             if (drained) return false;
             for (;;) {
@@ -173,11 +210,14 @@ struct LavReader::State {
                 const bool ours = packet->stream_index == stream;
                 // A packet the decoder refuses, or one too short for its
                 // frame, is skipped; its frame is then not found, and the
-                // palette it carried may not be held.
+                // palette it carried may not be held. An empty one, which
+                // the decoder would take for the end of the stream, codes
+                // no frame.
                 if (ours) {
-                    if (packet->size < whole) {
+                    if (packet->size < whole || packet->size == 0) {
                         held = -1;
                     } else {
+                        if (ordered) Tag();
                         GivePalette();
                         if (Lav().avcodec_send_packet(codec, packet) < 0) held = -1;
                     }
@@ -186,6 +226,96 @@ struct LavReader::State {
                 if (ours) break;
             }
         }
+    }
+
+    // The group of the packet of decode index `index`.
+    std::ptrdiff_t GroupOf(std::int64_t index) const {
+        return (std::upper_bound(groups.begin(), groups.end(), index) - groups.begin()) - 1;
+    }
+
+    // Stamps `packet` with its decode index (none for a packet the pass
+    // over the movie did not see) and notes where the decoding began.
+    void Tag() {
+        const auto k = std::lower_bound(dts.begin(), dts.end(), packet->dts);
+        const bool known = packet->dts != AV_NOPTS_VALUE && k != dts.end() && *k == packet->dts;
+        const std::int64_t index = known ? k - dts.begin() : -1;
+        packet->pts = known ? index : AV_NOPTS_VALUE;
+        if (from < 0 && known) {
+            from = GroupOf(index);
+            fromKey = index == groups[std::size_t(from)];
+        }
+    }
+
+    // The index of the frame just decoded, -1 where it cannot be known: a
+    // frame of the group the decoding began in, unless it began at that
+    // group's key packet, the frame is not one shown ahead of the key frame
+    // and how many are is known.
+    std::int64_t Place() {
+        const std::int64_t t = frame->pts;
+        if (t == AV_NOPTS_VALUE || t < 0 || t >= std::int64_t(dts.size()) || from < 0) {
+            // Nothing tells where a frame without its stamp stands: none
+            // after it is placed until the next seek.
+            from = std::numeric_limits<std::ptrdiff_t>::max();
+            return -1;
+        }
+        const std::ptrdiff_t g = GroupOf(t);
+        if (g != group) {
+            group = g;
+            given = 0;
+            keyAt = -1;
+        }
+        const std::int64_t first = groups[std::size_t(g)];
+        if (t == first) {
+            keyAt = given;
+            if (g > from) leading[std::size_t(g)] = given;
+        }
+        std::int64_t at = -1;
+        if (g > from)
+            at = first + given;
+        else if (g == from && fromKey && keyAt >= 0 && leading[std::size_t(g)] >= 0)
+            at = first + leading[std::size_t(g)] + (given - keyAt);
+        ++given;
+        return at;
+    }
+
+    // Seeks to the key packet of group `g`.
+    bool SeekGroup(std::ptrdiff_t g) {
+        if (Lav().av_seek_frame(format, stream, dts[std::size_t(groups[std::size_t(g)])], AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        Lav().avcodec_flush_buffers(codec);
+        drained = false;
+        held = -1;
+        last = -1;
+        from = group = -1;
+        fromKey = false;
+        given = 0;
+        keyAt = -1;
+        return true;
+    }
+
+    // Decodes forward to the frame of index `index`.
+    bool DecodeToIndex(std::int64_t index) {
+        while (NextFrame()) {
+            const std::int64_t at = Place();
+            if (at == index) return true;
+            if (at > index) return false;
+        }
+        return false;
+    }
+
+    // Frame `index` into `frame`: decoded on from the frame read last where
+    // it follows that one and `on`, else from a seek to its group's key
+    // packet where the frames shown ahead of that key frame are known and
+    // it is none of them, else from the group before (which gives them),
+    // else from the first frame.
+    bool ReadOrdered(std::int64_t index, bool on) {
+        if (on && last >= 0 && index == last + 1 && DecodeToIndex(index)) return true;
+        const std::ptrdiff_t j = GroupOf(index);
+        std::ptrdiff_t start = j;
+        const std::int64_t ahead = leading[std::size_t(j)];
+        if (j > 0 && (ahead < 0 || index < groups[std::size_t(j)] + ahead)) start = j - 1;
+        if (SeekGroup(start) && DecodeToIndex(index)) return true;
+        return start > 0 && SeekGroup(0) && DecodeToIndex(index);
     }
 
     // Seeks to the key frame at or before `target`, or `back` key frames
@@ -235,6 +365,14 @@ bool LavReader::Open(const std::filesystem::path& path) {
     Lav().av_log_set_level(AV_LOG_ERROR);
     auto s = std::make_unique<State>();
     if (Lav().avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) < 0) return false;
+    // An AVI's index (idx1, or OpenDML's) is read with its header; a file
+    // without one (a recording stopped before it was written) has no entry
+    // until packets are read.
+    const bool avi =
+        s->format->iformat && s->format->iformat->name && std::strcmp(s->format->iformat->name, "avi") == 0;
+    bool indexed = false;
+    for (unsigned k = 0; k < s->format->nb_streams; ++k)
+        if (Lav().avformat_index_get_entries_count(s->format->streams[k]) > 0) indexed = true;
     if (Lav().avformat_find_stream_info(s->format, nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
     s->stream = Lav().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -250,6 +388,13 @@ bool LavReader::Open(const std::filesystem::path& path) {
     s->frame = Lav().av_frame_alloc();
     if (!s->packet || !s->frame) return false;
 
+    // An AVI stamps its packets in decode order and leaves the frames of a
+    // codec that shows frames in another order without presentation stamps
+    // (or with the stamps its parser guesses, a frame off): such frames are
+    // numbered as the decoder gives them.
+    const AVCodecDescriptor* coding = Lav().avcodec_descriptor_get(par->codec_id);
+    s->ordered = avi && coding && (coding->props & AV_CODEC_PROP_REORDER);
+
     // The demux-only pass: every video packet's stamp, in presentation
     // order, the key frames' and the palettes.
     std::int64_t packets = 0, keyed = 0, largest = 0;
@@ -259,6 +404,22 @@ bool LavReader::Open(const std::filesystem::path& path) {
             if (!s->NotePalette()) {
                 Lav().av_packet_unref(s->packet);
                 return false;
+            }
+            // An empty packet (a frame a capture program dropped) codes no
+            // frame.
+            if (s->ordered && s->packet->size > 0) {
+                const std::int64_t d = s->packet->dts;
+                if (d == AV_NOPTS_VALUE || (!s->dts.empty() && d <= s->dts.back())) {
+                    s->ordered = false;
+                } else {
+                    try {
+                        if (s->packet->flags & AV_PKT_FLAG_KEY) s->groups.push_back(std::int64_t(s->dts.size()));
+                        s->dts.push_back(d);
+                    } catch (const std::bad_alloc&) {
+                        Lav().av_packet_unref(s->packet);
+                        return false;
+                    }
+                }
             }
             ++packets;
             if (s->packet->flags & AV_PKT_FLAG_KEY) ++keyed;
@@ -280,24 +441,45 @@ bool LavReader::Open(const std::filesystem::path& path) {
     std::sort(s->keys.begin(), s->keys.end());
     // A raw frame holds its rows padded as the container pads them, or, in
     // a movie whose whole frames are shorter (written unpadded), at least
-    // its rows unpadded.
+    // its rows unpadded. A movie of one frame has no other to tell the
+    // layout by: its frame holds the rows unpadded exactly, or padded.
     const RawRows rows = RawRowsOf(par);
-    if (rows.packed > 0) s->whole = std::max(rows.packed, std::min(rows.padded, largest));
-    // Every packet flagged key where the codec codes frames from the ones
-    // before them: the flags tell nothing. It is how FFmpeg's AVI demuxer
-    // flags the frames of a file without its index (a recording stopped
-    // before the index was written): a frame between key frames, decoded
-    // from the picture of another one, would come back wrong. The first
-    // frame is then the only one known to be a key frame, and every seek
-    // decodes from there.
-    const AVCodecDescriptor* coding = Lav().avcodec_descriptor_get(par->codec_id);
-    if (keyed == packets && s->keys.size() > 1 && !(coding && (coding->props & AV_CODEC_PROP_INTRA_ONLY)))
-        s->keys.resize(1);
+    if (rows.packed > 0) {
+        const std::int64_t sized = packets > 1 || largest == rows.packed ? largest : rows.padded;
+        s->whole = std::max(rows.packed, std::min(rows.padded, sized));
+    }
+    // An AVI without its index, every packet flagged key, where the codec
+    // codes frames from the ones before them: the flags tell nothing. It is
+    // how FFmpeg's AVI demuxer flags the frames of such a file (a recording
+    // stopped before the index was written): a frame between key frames,
+    // decoded from the picture of another one, would come back wrong. The
+    // first frame is then the only one known to be a key frame, and every
+    // seek decodes from there. Elsewhere a movie of key frames alone is
+    // one, and each seek decodes only its frame.
+    const bool keysUnknown =
+        avi && !indexed && keyed == packets && packets > 1 && !(coding && (coding->props & AV_CODEC_PROP_INTRA_ONLY));
+    if (keysUnknown && s->keys.size() > 1) s->keys.resize(1);
+    if (s->ordered && !s->dts.empty()) {
+        if (keysUnknown) s->groups.clear();
+        if (s->groups.empty() || s->groups.front() != 0) s->groups.insert(s->groups.begin(), 0);
+        // A group of its key frame alone shows nothing ahead of it; nothing
+        // comes before the first group's.
+        s->leading.assign(s->groups.size(), -1);
+        for (std::size_t g = 0; g < s->groups.size(); ++g) {
+            const std::int64_t end = g + 1 < s->groups.size() ? s->groups[g + 1] : std::int64_t(s->dts.size());
+            if (g == 0 || end - s->groups[g] == 1) s->leading[g] = 0;
+        }
+        s->stamps = s->dts;
+    } else {
+        s->ordered = false;
+        s->dts.clear();
+        s->groups.clear();
+    }
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     // Packets without a stamp of their own (MPEG program streams stamp only
     // some): at a constant rate, frame k is stamped first + k frame
     // durations, as the decoder stamps its frames.
-    if ((unstamped || std::int64_t(s->stamps.size()) != packets) && !s->stamps.empty() && rate.num > 0 &&
+    if (!s->ordered && (unstamped || std::int64_t(s->stamps.size()) != packets) && !s->stamps.empty() && rate.num > 0 &&
         rate.den > 0) {
         const AVRational step = Lav().av_div_q(av_inv_q(rate), st->time_base);
         if (step.den == 1 && step.num > 0) {
@@ -307,7 +489,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
             for (std::int64_t k = 0; k < packets; ++k) s->stamps[std::size_t(k)] = first + k * step.num;
         }
     }
-    if (s->stamps.empty() || !s->Seek(s->stamps.front())) return false;
+    if (s->stamps.empty() || !(s->ordered ? s->SeekGroup(0) : s->Seek(s->stamps.front()))) return false;
 
     LavMovieInfo& i = s->info;
     i.width = par->width;
@@ -348,13 +530,17 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     if (!m || !rgb || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return false;
     const std::int64_t target = m->stamps[static_cast<std::size_t>(index)];
     bool found = false;
-    if (mode == 1 && m->last >= 0 && index == m->last + 1) found = m->DecodeTo(target);
-    if (!found) found = m->Seek(target) && m->DecodeTo(target);
-    // A container that stamps only some packets can put a seek past the key
-    // frame asked for (the frame is then not met): a key frame further back,
-    // then the first frame.
-    if (!found) found = m->Seek(target, 1) && m->DecodeTo(target);
-    if (!found) found = m->Seek(m->stamps.front()) && m->DecodeTo(target);
+    if (m->ordered) {
+        found = m->ReadOrdered(index, mode == 1);
+    } else {
+        if (mode == 1 && m->last >= 0 && index == m->last + 1) found = m->DecodeTo(target);
+        if (!found) found = m->Seek(target) && m->DecodeTo(target);
+        // A container that stamps only some packets can put a seek past the
+        // key frame asked for (the frame is then not met): a key frame
+        // further back, then the first frame.
+        if (!found) found = m->Seek(target, 1) && m->DecodeTo(target);
+        if (!found) found = m->Seek(m->stamps.front()) && m->DecodeTo(target);
+    }
     if (!found) {
         m->last = -1;
         return false;
@@ -413,6 +599,8 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     m->last = index;
     return true;
 }
+
+std::int64_t LavReader::DecodedFrames() const { return m ? m->decoded : 0; }
 
 double LavReader::FrameSeconds(std::int64_t index) const {
     if (!m || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return 0.0;

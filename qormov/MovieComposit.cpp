@@ -10,6 +10,8 @@
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcim/ImageHistoryNodes.h"
 #include "qorcim/Progress.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorimg/ImgComposit.h"
 #include "qorimg/ImgEvaluateFocus.h"
 #include "qorimg/ZylImage.h"
@@ -63,6 +65,9 @@ int ReadFrameList(CMovieCtrl& ctrl, CMovie& movie, int start, int end, MoviePrep
         CZylImage image;
         double time = 0;
         if (!ctrl.GrabFrame(i == start ? 0 : 1, i, &time, &image, std::string(), 1)) {
+            // A frame the movie cannot give (one a recording stopped inside,
+            // say) ends the pass with a word, as a capture does.
+            (void)lumivex::ShowMessage("grab failed.", lumivex::MB_OK);
             movie.RemoveAll();
             return 0;
         }

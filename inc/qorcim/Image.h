@@ -237,11 +237,15 @@ public:
     // Afterwards BSCALE and BZERO make the physical values those of the
     // source (Raw: BZERO - shift x BSCALE; MinMax: the destination's range
     // stands for the data's minimum to maximum); after Cooked and CookedGmm
-    // the destination's range stands for the data's physical minimum to
-    // maximum and every window becomes the physical values of the
-    // destination's range, so that the picture stays as it was. A data range
-    // of zero gives BSCALE 1. Values are clamped to the destination and
-    // truncated toward zero; NaN becomes the destination's highest value.
+    // the destination's range stands for the window every plane shares (a
+    // value inside it comes back within one step, through the gamma for
+    // CookedGmm, one outside it as the window's end), or, where the planes
+    // have windows of their own or the window has no width, for the data's
+    // physical minimum to maximum; every window becomes the physical values
+    // of the destination's range, so that the picture stays as it was. A
+    // data range of zero gives BSCALE 1. Values are clamped to the
+    // destination and truncated toward zero; NaN becomes the destination's
+    // highest value.
     // Raw of an image whose steps are finer than one unit and whose stored
     // values span more than the destination's range maps the physical values
     // in whole units instead (each rounded to the nearest; BSCALE 1, BZERO

@@ -21,7 +21,10 @@ namespace lumivex::cim {
 // destination's range, each coming back within one step of the destination
 // (fractions of real samples aside): the stored values span no more than
 // the range, or, for an image whose steps are finer than one unit, the
-// physical values rounded to whole units do. True for -32 and -64; false for
+// physical values rounded to whole units do. A value less than a unit
+// beyond an end of the range counts as in it, its whole part being so: the
+// mapping drops the fraction (255.9 goes to 8 bits as 255, unmoved), and
+// the width is tested the same way. True for -32 and -64; false for
 // any other type or an image without pixels. Statistics of pixels out of
 // memory raise lumivex::CVmMemoryAllocationError.
 QORCIM_EXPORT bool RawKeepsValues(const CImage& image, ImageDataType type);

@@ -61,6 +61,13 @@ public:
     bool is_before_external_edit(std::uint64_t index) const;
 
     bool seek(std::uint64_t index, bool after);
+    // seek for a client that keeps showing its image when the move fails:
+    // a failed (or throwing) move leaves the editor where it stood, at the
+    // same step and side with the same images, so that the flow and the
+    // position still belong to that image (seek itself falls back to the
+    // backup at the end, or drops the current image). failure() tells what
+    // stopped the move.
+    [[nodiscard]] bool seek_or_stay(std::uint64_t index, bool after);
     // The step whose run stopped the last seek (and so the last
     // finalize_edit or restore_edit_at) that failed: it may lie before the
     // step sought. Null when the move succeeded or failed before any step
@@ -84,6 +91,9 @@ public:
 
 private:
     void bind(FlowPtr flow, ImagePtr original);
+    // seek; with `to_end`, the saved results up to the original image's
+    // place stand for their steps (see finalize_edit).
+    [[nodiscard]] bool move(std::uint64_t index, bool after, bool to_end);
 
     FlowPtr flow_;
     ImagePtr original_;

@@ -8,9 +8,12 @@
 // container claims and whether the rate is constant or not. A read seeks to
 // the key frame at or before the frame and decodes forward to the frame
 // whose stamp is the index's; in mode 1 a read of the frame after the last
-// one read decodes on without seeking. Where the container flags every frame
-// key though the codec codes frames from earlier ones (an AVI without its
-// index), the first frame is the only key frame. A frame the file does not
+// one read decodes on without seeking. An AVI, which stamps its packets in
+// decode order only, of a codec that shows frames in another order (MPEG-4
+// with B-frames, H.264): frame n is the decoder's n-th frame, as the ffmpeg
+// program decodes the file. Where an AVI without its index flags every
+// frame key (its demuxer's way) though the codec codes frames from earlier
+// ones, the first frame is the only key frame. A frame the file does not
 // hold whole (a recording stopped inside it) is counted but not read.
 #pragma once
 
@@ -62,6 +65,9 @@ public:
     bool ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>* rgb);
     // Seconds from the first frame to frame `index`; 0 outside the frames.
     double FrameSeconds(std::int64_t index) const;
+    // The frames the decoder has given since the movie opened: what the
+    // reads have cost.
+    std::int64_t DecodedFrames() const;
     // The same as a three-plane float image (emptied first), cut to `rect`
     // when one is given; 0, 4 for a bad index, rectangle or decode, 6 when
     // the image cannot be allocated.

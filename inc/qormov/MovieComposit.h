@@ -33,7 +33,9 @@ class CZylImage;
 // Reads frames start .. end into the movie's frame list unless `key`
 // already names this range and the control's crop. The list is emptied
 // first; on success the key is set, on failure or abort (`aborted`
-// returning true after a frame) the list is emptied and the key reset.
+// returning true after a frame) the list is emptied and the key reset. A
+// frame the control cannot grab is told as "grab failed." through the
+// program's message hook.
 //
 // Each frame's value is the focus measure (CImgEvaluateFocus) over a box
 // around its brightness centroid, rounded to whole pixels; the box's half

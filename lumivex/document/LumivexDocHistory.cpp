@@ -287,7 +287,11 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     if (!flow) return false;
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
-    if (!Guarded([&] { return m_pFlowEditor->seek(step, after); })) {
+    // The document keeps its image when the move fails, so the editor stays
+    // with it: moved to the end (or left without its image), the next update
+    // of the views would take the image shown as the end of the history and
+    // rebuild the flow from that image alone, and a save would write it.
+    if (!Guarded([&] { return m_pFlowEditor->seek_or_stay(step, after); })) {
         ShowMessage(SeekFailedText(flow->get_node_at(step), m_pFlowEditor->failure()));
         return false;
     }

@@ -499,6 +499,17 @@ ImageParameters parameters_from_kwargs(const ImageProcParameterSet& set, const p
 
 std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::kwargs& kwargs,
                                                                      const std::string& function) {
+    // A rectangle that no selection takes would be passed over and the
+    // whole image processed in its place: a rectangle without its shape, or
+    // beside a mask (which takes every selection argument away), names the
+    // rectangle rather than run where the call did not ask.
+    if (kwargs.contains("selection_rect")) {
+        if (kwargs.contains("mask"))
+            throw py::type_error(ArgumentText(function, "selection_rect") + " cannot be given with 'mask'");
+        if (!kwargs.contains("selection"))
+            throw py::type_error(ArgumentText(function, "selection_rect") +
+                                 " is given without 'selection' (a lumivex.SelectionType)");
+    }
     if (kwargs.contains("mask") || !kwargs.contains("selection") || !kwargs.contains("selection_rect")) return nullptr;
     // The selection keywords are named as the operations' own are: with the
     // call, in Python's words. None is no selection part: a selection made
@@ -543,17 +554,35 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
     if (items.size() != 4)
         throw py::value_error(ArgumentText(function, "selection_rect") +
                               " must hold 4 items (left, top, right, bottom), not " + std::to_string(items.size()));
-    // Read from the last item down, as the rectangle's text is built. An int
-    // beyond a coordinate's range is a wrong value, a ValueError, as for the
+    // Read from the last item down, as the rectangle's text is built. A
+    // coordinate is an integer as Python's indexing takes one (an int, a
+    // numpy integer): a number with a fraction (a numpy float, a Fraction, a
+    // Decimal) or an array of one item would otherwise be cut to its whole
+    // part, as a Python float is not; a bool is no coordinate. An int beyond
+    // a coordinate's range is a wrong value, a ValueError, as for the
     // operations' own keywords.
     const auto coordinate = [&](std::size_t i) {
+        const py::handle item = items[i];
+        // numpy's bool is looked for only where numpy is loaded: a value of
+        // its kind cannot be there otherwise.
+        const py::dict modules = py::module_::import("sys").attr("modules");
+        const bool flag = PyBool_Check(item.ptr()) != 0 ||
+                          (modules.contains("numpy") && py::isinstance(item, modules["numpy"].attr("bool_")));
+        py::object whole;
+        if (!flag && PyIndex_Check(item.ptr()) != 0) {
+            // An array of one item is no integer to the index protocol; its
+            // refusal is the rectangle's own.
+            whole = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
+            if (!whole) PyErr_Clear();
+        }
         try {
-            return items[i].cast<std::int32_t>();
+            if (!whole) throw py::cast_error();
+            return whole.cast<std::int32_t>();
         } catch (const py::cast_error&) {
-            const bool range = OutOfRange(Type::Int32, items[i]);
+            const bool range = whole && OutOfRange(Type::Int32, whole);
             throw ArgumentError(
                 ArgumentText(function, "selection_rect") + " must be " + rectangle + ", not " + Given(items), range,
-                range && Beyond64Bits(items[i]));
+                range && Beyond64Bits(whole));
         }
     };
     const int bottom = coordinate(3);
@@ -566,6 +595,11 @@ std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(const py::k
         throw py::value_error(ArgumentText(function, "selection_rect") +
                               " must have left <= right and top <= bottom (left, top, right, bottom), not " +
                               Given(items));
+    // Nor does one of no width or no height: the operation would take it as
+    // no selection and process every pixel.
+    if (right == left || bottom == top)
+        throw py::value_error(ArgumentText(function, "selection_rect") +
+                              " must hold a pixel (left < right and top < bottom), not " + Given(items));
     const auto type = cast("selection", kwargs["selection"], SelectionType{}, "lumivex.SelectionType");
     auto context = std::make_unique<ImageProcExecuteContext>();
     context->set_selection(type, CRect{left, top, right, bottom}, reversed, static_cast<double>(blur));

@@ -1,11 +1,15 @@
 #include "qorcim/FileReplace.h"
 
+#include "platform/TemporaryName.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,19 +41,29 @@ mode_t DefaultMode() {
     return 0666 & ~mask;
 }
 
+// The longest name a file of `folder` may have: what its file system takes,
+// and no more than leaves the whole path within the system's limit (a
+// short name in a deep folder would otherwise get a temporary whose path is
+// too long, where the target's is not).
+std::size_t TemporaryNameLimit(const fs::path& folder) {
+    const std::size_t name = platform::NameLimitIn(folder.string());
+    const std::size_t used = folder.native().size() + 1;  // the folder and its slash
+    return used + 1 < PATH_MAX ? std::min(name, static_cast<std::size_t>(PATH_MAX) - 1 - used) : 0;
+}
+
 // A new, empty file beside `target`, named so that no other writer uses the
-// name, readable and writable by the owner alone until it is complete.
+// name, readable and writable by the owner alone until it is complete. The
+// name is the target's cut to what the folder takes with the tag: a target
+// whose name is near the limit is still a name a file can have.
 fs::path CreateBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::size_t limit = TemporaryNameLimit(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[64];
         std::snprintf(tag, sizeof tag, ".%ld-%u-%08x.tmp", static_cast<long>(::getpid()), counter++, seed());
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += tag;
-        const fs::path candidate = folder / name;
+        const fs::path candidate = folder / platform::TemporaryNameFor(target.filename().string(), ".", tag, limit);
         int fd;
         do {
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -117,6 +131,14 @@ FileReplace::FileReplace(const fs::path& target) : destination_(target) {
     replaces_ = ::stat(destination_.c_str(), &st) == 0;
     if (replaces_ && (!S_ISREG(st.st_mode) || ::access(destination_.c_str(), W_OK) != 0)) return;
     mode_ = replaces_ ? static_cast<mode_t>(st.st_mode & 07777) : DefaultMode();
+    // A name longer than the folder takes, or a path longer than the system
+    // takes, is no file that can be made: the temporary, which would fit, is
+    // not made either, so that the save is refused as one that cannot create
+    // its file rather than failing at the rename.
+    const fs::path folder = destination_.has_parent_path() ? destination_.parent_path() : ".";
+    if (destination_.native().size() >= PATH_MAX ||
+        destination_.filename().native().size() > platform::NameLimitIn(folder.string()))
+        return;
     temporary_ = CreateBeside(destination_);
     if (!temporary_.empty()) status_ = kOk;
 }

@@ -467,7 +467,10 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 // In either unit the shift is 0 when the values lie in the range, moves
 // their minimum onto lo when they fit its width, and else centres them on
 // plane 0's mean (the rest is clamped); a mean of NaN or infinity (undefined
-// or infinite pixels) moves nothing.
+// or infinite pixels) moves nothing. A value lies in the range when its
+// whole part does: the mapping drops the fraction (the own steps cut it,
+// the whole units round, and a value rounded past an end is clamped onto
+// it), so 255.9 goes to 8 bits as 255, not with the image moved.
 struct RawPlan {
     bool physical = false;  // whole units of the physical values: BSCALE 1
     bool fits = true;       // every value within the range after the shift
@@ -482,16 +485,21 @@ RawPlan PlanRaw(const CImage& src, double lo, double hi, bool withShift) {
     double mn = r.minimum, mx = r.maximum;
     if (!(mx - mn <= hi - lo) && std::fabs(bscale) < 1.0) {
         plan.physical = true;
-        const double a = std::nearbyint(mn * bscale + bzero);
-        const double b = std::nearbyint(mx * bscale + bzero);
+        const double a = mn * bscale + bzero;
+        const double b = mx * bscale + bzero;
         mn = std::min(a, b);
         mx = std::max(a, b);
     }
-    if (!(mn < lo || mx > hi)) return plan;
-    plan.fits = mx - mn <= hi - lo;
+    // Less than a unit beyond either end is a fraction the mapping drops.
+    // For whole numbers these are the plain tests of the range and width.
+    if (mn > lo - 1.0 && mx < hi + 1.0) return plan;
+    // The shift is whole in whole units; the minimum then lands within
+    // half a unit of lo.
+    const double base = plan.physical ? std::nearbyint(mn) : mn;
+    plan.fits = mx - base < hi - lo + 1.0;
     if (!withShift) return plan;
     if (plan.fits) {
-        plan.shift = lo - mn;
+        plan.shift = lo - base;
     } else {
         const double mean = ShiftMean(src);
         plan.shift = plan.physical ? -std::nearbyint(mean * bscale + bzero) : -mean;
@@ -525,6 +533,21 @@ std::unique_ptr<CImage> ToIntRaw(const CImage& src, ImageDataType type, bool bSi
     return out;
 }
 
+// BSCALE and BZERO under which lo and hi stand for the ends of the window
+// every plane shares, or nothing: planes with windows of their own, a
+// window of no width (its values all map onto one end) or not finite, or
+// one too narrow or too wide for a scale.
+std::optional<std::pair<double, double>> WindowScale(const CImage& src, std::size_t planes, double lo, double hi) {
+    const double low = src.GetLevelMin()[0];
+    const double high = src.GetLevelMax()[0];
+    for (std::size_t p = 1; p < planes; ++p)
+        if (!(src.GetLevelMin()[p] == low && src.GetLevelMax()[p] == high)) return std::nullopt;
+    if (!std::isfinite(low) || !std::isfinite(high) || low == high) return std::nullopt;
+    const double bscale = (high - low) / (hi - lo);
+    if (bscale == 0.0 || !std::isfinite(bscale)) return std::nullopt;
+    return RangeScale(low, high, lo, hi);
+}
+
 // Cooked (gamma false) and cooked with gamma.
 std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool bSigned, bool gamma, Way way,
                                     const ProgressPtr& progress) {
@@ -548,21 +571,30 @@ std::unique_ptr<CImage> ToIntCooked(const CImage& src, ImageDataType type, bool 
                                           Job{gamma ? Mapping::Gamma : Mapping::Window, std::move(maps), true},
                                           gamma ? Way::Lines : way, progress);
     if (!out) return nullptr;
-    // The destination's range stands for the data's physical minimum to
-    // maximum, whatever window mapped them.
-    const double a = src.ApplyBaseScaleOffset(r.minimum);
-    const double b = src.ApplyBaseScaleOffset(r.maximum);
-    const auto [bscale, bzero] = RangeScale(std::min(a, b), std::max(a, b), d->lo, d->hi);
+    // The pixels now hold their places in the window, so where one window
+    // serves every plane the destination's range stands for that window:
+    // a value inside it comes back within one step of the destination, one
+    // outside it at the end the picture shows it at, and an image whose
+    // window is its data's range gets the same scale as from the data.
+    // Planes with windows of their own cannot share one scale: the range
+    // stands for the data's physical minimum to maximum, the picture
+    // staying as it was.
+    std::optional<std::pair<double, double>> scale = WindowScale(src, planes, d->lo, d->hi);
+    if (!scale) {
+        const double a = src.ApplyBaseScaleOffset(r.minimum);
+        const double b = src.ApplyBaseScaleOffset(r.maximum);
+        scale = RangeScale(std::min(a, b), std::max(a, b), d->lo, d->hi);
+    }
+    const auto [bscale, bzero] = *scale;
     out->SetBscale(bscale);
     out->SetBzero(bzero);
     // Every window becomes the destination's range, in the physical values
     // the range now stands for (the windows are physical values): the
     // values at the ends of each old window are at its ends, so the picture
-    // stays as it was.
-    const double first = d->lo * bscale + bzero;
-    const double last = d->hi * bscale + bzero;
-    const double low = std::min(first, last);
-    const double high = std::max(first, last);
+    // stays as it was. A window from its larger value to its smaller one
+    // (a negative scale) stays the same way round.
+    const double low = d->lo * bscale + bzero;
+    const double high = d->hi * bscale + bzero;
     out->LevelMinRef().assign(planes, low);
     out->LevelMaxRef().assign(planes, high);
     out->LevelRangeRef().assign(planes, high - low);

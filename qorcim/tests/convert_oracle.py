@@ -21,22 +21,27 @@ Numbers are written with repr(), which reads back exactly.
 The rules modelled:
 - statistics: minimum and maximum of the stored values over all planes, NaN
   ignored (no number at all: 0 and 0);
-- raw: shift 0 when the data fit the destination, lo - min when their range
-  fits, else minus the exact mean of plane 0 (0 when that is not finite:
-  NaN, infinities, a sum beyond the double range); stored + shift clamped,
-  NaN to hi, truncated; BZERO - shift * BSCALE. Where the stored range is
-  wider than the destination's and |BSCALE| < 1, the same in whole physical
-  units: minimum, maximum and mean physical and rounded (ties to even),
-  physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
+- raw: shift 0 when the data fit the destination (every value less than
+  one beyond either end: its whole part is in the range), lo - min when
+  their range fits (max - min below the range's width plus one), else minus
+  the exact mean of plane 0 (0 when that is not finite: NaN, infinities, a
+  sum beyond the double range); stored + shift clamped, NaN to hi,
+  truncated; BZERO - shift * BSCALE. Where the stored range is wider than
+  the destination's and |BSCALE| < 1, the same in whole physical units:
+  minimum and maximum physical, the shift's minimum and the mean rounded
+  (ties to even), physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
 - cooked: t = (physical - window min) / (window max - window min), limited
   to [0, 1] (NaN counts as 1), t * (hi - lo) + lo truncated;
 - gamma: r as t but only negative values raised to 0, pow(r, gamma) * (hi - lo)
   + lo clamped (NaN to hi) and truncated;
 - minmax: t on the stored values between the data's minimum and maximum
   (constant data: maximum +infinity, so they land on lo);
-- cooked and gamma: BSCALE and BZERO make lo and hi stand for the data's
-  physical minimum and maximum, every window becomes the physical values of
-  lo and hi (lo * BSCALE + BZERO, the smaller first); minmax: lo and
+- cooked and gamma: BSCALE and BZERO make lo and hi stand for the ends of
+  the window every plane shares (both finite and apart, the scale neither 0
+  nor infinite); for planes with windows of their own, or a window without
+  such a scale, for the data's physical minimum and maximum; every window
+  becomes the physical values of lo and hi (lo * BSCALE + BZERO first, so a
+  window from its larger end to its smaller one stays so); minmax: lo and
   hi stand for the physical values of the data's minimum and maximum; a zero
   or non-finite scale gives BSCALE 1 with lo standing for the minimum;
 - real: the stored values converted (nearest, ties to even).
@@ -78,6 +83,19 @@ def range_scale(low, high, lo, hi):
         return bscale, low - bscale * lo
     bzero = low - lo
     return 1.0, (bzero if math.isfinite(bzero) else 0.0)
+
+
+def shared_window(lmin, lmax, lo, hi):
+    """The window every plane shares when one scale can stand for it."""
+    low, high = lmin[0], lmax[0]
+    if any(a != low or b != high for a, b in zip(lmin, lmax)):
+        return None
+    if not (math.isfinite(low) and math.isfinite(high)) or low == high:
+        return None
+    scale = (high - low) / (hi - lo)
+    if scale == 0.0 or not math.isfinite(scale):
+        return None
+    return low, high
 
 
 def exact_mean(plane):
@@ -135,12 +153,13 @@ def convert(case, data):
             # physical units, rounded, BSCALE 1.
             units = not (mx - mn <= hi - lo) and abs(bscale) < 1.0
             if units:
-                a, b = np.rint(mn * bscale + bzero), np.rint(mx * bscale + bzero)
+                a, b = mn * bscale + bzero, mx * bscale + bzero
                 mn, mx = float(min(a, b)), float(max(a, b))
             shift = 0.0
-            if mn < lo or mx > hi:
-                if mx - mn <= hi - lo:
-                    shift = lo - mn
+            if not (mn > lo - 1.0 and mx < hi + 1.0):
+                low = float(np.rint(mn)) if units else mn
+                if mx - low < hi - lo + 1.0:
+                    shift = lo - low
                 elif units:
                     shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
                 else:
@@ -165,11 +184,14 @@ def convert(case, data):
                 else:
                     r = np.where(t < 0.0, 0.0, t)
                     out[p] = clamp_truncate(gamma_power(r, gamma[p]) * (hi - lo) + lo, lo, hi, dtype)
-            a, b = mn * bscale + bzero, mx * bscale + bzero
-            nb, nz = range_scale(min(a, b), max(a, b), lo, hi)
+            shared = shared_window(lmin, lmax, lo, hi)
+            if shared:
+                nb, nz = range_scale(shared[0], shared[1], lo, hi)
+            else:
+                a, b = mn * bscale + bzero, mx * bscale + bzero
+                nb, nz = range_scale(min(a, b), max(a, b), lo, hi)
             n = planes
-            first, last = lo * nb + nz, hi * nb + nz
-            low, high = min(first, last), max(first, last)
+            low, high = lo * nb + nz, hi * nb + nz
             return out, nb, nz, [low] * n, [high] * n, [high - low] * n, gamma
 
         if mapping == "minmax":

@@ -328,10 +328,10 @@ TEST_F(ImageConvert, AutoTakesRawWhenTheWindowFitsAndCookedOtherwise) {
         } else {
             // 12345.7 / 70000 x 65535 = 11558.0...
             EXPECT_EQ(converttest::ReadValues(*image), (std::vector<double>{0, 11558, 32767}));
-            // The window is the physical values the range stands for: the
-            // data's 0 to 35000.
+            // The range stands for the window, which stays 0 to 70000.
             EXPECT_EQ(image->GetLevelMin(0), 0.0);
-            EXPECT_DOUBLE_EQ(image->GetLevelMax(0), 35000.0);
+            EXPECT_DOUBLE_EQ(image->GetLevelMax(0), r.windowMax);
+            EXPECT_DOUBLE_EQ(image->GetBscale(), r.windowMax / 65535.0);
         }
     }
 }
@@ -475,7 +475,7 @@ TEST_F(ImageConvert, WorkedExamples) {
          0,
          {0, 0, 0},
          {255 * (400.0 / 255.0), 255 * (400.0 / 255.0), 255 * (400.0 / 255.0)}},
-        {"cooked: BSCALE and BZERO stand for the data range",
+        {"cooked: BSCALE and BZERO stand for the window",
          DataTypeReal32,
          true,
          {{10, 1010, 510}},
@@ -488,6 +488,23 @@ TEST_F(ImageConvert, WorkedExamples) {
          false,
          Level::Cooked,
          {327, 33095, 16711},
+         2000.0 / 65535.0,
+         0,
+         {0},
+         {65535 * (2000.0 / 65535.0)}},
+        {"cooked over the data range: BSCALE and BZERO stand for it",
+         DataTypeReal32,
+         true,
+         {{10, 1010, 510}},
+         1,
+         0,
+         {10},
+         {1010},
+         {},
+         DataTypeInt16,
+         false,
+         Level::Cooked,
+         {0, 65535, 32767},
          1000.0 / 65535.0,
          10,
          {10},
@@ -526,7 +543,7 @@ TEST_F(ImageConvert, WorkedExamples) {
          4,
          {4},
          {255 * (2.0 / 255.0) + 4}},
-        {"cooked of a constant image: BSCALE 1",
+        {"cooked of a constant image: the window's scale",
          DataTypeReal32,
          true,
          {{42, 42}},
@@ -539,10 +556,10 @@ TEST_F(ImageConvert, WorkedExamples) {
          false,
          Level::Cooked,
          {127, 127},
-         1,
-         42,
-         {42},
-         {297}},
+         84.0 / 255.0,
+         0,
+         {0},
+         {255 * (84.0 / 255.0)}},
         {"gamma 2: a half becomes a quarter, negative as 0",
          DataTypeReal32,
          true,
@@ -556,10 +573,10 @@ TEST_F(ImageConvert, WorkedExamples) {
          false,
          Level::CookedGmm,
          {63, 0, 255, 255},
-         220.0 / 255.0,
-         -20,
-         {-20},
-         {255 * (220.0 / 255.0) - 20}},
+         100.0 / 255.0,
+         0,
+         {0},
+         {255 * (100.0 / 255.0)}},
         {"gamma with an empty window",
          DataTypeReal32,
          true,

@@ -8,7 +8,8 @@
 // The data mix each source type's extremes, fractions (truncation toward
 // zero), NaN and infinities, constant images, offsets that call for each of
 // the raw shifts, BSCALE/BZERO other than 1/0 (also negative), and windows
-// that are wide, narrow and empty.
+// that are wide, narrow and empty, of each plane's own or one window every
+// plane shares (also one from its larger end to its smaller one).
 #include "ChildProcess.h"
 #include "ConvertTestSupport.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -49,7 +50,11 @@ constexpr KindInfo kKinds[] = {
 constexpr int kIntKinds = 5;
 bool IsReal(int kind) { return kind >= kIntKinds; }
 
-enum class Profile { Wide, Narrow, Flat, NegativeScale, Blank };
+// Shared, Reversed and Single hold Wide's data, FlatShared Flat's, with
+// other windows: one window every plane shares (the middle half of all
+// planes' data), the same from its top to its bottom, one plane with the
+// middle half of its data, and a constant's window 100 either side of it.
+enum class Profile { Wide, Narrow, Flat, NegativeScale, Blank, Shared, Reversed, Single, FlatShared };
 const char* ProfileName(Profile p) {
     switch (p) {
         case Profile::Wide: return "wide";
@@ -57,8 +62,23 @@ const char* ProfileName(Profile p) {
         case Profile::Flat: return "flat";
         case Profile::NegativeScale: return "negative-scale";
         case Profile::Blank: return "blank";
+        case Profile::Shared: return "shared-window";
+        case Profile::Reversed: return "reversed-window";
+        case Profile::Single: return "one-plane-window";
+        case Profile::FlatShared: return "flat-shared-window";
     }
     return "?";
+}
+
+// The profile whose data a profile holds.
+Profile DataProfile(Profile p) {
+    switch (p) {
+        case Profile::Shared:
+        case Profile::Reversed:
+        case Profile::Single: return Profile::Wide;
+        case Profile::FlatShared: return Profile::Flat;
+        default: return p;
+    }
 }
 
 struct Mapping {
@@ -124,7 +144,8 @@ struct Data {
 Data MakeData(const Case& c) {
     Data d;
     const KindInfo& k = kKinds[c.src];
-    std::mt19937_64 rng(0x5EED0000u + static_cast<unsigned>(c.src) * 97u + static_cast<unsigned>(c.profile) * 13u +
+    const Profile profile = DataProfile(c.profile);
+    std::mt19937_64 rng(0x5EED0000u + static_cast<unsigned>(c.src) * 97u + static_cast<unsigned>(profile) * 13u +
                         static_cast<unsigned>(c.width));
     const std::int64_t perPlane = std::int64_t{c.width} * c.height;
     const auto uniformInt = [&](double lo, double hi) {
@@ -136,17 +157,11 @@ Data MakeData(const Case& c) {
         return lo + std::floor(static_cast<double>(rng() % 1000000) / 1e6 * (hi - lo) * 16.0) / 16.0;
     };
     const bool real = IsReal(c.src);
-    switch (c.profile) {
-        case Profile::Wide:
-        case Profile::Blank: break;
-        case Profile::Narrow:
-        case Profile::NegativeScale:
-            d.bscale = c.profile == Profile::Narrow ? 2.0 : -1.0;
-            d.bzero = c.profile == Profile::Narrow ? -100.0 : 5.0;
-            break;
-        case Profile::Flat: break;
+    if (profile == Profile::Narrow || profile == Profile::NegativeScale) {
+        d.bscale = profile == Profile::Narrow ? 2.0 : -1.0;
+        d.bzero = profile == Profile::Narrow ? -100.0 : 5.0;
     }
-    if (c.profile == Profile::Blank) {
+    if (profile == Profile::Blank) {
         d.bscale = 0.5;
         d.bzero = 10.0;
     }
@@ -155,7 +170,7 @@ Data MakeData(const Case& c) {
     for (int p = 0; p < c.planes; ++p) {
         for (std::int64_t i = 0; i < perPlane; ++i) {
             double v = 0.0;
-            switch (c.profile) {
+            switch (profile) {
                 case Profile::Wide:
                     if (real) {
                         v = p == 0 ? uniformReal(-1e5, 1e5) : uniformReal(-3e4, 7e4);
@@ -184,12 +199,17 @@ Data MakeData(const Case& c) {
                         v = p == 0 ? uniformReal(-300.0, 300.0) : uniformReal(0.0, 1000.0);
                     }
                     break;
+                case Profile::Shared:
+                case Profile::Reversed:
+                case Profile::Single:
+                case Profile::FlatShared: break;  // the data of another profile
             }
             d.values.push_back(v);
         }
     }
     // Windows in physical values from each plane's own data: plane 0 its
     // whole range, plane 1 its middle half, plane 2 an empty window.
+    double allLow = INFINITY, allHigh = -INFINITY;
     for (int p = 0; p < c.planes; ++p) {
         double mn = INFINITY, mx = -INFINITY, first = 0.0;
         bool any = false;
@@ -203,6 +223,8 @@ Data MakeData(const Case& c) {
             mx = std::max(mx, phys);
         }
         if (!any) mn = 0.0, mx = 1.0, first = 0.5;
+        allLow = std::min(allLow, mn);
+        allHigh = std::max(allHigh, mx);
         double a = mn, b = mx;
         if (p % 3 == 1) a = mn + (mx - mn) / 4.0, b = mx - (mx - mn) / 4.0;
         if (p % 3 == 2) a = b = first;
@@ -211,6 +233,22 @@ Data MakeData(const Case& c) {
         d.lmax.push_back(b);
         d.lrange.push_back(b - a);
         d.gamma.push_back(p % 3 == 0 ? 1.0 : p % 3 == 1 ? 2.2 : 0.5);
+    }
+    const auto share = [&](double a, double b) {
+        d.lmin.assign(d.lmin.size(), a);
+        d.lmax.assign(d.lmax.size(), b);
+        d.lrange.assign(d.lrange.size(), b - a);
+    };
+    const double quarter = (allHigh - allLow) / 4.0;
+    switch (c.profile) {
+        case Profile::Shared: share(allLow + quarter, allHigh - quarter); break;
+        case Profile::Reversed: share(allHigh - quarter, allLow + quarter); break;
+        case Profile::Single:
+            share(allLow + quarter, allHigh - quarter);
+            d.gamma.assign(d.gamma.size(), 2.2);
+            break;
+        case Profile::FlatShared: share(allLow - 100.0, allHigh + 100.0); break;
+        default: break;
     }
     return d;
 }
@@ -242,13 +280,15 @@ std::vector<Case> BuildCases(bool withLarge) {
         cases.push_back(c);
     };
     for (int src = 0; src < 7; ++src) {
-        for (Profile p : {Profile::Wide, Profile::Narrow, Profile::Flat, Profile::NegativeScale, Profile::Blank}) {
+        for (Profile p : {Profile::Wide, Profile::Narrow, Profile::Flat, Profile::NegativeScale, Profile::Blank,
+                          Profile::Shared, Profile::Reversed, Profile::Single, Profile::FlatShared}) {
             if (p == Profile::Blank && !IsReal(src)) continue;
+            const int planes = p == Profile::Single ? 1 : 3;
             // 131 columns: past every vector width, a multiple of none.
             for (int dst = 0; dst < kIntKinds; ++dst)
-                for (const Mapping& m : kIntMappings) add(src, dst, m, p, 131, 3, 3);
-            add(src, 5, Mapping{"real", Level::Raw}, p, 131, 3, 3);
-            add(src, 6, Mapping{"real", Level::Raw}, p, 131, 3, 3);
+                for (const Mapping& m : kIntMappings) add(src, dst, m, p, 131, 3, planes);
+            add(src, 5, Mapping{"real", Level::Raw}, p, 131, 3, planes);
+            add(src, 6, Mapping{"real", Level::Raw}, p, 131, 3, planes);
         }
         if (withLarge) {
             // Larger than the memory limit: blocks swap while they convert.

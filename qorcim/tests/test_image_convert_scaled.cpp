@@ -7,12 +7,15 @@
 // own arithmetic):
 // - a value the destination can hold comes back within one of its steps:
 //   every value where the destination spreads the data over its range
-//   (MinMax; Cooked and CookedGmm over a window of the data range, as the
-//   readers and the conversions leave it) or where the Raw range holds
-//   them all (the values span no more than its width in the source's steps
-//   or in whole units); a Raw conversion that cannot hold them all keeps at
-//   least those from plane 0's mean to half the range above it, in steps
-//   of a whole unit or the source's coarser ones;
+//   (MinMax) or where the Raw range holds them all (the values span no
+//   more than its width in the source's steps or in whole units); a Raw
+//   conversion that cannot hold them all keeps at least those from plane
+//   0's mean to half the range above it, in steps of a whole unit or the
+//   source's coarser ones; Cooked and CookedGmm, whose range stands for the
+//   display window, give each value as the picture shows it: one inside the
+//   window within one step (through the window's gamma for CookedGmm), one
+//   outside it as the window's end, so a window of the data range keeps
+//   them all;
 // - the display window stands for the same values as before: each pixel
 //   sits where it sat in its window (within one step of the destination).
 // Both ways run the table: line by line (policy 0) and whole blocks through
@@ -40,21 +43,33 @@ struct Source {
     ImageDataType type;
     bool isSigned;
     double bscale, bzero;
-    double low, high;   // the stored values spread from low to high
-    bool fractions;     // real samples with fractions (quarters)
-    bool narrowWindow;  // the window the middle half of the data
+    double low, high;  // the stored values spread from low to high
+    bool fractions;    // real samples with fractions (quarters)
+    // The display window in physical values; both NaN: the data's range,
+    // as the readers leave it.
+    double windowLow = std::nan(""), windowHigh = std::nan("");
+    double gamma = 1.0;
 };
 
+constexpr double kMiddle = -1.0;  // windowLow: the middle half of the data
+
 const Source kSources[] = {
-    {"8-bit file", DataTypeInt8, false, 1.0, 0.0, 1.0, 255.0, false, false},
-    {"16-bit file", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, false},
-    {"32-bit file", DataTypeInt32, true, 1.0, 0.0, -2000000000.0, 2100000000.0, false, false},
-    {"unsigned 16-bit file", DataTypeInt16, true, 1.0, 32768.0, -32768.0, 32767.0, false, false},
-    {"unsigned 16-bit samples", DataTypeInt16, false, 1.0, 0.0, 0.0, 65535.0, false, false},
-    {"BSCALE 0.1", DataTypeInt16, true, 0.1, 0.0, -30000.0, 30000.0, false, false},
-    {"BZERO 1e5", DataTypeInt16, true, 1.0, 1e5, -32768.0, 32767.0, false, false},
-    {"-32 file", DataTypeReal32, true, 1.0, 0.0, -1000.25, 70000.75, true, false},
-    {"16-bit file, window of the middle half", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, true},
+    {"8-bit file", DataTypeInt8, false, 1.0, 0.0, 1.0, 255.0, false},
+    {"16-bit file", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false},
+    {"32-bit file", DataTypeInt32, true, 1.0, 0.0, -2000000000.0, 2100000000.0, false},
+    {"unsigned 16-bit file", DataTypeInt16, true, 1.0, 32768.0, -32768.0, 32767.0, false},
+    {"unsigned 16-bit samples", DataTypeInt16, false, 1.0, 0.0, 0.0, 65535.0, false},
+    {"BSCALE 0.1", DataTypeInt16, true, 0.1, 0.0, -30000.0, 30000.0, false},
+    {"BZERO 1e5", DataTypeInt16, true, 1.0, 1e5, -32768.0, 32767.0, false},
+    {"-32 file", DataTypeReal32, true, 1.0, 0.0, -1000.25, 70000.75, true},
+    {"16-bit file, window of the middle half", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, kMiddle},
+    // Windows a user set, or one a little inside the data as an automatic
+    // level gives it, and a window wider than the data.
+    {"16-bit file, window -1000 to 1000", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, -1000.0, 1000.0},
+    {"sum 0 to 500000, window a little inside", DataTypeReal32, true, 1.0, 0.0, 0.0, 500000.0, false, 1200.0, 499805.0},
+    {"constant 100, window 0 to 200", DataTypeInt16, true, 1.0, 0.0, 100.0, 100.0, false, 0.0, 200.0},
+    {"BSCALE 0.1, window 100 to 2000", DataTypeInt16, true, 0.1, 0.0, -30000.0, 30000.0, false, 100.0, 2000.0},
+    {"8-bit file, window 50 to 150, gamma 2.2", DataTypeInt8, false, 1.0, 0.0, 1.0, 255.0, false, 50.0, 150.0, 2.2},
 };
 
 struct Destination {
@@ -138,17 +153,22 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
     const double width = c.hi - c.lo;
     const Level level =
         c.level == Level::Auto ? (before.IsBitsChangeable(c.type, c.isSigned) ? Level::Raw : Level::Cooked) : c.level;
-    // Whether every value must come back: MinMax; Cooked and CookedGmm
-    // where the window is the data range (the destination's range stands
-    // for the data range, so a window of other values stretches them, the
-    // picture staying as it was); a Raw range that holds them in the
-    // source's steps or in whole units.
-    bool all = real;
     const double windowLow = before.GetLevelMin(0), windowHigh = before.GetLevelMax(0);
-    const double ends = Step(before) + slack;
-    const bool windowIsData = std::fabs(windowLow - lowest) <= ends && std::fabs(windowHigh - highest) <= ends;
-    if (!real && (level == Level::MinMax || ((level == Level::Cooked || level == Level::CookedGmm) && windowIsData)))
-        all = true;
+    // A request for the image's own type converts nothing.
+    const bool same = c.type == before.GetBitsPixel() && (c.isSigned == before.IsSigned() || c.type == DataTypeInt8);
+    const bool spread = !real && !same && (level == Level::Cooked || level == Level::CookedGmm);
+    const double gamma = spread && level == Level::CookedGmm ? before.GetLevelGamma(0) : 1.0;
+    // Each value's place in the window, as the picture shows it.
+    const auto place = [](double v, double lo, double hi) { return std::clamp((v - lo) / (hi - lo), 0.0, 1.0); };
+    // What comes back: the value held, or after Cooked and CookedGmm the
+    // value of its place in the window.
+    std::vector<double> want = held;
+    if (spread)
+        for (double& v : want)
+            v = windowLow + std::pow(place(v, windowLow, windowHigh), gamma) * (windowHigh - windowLow);
+    // Whether every value must come back: MinMax, Cooked and CookedGmm; a
+    // Raw range that holds them in the source's steps or in whole units.
+    bool all = real || same || spread || level == Level::MinMax;
     if (!real && level == Level::Raw) {
         const double inSteps = (highest - lowest) / Step(before);
         const double inUnits = std::round(highest) - std::round(lowest);
@@ -165,11 +185,11 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
     int moved = 0;
     std::string example;
     for (std::size_t i = 0; i < got.size(); ++i) {
-        const bool near = std::fabs(got[i] - held[i]) <= tolerance;
+        const bool near = std::fabs(got[i] - want[i]) <= tolerance;
         const bool keptBand = held[i] >= mean + 1.0 && held[i] <= mean + width / 2.0 - 1.0;
         if (!near && (all || (level == Level::Raw && keptBand)) && moved++ == 0)
-            example = "pixel " + std::to_string(i) + ": " + std::to_string(got[i]) + " for " + std::to_string(held[i]) +
-                      ", tolerance " + std::to_string(tolerance);
+            example = "pixel " + std::to_string(i) + ": " + std::to_string(got[i]) + " for " + std::to_string(want[i]) +
+                      " (held " + std::to_string(held[i]) + "), tolerance " + std::to_string(tolerance);
     }
     if (moved) {
         ADD_FAILURE() << moved << " of " << got.size() << " values moved, e.g. " << example;
@@ -183,15 +203,14 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
         ADD_FAILURE() << "empty window " << newLow << " to " << newHigh;
         return false;
     }
-    const auto place = [](double v, double lo, double hi) { return std::clamp((v - lo) / (hi - lo), 0.0, 1.0); };
-    const bool spread = level == Level::Cooked || level == Level::CookedGmm;
     int misplaced = 0;
     std::string where;
     for (std::size_t i = 0; i < got.size(); ++i) {
         // Raw and MinMax keep the window: the values they keep keep their
-        // place; Cooked and CookedGmm move every value and the window.
+        // place; Cooked and CookedGmm move every value and the window (a
+        // value taken through the gamma sits at its place to that power).
         if (!spread && std::fabs(got[i] - held[i]) > tolerance) continue;
-        const double a = place(held[i], windowLow, windowHigh);
+        const double a = std::pow(place(held[i], windowLow, windowHigh), gamma);
         const double b = place(got[i], newLow, newHigh);
         if (std::fabs(a - b) > tolerance / (newHigh - newLow) + 1e-9 && misplaced++ == 0)
             where = "pixel " + std::to_string(i) + " at " + std::to_string(b) + " of the window " +
@@ -215,9 +234,11 @@ TEST_P(ScaledConversion, KeepsTheValuesTheDestinationHoldsAndThePicture) {
         CImage source(manager, s.type, kWidth, kHeight, 1, s.bscale, s.bzero, s.isSigned);
         converttest::WriteValues(source, samples);
         ASSERT_TRUE(source.SetDefaultLevel());
-        if (s.narrowWindow) {
+        if (s.windowLow == kMiddle) {
             const double lo = Lowest(held), hi = Highest(held);
             ASSERT_TRUE(source.SetLevel(0, lo + (hi - lo) / 4.0, hi - (hi - lo) / 4.0, 1.0));
+        } else if (!std::isnan(s.windowLow)) {
+            ASSERT_TRUE(source.SetLevel(0, s.windowLow, s.windowHigh, s.gamma));
         }
         // Back to the source's own type and signed flag; a real source
         // takes its values back by the plain conversion.

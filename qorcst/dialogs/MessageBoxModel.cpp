@@ -139,31 +139,36 @@ MessageBoxModel::Layout MessageBoxModel::Arrange(const Template& t, const std::s
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
-    int widest = 0, breaks = 0;
-    for (std::string& line : lines) {
+    // Each line wrapped; the rows are what the box shows, a wrapped line
+    // giving as many as it was broken into.
+    int widest = 0;
+    std::vector<std::string> rows;
+    for (const std::string& line : lines) {
         std::string wrapped;
-        int n = 0;
-        widest = std::max(widest, GetStringWidth(line, kLimit, wrapped, m.charWidth, &n));
-        breaks += n;
-        line = std::move(wrapped);
+        widest = std::max(widest, GetStringWidth(line, kLimit, wrapped, m.charWidth));
+        for (std::size_t start = 0;;) {
+            const std::size_t nl = wrapped.find('\n', start);
+            std::string row = wrapped.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            row.erase(std::remove(row.begin(), row.end(), '\r'), row.end());
+            rows.push_back(std::move(row));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
     }
     const Rect R = t.text;
-    int width, lineCount = static_cast<int>(lines.size());
-    if (widest <= kLimit) {
-        width = std::max(widest, R.Width());
-    } else {
-        width = kLimit;
-        // Every inserted break adds a shown line (a line more than twice the
-        // limit wide needs more than one).
-        lineCount += breaks;
-    }
-    const int height = lineCount * m.charHeight;
-    const int skip = height > kLimit && m.charHeight > 0 ? (height - kLimit) / m.charHeight : 0;
+    const int width = widest <= kLimit ? std::max(widest, R.Width()) : kLimit;
+    const int rowCount = static_cast<int>(rows.size());
+    // A text taller than the limit loses rows at its top, counted in the
+    // rows shown: the end of a message (where it says why) stays, and so does
+    // the end of a long path wrapped over many rows, which names the file.
+    // The box is as tall as the rows it shows.
+    const int skip =
+        rowCount * m.charHeight > kLimit && m.charHeight > 0 ? (rowCount * m.charHeight - kLimit) / m.charHeight : 0;
+    const int height = (skip > 0 ? 1 + rowCount - skip : rowCount) * m.charHeight;
     out.text = {R.left, R.top, R.left + width, R.top + height};
     std::string shown = skip > 0 ? "...\n" : "";
-    for (std::size_t i = static_cast<std::size_t>(skip); i < lines.size(); ++i) {
-        for (char c : lines[i])
-            if (c != '\r') shown += c;
+    for (std::size_t i = static_cast<std::size_t>(skip); i < rows.size(); ++i) {
+        shown += rows[i];
         shown += '\n';
     }
     out.shownText = std::move(shown);

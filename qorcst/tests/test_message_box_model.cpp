@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace lumivex {
 namespace {
 
@@ -123,11 +127,81 @@ TEST(MessageBoxModel, TallTextLosesItsTopLines) {
     std::string text;
     for (int i = 0; i < 40; ++i) text += "line" + std::to_string(i) + (i < 39 ? "\n" : "");
     const auto l = Model(MB_OK).Arrange(kT, text, Fake());
-    // 40 x 16 = 640 pixels: (640 - 600) / 16 = 2 lines dropped.
-    EXPECT_EQ(l.text.Height(), 640);
+    // 40 x 16 = 640 pixels: (640 - 600) / 16 = 2 lines dropped; the box
+    // holds the 38 left and the "..." before them.
+    EXPECT_EQ(l.text.Height(), 39 * 16);
     ASSERT_EQ(l.shownText.rfind("...\nline2\nline3\n", 0), 0u) << l.shownText.substr(0, 40);
     EXPECT_EQ(l.shownText.find("line1\n"), std::string::npos);
     EXPECT_EQ(l.shownText.substr(l.shownText.size() - 7), "line39\n");
+}
+
+// The rows of a shown text: its lines as the box draws them.
+std::vector<std::string> RowsOf(const std::string& shown) {
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < shown.size();) {
+        const std::size_t nl = shown.find('\n', start);
+        rows.push_back(shown.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return rows;
+}
+
+// However long the message, the box shows what it is about and why: a path
+// wrapped over many rows keeps its end (the file's name) and the reason after
+// it, a long list keeps its last lines and the question; where rows are cut,
+// they are the rows shown, counted after wrapping, and the box is as tall as
+// what it shows.
+TEST(MessageBoxModel, ALongMessageKeepsTheFileAndTheReason) {
+    const std::string reason = "ファイルを作成できません。";
+    std::string deep;
+    while (deep.size() < 3900) deep += "/folder" + std::to_string(deep.size());
+    std::string deepJapanese;
+    while (deepJapanese.size() < 3900) deepJapanese += "/オリオン大星雲の観測";
+    std::string list = "以下のファイルが既に存在します。\n";
+    for (int i = 0; i < 200; ++i) list += "/data/m42/frame" + std::to_string(i) + ".fits\n";
+    list += "上書きしますか?";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string end;  // what the box must show at its end, line breaks aside
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", reason, reason, false},
+        {"a path over a few rows", std::string(250, 'p') + "/M42.fits\n\n" + reason,
+         std::string(250, 'p') + "/M42.fits" + reason, false},
+        {"a deep path and the reason", deep + "/M42-複製.fits\n\n" + reason, "/M42-複製.fits" + reason, true},
+        {"a deep path of Japanese", deepJapanese + "/オリオン-複製.fits\n\n" + reason, "/オリオン-複製.fits" + reason,
+         true},
+        {"many lines", list, "/data/m42/frame199.fits上書きしますか?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto l = Model(MB_OK).Arrange(kT, c.text, Fake());
+        const auto rows = RowsOf(l.shownText);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front() == "...", c.cut) << rows.front();
+        // Nothing but what the message holds, every row within the limit.
+        std::string joined;
+        for (const auto& row : rows) {
+            std::string ignored;
+            EXPECT_LE(Model::GetStringWidth(row, 600, ignored, Fake().charWidth), 600) << row;
+            if (row != "..." || !c.cut) joined += row;
+        }
+        std::string flat = c.text;
+        flat.erase(std::remove(flat.begin(), flat.end(), '\n'), flat.end());
+        ASSERT_GE(flat.size(), joined.size());
+        EXPECT_EQ(flat.substr(flat.size() - joined.size()), joined) << "the shown rows are the message's end";
+        EXPECT_EQ(joined.substr(joined.size() - std::min(joined.size(), c.end.size())), c.end);
+        // The box holds exactly its rows, and a cut one fills the limit.
+        EXPECT_EQ(l.text.Height(), static_cast<int>(rows.size()) * 16);
+        if (c.cut) {
+            EXPECT_GE(l.text.Height(), 600);
+            EXPECT_LE(l.text.Height(), 600 + 2 * 16);
+        }
+        EXPECT_EQ(l.growth.cy, l.text.Height() - kT.text.Height());
+        EXPECT_LE(l.text.Width(), 600);
+    }
 }
 
 TEST(MessageBoxModel, ServiceWithoutHandlerAnswersTheDefaultButton) {

@@ -182,4 +182,55 @@ TEST_F(ResultNames, BatchesOpeningResultsOfLongNamedSourcesEnd) {
     CQorDoc::SetDocumentFactory(nullptr);
 }
 
+// A batch writes outputs of the longest names a file may have, into
+// another folder and over the sources themselves: each is the source less
+// the dark, passes fitsverify, and nothing else is left beside it.
+TEST_F(ResultNames, BatchesWriteOutputsOfTheLongestNames) {
+    fs::create_directory(dir / "out");
+    struct Case {
+        std::size_t bytes;
+        int output;
+    };
+    for (const Case& c : {Case{240, kOutputFolder}, Case{255, kOutputFolder}, Case{240, kOutputOverwrite},
+                          Case{255, kOutputOverwrite}}) {
+        const std::string name = NameOfLength(c.bytes, ".fts");
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.output == kOutputFolder ? " bytes into a folder" : " bytes over"));
+        const std::string source = P(name);
+        fs::copy_file(dir / "a.fts", source, fs::copy_options::overwrite_existing);
+        fs::copy_file(dir / "a.fts", dir / "original.fts", fs::copy_options::overwrite_existing);
+        const fs::path output = c.output == kOutputFolder ? dir / "out" / name : fs::path(source);
+        fs::remove(dir / "out" / name);
+        CommonDarkFlatBatch batch(Manager());
+        BatchFrame& frame = batch.Frame();
+        frame.Targets().AddFile(source);
+        frame.Targets().m_bShowErrors = 0;
+        frame.SetRawSetting([](const std::string&) { return 1; });
+        frame.m_folders.Add((dir / "out").string());
+        frame.m_nOutput = c.output;
+        batch.bDark = 1, batch.bFlat = 0, batch.bDarkProtect = 0, batch.bDarkOfFlat = 0;
+        batch.DarkCombo().m_bShowErrors = 0;
+        batch.DarkCombo().AddFile(P("dark.fts"));
+        batch.DarkCombo().SetCurSel(0);
+        batch.Capture(true, false, false);
+        dcmtest::Prompter prompter({}, lumivex::IDYES);
+        ASSERT_TRUE(batch.CheckValue() && batch.Run());
+        for (const std::string& text : prompter.texts) EXPECT_EQ(text.find("できません"), std::string::npos) << text;
+        ASSERT_TRUE(fs::exists(output));
+        const auto check = lumivex::test::RunChild(
+            {LUMIVEX_PYTHON, "-c",
+             "import sys, subprocess, numpy as np\n"
+             "from astropy.io import fits\n"
+             "out, light, dark = sys.argv[1:]\n"
+             "v = subprocess.run(['fitsverify', '-q', out], capture_output=True, text=True)\n"
+             "assert v.returncode == 0 and 'OK' in v.stdout, v.stdout\n"
+             "got = fits.getdata(out).astype(np.float64)\n"
+             "want = fits.getdata(light).astype(np.float64) - fits.getdata(dark).astype(np.float64)\n"
+             "assert np.allclose(got, want, atol=1e-3), (got, want)\n",
+             output.string(), P("original.fts"), P("dark.fts")});
+        EXPECT_EQ(check.exit_code, 0) << check.out;
+        for (const auto& e : fs::directory_iterator(output.parent_path()))
+            EXPECT_NE(e.path().filename().string().rfind(".", 0), 0u) << "a temporary is left: " << e.path();
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qordcm/ProfileFile.h"
 
+#include "platform/TemporaryName.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +77,10 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     const std::filesystem::path target(path);
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / (target.filename().string() + ".XXXXXX")).string();
+    // The temporary's name fits the folder whatever the target's length.
+    std::string tmpl = (dir / platform::TemporaryNameFor(target.filename().string(), "", ".XXXXXX",
+                                                         platform::NameLimitIn(dir.string())))
+                           .string();
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
     // A replaced file keeps its permissions; a new one gets the usual 0644

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,6 +83,23 @@ for s in c.sections():
     // A line break cannot be stored as one entry.
     EXPECT_FALSE(profile::WriteString(path, "Blur", "Name", "a\nb"));
     EXPECT_EQ(profile::ReadString(path, "Blur", "Name", ""), "a b=c");
+}
+
+// A parameter file of any name a file may have is written, new and over
+// itself, and leaves nothing beside it.
+TEST(ParamFile, NamesUpToTheLimitAreWritten) {
+    for (const std::size_t bytes : {249u, 250u, 254u, 255u}) {
+        const auto dir = lumivex::test::MakeTempDir("param-long");
+        const std::string name = std::string(bytes - 4, 'p') + ".ini";
+        const auto path = (dir / name).string();
+        for (const char* value : {"7", "9"}) {
+            ASSERT_TRUE(profile::WriteString(path, "Blur", "Radius", value)) << bytes << " bytes";
+            EXPECT_EQ(profile::ReadString(path, "Blur", "Radius", ""), value);
+        }
+        std::size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename() == name ? 1 : 100;
+        EXPECT_EQ(files, 1u) << bytes << " bytes: nothing but the file";
+    }
 }
 
 TEST(ParamFile, ConfigparserFileReadsBack) {

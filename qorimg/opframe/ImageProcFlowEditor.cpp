@@ -11,6 +11,8 @@
 #include "qorcim/ImageProcFlow.h"
 #include "qorcim/ZylImageProcHistory.h"
 
+#include <algorithm>
+
 namespace lumivex {
 
 namespace {
@@ -116,7 +118,9 @@ bool ImageProcFlowEditor::is_before_external_edit(std::uint64_t index) const {
     return flow_ && flow_->is_prohibit_by_external_edit(index);
 }
 
-bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
+bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) { return move(index, after, false); }
+
+bool ImageProcFlowEditor::move(std::uint64_t index, bool after, bool to_end) {
     failure_ = {};
     if (!flow_) return false;
     if (snapshot_index_ && index <= *snapshot_index_) {
@@ -138,7 +142,18 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     if (index >= current_index_ && edit_before_)
         for (const auto& parent : parents_) context.registry_push(*flow_, parent);
     for (const auto& [key, image] : input_images_) context.registry_push(*flow_, image);
-    for (std::uint64_t i = current_index_; i < flow_->size(); ++i) {
+    // Saved results at or after the current step may stem from parameters
+    // changed since (a history edited by hand, too), and a run to a step
+    // runs them again. The run to the end takes the saved results up to the
+    // original image's place (the file the document was read from, and the
+    // files saved before it) for their steps: an edit at or before that
+    // place drops every saved result from the edited step on (commit_edit),
+    // so the file is the end as the history stands, where running the steps
+    // again would read sources that may have changed since (a second file
+    // of a calculation) or fail at a step that cannot run again (a
+    // stacking).
+    const std::uint64_t unchanged = to_end && snapshot_index_ && !original_stale_ ? *snapshot_index_ + 1 : 0;
+    for (std::uint64_t i = std::max(current_index_, unchanged); i < flow_->size(); ++i) {
         if (!flow_->is_snapshot(i)) continue;
         const NodePtr node = flow_->at(i).second;
         if (node && node->snapshot()) context.add_exclude_snapshot(node->snapshot()->uuid());
@@ -166,6 +181,29 @@ bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) {
     }
     current_index_ = index;
     return true;
+}
+
+bool ImageProcFlowEditor::seek_or_stay(std::uint64_t index, bool after) {
+    // The move changes only these; the flow, the original and the backup
+    // stay whatever it meets.
+    ImagePtr current = current_;
+    std::vector<ImagePtr> parents = parents_;
+    const std::uint64_t at = current_index_;
+    const bool before = edit_before_;
+    const auto stay = [&] {
+        current_ = std::move(current);
+        parents_ = std::move(parents);
+        current_index_ = at;
+        edit_before_ = before;
+    };
+    try {
+        if (seek(index, after)) return true;
+    } catch (...) {
+        stay();
+        throw;
+    }
+    stay();
+    return false;
 }
 
 bool ImageProcFlowEditor::commit_edit(const ImagePtr& image) {
@@ -236,7 +274,7 @@ void ImageProcFlowEditor::error_occurred() {
 ImageProcFlowEditor::ImagePtr ImageProcFlowEditor::finalize_edit() {
     if (flow_ && (current_index_ < size() || edit_before_)) {
         const std::uint64_t last = flow_->get_last_history_index();
-        if (last != 0) (void)seek(last, true);
+        if (last != 0) (void)move(last, true, true);
     }
     return current_;
 }

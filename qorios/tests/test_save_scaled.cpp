@@ -160,4 +160,87 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
+// A -32 image whose top lies a fraction above the type's range (0 ... 255.9
+// at 8 bits, 0 ... 65535.5 at 16) fits it: each value's whole part lies in
+// the range. At a remembered 8 and 16 bits, by the plain save, the given
+// type and the dialog with 切り詰め as its answer, it is written unasked,
+// each value within its fraction (the dialog's conversion question does not
+// show). 0 ... 65535.5 at 8 bits does not fit: asked, No writing nothing.
+TEST_F(ScaledSave, AValueWhoseWholePartTheTypeHoldsFitsIt) {
+    constexpr int kWidth = 40, kHeight = 30;
+    const auto made = [&](double top) {
+        auto image = std::make_unique<CZylImage>(manager_, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
+        // Tenths over the range, the fraction above its top among them, and
+        // 0, 100, 200 and the top first.
+        const auto tenths = static_cast<std::int64_t>(std::llround(top * 10.0)) + 1;
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
+            for (int x = 0; x < kWidth; ++x)
+                row[x] = static_cast<float>(static_cast<double>((std::int64_t{y * kWidth + x} * 7919) % tenths) / 10.0);
+        }
+        auto* first = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, 0, 0, false, false));
+        first[0] = 0.0f, first[1] = 100.0f, first[2] = 200.0f, first[3] = static_cast<float>(top);
+        const auto [low, high] = image->GetMinMax(0);
+        EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
+        return image;
+    };
+    struct Row {
+        double top;
+        int bits;
+        bool fits;
+    };
+    const Row rows[] = {{255.9, 8, true}, {255.9, 16, true}, {65535.5, 16, true}, {65535.5, 8, false}};
+    enum class Route { kPlain, kGivenType, kDialog };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
+    ImageDataType offered = DataTypeNone;
+    int conversionAsked = 0;
+    const lumivex::FileWriteUi ui = AnsweringSaveUi(offered, conversionAsked, 0);  // 切り詰め
+    AnsweredBoxes boxes;
+    std::vector<std::string> args{Script("held_values.py")};
+    int n = 0;
+    for (const Row& row : rows)
+        for (const auto& [route, routeName] : routes) {
+            const std::string name = std::to_string(n++) + "-top" + std::to_string(row.top) + "-at" +
+                                     std::to_string(row.bits) + "-" + routeName;
+            SCOPED_TRACE(name);
+            ClearSaveSettings();
+            lumivex::SetFileWriteUi(ui);
+            auto image = made(row.top);
+            const std::vector<double> values = HeldValues(*image);
+            SetInt("SaveFitsBitsPixel", row.bits);
+            SetInt("ChangeBitsMode", 0);
+            offered = static_cast<ImageDataType>(row.bits);
+            const std::string path = Path(name + ".fits");
+            const auto save = [&, route = route] {
+                if (route == Route::kPlain) return CZylImageIO::WriteImageFile(image.get(), path, 0);
+                if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
+                return CZylImageIO::WriteImageFile(image.get(), path, 1);
+            };
+            const std::vector<std::string> losses = CZylImageIO::GetPlainSaveNewFileLosses(image.get(), path);
+            boxes.asked.clear();
+            conversionAsked = 0;
+            boxes.answer = lumivex::IDNO;
+            if (!row.fits) {
+                // The loss io.save names before it writes.
+                EXPECT_EQ(losses, std::vector<std::string>{std::to_string(row.bits) + " ビット整数に収まらない値"});
+                EXPECT_EQ(save(), route == Route::kDialog ? 1 : 0);
+                EXPECT_EQ(conversionAsked, route == Route::kDialog ? 1 : 0);
+                if (route != Route::kDialog) {
+                    EXPECT_EQ(boxes.asked.size(), 1u);
+                    EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                }
+                continue;
+            }
+            EXPECT_TRUE(losses.empty()) << losses.front();
+            ASSERT_EQ(save(), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            EXPECT_EQ(conversionAsked, 0);
+            WriteHeld(path, row.bits, values, "rounded");
+            args.push_back(path);
+        }
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
 }  // namespace

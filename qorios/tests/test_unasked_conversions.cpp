@@ -19,6 +19,7 @@
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -70,6 +71,28 @@ std::vector<double> ValuesOf(const CImage& image) {
     return values;
 }
 
+// The stored samples a writer is handed, which is what an SBIG or Mutoh
+// file holds: no scale or offset goes with them.
+std::vector<double> StoredOf(const CImage& image) {
+    std::vector<double> values;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, 0, true, false);
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            switch (image.GetBitsPixel()) {
+                case DataTypeInt8: values.push_back(line[x]); break;
+                case DataTypeInt16:
+                    if (image.IsSigned())
+                        values.push_back(reinterpret_cast<const std::int16_t*>(line)[x]);
+                    else
+                        values.push_back(reinterpret_cast<const std::uint16_t*>(line)[x]);
+                    break;
+                default: values.push_back(image.GetPixel(x, y, 0)); break;
+            }
+        }
+    }
+    return values;
+}
+
 void ExpectHeld(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     std::vector<std::string> args{Script("held_values.py")};
@@ -93,14 +116,15 @@ protected:
         w.sbigIsType = [](int, const std::string&) { return 1; };
         w.sbigIsWritable = [](const CImage*, int) { return 1; };
         w.sbigCompression = [](const std::string&) { return 0; };
-        // The stand-ins keep the values they were handed and write a byte.
+        // The stand-ins keep the stored samples they were handed, as the
+        // files keep them, and write a byte.
         w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto) {
-            handed_ = ValuesOf(*im);
+            handed_ = StoredOf(*im);
             std::ofstream(p) << 'x';
             return 0;
         };
         w.writeMutoh = [this](CImage* im, const std::string& p, int) {
-            handed_ = ValuesOf(*im);
+            handed_ = StoredOf(*im);
             std::ofstream(p) << 'x';
             return 0;
         };
@@ -302,6 +326,93 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
             }
         }
     }
+}
+
+// SBIG and Mutoh files hold their samples without a scale or an offset,
+// so a value goes as it is or not at all. A dark-subtracted frame with
+// values below zero and a frame times 8 (beyond 16 bits), by every route:
+// each value in 0 ... 65535 is handed over as it is, those beyond at the
+// range's ends. The saves that chose no conversion ask first (No writing
+// nothing); the dialog routes show the conversion question, whose 切り詰め
+// is the answer (cancelling it writes nothing).
+TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
+    std::vector<float> below = Spread(65535.0, 2897);
+    for (float& v : below) v -= 100.0f;
+    std::vector<float> beyond = Spread(65535.0, 2897);
+    for (float& v : beyond) v *= 8.0f;
+    beyond[2] = 248.0f, beyond[3] = 40000.0f, beyond[4] = 65528.0f, beyond[5] = 65535.0f;
+    const std::pair<const char*, std::vector<float>> sources[] = {{"below zero", below}, {"times 8", beyond}};
+    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kOptionSetDialog };
+    const std::pair<Route, const char*> routes[] = {{Route::kPlain, "plain"},
+                                                    {Route::kGivenType, "given type"},
+                                                    {Route::kQuietOptionSet, "quiet option set"},
+                                                    {Route::kDialog, "dialog"},
+                                                    {Route::kOptionSetDialog, "option set's dialog"}};
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    int conversionAnswer = 1;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int& choice) {
+        ++conversions;
+        choice = 0;  // 切り詰め
+        return conversionAnswer;
+    };
+    for (const char* name : {"a.ST7", "a.mtf"})
+        for (const auto& [source, values] : sources)
+            for (const auto& [route, routeName] : routes)
+                for (const int answer : {lumivex::IDNO, lumivex::IDYES}) {
+                    SCOPED_TRACE(std::string(name) + ", " + source + ", " + routeName +
+                                 (answer == lumivex::IDYES ? ", yes" : ", no"));
+                    ClearSettings();
+                    lumivex::SetFileWriteUi(ui);
+                    auto image = FloatImage(manager_, values);
+                    const std::string path = Path(name);
+                    fs::remove(path);
+                    const bool dialog = route == Route::kDialog || route == Route::kOptionSetDialog;
+                    boxes.asked.clear();
+                    boxes.answer = answer;
+                    conversions = 0;
+                    conversionAnswer = answer == lumivex::IDYES ? 1 : 0;
+                    handed_.reset();
+                    int written = 0;
+                    switch (route) {
+                        case Route::kPlain: written = CZylImageIO::WriteImageFile(image.get(), path, 0); break;
+                        case Route::kGivenType:
+                            written = CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16);
+                            break;
+                        case Route::kDialog: written = CZylImageIO::WriteImageFile(image.get(), path, 1); break;
+                        case Route::kQuietOptionSet:
+                        case Route::kOptionSetDialog: {
+                            CWriteParam p;
+                            p.m_bShowDialog = dialog ? 1 : 0;
+                            p.m_bQuiet = dialog ? 0 : 1;
+                            written = CZylImageIO::WriteImageFile(image.get(), path, &p);
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(conversions, dialog ? 1 : 0);
+                    if (dialog) {
+                        EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                    } else {
+                        ASSERT_EQ(boxes.asked.size(), 1u);
+                        EXPECT_NE(
+                            boxes.asked[0].first.find("・16 ビット整数に収まらない値 (範囲の端の値で保存されます)"),
+                            std::string::npos)
+                            << boxes.asked[0].first;
+                        EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                    }
+                    if (answer == lumivex::IDNO) {
+                        EXPECT_EQ(written, 0);
+                        EXPECT_FALSE(handed_) << "No writes nothing";
+                        continue;
+                    }
+                    EXPECT_EQ(written, 1);
+                    ASSERT_TRUE(handed_);
+                    std::vector<double> kept;
+                    for (const float v : values) kept.push_back(std::clamp(static_cast<double>(v), 0.0, 65535.0));
+                    EXPECT_EQ(*handed_, kept);
+                }
 }
 
 // Each value averaged with its right neighbour, as a blur leaves the

@@ -619,8 +619,12 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     boxes.answer = lumivex::IDYES;
     ASSERT_EQ(CZylImageIO::WriteImageFile(image.get(), Path("e.fits"), 1), 1);
     EXPECT_EQ(asked, 0);
+    // Each value as the display window 1000 to 1100 shows it: the values
+    // beyond it at its ends.
     const Facts e = ReadBack(dir_ / "e.fits", "fits");
-    EXPECT_NEAR(e.values[3], 200000.0, 200000.0 / 65535.0 * 2);
+    ASSERT_EQ(e.values.size(), 4u);
+    EXPECT_NEAR(e.values[0], 1000.0, 100.0 / 65535.0 * 2);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(e.values[i], 1100.0, 100.0 / 65535.0 * 2) << "pixel " << i;
 }
 
 TEST_F(WriteFront, FitsConversionQuestionStoresTheChoiceAndCancelWritesNothing) {

@@ -473,10 +473,14 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
         image->GetBzero() == std::trunc(image->GetBzero()))
         return false;
     std::unique_ptr<CImage> copy;
-    // The conversion only reads the image; a copy that cannot be made is
-    // the conversion's own failure, met again where the save makes it.
-    if (ConvertCopy(const_cast<CImage*>(image), type, sign, Level::Raw, MainWindow(), copy) != R::kOk || !copy)
-        return false;
+    // The copy the save would write: a file without an offset (unsigned)
+    // takes the values unshifted. The conversion only reads the image; a
+    // copy that cannot be made is the conversion's own failure, met again
+    // where the save makes it.
+    auto* source = const_cast<CImage*>(image);
+    const int code = sign ? ConvertCopy(source, type, true, Level::Raw, MainWindow(), copy)
+                          : OffsetFreeCopy(source, type, Level::Raw, MainWindow(), copy);
+    if (code != R::kOk || !copy) return false;
     return TakesVariationAway(*image, *copy);
 }
 

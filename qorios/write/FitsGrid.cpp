@@ -202,6 +202,23 @@ bool RawKeepsValues(const CImage* image, ImageDataType type) {
     }
 }
 
+bool UnshiftedKeepsValues(const CImage* image, ImageDataType type) {
+    if (!image || !image->GetVmImage() || (type != DataTypeInt8 && type != DataTypeInt16)) return false;
+    const double hi = type == DataTypeInt8 ? 255.0 : 65535.0;
+    try {
+        for (int p = 0; p < std::max(image->GetPlanes(), 1); ++p) {
+            const auto [low, high] = image->GetMinMax(p);
+            // Undefined pixels alone leave nothing to compare: NaN passes.
+            if (!(low > -1.0 || std::isnan(low)) || !(high < hi + 1.0 || std::isnan(high))) return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const lumivex::CLumivexException&) {
+        return false;
+    }
+    return true;
+}
+
 GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
                              std::unique_ptr<CImage>& out) {
     out.reset();
@@ -227,6 +244,85 @@ GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::Wi
     const double shift = std::isfinite(mean) ? std::nearbyint(mean) : 0.0;
     const FitsGrid grid{type, scale, offset + shift * scale};
     return FillCopy(image, grid, window, true, out);
+}
+
+namespace {
+
+// Each defined pixel of `image` into the copy's line of `Out` as its value
+// in whole units, clamped to Out's range: cut toward zero, or rounded to the
+// nearest where `nearest`.
+template <class In, class Out>
+void FillUnits(const CImage& image, CImage& copy, bool nearest) {
+    CVmImage* source = image.GetVmImage();
+    CVmImage* target = copy.GetVmImage();
+    const double scale = image.GetBscale(), offset = image.GetBzero();
+    constexpr double lo = static_cast<double>(std::numeric_limits<Out>::lowest());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Out>::max());
+    const int width = image.GetWidth();
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle in = source->ScopedHandle();
+            CVmImage::AutoReleaseHandle out = target->ScopedHandle();
+            const In* from = reinterpret_cast<const In*>(source->GetImageAdr(0, y, p, true, true, in));
+            Out* to = reinterpret_cast<Out*>(target->GetImageAdr(0, y, p, false, true, out));
+            for (int x = 0; x < width; ++x) {
+                const double v = static_cast<double>(from[x]) * scale + offset;
+                if (std::isnan(v)) continue;
+                const double k = nearest ? std::nearbyint(v) : std::trunc(v);
+                to[x] = static_cast<Out>(k < lo ? lo : k > hi ? hi : k);
+            }
+        }
+}
+
+}  // namespace
+
+int OffsetFreeCopy(CImage* image, ImageDataType type, ImageChangeBitsLevel level, lumivex::msg::WindowHandle window,
+                   std::unique_ptr<CImage>& out) {
+    out.reset();
+    if (!image || (type != DataTypeInt8 && type != DataTypeInt16)) return R::kNoMemory;
+    if (const int code = ConvertCopy(image, type, false, level, window, out); code != R::kOk) return code;
+    CImage& copy = *out;
+    const double scale = copy.GetBscale(), offset = copy.GetBzero();
+    if (scale == 1.0 && offset == 0.0) return R::kOk;
+    if (SettledLevel(image, type, false, level) == Level::Raw) {
+        // The raw conversion's values, without its move: in its own unit,
+        // whole numbers of the image's steps where they are a unit or more
+        // (cut as it cuts), else whole units rounded (a step of 1e-5 leaves
+        // whole values a hair below themselves).
+        const double own = image->GetBscale();
+        const bool nearest = own != 0.0 && std::fabs(own) < 1.0;
+        try {
+            WithSample(*image, [&](auto in) {
+                using In = decltype(in);
+                if (type == DataTypeInt8)
+                    FillUnits<In, std::uint8_t>(*image, copy, nearest);
+                else
+                    FillUnits<In, std::uint16_t>(*image, copy, nearest);
+            });
+        } catch (const std::bad_alloc&) {
+            out.reset();
+            return R::kNoMemory;
+        } catch (const lumivex::CLumivexException&) {
+            out.reset();
+            return R::kNoMemory;
+        }
+    } else {
+        // The rendering stays; its window goes to the stored values that
+        // now stand for themselves.
+        std::vector<double>& lows = copy.LevelMinRef();
+        std::vector<double>& highs = copy.LevelMaxRef();
+        std::vector<double>& ranges = copy.LevelRangeRef();
+        if (scale != 0.0 && std::isfinite(scale) && std::isfinite(offset))
+            for (std::size_t p = 0; p < std::min(lows.size(), highs.size()); ++p) {
+                const double a = (lows[p] - offset) / scale, b = (highs[p] - offset) / scale;
+                lows[p] = std::min(a, b);
+                highs[p] = std::max(a, b);
+                if (p < ranges.size()) ranges[p] = highs[p] - lows[p];
+            }
+    }
+    copy.SetBscale(1.0);
+    copy.SetBzero(0.0);
+    return R::kOk;
 }
 
 bool OnGrid(const CImage* image, const FitsGrid& grid) {

@@ -60,6 +60,21 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::WindowHandle window,
                              std::unique_ptr<CImage>& out);
 
+// The copy of `image` for a file that holds its stored values alone, with
+// no scale or offset (SBIG, Mutoh), in the unsigned integer `type` (8 or 16
+// bits) at `level`, in `out`. Such a file gives each stored value back as
+// the value itself, so the copy carries BSCALE 1 and BZERO 0: a shift or a
+// scale the conversion put in them would be dropped, and every value would
+// come back moved by it. At Raw no value moves: each defined pixel's value
+// goes as it is, its fraction dropped as the raw conversion drops it (cut,
+// or rounded for steps finer than a unit), one beyond the range at the
+// range's end; undefined pixels keep the conversion's value. At the levels
+// that spread the values (Cooked, CookedGmm, MinMax) the copy holds their
+// rendering as it stands, which is what the file gives back, with its
+// display window moved along. 0 or code 6.
+int OffsetFreeCopy(CImage* image, ImageDataType type, ImageChangeBitsLevel level, lumivex::msg::WindowHandle window,
+                   std::unique_ptr<CImage>& out);
+
 // The narrowest real type that holds every physical value of the image
 // exactly: 32-bit float unless some value needs a double.
 ImageDataType ExactRealType(const CImage* image);

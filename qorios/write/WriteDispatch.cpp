@@ -652,7 +652,7 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     if (!SbigHasTarget(image, subtype)) {
         const ImageDataType target = subtype == 1 ? DataTypeInt8 : DataTypeInt16;
         const Level level = FitsRaw(image, target, false) ? Level::Raw : param->m_nSbigBitsLevel;
-        const int code = ConvertCopy(image, target, false, level, window, copy);
+        const int code = OffsetFreeCopy(image, target, level, window, copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
@@ -697,7 +697,7 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
             level = AskLevel(image, target, false, "SaveFitsLevelExpansion", "ChangeBitsMode", true, &cursor, &chosen);
             if (level < 0) return 0;
         }
-        const int code = ConvertCopy(image, target, false, static_cast<Level>(level), window, copy);
+        const int code = OffsetFreeCopy(image, target, static_cast<Level>(level), window, copy);
         if (code != R::kOk) {
             ShowCode(code, path);
             return 0;
@@ -722,7 +722,12 @@ int MutohWrite(CImage* image, CImage* out, const std::string& path, int kind, co
     return ShownOrZero(param, code, path);
 }
 
-bool IsUnsigned16(const CImage* image) { return image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned(); }
+// Whether the image's stored samples go into a Mutoh file as they stand:
+// unsigned 16 bits with no scale or offset, which the file would drop.
+bool IsUnsigned16(const CImage* image) {
+    return image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned() && image->GetBscale() == 1.0 &&
+           image->GetBzero() == 0.0;
+}
 
 }  // namespace
 
@@ -736,7 +741,7 @@ int CZylImageIO::WriteMutohFile(CZylImage* image, const std::string& path, int k
     std::unique_ptr<CImage> copy;
     if (!IsUnsigned16(image)) {
         const Level level = FitsRaw(image, DataTypeInt16, false) ? Level::Raw : param->m_nMutohBitsLevel;
-        const int code = ConvertCopy(image, DataTypeInt16, false, level, MainWindow(), copy);
+        const int code = OffsetFreeCopy(image, DataTypeInt16, level, MainWindow(), copy);
         if (code != R::kOk) {
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
@@ -764,7 +769,7 @@ int CZylImageIO::WriteMutohFile(CImage* image, const std::string& path, int kind
                              &chosen);
             if (level < 0) return 0;
         }
-        const int code = ConvertCopy(image, DataTypeInt16, false, static_cast<Level>(level), MainWindow(), copy);
+        const int code = OffsetFreeCopy(image, DataTypeInt16, static_cast<Level>(level), MainWindow(), copy);
         if (code != R::kOk) {
             ShowCode(code, "");
             return 0;

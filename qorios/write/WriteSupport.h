@@ -288,7 +288,8 @@ std::int64_t MovedValues(const CImage& image, const CImage& copy);
 bool TakesVariationAway(const CImage& image, const CImage& copy);
 
 // Whether the raw conversion to the integer `type` of that sign takes the
-// image's variation away (TakesVariationAway of the copy it makes); false
+// image's variation away (TakesVariationAway of the copy a save makes:
+// unsigned, that of a file without an offset, OffsetFreeCopy); false
 // without a copy to judge, and for integer samples on a unit grid, which
 // hold no fractions.
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
@@ -330,11 +331,22 @@ inline bool CheckInput(const CImage* image, const std::string& path, const CWrit
 // every value.
 bool RawKeepsValues(const CImage* image, ImageDataType type);
 
+// Whether every value of `image` lies in the range of the unsigned `type`
+// (8 or 16 bits) as it stands, its whole part in 0 to 255 or 65535: what a
+// file that holds its stored values alone, with no scale or offset (SBIG,
+// Mutoh), keeps of it, since no shift can be written there
+// (OffsetFreeCopy). False where the values cannot be measured.
+bool UnshiftedKeepsValues(const CImage* image, ImageDataType type);
+
 // The conversion's test: whether a raw conversion to `target` keeps the
-// values (of either sign; the width matters) and with them the image's
-// variation (a copy of that sign measured where the image holds fractions).
+// values, and with them the image's variation (RawTakesVariationAway, the
+// copy of that sign measured where the image holds fractions). Signed
+// (FITS, whose BZERO holds the conversion's shift): the width matters
+// (RawKeepsValues); unsigned (the files without an offset): the range
+// itself (UnshiftedKeepsValues).
 inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
-    return RawKeepsValues(image, target) && !RawTakesVariationAway(image, target, sign);
+    const bool fits = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+    return fits && !RawTakesVariationAway(image, target, sign);
 }
 
 // The conversion question: the level, or -1 when the user cancelled.
@@ -483,7 +495,10 @@ inline int SbigChecks(CImage* image, const std::string& path, bool quiet) {
     return 0;
 }
 
+// Whether the image's stored samples are the SBIG subtype's as they stand:
+// its sample type, and no scale or offset, which the file would drop.
 inline bool SbigHasTarget(const CImage* image, int subtype) {
+    if (image->GetBscale() != 1.0 || image->GetBzero() != 0.0) return false;
     return subtype == 1 ? image->GetBitsPixel() == DataTypeInt8
                         : image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned();
 }

@@ -17,6 +17,10 @@
 //   lav/seek        100 frames at scattered indices in mode 0
 //   lav/pyav-seek   PyAV's seek and decode of the same 100 indices
 //                   (peers_movie.py, after the runs)
+//   lav/seek-keys   100 scattered frames in mode 0 of a 1920 x 1080 H.264
+//                   movie of key frames alone with a sound track, in
+//                   Matroska: each seek decodes its frame alone
+//   lav/pyav-seek-keys PyAV's seek and decode of the same
 //
 // After the run the program prints our times over the peers'. Both run on
 // one thread (the decoder's thread count is 1; ffmpeg gets -threads 1).
@@ -155,20 +159,73 @@ void BM_LavFfmpeg(benchmark::State& state) {
     });
 }
 
-// The 100 scattered indices of the seek rows, also written one a line to
-// seeks.txt for PyAV.
-const std::vector<std::int64_t>& SeekIndices(std::int64_t count) {
-    static const std::vector<std::int64_t> indices = [count] {
-        std::mt19937 rng(9);
-        std::vector<std::int64_t> v;
-        std::ofstream out(Folder() / "seeks.txt");
-        for (int k = 0; k < 100; ++k) {
-            v.push_back(std::int64_t(rng() % std::uint32_t(count)));
-            out << v.back() << '\n';
-        }
-        return v;
+// The key frames' movie: 300 frames, each a key frame, and a tone.
+constexpr int kKeyFrames = 300;
+
+const fs::path& LavKeysFile() {
+    static const fs::path path = [] {
+        const fs::path p = Folder() / "keys.mkv";
+        const auto r = lumivex::test::RunChild({"/usr/bin/ffmpeg",
+                                                "-v",
+                                                "error",
+                                                "-y",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc2=size=1920x1080:rate=25",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440",
+                                                "-frames:v",
+                                                std::to_string(kKeyFrames),
+                                                "-shortest",
+                                                "-c:v",
+                                                "libx264",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-g",
+                                                "1",
+                                                "-preset",
+                                                "veryfast",
+                                                "-c:a",
+                                                "pcm_s16le",
+                                                p.string()});
+        if (r.exit_code != 0) std::abort();
+        return p;
     }();
+    return path;
+}
+
+// 100 scattered indices below `count`, also written one a line to `file`
+// for PyAV.
+std::vector<std::int64_t> ScatteredIndices(std::int64_t count, const char* file) {
+    std::mt19937 rng(9);
+    std::vector<std::int64_t> v;
+    std::ofstream out(Folder() / file);
+    for (int k = 0; k < 100; ++k) {
+        v.push_back(std::int64_t(rng() % std::uint32_t(count)));
+        out << v.back() << '\n';
+    }
+    return v;
+}
+
+// The 100 scattered indices of the seek rows, in seeks.txt for PyAV.
+const std::vector<std::int64_t>& SeekIndices(std::int64_t count) {
+    static const std::vector<std::int64_t> indices = ScatteredIndices(count, "seeks.txt");
     return indices;
+}
+
+void BM_LavSeekKeys(benchmark::State& state) {
+    LavReader lav;
+    if (!lav.Open(LavKeysFile())) return state.SkipWithError("no movie");
+    static const std::vector<std::int64_t> indices = ScatteredIndices(lav.Info().frameCount, "seeks-keys.txt");
+    Time(state, "lav/seek-keys", [&] {
+        std::vector<std::uint8_t> rgb;
+        for (std::int64_t n : indices)
+            if (!lav.ReadRgb(n, 0, &rgb)) return false;
+        return true;
+    });
 }
 
 void BM_LavSeek(benchmark::State& state) {
@@ -189,6 +246,7 @@ BENCHMARK(BM_SerSample)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_LavRgb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LavFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LavSeek)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LavSeekKeys)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -201,13 +259,15 @@ int main(int argc, char** argv) {
     // The files are made before any timing.
     (void)SerFile();
     (void)LavFile();
+    (void)LavKeysFile();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     auto& t = lumivex::bench::Times();
     std::istringstream lines(
         lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_MOVIE_PEERS, SerFile().string(), std::to_string(kSerWidth),
                                  std::to_string(kSerHeight), std::to_string(g_serFrames), repeats ? repeats : "3",
-                                 LavFile().string(), (Folder() / "seeks.txt").string()})
+                                 LavFile().string(), (Folder() / "seeks.txt").string(), LavKeysFile().string(),
+                                 (Folder() / "seeks-keys.txt").string()})
             .out);
     std::string name, ms;
     while (lines >> name >> ms) t[name] = lumivex::text::strtod_c(ms.c_str());
@@ -226,6 +286,8 @@ int main(int argc, char** argv) {
                 g_lavFrames);
     std::printf("lav/float over lav/ffmpeg  %8.3f\n", ratio("lav/float", "lav/ffmpeg"));
     std::printf("lav/seek over lav/pyav-seek %7.3f  (100 exact seeks)\n", ratio("lav/seek", "lav/pyav-seek"));
+    std::printf("lav/seek-keys over lav/pyav-seek-keys %7.3f  (100 seeks among key frames alone)\n",
+                ratio("lav/seek-keys", "lav/pyav-seek-keys"));
     std::error_code ec;
     fs::remove_all(Folder(), ec);
     return 0;

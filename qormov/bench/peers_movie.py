@@ -4,10 +4,11 @@ numpy.memmap, converted to float32, the mean of REPEATS runs; the middle
 frame alone through a memmap opened for it, the mean of 100; and, given a
 movie and a file of frame indices (one a line, counted from 0), PyAV's exact
 seek-and-decode of each (seek to the keyframe at or before it, decode on to
-the frame of that index, to_ndarray(format="rgb24")) on one thread. Prints
-one "name milliseconds" line each.
+the frame of that index, to_ndarray(format="rgb24")) on one thread, and the
+same for a second movie (of key frames alone) and its indices. Prints one
+"name milliseconds" line each.
 
-    /usr/bin/python3 peers_movie.py FILE.ser WIDTH HEIGHT FRAMES REPEATS [MOVIE INDICES]
+    /usr/bin/python3 peers_movie.py FILE.ser WIDTH HEIGHT FRAMES REPEATS [MOVIE INDICES [KEYS INDICES]]
 """
 import sys
 import time
@@ -17,7 +18,7 @@ import av
 import numpy as np
 
 
-def pyav_seeks(movie, indices):
+def pyav_seeks(movie, indices, row="lav/pyav-seek"):
     indices = [int(v) for v in open(indices).read().split()]
     with av.open(movie) as container:
         stream = container.streams.video[0]
@@ -36,10 +37,10 @@ def pyav_seeks(movie, indices):
                     break
             else:
                 raise SystemExit("frame %d not found" % n)
-        print("lav/pyav-seek %.3f" % ((time.perf_counter() - t0) * 1e3))
+        print("%s %.3f" % (row, (time.perf_counter() - t0) * 1e3))
 
 
-def main(path, width, height, frames, repeats, movie=None, indices=None):
+def main(path, width, height, frames, repeats, movie=None, indices=None, keys_movie=None, keys_indices=None):
     width, height, frames, repeats = int(width), int(height), int(frames), int(repeats)
     m = np.memmap(path, dtype="<u2", mode="r", offset=178, shape=(frames, height, width))
 
@@ -66,6 +67,8 @@ def main(path, width, height, frames, repeats, movie=None, indices=None):
     print("ser/numpy-one %.3f" % ((time.perf_counter() - t0) * 1e3 / 100))
     if movie and indices:
         pyav_seeks(movie, indices)
+    if keys_movie and keys_indices:
+        pyav_seeks(keys_movie, keys_indices, "lav/pyav-seek-keys")
 
 
 if __name__ == "__main__":

@@ -36,12 +36,32 @@ frames with key frames at 0, 4 and 8, each with its index and without it
 flags every frame key); ffmpeg's oracle decodes each from its start, and
 the two of a pair decode alike.
 
+The forms whose frames are shown in another order than they are coded, in
+AVI, which stamps the packets in decode order only: MPEG-4 with two B-frames
+between its other frames (an ordinary DivX-style file, its groups open: the
+B-frames after a key frame in the file are shown before it) and H.264 with
+B-frames, closed groups and open ones (key frames that are no IDR frames),
+ten frames, key frames at 0, 4 and 8 (MPEG-4 places its own), each with its
+index and without it; and the MPEG-4 movie 40 pixels wide with an empty
+chunk after its sixth frame, as capture programs write a frame they dropped
+(the demuxer skips it, the stamps after it go on a frame later).
+
+Movies of key frames alone (keys.txt, a line NAME width height frames
+KEYS per movie, KEYS "all" where every frame is known to be a key frame,
+"first" where only the first is): H.264 and FFV1 coded with every frame a
+key frame, with a sound track, in Matroska, MP4 (H.264 only) and AVI with
+its index, and in AVIs without their index, whose frames the demuxer flags
+key whatever they are.
+
 Recordings stopped hard inside their last frame (cut.txt, a line NAME width
 height frames per movie, frames counting the cut one): ffmpeg's pal8 AVI, its
 pal8 MOV (the index ahead of the frames, so that the cut leaves it), its
 bgr24 AVI and the capture programs' 8, 4 and 1 bits, 40, 41 and 1304 pixels
 wide, the last frame short by a byte, by a row and a byte, and by half of
-it, and the 8 bits with unpadded rows 41 pixels wide cut alike. ffmpeg's
+it, and the 8 bits with unpadded rows 41 pixels wide cut alike; grey under
+the FourCC Y800 and RGB 5:6:5 as BI_BITFIELDS, their rows padded to four
+bytes, cut alike; and bgr24 AVIs of one padded frame cut by a byte, 41 and
+1305 pixels wide. ffmpeg's
 decoder takes most of the cut frames (a palette frame's rows worked out of
 what the packet holds, what is missing filled with whatever its buffer held;
 a padded bgr24 frame a byte short as one of unpadded rows); NAME.rgb holds
@@ -49,6 +69,7 @@ the whole frames before the cut one as ffmpeg decodes them."""
 import concurrent.futures
 import os
 import pathlib
+import struct
 import subprocess
 import sys
 
@@ -161,6 +182,62 @@ def make_msvideo1(out, width, height, frames, name, index):
     return oracle(out, name, width, height, frames)
 
 
+REORDERED = {
+    "mpeg4-bf.avi": ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", str(KEYS[1])],
+    "h264-bf.avi": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2", "-g", str(KEYS[1]), "-crf", "10"],
+    # Three B-frames: the encoder then puts B-frames between a key frame
+    # and the one before it, coded after it.
+    "h264-open.avi": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", str(KEYS[1]), "-crf", "10",
+                      "-x264-params", "open-gop=1"],
+}
+
+
+def make_reordered(out, width, height, frames, name, args, index):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, "yuv420p"),
+                    "-frames:v", str(frames), *args, str(out / name)], check=True)
+    if not index:
+        palette_avi.strip_index(out / name)
+    return oracle(out, name, width, height, frames)
+
+
+KEY_FRAMES = 12
+ALL_KEYS = {
+    "h264": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "1", "-crf", "10"],
+    "ffv1": ["-c:v", "ffv1", "-g", "1"],
+}
+
+
+def make_all_keys(out, width, height, frames, codec, container, index):
+    """A movie of `codec` with every frame a key frame and a sound track;
+    its keys.txt line."""
+    name = "w%d-%s-keys%s.%s" % (width, codec, "" if index else "-noindex", container)
+    sound = {"mp4": ["-c:a", "aac"]}.get(container, ["-c:a", "pcm_s16le"])
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, "yuv420p"), "-f", "lavfi",
+                    "-i", "sine=frequency=440:sample_rate=8000", "-frames:v", str(frames), "-shortest",
+                    *ALL_KEYS[codec], *sound, str(out / name)], check=True)
+    if not index:
+        palette_avi.strip_index(out / name)
+    return oracle(out, name, width, height, frames) + (" all" if index else " first")
+
+
+def make_dropped(out, width, height, name, source_name):
+    """The movie `source_name` rewritten with an empty frame chunk after its
+    sixth frame."""
+    data = (out / source_name).read_bytes()
+    flags = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags", "-of",
+                            "csv=p=0", str(out / source_name)], check=True, capture_output=True, text=True).stdout.split()
+    chunks = palette_avi.frame_chunks(data)
+    if len(chunks) != len(flags):
+        raise SystemExit("%s: %d chunks, %d packets" % (source_name, len(chunks), len(flags)))
+    coded = []
+    for k, ((at, size), flag) in enumerate(zip(chunks, flags)):
+        coded.append((b"00dc", flag.startswith("K"), data[at:at + size]))
+        if k == 5:
+            coded.append((b"00dc", False, b""))
+    palette_avi.write_chunks(out / name, width, height, coded, 24, b"FMP4", width * height * 3)
+    return oracle(out, name, width, height, len(chunks))
+
+
 def same_decode(out, a, b):
     if (out / (a + ".rgb")).read_bytes() != (out / (b + ".rgb")).read_bytes():
         raise SystemExit("%s and %s decode differently" % (a, b))
@@ -178,18 +255,49 @@ def cut_movie(path, short):
     path.write_bytes(data[:pos + size - short])
 
 
+def write_padded(path, width, height, frames, form):
+    """The picture as grey under the FourCC Y800 (top row first), RGB 5:6:5
+    as BI_BITFIELDS or bgr24 as BI_RGB (bottom row first), rows padded to
+    four bytes."""
+    bits = {"y800": 8, "rgb565": 16, "bgr24-one": 24}[form]
+    pixels = {"y800": "gray", "rgb565": "rgb565le", "bgr24-one": "bgr24"}[form]
+    # The picture source draws 5:6:5 at even widths only.
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", source(width, height, "rgb24"), "-frames:v",
+                          str(frames), "-f", "rawvideo", "-pix_fmt", pixels, "-"], check=True,
+                         capture_output=True).stdout
+    row, step = width * bits // 8, palette_avi.stride(width, bits)
+    size = row * height
+    if len(raw) != size * frames:
+        raise SystemExit("%s: %d bytes of %s drawn" % (path, len(raw), pixels))
+    coded = []
+    for k in range(frames):
+        rows = [raw[k * size + y * row:k * size + (y + 1) * row] for y in range(height)]
+        if form != "y800":
+            rows.reverse()
+        coded.append((b"00dc" if form == "y800" else b"00db", True,
+                      b"".join(r + b"\0" * (step - row) for r in rows)))
+    compression, tail = {"y800": (b"Y800", b""), "rgb565": (3, struct.pack("<3I", 0xF800, 0x07E0, 0x001F)),
+                         "bgr24-one": (0, b"")}[form]
+    palette_avi.write_chunks(path, width, height, coded, bits, compression, step * height, tail)
+
+
 def make_cut(out, width, height, frames, name, form, short):
-    """A movie of `form` (ffmpeg's pal8 AVI or MOV or bgr24 AVI, or the
-    capture programs' grey of 8, 4 or 1 bits) whose last frame is `short`
+    """A movie of `form` (ffmpeg's pal8 AVI or MOV or bgr24 AVI, the
+    capture programs' grey of 8, 4 or 1 bits, or padded Y800, BI_BITFIELDS
+    RGB 5:6:5 or bgr24 of write_padded) whose last frame is `short`
     ("byte" a byte, "row" a row and a byte, "half" half the frame) short;
     the whole frames as ffmpeg decodes them; its cut.txt line."""
     path = out / name
     ffmpeg_forms = {"pal8": ("pal8", 8, []), "pal8mov": ("pal8", 8, ["-movflags", "+faststart"]),
                     "bgr24": ("bgr24", 24, [])}
+    dib_forms = {"y800": 8, "rgb565": 16, "bgr24-one": 24}
     if form in ffmpeg_forms:
         pixels, bits, args = ffmpeg_forms[form]
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, pixels), "-frames:v",
                         str(frames), "-c:v", "rawvideo", *args, str(path)], check=True)
+    elif form in dib_forms:
+        bits = dib_forms[form]
+        write_padded(path, width, height, frames, form)
     else:
         padded = not form.endswith("-unpadded")
         bits = int(form[len("grey"):].split("-")[0])
@@ -233,6 +341,12 @@ def main(out):
                 for index in (True, False):
                     made.append(pool.submit(maker, out, width, height, KEYED_FRAMES,
                                             name if index else name.replace(".avi", "-noindex.avi"), index))
+            if width % 2 == 0:
+                for name, args in REORDERED.items():
+                    for index in (True, False):
+                        made.append(pool.submit(make_reordered, out, width, HEIGHT, KEYED_FRAMES,
+                                                "w%d-%s" % (width, name if index else name.replace(".avi", "-noindex.avi")),
+                                                args, index))
         cuts = [pool.submit(make_cut, out, width, HEIGHT, FRAMES,
                             "w%d-%s-cut-%s.%s" % (width, form, short, "mov" if form == "pal8mov" else "avi"), form,
                             short)
@@ -240,14 +354,25 @@ def main(out):
                 for short in ("byte", "row", "half")]
         cuts += [pool.submit(make_cut, out, 41, HEIGHT, FRAMES, "w41-grey8-unpadded-cut-%s.avi" % short,
                              "grey8-unpadded", short) for short in ("byte", "row", "half")]
+        cuts += [pool.submit(make_cut, out, width, HEIGHT, FRAMES, "w%d-%s-cut-%s.avi" % (width, form, short), form,
+                             short) for width in CUT_WIDTHS for form in ("y800", "rgb565")
+                 for short in ("byte", "row", "half")]
+        cuts += [pool.submit(make_cut, out, width, HEIGHT, 1, "w%d-bgr24-one-cut-byte.avi" % width, "bgr24-one",
+                             "byte") for width in (41, 1305)]
+        keys = [pool.submit(make_all_keys, out, 40, HEIGHT, KEY_FRAMES, codec, container, index)
+                for codec in ALL_KEYS for container in ("mkv", "mp4", "avi") for index in (True, False)
+                if (container == "avi" or index) and not (codec == "ffv1" and container == "mp4")]
         lines = [m.result() for m in made]
+        lines.append(make_dropped(out, 40, HEIGHT, "w40-mpeg4-bf-dropped.avi", "w40-mpeg4-bf.avi"))
         cut_lines = [c.result() for c in cuts]
+        key_lines = [k.result() for k in keys]
     for line in lines:
         name = line.split()[0]
         if name.endswith("-noindex.avi"):
             same_decode(out, name, name.replace("-noindex.avi", ".avi"))
     (out / "list.txt").write_text("\n".join(lines) + "\n")
     (out / "cut.txt").write_text("\n".join(cut_lines) + "\n")
+    (out / "keys.txt").write_text("\n".join(key_lines) + "\n")
 
 
 if __name__ == "__main__":

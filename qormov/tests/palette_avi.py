@@ -148,30 +148,45 @@ def write(path, width, height, frames, palette, bits=8, changes=None, rate=5, rl
     if rle_keys is not None and (bits != 8 or 0 not in rle_keys):
         raise ValueError("RLE8 needs 8 bits and a key first frame")
     size = (stride(width, bits) if padded else (width * bits + 7) // 8) * height
+    strf_tail = b"".join(struct.pack("<4B", b, g, r, 0) for r, g, b in palette)
+    coded = []
+    for k, indices in enumerate(frames):
+        if len(indices) != width * height:
+            raise ValueError("frame %d holds %d pixels" % (k, len(indices)))
+        if rle_keys is None:
+            coded.append((b"00db", True, dib_rows(indices, width, height, bits, padded)))
+        else:
+            key = k in rle_keys
+            coded.append((b"00dc", key, rle8_frame(indices, None if key else frames[k - 1], width, height)))
+    compression = BI_RGB if rle_keys is None else BI_RLE8
+    write_chunks(path, width, height, coded, bits, compression, size, strf_tail, len(palette), changes, rate, index)
+
+
+def write_chunks(path, width, height, coded, bits, compression, size, strf_tail=b"", colours=0, changes=None, rate=5,
+                 index=True):
+    """Writes a movie of frames already coded: `coded` a list of (chunk
+    FourCC, key, bytes) per frame, `compression` the BITMAPINFOHEADER's
+    (a number or a FourCC), `size` its image size, `strf_tail` what follows
+    the header in the stream format (the palette, or BI_BITFIELDS' masks)
+    and `colours` its biClrUsed."""
+    changes = changes or {}
     flags = AVIF_HASINDEX if index else 0
-    avih = struct.pack("<10I4I", 1000000 // rate, size * rate, 0, flags, len(frames), 0, 1, size, width,
+    avih = struct.pack("<10I4I", 1000000 // rate, size * rate, 0, flags, len(coded), 0, 1, size, width,
                        height, 0, 0, 0, 0)
     strh = struct.pack("<4s4sIHHIIIIIIiI4h", b"vids", b"\0\0\0\0", AVISF_VIDEO_PALCHANGES if changes else 0, 0, 0, 0,
-                       1, rate, 0, len(frames), size, -1, 0, 0, 0, width, height)
-    compression = BI_RGB if rle_keys is None else BI_RLE8
-    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, size, 0, 0, len(palette), 0)
-    strf += b"".join(struct.pack("<4B", b, g, r, 0) for r, g, b in palette)
+                       1, rate, 0, len(coded), size, -1, 0, 0, 0, width, height)
+    if isinstance(compression, bytes):
+        compression = struct.unpack("<I", compression)[0]
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, size, 0, 0, colours, 0) + strf_tail
     hdrl = riff_list(b"LIST", b"hdrl", chunk(b"avih", avih) +
                      riff_list(b"LIST", b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
     movi = b""
     listed = []
-    for k, indices in enumerate(frames):
-        if len(indices) != width * height:
-            raise ValueError("frame %d holds %d pixels" % (k, len(indices)))
+    for k, (fourcc, key, data) in enumerate(coded):
         if k in changes:
             first, entries = changes[k]
             movi += chunk(b"00pc", struct.pack("<BBH", first, len(entries) & 0xFF, 0) +
                           b"".join(struct.pack("<4B", r, g, b, 0) for r, g, b in entries))
-        if rle_keys is None:
-            fourcc, key, data = b"00db", True, dib_rows(indices, width, height, bits, padded)
-        else:
-            key = k in rle_keys
-            fourcc, data = b"00dc", rle8_frame(indices, None if key else frames[k - 1], width, height)
         # Offsets count from the 'movi' list type.
         listed.append(struct.pack("<4sIII", fourcc, AVIIF_KEYFRAME if key else 0, 4 + len(movi), len(data)))
         movi += chunk(fourcc, data)

@@ -128,19 +128,23 @@ TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     // ffmpeg's, four of capture programs' and the grey and pal8 controls, and
     // Microsoft RLE with and without its index; MPEG-4, grey QuickTime RLE
     // and Microsoft Video 1 with and without its index at the 6 even ones
-    // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones.
-    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2);
+    // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones;
+    // MPEG-4 with B-frames and H.264 with closed and open groups, in AVIs
+    // with and without their index, at the 6 even ones, and the MPEG-4 one
+    // with a dropped frame's empty chunk.
+    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2 + 6 * 3 * 2 + 1);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
 }
 
 // A recording stopped inside its last frame, in ffmpeg's pal8 AVI and MOV and
-// bgr24 AVI and the capture programs' 8, 4 and 1 bits (and 8 unpadded), short
-// by a byte, a row and a byte, or half the frame: that frame is counted but
-// refused, by the image reader too, however it is reached, and every frame
-// before it reads as ffmpeg decodes it.
+// bgr24 AVI, the capture programs' 8, 4 and 1 bits (and 8 unpadded), padded
+// Y800 and BI_BITFIELDS RGB 5:6:5, short by a byte, a row and a byte, or half
+// the frame, and padded bgr24 of one frame short by a byte: that frame is
+// counted but refused, by the image reader too, however it is reached, and
+// every frame before it reads as ffmpeg decodes it.
 TEST_F(LavWidths, AFrameTheFileDoesNotHoldWholeIsRefused) {
     const std::vector<Movie> movies = ReadList(*dir_, "cut.txt");
-    ASSERT_EQ(movies.size(), 3u * 6 * 3 + 3);
+    ASSERT_EQ(movies.size(), 3u * 6 * 3 + 3 + 3 * 2 * 3 + 2);
     for (const Movie& movie : movies) {
         ExpectFfmpegFrames(*dir_, movie, movie.frames - 1);
         LavReader reader;
@@ -148,10 +152,50 @@ TEST_F(LavWidths, AFrameTheFileDoesNotHoldWholeIsRefused) {
         auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
         for (int mode : {0, 1}) {
             CImage image;
-            EXPECT_EQ(reader.ReadFrame(manager, &image, movie.frames - 2, mode), LavReader::kDone) << movie.name;
+            if (movie.frames > 1) {
+                EXPECT_EQ(reader.ReadFrame(manager, &image, movie.frames - 2, mode), LavReader::kDone) << movie.name;
+            }
             EXPECT_EQ(reader.ReadFrame(manager, &image, movie.frames - 1, mode), LavReader::kBad) << movie.name;
         }
     }
+}
+
+// Movies whose every frame is a key frame (H.264 and FFV1 coded so, with a
+// sound track, in Matroska, MP4 and AVI with its index): a read that seeks
+// decodes the frame asked for and no other. An AVI without its index, whose
+// demuxer flags every frame key whatever it is, has only its first frame
+// known as one: a read decodes on from there. Every frame of each reads as
+// ffmpeg decodes it.
+TEST_F(LavWidths, ASeekInAMovieOfKeyFramesDecodesOnlyWhatItMust) {
+    std::ifstream in(*dir_ / "keys.txt");
+    std::string line;
+    int movies = 0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Movie movie;
+        std::string keys;
+        ASSERT_TRUE(s >> movie.name >> movie.width >> movie.height >> movie.frames >> keys) << line;
+        ++movies;
+        ExpectFfmpegFrames(*dir_, movie);
+        SCOPED_TRACE(movie.name);
+        LavReader reader;
+        ASSERT_TRUE(reader.Open(*dir_ / movie.name));
+        std::vector<std::uint8_t> rgb;
+        for (int k = movie.frames - 1; k >= 0; --k)
+            for (int mode : {0, 1}) {
+                const std::int64_t before = reader.DecodedFrames();
+                ASSERT_TRUE(reader.ReadRgb(k, mode, &rgb)) << k;
+                EXPECT_EQ(reader.DecodedFrames() - before, keys == "all" ? 1 : k + 1)
+                    << "frame " << k << " mode " << mode;
+                // The next frame decodes on.
+                if (mode == 1 && k + 1 < movie.frames) {
+                    const std::int64_t on = reader.DecodedFrames();
+                    ASSERT_TRUE(reader.ReadRgb(k + 1, 1, &rgb));
+                    EXPECT_EQ(reader.DecodedFrames() - on, 1) << "frame " << k + 1 << " after " << k;
+                }
+            }
+    }
+    EXPECT_EQ(movies, 7);
 }
 
 // Valgrind runs this program again on the movies 40, 41 and 1304 pixels wide

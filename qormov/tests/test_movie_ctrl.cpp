@@ -5,6 +5,9 @@
 // the drawing geometry.
 #include "qormov/MovieCtrl.h"
 
+#include "qormov/Movie.h"
+#include "qormov/MovieComposit.h"
+
 #include "qorcim/VmImage.h"
 #include "qorcst/Services.h"
 #include "qorimg/ZylImage.h"
@@ -277,6 +280,31 @@ TEST_F(MovieCtrlFiles, CaptureRefusesAFrameTheFileDoesNotHoldWhole) {
     CZylImage again;
     ASSERT_EQ(ctrl->GrabFrame(1, 29, nullptr, &again, "", 0), 1);
     EXPECT_EQ(Planes(again), whole(RgbFrame("pal8-cut.avi", 28)));
+}
+
+// The frame pass of a composite (実行 and 手動コンポジット) over a range that
+// takes in a frame the file does not hold whole stops there, empties the
+// list and says "grab failed." as a capture does; a range before that frame
+// passes without a word.
+TEST_F(MovieCtrlFiles, ACompositeOverAFrameTheFileDoesNotHoldWholeSaysGrabFailed) {
+    std::vector<std::string> told;
+    lumivex::SetMessageHandler([&told](const std::string& text, unsigned) {
+        told.push_back(text);
+        return 1;
+    });
+    auto ctrl = Make(0, File("pal8-cut.avi"));
+    ASSERT_EQ(ctrl->Open(), 1);
+    CMovie movie(File("pal8-cut.avi"));
+    MoviePreparedKey key;
+    ASSERT_EQ(ReadFrameList(*ctrl, movie, 26, 29, key, {}, {}), 1);
+    EXPECT_EQ(movie.GetSize(), 4);
+    EXPECT_TRUE(told.empty());
+    for (const auto& [start, end] : {std::pair{28, 30}, std::pair{30, 30}, std::pair{26, 30}}) {
+        told.clear();
+        EXPECT_EQ(ReadFrameList(*ctrl, movie, start, end, key, {}, {}), 0) << start << "-" << end;
+        EXPECT_EQ(movie.GetSize(), 0);
+        EXPECT_EQ(told, std::vector<std::string>{"grab failed."}) << start << "-" << end;
+    }
 }
 
 TEST_F(MovieCtrlFiles, PicturesShownAndPlayingToTheEnd) {

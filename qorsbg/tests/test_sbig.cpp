@@ -5,6 +5,8 @@
 #include "qorcim/ImageHistoryNode.h"
 #include "qorcim/VmImage.h"
 #include "qorimg/ZylImage.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorios/FileIoUi.h"
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/ReadParam.h"
@@ -18,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -493,6 +496,64 @@ TEST_F(SbigFiles, TheFrontReadsAndSavesThroughTheRegisteredLibrary) {
     }
     lumivex::SetFormatWriters(saved);
     lumivex::ImageReaders::Reset();
+}
+
+// An ST-7 frame with values below zero (a dark subtracted past them) and
+// the frame times 8 (beyond 16 bits), as the program holds them (floats),
+// saved by the front's plain save with Yes to its one question: the file
+// holds every value of 0 ... 65535 as it is and the others at the range's
+// ends, as our reader and netpbm's sbigtopgm read it (an SBIG file has no
+// offset to move the values by).
+TEST_F(SbigFiles, TheFrontWritesEveryValueTheRangeHoldsAsItIs) {
+    const auto saved = lumivex::GetFormatWriters();
+    lumivex::sbig::RegisterSbigLibrary();
+    int asked = 0;
+    lumivex::FileIoUi boxes;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        ++asked;
+        EXPECT_NE(text.find("16 ビット整数に収まらない値 (範囲の端の値で保存されます)"), std::string::npos) << text;
+        return lumivex::IDYES;
+    };
+    lumivex::SetFileIoUi(boxes);
+    const int width = 40, height = 30;
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint16_t>((x * 211 + y * 1009) % 59000));
+    const fs::path frame = *dir_ / "frame.ST7";
+    ASSERT_EQ(CSbig::Write(MakeImage(DataTypeInt16, width, height, pixels.data()).get(), frame, 16), 0);
+    struct Row {
+        const char* name;
+        double scale, offset;
+    };
+    for (const Row row : {Row{"below", 1.0, -100.0}, Row{"times8", 8.0, 0.0}}) {
+        SCOPED_TRACE(row.name);
+        CZylImage image;
+        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage, 1 << 16), &image, frame), 0);
+        ASSERT_TRUE(image.ChangeBits(DataTypeReal32, true, ImageChangeBitsLevel::Raw));
+        std::string kept;
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
+            for (int x = 0; x < width; ++x) {
+                const double v = pixels[std::size_t(y * width + x)] * row.scale + row.offset;
+                line[x] = static_cast<float>(v);
+                const auto k = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+                kept.append(reinterpret_cast<const char*>(&k), 2);
+            }
+        }
+        asked = 0;
+        const fs::path path = *dir_ / (std::string(row.name) + ".ST7");
+        ASSERT_EQ(CZylImageIO::WriteSbigFile(&image, path.string(), 0), 1);
+        EXPECT_EQ(asked, 1);
+        CImage back;
+        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &back, path), 0);
+        EXPECT_TRUE(lumivex::test::InterleavedBytes(back) == kept);
+        const auto r = lumivex::test::RunChild({"/usr/bin/sbigtopgm", path.string()});
+        ASSERT_EQ(r.exit_code, 0);
+        int w = 0, h = 0;
+        EXPECT_TRUE(PgmPixels(r.out, w, h) == kept);
+    }
+    lumivex::SetFileIoUi({});
+    lumivex::SetFormatWriters(saved);
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ LUMIVEX_PYTHON_EXPORT void require_chosen_arguments(const std::string& function,
 // "selection_reversed" and "selection_blur"; null without both of the first
 // two, and whenever "mask" is given. An unblurred selection also sets the
 // partial rectangle. None or a value of another kind for any of them is a
-// TypeError naming the argument, and `function`, when given, the call; a
-// rectangle of other than four items a ValueError.
+// TypeError naming the argument, and `function`, when given, the call (so is
+// a rectangle without "selection" or beside "mask", which no selection would
+// take); a rectangle of other than four items, or of no pixel, a ValueError.
 LUMIVEX_PYTHON_EXPORT std::unique_ptr<ImageProcExecuteContext> execute_context_from_kwargs(
     const pybind11::kwargs& kwargs, const std::string& function = {});
 

@@ -1,6 +1,7 @@
 // History editing through the document over the real flow editor: a file
 // opened and then "plus" 3 and "plus" 5, a flow of three steps whose pixel
 // (x, y) is x + 100 y, + 3, + 5.
+#include "ChangedSourceHistories.h"
 #include "DocTestSupport.h"
 
 #include "qorcim/ImageHistoryCommitter.h"
@@ -612,6 +613,8 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             ASSERT_TRUE(doc);
             if (path.first) ASSERT_TRUE(path.first(*doc));
             const std::vector<float> before = Pixels(*doc->m_pImage);
+            const std::size_t position = doc->GetFlowPosition();
+            const bool editing = doc->IsFlowEditing(), modified = doc->IsModified();
             prompter.boxes.clear();
             raise = r.raise;
             bool reached = true;
@@ -620,10 +623,111 @@ TEST_F(ThrowingStep, EveryReplayTakesTheThrowAsTheStepFailing) {
             EXPECT_FALSE(reached);
             ASSERT_TRUE(doc->m_pImage);
             EXPECT_EQ(Pixels(*doc->m_pImage), before);
+            // A start that failed leaves the document where it stood, with
+            // nothing more to save (the run to the end goes back to the end).
+            if (std::string(path.name) != "run to the end") {
+                EXPECT_EQ(doc->GetFlowPosition(), position);
+                EXPECT_EQ(doc->IsFlowEditing(), editing);
+                EXPECT_EQ(doc->IsModified(), modified);
+            }
             ASSERT_EQ(prompter.boxes.size(), 1u);
             EXPECT_NE(prompter.boxes[0].find("「throwing_step」を実行できませんでした"), std::string::npos)
                 << prompter.boxes[0];
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doctest;
+
+class FailedStart : public ChangedSourceFixture {};
+
+// A run to a row, or the edit of a row, that cannot start over a source
+// rewritten since leaves the document as it stood: from the end, or from a
+// row an earlier run reached, the image, the flow and the position stay, also
+// once the views have updated (which rebuild a flow that stands at its end
+// from the image), and the document is not marked changed. The run to the end
+// then gives the file's own image, the whole flow, and nothing to save.
+TEST_F(FailedStart, LeavesImageFlowAndPositionAndTheEndGivesTheFile) {
+    const std::vector<Saved> saved = SaveHistories();
+    ASSERT_EQ(saved.size(), 3u);
+    struct Route {
+        const char* name;
+        bool after;
+    };
+    for (const Saved& file : {saved[0], saved[1]}) {
+        for (const Route route : {Route{"run to the row", true}, Route{"edit the row", false}}) {
+            for (const bool earlier : {false, true}) {
+                SCOPED_TRACE(std::string(file.what) + ", " + route.name + (earlier ? ", after a run" : ""));
+                auto doc = list.OpenDocumentFile(file.file.string());
+                ASSERT_TRUE(doc);
+                const std::vector<float> opened = Pixels(*doc->m_pImage);
+                const std::vector<std::string> items = Items(*doc);
+                const std::size_t runs = file.runs(*doc->GetFlow()), changed = file.changed(*doc->GetFlow());
+                ASSERT_LT(runs, changed);
+                ASSERT_LT(changed, items.size());
+                if (earlier) ASSERT_TRUE(doc->SeekHistory(runs, true));
+                EXPECT_EQ(doc->IsModified(), earlier);  // an edit counts as changed while it lasts
+                const std::vector<float> shown = Pixels(*doc->m_pImage);
+                const std::size_t position = doc->GetFlowPosition();
+                const bool editing = doc->IsFlowEditing();
+                prompter.boxes.clear();
+
+                EXPECT_FALSE(doc->SeekHistory(changed, route.after));
+                ASSERT_EQ(prompter.boxes.size(), 1u);
+                EXPECT_EQ(
+                    prompter.boxes[0].rfind("履歴編集の開始に失敗しました。\n元画像が存在するか確認してください。", 0),
+                    0u)
+                    << prompter.boxes[0];
+                doc->UpdateAllViews();
+                EXPECT_EQ(Pixels(*doc->m_pImage), shown);
+                EXPECT_EQ(Items(*doc), items);
+                EXPECT_EQ(doc->GetFlowPosition(), position);
+                EXPECT_EQ(doc->IsFlowEditing(), editing);
+                EXPECT_EQ(doc->IsModified(), earlier);
+
+                doc->EndHistoryEdit();
+                doc->UpdateAllViews();
+                EXPECT_EQ(prompter.boxes.size(), 1u) << prompter.boxes.back();
+                EXPECT_FALSE(doc->IsFlowEditing());
+                EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+                EXPECT_EQ(Items(*doc), items);
+                EXPECT_FALSE(doc->IsModified());
+                doc->OnCloseDocument();
+            }
+        }
+    }
+}
+
+// From a row that runs again, the run to the end takes the file the document
+// was read from: it does not run the steps again over a second file changed
+// since, or fail at a stacking that cannot run again; and the run to the
+// file's own row gives the file's image as well.
+TEST_F(FailedStart, TheEndAfterARunIsTheFileNotTheStepsAgain) {
+    for (const Saved& file : SaveHistories()) {
+        SCOPED_TRACE(file.what);
+        auto doc = list.OpenDocumentFile(file.file.string());
+        ASSERT_TRUE(doc);
+        const std::vector<float> opened = Pixels(*doc->m_pImage);
+        const std::vector<std::string> items = Items(*doc);
+        const std::size_t runs = file.runs(*doc->GetFlow());
+        prompter.boxes.clear();
+        for (const auto& end : std::vector<std::function<void()>>{
+                 [&] { doc->EndHistoryEdit(); }, [&] { EXPECT_TRUE(doc->SeekHistory(items.size() - 1, true)); }}) {
+            ASSERT_TRUE(doc->SeekHistory(runs, true));
+            EXPECT_NE(Pixels(*doc->m_pImage), opened);
+            end();
+            doc->UpdateAllViews();
+            EXPECT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+            EXPECT_FALSE(doc->IsFlowEditing());
+            EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+            EXPECT_EQ(Items(*doc), items);
+            EXPECT_FALSE(doc->IsModified());
+        }
+        doc->OnCloseDocument();
     }
 }
 

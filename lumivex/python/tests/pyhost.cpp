@@ -8,7 +8,8 @@
 // --application sets an application object before the module is imported.
 // The built-in module "pyhost" lets scripts ask the enum registry, throw
 // program exceptions, convert keyword arguments against probe parameter sets,
-// read an image's history head and store a setting.
+// read an image's history head, store a setting and save an image as the
+// program does.
 #include "lumivex/FormatLibraries.h"
 #include "lumivex/python/KeywordArguments.h"
 #include "lumivex/python/LumivexException.h"
@@ -21,9 +22,12 @@
 #include "qorcim/LumivexException.h"
 #include "qorcim/VmManager.h"
 #include "qorcim/ZylImageProcHistory.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorimg/ImageProcParameterSet.h"
 #include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/ZylImageIO.h"
 #include "qorreg/Registry.h"
 #include "qorspi/Catalogue.h"
 #include "zylpyt/Interpreter.h"
@@ -180,6 +184,24 @@ void WriteSetting(const std::string& section, const std::string& name, const std
     if (lumivex::CRegistry::Write(section, name, value) != 1) throw std::runtime_error("the setting was not stored");
 }
 
+// The program's own save of `image` to `path` by the path's type, as its
+// plain save runs it (no options dialog), with the boxes it shows: 1 and no
+// box when the file is written. Each box is answered by its default button.
+py::tuple WriteFile(const std::shared_ptr<CZylImage>& image, const std::string& path) {
+    std::vector<std::string> shown;
+    lumivex::SetMessageHandler([&](const std::string& text, unsigned type) {
+        shown.push_back(text);
+        return (type & 0xF00) == lumivex::MB_DEFBUTTON2                                       ? lumivex::IDNO
+               : (type & 0xF) == lumivex::MB_YESNO || (type & 0xF) == lumivex::MB_YESNOCANCEL ? lumivex::IDYES
+                                                                                              : lumivex::IDOK;
+    });
+    const int written = CZylImageIO::WriteImageFile(image.get(), path, 0);
+    lumivex::SetMessageHandler({});
+    py::list boxes;
+    for (const auto& text : shown) boxes.append(text);
+    return py::make_tuple(written, boxes);
+}
+
 // The block memory manager of the run, for set_allocation_policy.
 std::weak_ptr<CVmManager> g_manager;
 
@@ -294,6 +316,7 @@ PyObject* InitPyhost() {
         m.def("regenerate", &Regenerate);
         m.def("set_allocation_policy", &SetAllocationPolicy);
         m.def("write_setting", &WriteSetting);
+        m.def("write_file", &WriteFile);
         m.def("close_document", &CloseDocument);
         return m.release().ptr();
     } catch (py::error_already_set& e) {

@@ -159,16 +159,13 @@ RECT = (10, 20, 110, 220)
 CONTEXTS = [
     ("nothing", dict(), None),
     ("selection alone", dict(selection=BOX), None),
-    ("rectangle alone", dict(selection_rect=RECT), None),
-    ("mask given", dict(mask=1, selection=BOX, selection_rect=RECT), None),
+    ("mask without a rectangle", dict(mask=1, selection=BOX), None),
     ("sharp box", dict(selection=BOX, selection_rect=RECT),
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 110, 220]", RECT)),
     ("blurred box", dict(selection=BOX, selection_rect=list(RECT), selection_blur=3.5),
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 110, 220], selection_blur=3.5", None)),
     ("sharp again", dict(selection=BOX, selection_rect=RECT, selection_blur=0),
      ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 110, 220]", RECT)),
-    ("empty width", dict(selection=BOX, selection_rect=(10, 20, 10, 220)),
-     ("selection=lumivex.SelectionType.BOX, selection_rect=[10, 20, 10, 220]", None)),
     # A reversed selection keeps the outside: no partial rectangle.
     ("a generator", dict(selection=lumivex.SelectionType.ELLIPSE, selection_rect=gen(1, 2, 3, 4),
                          selection_reversed=True),
@@ -188,6 +185,11 @@ CONTEXT_ERRORS = [
     ("selection an int", dict(selection=1, selection_rect=RECT), TypeError),
     ("rectangle of strs", dict(selection=BOX, selection_rect=("1", 2, 3, 4)), TypeError),
     ("blur a str", dict(selection=BOX, selection_rect=RECT, selection_blur="3"), TypeError),
+    # A rectangle no selection takes, or one of no pixel, would leave the
+    # whole image processed.
+    ("rectangle alone", dict(selection_rect=RECT), TypeError),
+    ("mask given", dict(mask=1, selection=BOX, selection_rect=RECT), TypeError),
+    ("empty width", dict(selection=BOX, selection_rect=(10, 20, 10, 220)), ValueError),
 ]
 for label, kwargs, exc in CONTEXT_ERRORS:
     try:

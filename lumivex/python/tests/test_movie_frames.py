@@ -1,9 +1,11 @@
 """io.movie_frame on movies whose palette the container holds: the grey
 AVI capture programs write for monochrome cameras (8-bit indices, a grey
 palette in the stream format, a change of palette ahead of frame 3) and
-ffmpeg's pal8 AVI and MOV and 8-bit grey raw in MOV. Every frame, asked in
-order, backwards and whole or cropped, holds in each plane the samples of
-ffmpeg's own rgb24 decode of the movie."""
+ffmpeg's pal8 AVI and MOV and 8-bit grey raw in MOV; and AVIs of codecs that
+show frames in another order than they are coded (MPEG-4 with B-frames, an
+ordinary DivX-style file, and H.264), whose packets carry no presentation
+stamps. Every frame, asked in order, backwards and whole or cropped, holds in
+each plane the samples of ffmpeg's own rgb24 decode of the movie."""
 import os
 import subprocess
 import sys
@@ -26,12 +28,12 @@ def check(cond, what):
         failures.append(what)
 
 
-def ffmpeg_rgb(path):
+def ffmpeg_rgb(path, width=W, height=H):
     """ffmpeg's decode of every frame, as (frames, height, width, 3) bytes;
     the converter's flags the reader's (bicubic)."""
     rgb = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-sws_flags", "bicubic", "-fps_mode", "passthrough",
                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
-    return np.frombuffer(rgb, np.uint8).reshape(-1, H, W, 3)
+    return np.frombuffer(rgb, np.uint8).reshape(-1, height, width, 3)
 
 
 folder = tempfile.mkdtemp()
@@ -68,6 +70,25 @@ for path in movies:
     # (left, top, right, bottom)
     got = lumivex.io.movie_frame(path, frame=3, crop=[5, 2, 30, 19]).ToArray()
     check(np.array_equal(got, np.moveaxis(want[2, 2:19, 5:30], 2, 0).astype(np.float32)), name + ": cropped frame 3")
+
+# Twelve frames of ffmpeg's test picture, key frames every five; 4:2:0 needs
+# even sides.
+RW, RH, RFRAMES = 48, 32, 12
+for name, args in [("divx.avi", ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", "5"]),
+                   ("h264.avi", ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2", "-g", "5", "-crf", "10"])]:
+    path = os.path.join(folder, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=5" % (RW, RH),
+                    "-frames:v", str(RFRAMES), *args, path], check=True)
+    want = ffmpeg_rgb(path, RW, RH)
+    check(want.shape[0] == RFRAMES, "%s: ffmpeg decodes %d frames" % (name, want.shape[0]))
+    for frame in list(range(1, RFRAMES + 1)) + list(range(RFRAMES, 0, -1)) + [7, 2, 11, 6, 12, 1]:
+        image = lumivex.io.movie_frame(path, frame=frame)
+        if image is None:
+            failures.append("%s frame %d: no image" % (name, frame))
+            continue
+        got = image.ToArray()
+        check(np.array_equal(got, np.moveaxis(want[frame - 1], 2, 0).astype(np.float32)),
+              "%s frame %d: not ffmpeg's frame %d" % (name, frame, frame))
 
 for f in failures:
     print("FAIL:", f)

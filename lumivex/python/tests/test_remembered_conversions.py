@@ -7,9 +7,13 @@ the values the type does not hold and writes nothing. A 16-bit frame
 small values (0 ... 200), each at 8 and 16 bits remembered: the values
 beyond the type refuse the save whatever the level; those the type holds
 are written exactly, as astropy and fitsverify read them (qorios'
-held_values.py). Images whose values vary by less than a unit, whose
-variation the whole units would take away, refuse it too; those whose
-variation spans many units are written, their fractions cut."""
+held_values.py). A -32 image of tenths whose top lies a fraction above the
+type's range (0 ... 255.9, 0 ... 65535.5) fits it, since each value's whole
+part lies in the range: it is written unasked, each value within its
+fraction, also with the truncation (ChangeBitsMode 0) remembered. Images
+whose values vary by less than a unit, whose variation the whole units
+would take away, refuse it; those whose variation spans many units are
+written, their fractions cut."""
 import os
 import sys
 import tempfile
@@ -35,17 +39,25 @@ def spread(top, dtype):
     return data
 
 
+def tenths(top):
+    data = (rng.integers(0, round(top * 10) + 1, shape) / 10.0).astype(np.float32)
+    data.flat[:4] = 0.0, 100.0, 200.0, top
+    return data
+
+
 SOURCES = (("frame16", spread(65535, np.uint16), 65535), ("sum", spread(500000, np.float32), 500000),
-           ("small", spread(200, np.uint8), 200))
-REMEMBERED = (("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "1"), ("SaveFitsLevelExpansion", "2"),
-              ("SaveFitsLevelExpansion", "4"))
+           ("small", spread(200, np.uint8), 200), ("tenths8", tenths(255.9), 255.9),
+           ("tenths16", tenths(65535.5), 65535.5))
+REMEMBERED = (("ChangeBitsMode", "0"), ("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "1"),
+              ("SaveFitsLevelExpansion", "2"), ("SaveFitsLevelExpansion", "4"))
 
 pyhost.write_setting("IO", "SaveRegFileFormat", "yes")
 for name, data, top in SOURCES:
     source = os.path.join(folder, name + ".fits")
     fits.PrimaryHDU(data).writeto(source)
     for bits in (8, 16):
-        beyond = top > (255 if bits == 8 else 65535)
+        # A value beyond the type is one whose whole part is.
+        beyond = int(top) > (255 if bits == 8 else 65535)
         for setting, value in REMEMBERED:
             pyhost.write_setting("IO", "SaveFitsBitsPixel", str(bits))
             pyhost.write_setting("IO", setting, value)
@@ -71,7 +83,7 @@ for name, data, top in SOURCES:
             if saved is not True:
                 failures.append(what + ": not saved")
                 continue
-            wrong = held_values.differs(target, bits, values)
+            wrong = held_values.differs(target, bits, values, "exact" if float(top).is_integer() else "rounded")
             if wrong:
                 failures.append("%s: %s" % (what, wrong))
 pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
@@ -127,7 +139,8 @@ for name, source, make, kept in VARIED:
         except lumivex.LumivexException as e:
             if kept[setting] != "lost":
                 failures.append("%s: refused: %s" % (what, e))
-            elif not str(e).endswith("\n・%d ビット整数に丸めると失われる値の変化" % (bits or source_bits)) or target not in str(e):
+            elif (not str(e).endswith("\n・%d ビット整数に丸めると失われる値の変化" % (bits or source_bits))
+                  or target not in str(e)):
                 failures.append("%s: refused as %r" % (what, str(e)))
             if os.path.exists(target):
                 failures.append(what + ": refused, yet written")

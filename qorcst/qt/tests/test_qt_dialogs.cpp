@@ -52,6 +52,14 @@ int CountColour(const QImage& img, const QRect& r, const QColor& c) {
     return n;
 }
 
+// The refusal of a save whose path is far longer than a box's rows hold:
+// the path, a blank line and the reason.
+QString DeepPathMessage() {
+    QString path;
+    while (path.toUtf8().size() < 3900) path += QString::fromUtf8("/観測%1").arg(path.size());
+    return path + QString::fromUtf8("/M42-複製.fits\n\nファイルを作成できません。");
+}
+
 // A dialog with an edit, a text and a disabled text, the texts full blocks
 // in a large font so that whole glyph areas take the text colour.
 class SampleDialog : public CQorDialog {
@@ -413,6 +421,61 @@ private slots:
         QTest::newRow("latin") << QString::fromUtf8("Wide glyphs: WWWW MMMM, gjpqy\nsecond line");
         QTest::newRow("wrapped") << QString::fromUtf8(std::string(40 * 3, 'x').c_str()) +
                                         QString::fromUtf8("画像の保存に失敗しました。").repeated(6);
+        QTest::newRow("deep path") << DeepPathMessage();
+        QString list = QString::fromUtf8("以下のファイルが既に存在します。\n");
+        for (int i = 0; i < 200; ++i) list += QString("/data/m42/frame%1.fits\n").arg(i);
+        QTest::newRow("many lines") << list + QString::fromUtf8("上書きしますか?");
+    }
+
+    // A save's refusal of a file whose path is longer than the system takes:
+    // the path wraps over far more rows than a box holds. The box shows the
+    // end of the path, which names the file, and why it cannot be written,
+    // and is no taller than its cut text; the picture is kept for a look.
+    void aLongMessageShowsTheFileAndTheReason() {
+        const QString text = DeepPathMessage();
+        CQorMessageBox box(nullptr, text.toStdString(), MB_OK | MB_ICONWARNING);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* label = qobject_cast<QLabel*>(box.GetDlgItem(CQorMessageBox::kTextId));
+        QVERIFY(label);
+        const QString shown = label->text();
+        QVERIFY2(shown.endsWith(QString::fromUtf8("\n\nファイルを作成できません。\n")), qPrintable(shown.right(80)));
+        QVERIFY(shown.startsWith("...\n"));
+        QString flat = shown;
+        flat.remove('\n');
+        QVERIFY2(flat.contains(QString::fromUtf8("/M42-複製.fits")), qPrintable(flat.right(120)));
+        // Rows of the message's end, and rows enough to fill the box.
+        QVERIFY(shown.count('\n') >= 10);
+        QString whole = text;
+        whole.remove('\n');
+        QVERIFY(whole.endsWith(flat.mid(3)));
+        // The label draws every row inside itself, and the box is not taller
+        // than the text's limit and its buttons.
+        const QRect drawn =
+            label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), shown.chopped(1));
+        QVERIFY(drawn.height() <= label->contentsRect().height());
+        QVERIFY(drawn.width() <= label->contentsRect().width());
+        QVERIFY2(label->height() <= 600 + 3 * label->fontMetrics().height(),
+                 qPrintable(QString::number(label->height())));
+        QVERIFY(box.height() < label->height() + 200);
+        QVERIFY(box.Button(1)->geometry().top() >= label->geometry().bottom());
+        // Text is drawn at the top and at the bottom of the label: the rows
+        // fill it rather than one "..." in a tall empty box.
+        const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect area = label->geometry();
+        const QColor background = shot.pixelColor(area.right() - 1, area.top() + 1);
+        const auto inked = [&](int top, int bottom) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = area.left(); x <= area.right(); ++x) n += shot.pixelColor(x, y) != background ? 1 : 0;
+            return n;
+        };
+        const int h = area.height();
+        QVERIFY(inked(area.top(), area.top() + h / 4) > 50);
+        QVERIFY(inked(area.bottom() - h / 4, area.bottom()) > 50);
+        if (const char* folder = std::getenv("LUMIVEX_SHOT_DIR"))
+            QVERIFY(shot.save(QString::fromUtf8(folder) + "/long-message-box.png"));
+        box.close();
     }
 
     // Every line of the text, as the label draws it with the faces its
@@ -431,7 +494,8 @@ private slots:
         QString shown = label->text();
         QVERIFY(shown.endsWith('\n'));
         shown.chop(1);
-        QVERIFY(shown.count('\n') >= text.count('\n'));
+        // Every line, unless the text is cut at its top.
+        QVERIFY(shown.startsWith("...\n") || shown.count('\n') >= text.count('\n'));
         const QRect drawn =
             label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), shown);
         QVERIFY2(drawn.width() <= room.width(),

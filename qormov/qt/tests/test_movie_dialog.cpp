@@ -438,6 +438,60 @@ private slots:
         QCOMPARE(dialog.Model().Current(), 50);
     }
 
+    // 実行 and 手動コンポジット over a range that takes in a frame the file
+    // does not hold whole (a recording stopped inside its last frame) say
+    // "grab failed." and make nothing; the range before that frame stacks.
+    void aCompositeOverAFrameTheFileDoesNotHoldWholeSaysGrabFailed() {
+        const std::string path = std::string(std::getenv("LUMIVEX_TEST_RUN_DIR")) + "/cut.avi";
+        const auto made = lumivex::test::RunChild({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc=size=32x24:rate=25", "-frames:v", "4", "-pix_fmt", "pal8",
+                                                   "-c:v", "rawvideo", path});
+        QCOMPARE(made.exit_code, 0);
+        // The file ends a byte before its last frame's end, where its index
+        // would have followed.
+        std::string bytes = lumivex::test::ReadBytes(path);
+        const std::size_t index = bytes.rfind("idx1");
+        QVERIFY(index != std::string::npos);
+        bytes.resize(index - 1);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+        std::vector<std::string> said;
+        lumivex::SetMessageHandler([&said](const std::string& text, unsigned) {
+            said.push_back(text);
+            return lumivex::IDOK;
+        });
+        auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::WholeImage);
+        CMovie movie(path);
+        CDlgMovie dialog(manager, &movie);
+        std::vector<std::string> titles;
+        dialog.SetDocumentSink([&](const CZylImage&, const std::string& title) {
+            titles.push_back(title);
+            return true;
+        });
+        QVERIFY(dialog.OpenMovie());
+        QVERIFY(Find<QLabel>(&dialog, "1 / 4"));
+        QCOMPARE(dialog.Model().End(), 4);
+        QCOMPARE(dialog.Composit(), 0);
+        QCOMPARE(said, std::vector<std::string>{"grab failed."});
+        QVERIFY(titles.empty());
+        QCOMPARE(movie.GetSize(), 0);
+        said.clear();
+        QCOMPARE(dialog.ManualComposit(), 0);
+        QCOMPARE(said, (std::vector<std::string>{"4枚のフレームのコンポジット処理を実行します。", "grab failed."}));
+        QVERIFY(titles.empty());
+
+        // Frames 1 to 3.
+        said.clear();
+        QCOMPARE(dialog.Model().Current(), 1);
+        Find<QPushButton>(&dialog, ">")->click();
+        Find<QPushButton>(&dialog, ">")->click();
+        Find<QPushButton>(&dialog, "終了(&E)")->click();
+        QCOMPARE(dialog.Model().End(), 3);
+        QCOMPARE(dialog.Composit(), 1);
+        QVERIFY(said.empty());
+        QCOMPARE(titles.size(), std::size_t(1));
+    }
+
     void aMovieThatCannotOpenSaysSo() {
         std::string said;
         lumivex::SetMessageHandler([&said](const std::string& text, unsigned) {

@@ -2,6 +2,7 @@
 // fixture: the list and the parameters follow the document, the run
 // buttons move the history and the pixels with it, a changed source is
 // asked about before anything runs, and a closed document leaves nothing.
+#include "ChangedSourceHistories.h"
 #include "DocTestSupport.h"
 #include "HistoryBar.h"
 
@@ -185,3 +186,111 @@ TEST_F(HistoryBar, NamesWhatTheStoredHistoryCannotRunAgain) {
               "「open_fits」の画像ファイルが見つかりません：" + (folder / "gone.fits").string());
     reopened->OnCloseDocument();
 }
+
+namespace {
+
+// Every way the panel starts a replay, from a row an earlier run reached, at
+// the row of a source rewritten since (Yes to the question about it, OK on
+// the failure) or at a step that such a source stops: the list, its row, the
+// position and the image stay as they were, also after the views and the
+// panel have updated; the run to the end then gives the file's own image and
+// the whole list, the document counts as unchanged, and saving it writes
+// that image and that history.
+class HistoryBarStart : public doctest::ChangedSourceFixture {
+protected:
+    CBarHistory bar{[](const std::string&, const ImageParameters*, ImageProcExecuteContext*) { return 0; },
+                    [this](const std::string& text, unsigned type) {
+                        asked.push_back({text, type});
+                        return IDYES;
+                    }};
+    std::vector<std::pair<std::string, unsigned>> asked;
+
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.Steps()->count(); ++i) out.push_back(bar.Steps()->item(i)->text().toStdString());
+        return out;
+    }
+};
+
+TEST_F(HistoryBarStart, AStartThatFailsOrIsRefusedLeavesTheListAndTheEndGivesTheFile) {
+    struct Route {
+        const char* name;
+        std::function<void(CBarHistory&, int)> start;
+    };
+    const Route routes[] = {
+        {"指定行まで",
+         [](CBarHistory& b, int row) {
+             b.Steps()->setCurrentRow(row);
+             b.Button(277)->click();
+         }},
+        {"double-click",
+         [](CBarHistory& b, int row) {
+             b.Steps()->setCurrentRow(row);
+             emit b.Steps()->itemDoubleClicked(b.Steps()->item(row));
+         }},
+        {"編集...",
+         [](CBarHistory& b, int row) {
+             b.Steps()->setCurrentRow(row);
+             b.OnEditStep();
+         }},
+    };
+    for (const Saved& file : SaveHistories()) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(file.what) + ", " + route.name);
+            asked.clear();
+            prompter.boxes.clear();
+            auto doc = list.OpenDocumentFile(file.file.string());
+            ASSERT_TRUE(doc);
+            bar.ShowHistory(doc);
+            const std::vector<float> opened = Pixels(*doc->m_pImage);
+            const std::vector<std::string> rows = Rows();
+            const int runs = int(file.runs(*doc->GetFlow())), changed = int(file.changed(*doc->GetFlow()));
+            ASSERT_LT(changed, int(rows.size()));
+
+            bar.Steps()->setCurrentRow(runs);
+            bar.Button(277)->click();
+            ASSERT_TRUE(asked.empty()) << asked.front().first;
+            ASSERT_EQ(doc->GetFlowPosition(), std::size_t(runs));
+            const std::vector<float> shown = Pixels(*doc->m_pImage);
+            const std::vector<std::string> shownRows = Rows();
+            ASSERT_NE(shown, opened);
+
+            route.start(bar, changed);
+            // Refused by the panel, or asked about and failed in the document.
+            const bool refused = !asked.empty() && (asked.back().second & 0xF) == unsigned(MB_OK);
+            const bool failed = !asked.empty() && (asked.back().second & 0xF) == unsigned(MB_YESNO) &&
+                                prompter.boxes.size() == 1u &&
+                                prompter.boxes[0].rfind("履歴編集の開始に失敗しました。", 0) == 0;
+            EXPECT_TRUE(refused || failed) << testing::PrintToString(prompter.boxes);
+            // What the program does next: the views update, then the panel.
+            doc->UpdateAllViews();
+            bar.Refresh(doc);
+            EXPECT_EQ(Rows(), shownRows);
+            EXPECT_EQ(bar.Steps()->currentRow(), runs);
+            EXPECT_EQ(doc->GetFlowPosition(), std::size_t(runs));
+            EXPECT_EQ(Pixels(*doc->m_pImage), shown);
+
+            const std::size_t boxes = asked.size(), told = prompter.boxes.size();
+            bar.Button(276)->click();
+            doc->UpdateAllViews();
+            bar.Refresh(doc);
+            EXPECT_EQ(asked.size(), boxes) << asked.back().first;
+            EXPECT_EQ(prompter.boxes.size(), told) << prompter.boxes.back();
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+            EXPECT_FALSE(doc->IsModified());
+
+            doc->OnFileSave();
+            EXPECT_EQ(asked.size(), boxes) << asked.back().first;
+            doc->OnCloseDocument();
+            auto again = list.OpenDocumentFile(file.file.string());
+            ASSERT_TRUE(again);
+            bar.ShowHistory(again);
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(Pixels(*again->m_pImage), opened);
+            again->OnCloseDocument();
+        }
+    }
+}
+
+}  // namespace
