@@ -492,6 +492,85 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
     ExpectHeld(judged);
 }
 
+// SBIG and Mutoh files hold whole numbers alone: a flat divided by its
+// mean (0.97 ... 1.03) would go as 0 and 1. The save without options, a
+// quiet option set at Raw and a run ask once, naming the rounding, No
+// handing nothing over; the options' dialog shows its conversion question,
+// whose 圧縮 hands the values over spread. A frame whose variation spans
+// many units (1000 ... 1200 in halves) goes unasked, each value within a
+// unit.
+TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
+    std::vector<float> flat, halves;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        flat.push_back(static_cast<float>(0.97 + 0.06 * i / (kWidth * kHeight - 1)));
+        halves.push_back(static_cast<float>(1000.0 + std::fmod(i * 37.5, 200.5)));
+    }
+    auto normalised = FloatImage(manager_, flat);
+    auto frame = FloatImage(manager_, halves);
+    const std::string line = "16 ビット整数に丸めると失われる値の変化";
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int& chosen) {
+        chosen = 1;
+        return ++conversions, 1;
+    };
+    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
+        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+            SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
+            ClearSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string path = Path(name);
+            const auto save = [&](CZylImage* image) {
+                if (route == Route::kQuietOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nSbigBitsLevel = Level::Raw;
+                    p.m_nMutohBitsLevel = Level::Raw;
+                    return CZylImageIO::WriteImageFile(image, path, &p);
+                }
+                return CZylImageIO::WriteImageFile(image, path, route == Route::kDialog ? 1 : 0);
+            };
+            boxes.asked.clear();
+            boxes.answer = lumivex::IDNO;
+            conversions = 0;
+            handed_.reset();
+            if (route == Route::kDialog) {
+                EXPECT_EQ(save(normalised.get()), 1);
+                EXPECT_EQ(conversions, 1) << "the conversion question";
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                ASSERT_TRUE(handed_);
+                const double step = (flat.back() - flat.front()) / 65535.0;
+                for (std::size_t i = 0; i < flat.size(); ++i)
+                    EXPECT_NEAR((*handed_)[i] - (*handed_)[0], (flat[i] - flat[0]) / step, 1.5) << i;
+            } else {
+                {
+                    std::optional<CZylImageIO::OneValueLossQuestion> run;
+                    if (route == Route::kRun) run.emplace();
+                    EXPECT_EQ(save(normalised.get()), 0);
+                    if (run) EXPECT_EQ(save(normalised.get()), 0);
+                }
+                EXPECT_FALSE(handed_) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                EXPECT_NE(boxes.asked[0].first.find("・" + line + " (整数の値で保存されます)"), std::string::npos)
+                    << boxes.asked[0].first;
+                EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+            }
+            boxes.asked.clear();
+            conversions = 0;
+            handed_.reset();
+            EXPECT_EQ(save(frame.get()), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            EXPECT_EQ(conversions, 0);
+            ASSERT_TRUE(handed_);
+            for (std::size_t i = 0; i < halves.size(); ++i) EXPECT_LT(std::abs((*handed_)[i] - halves[i]), 1.0) << i;
+        }
+    }
+}
+
 // Each defined value of the document's image replaced by `map` of it, its
 // display window the new data range, as after a user's arithmetic.
 template <class Map>
