@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace lumivex::bt {
 
@@ -260,9 +261,12 @@ bool ScriptBatch::ProcessWorkFlow(int row, CZylImage& image) {
     bool stopped = false;
     for (int i = 0; i < flow_->GetCount(); ++i) {
         if (!flow_->GetAt(i).bCheck) continue;
+        std::optional<DocumentBefore> before;
+        if (doc) before.emplace(*doc);
         flow_->Run(i, 0, target, work, &interrupt_);
         if (doc) {
-            doc->SetModifiedFlag(true);
+            // A step that left the document as it was changed nothing.
+            if (before->Changed()) doc->SetModifiedFlag(true);
             doc->UpdateAllViews(0);
         }
         if (interrupt_) {
