@@ -57,7 +57,8 @@ protected:
 // once, naming the cards' keywords and what becomes of them, No the
 // default; No writes nothing (the own file keeps its bytes), Yes writes a
 // file fitsverify passes with the text as "?". A run's two saves ask once.
-// io.save's check names the same loss for either target.
+// io.save's check names the same loss for either target. The header made
+// printable is written unasked.
 TEST_F(HeaderTextSave, EverySaveNamesTheTextAFitsHeaderCannotHold) {
     enum class Route { kPlain, kGivenType, kDialog, kOptionSet, kQuietOptionSet, kRun };
     const std::pair<Route, const char*> routes[] = {
@@ -135,11 +136,8 @@ TEST_F(HeaderTextSave, EverySaveNamesTheTextAFitsHeaderCannotHold) {
             EXPECT_EQ(boxes.asked.size(), paths.size()) << "each save outside a run asks";
         }
     }
-}
-
-// A header of printable text asks nothing and names nothing: the question
-// is about the bytes, not about FITS saves as such.
-TEST_F(HeaderTextSave, APrintableHeaderIsWrittenUnasked) {
+    // The same header made printable asks nothing and names nothing: the
+    // question is about those bytes, not about FITS saves as such.
     const std::string source = Path("plain.fits");
     HeaderText("make", source);
     auto image = OpenLikeADocument(manager_, source);
@@ -147,7 +145,7 @@ TEST_F(HeaderTextSave, APrintableHeaderIsWrittenUnasked) {
     for (int i = 0; i < header.GetCount(); ++i)
         if (const std::string card = header.GetAt(i); card.rfind("OBJECT", 0) == 0 || card.rfind("COMMENT", 0) == 0)
             header.SetAt(i, lumivex::PrintableCardText(card));
-    AnsweredBoxes boxes;
+    boxes.asked.clear();
     const std::string target = Path("plain-saved.fits");
     EXPECT_EQ(CZylImageIO::GetPlainSaveNewFileLosses(image.get(), target), std::vector<std::string>{});
     EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), target, 0), 1);
