@@ -229,7 +229,73 @@ std::optional<RgbGains> GainsOf(const CImage& image, const CHeader& header, int 
     return std::nullopt;
 }
 
+// Drops from `work`, the image's header about to be written, the cards the
+// writer forms anew (the mandatory ones, EXTEND where extensions follow,
+// its own QO- cards and banner) or leaves out; true where a BLANK card has
+// to be written for the image.
+bool DropRewrittenCards(CHeader& work, const CImage& image, bool extend) {
+    for (const char* keyword : {"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "NAXIS3", "BZERO", "BSCALE"})
+        work.DeleteAll(std::string(keyword));
+    if (extend) work.DeleteAll(std::string("EXTEND"));
+    // Checksums of the file the cards came from do not fit the new data.
+    work.DeleteAll(std::string("CHECKSUM"));
+    work.DeleteAll(std::string("DATASUM"));
+    // BLANK names the stored value of the pixels that are undefined, and
+    // only a save's readied copy holds such pixels (the value its marking
+    // chose): a card carried from the file the image came from would make
+    // every defined pixel of its value undefined once the pixels have been
+    // converted or computed. BLANK is not defined for real data, and must
+    // be a stored value of the integer type.
+    const std::optional<std::int64_t> mark = image.GetHeader()->GetUndefinedMark();
+    const bool marked = mark && BlankFitsType(*mark, image.GetBitsPixel());
+    bool writeBlank = false;
+    if (!marked || BlankValue(work) != mark) {
+        work.DeleteAll(std::string("BLANK"));
+        writeBlank = marked;
+    }
+    for (const char* keyword :
+         {"QO-TYPE", "QO-MTYPE", "QO-LMIN1", "QO-LMIN2", "QO-LMIN3", "QO-LMAX1", "QO-LMAX2", "QO-LMAX3", "QO-LGMM1",
+          "QO-LGMM2", "QO-LGMM3", "QO-ORGBP", "QO-CFAPT", "QO-SWGR", "QO-SWGG", "QO-SWGB", "QO-MAKER", "QO-MODEL"})
+        work.DeleteAll(std::string(keyword));
+    if (work.GetCount() >= 3) DropOldBanner(work);
+    return writeBlank;
+}
+
+bool Printable(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u <= 0x7E;
+    });
+}
+
 }  // namespace
+
+std::vector<std::string> CFits::UnprintableCardKeywords(const CImage& image) {
+    const CHeader* header = image.GetHeader();
+    if (!header) return {};
+    CHeader work(*header);
+    (void)DropRewrittenCards(work, image, false);
+    std::vector<std::string> keywords;
+    const auto note = [&keywords](std::string keyword) {
+        if (std::find(keywords.begin(), keywords.end(), keyword) == keywords.end())
+            keywords.push_back(std::move(keyword));
+    };
+    for (int i = 0; i < work.GetCount(); ++i) {
+        const std::string card = work.GetAt(i);
+        const std::string_view written = std::string_view(card).substr(0, kCardBytes);
+        if (Printable(written)) continue;
+        std::string keyword(TrimRight(lumivex::PrintableCardText(written.substr(0, 8))));
+        note(keyword.empty() ? std::string("(キーワードなし)") : std::move(keyword));
+    }
+    // The camera names go into cards of their own, their first 20 bytes.
+    const std::string& maker = header->GetCameraMaker();
+    const std::string& model = header->GetCameraModel();
+    if (!maker.empty() && !model.empty()) {
+        if (!Printable(std::string_view(maker).substr(0, 20))) note("QO-MAKER");
+        if (!Printable(std::string_view(model).substr(0, 20))) note("QO-MODEL");
+    }
+    return keywords;
+}
 
 namespace lumivex {
 
@@ -297,30 +363,11 @@ int lumivex::fits::WriteHeaderWithDigest(CImage* image, CFitsFile& file, const s
     for (const auto& [keyword, card] : mandatory) {
         if (keyword == "EXTEND" && card.empty()) continue;
         if (!card.empty() && !out.WriteCard(card)) return FitsResult::kWriteError;
-        work.DeleteAll(keyword);
     }
-    // Checksums of the file the cards came from do not fit the new data.
-    work.DeleteAll(std::string("CHECKSUM"));
-    work.DeleteAll(std::string("DATASUM"));
-    // BLANK names the stored value of the pixels that are undefined, and
-    // only a save's readied copy holds such pixels (the value its marking
-    // chose): a card carried from the file the image came from would make
-    // every defined pixel of its value undefined once the pixels have been
-    // converted or computed. BLANK is not defined for real data, and must
-    // be a stored value of the integer type.
     const std::optional<std::int64_t> mark = header.GetUndefinedMark();
-    const bool marked = mark && BlankFitsType(*mark, type);
-    if (!marked || BlankValue(work) != mark) {
-        work.DeleteAll(std::string("BLANK"));
-        if (marked &&
-            !out.WriteCard(format_c("BLANK   = %20lld / value of undefined pixels", static_cast<long long>(*mark))))
-            return FitsResult::kWriteError;
-    }
-    for (const char* keyword :
-         {"QO-TYPE", "QO-MTYPE", "QO-LMIN1", "QO-LMIN2", "QO-LMIN3", "QO-LMAX1", "QO-LMAX2", "QO-LMAX3", "QO-LGMM1",
-          "QO-LGMM2", "QO-LGMM3", "QO-ORGBP", "QO-CFAPT", "QO-SWGR", "QO-SWGG", "QO-SWGB", "QO-MAKER", "QO-MODEL"})
-        work.DeleteAll(std::string(keyword));
-    if (work.GetCount() >= 3) DropOldBanner(work);
+    if (DropRewrittenCards(work, *image, extend) && mark &&
+        !out.WriteCard(format_c("BLANK   = %20lld / value of undefined pixels", static_cast<long long>(*mark))))
+        return FitsResult::kWriteError;
 
     for (int i = 0; i < work.GetCount(); ++i)
         if (!out.WriteCard(work.GetAt(i))) return FitsResult::kWriteError;

@@ -82,6 +82,24 @@ QORDBT_CORE_EXPORT void TakeWrittenFile(CLumivexDocInterface& doc, CZylImage& im
 // for the name), named by FreeResultName, or, where that finds no name, by
 // a new image's title alone ("NewImage.fts", numbered when open already).
 QORDBT_CORE_EXPORT void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& name);
+// A listed document as it was before a run worked on it, to tell
+// afterwards whether the run changed it: only then is it marked changed,
+// so that its close asks about its save. Changed: the document holds
+// another image, or its image's pixels or the newest step of its history
+// are others; a run that left it as it was (a step refused, as a dark of
+// another size is) changed nothing, whatever it did to the display levels.
+class QORDBT_CORE_EXPORT DocumentBefore {
+public:
+    explicit DocumentBefore(CLumivexDocInterface& doc);
+    [[nodiscard]] bool Changed() const;
+
+private:
+    CLumivexDocInterface* doc_;
+    std::weak_ptr<CZylImage> image_;
+    std::string step_;
+    std::string digest_;
+};
+
 // The name proposed for such a result: `name` as a full name, with ".fts"
 // for an extension of a type that cannot be written, when no file (nor a
 // link) is there and no other open document has that name or title;

@@ -247,6 +247,13 @@ public:
     // the list (only a corrupted image has one).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp,
                                    WindowHandle target = {}, const char* caption = nullptr);
+    // The keywords of the cards a write of `image` would carry with bytes
+    // outside printable ASCII, which it writes as "?" (text another program
+    // wrote as UTF-8, say): the header's cards the write copies and the
+    // camera names' cards, each keyword once, in header order; a card
+    // without a keyword as "(キーワードなし)". Empty when every byte
+    // written is printable.
+    static std::vector<std::string> UnprintableCardKeywords(const CImage& image);
     // The HDUs after a file's primary HDU. `offset` is the first byte after
     // the primary's data and their padding (as BITPIX and NAXISn give it),
     // `bytes` the size of everything from there to the file's end. `whole`:

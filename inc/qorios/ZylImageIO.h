@@ -355,7 +355,10 @@ public:
     // ends or spread over it), measured on the copy that save writes and
     // named as the question before such a save names them; empty for any
     // other save. The fractions of real samples an integer type drops are
-    // not named.
+    // not named. For any FITS target (the image's own file too), first the
+    // header's text the file cannot hold: bytes outside printable ASCII,
+    // which the write puts out as "?", as 「ヘッダーの ASCII 以外の文字
+    // (OBJECT)」 with the keywords of their cards.
     static std::vector<std::string> GetPlainSaveNewFileLosses(const CImage* image, const std::string& path);
     // What any image written over the file at `path` loses of it: its alpha
     // plane or transparency, its later pages.
@@ -377,9 +380,11 @@ public:
     // While one lives, the first FITS save to a new file that would lose
     // values GetPlainSaveNewFileLosses names asks, and its answer holds for
     // every later such save: a batch that holds one for its run asks once.
-    // Refused: that answer was No (every such save of the scope writes
-    // nothing); RefusedLoss: what that question named (as 「16 ビット整数に
-    // 収まらない値」), empty unless refused.
+    // The question about header text a FITS header cannot hold is asked
+    // once a scope the same way, with an answer of its own.
+    // Refused: one of those answers was No (every such save of the scope
+    // writes nothing); RefusedLoss: what the refused question named (as
+    // 「16 ビット整数に収まらない値」), empty unless refused.
     class QORIOS_CORE_EXPORT OneValueLossQuestion {
     public:
         OneValueLossQuestion();

@@ -3,6 +3,7 @@
 #include "qordbt/BatchText.h"
 
 #include "qorcst/MessageBoxModel.h"
+#include "qorcim/ImageHistoryNode.h"
 #include "qorcst/Services.h"
 #include "qordcm/LumivexDocInterface.h"
 #include "qordcm/QorDoc.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -141,6 +143,29 @@ void TakeNoFile(CLumivexDocInterface& doc, CZylImage& image, const std::string& 
     image.SetSaveableFormat(CZylImageIO::IsFileFormatSaveable(CZylImageIO::GetFileType(named)) != 0);
     image.SetSaveableFile(false);
     doc.SetPathName(named, false);
+}
+
+namespace {
+
+std::string NewestStep(const CZylImage& image) {
+    const auto node = image.HistoryNode();
+    return node ? node->uuid() : std::string();
+}
+
+}  // namespace
+
+DocumentBefore::DocumentBefore(CLumivexDocInterface& doc) : doc_(&doc) {
+    const std::shared_ptr<CZylImage> image = doc.GetImage();
+    image_ = image;
+    if (!image) return;
+    step_ = NewestStep(*image);
+    digest_ = image->ComputePayloadDigest();
+}
+
+bool DocumentBefore::Changed() const {
+    const std::shared_ptr<CZylImage> image = doc_->GetImage();
+    if (!image || image != image_.lock()) return true;
+    return NewestStep(*image) != step_ || image->ComputePayloadDigest() != digest_;
 }
 
 std::string OutputFolders::GetDirName() const {
@@ -532,6 +557,8 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
         // save of it would replace with the processed image: it holds none.
         if (opened) TakeNoFile(*opened, *image, targets_->GetPathName(i));
         current_ = opened ? opened : targets_->GetDocument(i);
+        std::optional<DocumentBefore> listed;
+        if (!opened && current_) listed.emplace(*current_);
         skip_ = skipAbort_ = false;
         const bool go = !process || process(i, *image);
         current_ = nullptr;
@@ -551,7 +578,9 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
             continue;
         }
         if (CLumivexDocInterface* doc = opened ? opened : targets_->GetDocument(i)) {
-            doc->SetModifiedFlag(true);
+            // A result differs from its file; a listed document only where
+            // the run changed it.
+            if (opened || listed->Changed()) doc->SetModifiedFlag(true);
             doc->UpdateAllViews(0);
             if (opened) opened_.push_back(opened);
         } else if (m_nOutput == kOutputOverwrite || m_nOutput == kOutputFolder) {

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace lumivex::bt {
 
@@ -258,11 +259,19 @@ bool ScriptBatch::ProcessWorkFlow(int row, CZylImage& image) {
     flow_->SetActiveDoc(doc);
     flow_->StartWF();
     bool stopped = false;
+    // Steps that left the document as it was changed nothing; once one has
+    // changed it, it stays changed.
+    std::optional<DocumentBefore> asListed;
+    if (doc) asListed.emplace(*doc);
+    bool marked = false;
     for (int i = 0; i < flow_->GetCount(); ++i) {
         if (!flow_->GetAt(i).bCheck) continue;
         flow_->Run(i, 0, target, work, &interrupt_);
         if (doc) {
-            doc->SetModifiedFlag(true);
+            if (!marked && asListed->Changed()) {
+                doc->SetModifiedFlag(true);
+                marked = true;
+            }
             doc->UpdateAllViews(0);
         }
         if (interrupt_) {

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -569,6 +570,57 @@ TEST_F(BatchRun, DocumentsAreProcessedInPlaceAndNeverSaved) {
     EXPECT_TRUE(doc.modified);
     EXPECT_EQ(doc.updates, 1);
     EXPECT_EQ(image->GetPixelGrayRaw(0, 0, 0), 9.0f);
+}
+
+// A listed document counts as changed, so that its close asks about its
+// save, only where the run changed its image or its history: not where the
+// run's step left it as it was (a common dark of another size is refused,
+// and only shown), nor for display levels alone. Each case runs over an
+// open document beside a file written into a folder.
+TEST_F(BatchRun, AListedDocumentCountsAsChangedOnlyWhereTheRunChangedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Doc&, CZylImage&)> step;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"a pixel set", [](Doc&, CZylImage& im) { im.SetPixelGrayRaw(0, 0, 9.0f, 0); }, true},
+        {"nothing done (its step refused)", [](Doc&, CZylImage&) {}, false},
+        {"its display levels alone", [](Doc&, CZylImage& im) { (void)im.SetLevel(0, -5.0, 50.0); }, false},
+        {"a step in its history, the pixels as they were (a dark of zeros)",
+         [](Doc&, CZylImage& im) {
+             CZylImage dark(Manager(), DataTypeReal32, im.GetWidth(), im.GetHeight(), 1, 1.0, 0.0, 1);
+             for (int y = 0; y < im.GetHeight(); ++y)
+                 for (int x = 0; x < im.GetWidth(); ++x) dark.SetPixelGrayRaw(x, y, 0.0f, 0);
+             im.DarkClbrtn(&dark, 0, 0);
+         },
+         true},
+        {"another image", [](Doc& doc, CZylImage& im) { doc.image = im.Clone(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc;
+        auto image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, 2, 2, 1, 1.0, 0.0, 1);
+        for (int i = 0; i < 4; ++i) image->SetPixelGrayRaw(i % 2, i / 2, 1.0f + i, 0);
+        doc.image = image;
+        const std::string digest = image->ComputePayloadDigest();
+        BatchFrame docs(Manager());
+        docs.Targets().AddImage(&doc);
+        docs.Targets().AddFile((dir / "a.fts").string());
+        docs.m_nOutput = 2;
+        docs.m_folders.Add((dir / "out").string());
+        docs.SetMainWindow(main.handle());
+        int writes = 0;
+        docs.SetWriter([&](CZylImage&, const std::string&) { return ++writes, 1; });
+        EXPECT_TRUE(docs.ImageProc([&](int row, CZylImage& im) {
+            if (docs.Targets().IsDocument(row)) c.step(doc, im);
+            return true;
+        }));
+        EXPECT_EQ(writes, 1) << "the file's result";
+        EXPECT_EQ(doc.modified, c.changed);
+        if (!c.changed) EXPECT_EQ(image->ComputePayloadDigest(), digest);
+        EXPECT_EQ(doc.updates, 1) << "its views show it again either way";
+    }
 }
 
 }  // namespace

@@ -486,6 +486,25 @@ TEST_F(WorkFlowCase, DocumentIsUndoneToTheImageBeforeTheWorkflow) {
     EXPECT_EQ(doc.undo->GetPixelGrayRaw(2, 1, 0), 10.0f);
 }
 
+// A workflow whose step is refused on a listed document leaves it as it
+// was: the document does not count as changed (its close asks nothing).
+TEST_F(WorkFlowCase, ADocumentTheWorkflowLeftAsItWasIsNotMarkedChanged) {
+    Step("MinMax Value=0");
+    Refusing::refuseAt = 1;
+    ScriptBatch documents(Manager(), ScriptBatch::Kind::WorkFlow);
+    documents.SetWorkFlow(&flow);
+    documents.Frame().SetAsker(asker.Fn());
+    Doc doc;
+    doc.image = std::make_shared<CZylImage>(Manager(), DataTypeReal32, kW, kH, 1, 1.0, 0.0, 1);
+    doc.image->SetPixelGrayRaw(2, 1, 10.0f, 0);
+    const std::string digest = doc.image->ComputePayloadDigest();
+    documents.Frame().Targets().AddImage(&doc);
+    (void)documents.OnOK();
+    EXPECT_EQ(Refusing::count, 1) << "the step came to the document";
+    EXPECT_EQ(doc.image->ComputePayloadDigest(), digest);
+    EXPECT_FALSE(doc.modified);
+}
+
 }  // namespace
 
 namespace {

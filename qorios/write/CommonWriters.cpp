@@ -234,6 +234,8 @@ std::atomic<int> acceptedOverwrites{0};
 // inside them got (0 while none was asked).
 std::atomic<int> valueLossScopes{0};
 std::atomic<int> valueLossAnswer{0};
+// The same for the question about the header's text.
+std::atomic<int> headerLossAnswer{0};
 // What that question named, when its answer was No.
 std::mutex valueLossRefusedMutex;
 std::string valueLossRefused;
@@ -525,6 +527,39 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     return yes;
 }
 
+std::vector<std::string> HeaderTextLosses(const CImage* image) {
+    if (!image) return {};
+    const std::vector<std::string> keywords = CFits::UnprintableCardKeywords(*image);
+    if (keywords.empty()) return {};
+    std::string names;
+    for (const std::string& keyword : keywords) names += (names.empty() ? "" : "、") + keyword;
+    return {"ヘッダーの ASCII 以外の文字 (" + names + ")"};
+}
+
+bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor) {
+    if (losses.empty()) return true;
+    const bool scoped = valueLossScopes.load() > 0;
+    if (scoped && headerLossAnswer.load() != 0) return headerLossAnswer.load() == lumivex::IDYES;
+    std::string text = path + "\n\nFITS 形式で保存すると、次の内容が失われます。\n";
+    for (const std::string& loss : losses) text += "\n・" + loss + " (「?」で保存されます)";
+    text += "\n\n保存しますか？";
+    if (cursor) cursor->Down();
+    const int answer =
+        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+    if (cursor) cursor->Up();
+    const bool yes = answer == lumivex::IDYES;
+    if (scoped) {
+        if (!yes) {
+            std::string named;
+            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
+            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
+            valueLossRefused = std::move(named);
+        }
+        headerLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
+    }
+    return yes;
+}
+
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {
     std::vector<std::string> losses = form.valueLosses;
     // A batch names what its sources lose before its first write.
@@ -575,11 +610,15 @@ CZylImageIO::AcceptedOverwriteLosses::~AcceptedOverwriteLosses() { --lumivex::wr
 
 CZylImageIO::OneValueLossQuestion::OneValueLossQuestion() {
     // The outermost scope starts a run of its own, asked afresh.
-    if (lumivex::write::valueLossScopes.fetch_add(1) == 0) lumivex::write::valueLossAnswer.store(0);
+    if (lumivex::write::valueLossScopes.fetch_add(1) == 0) {
+        lumivex::write::valueLossAnswer.store(0);
+        lumivex::write::headerLossAnswer.store(0);
+    }
 }
 CZylImageIO::OneValueLossQuestion::~OneValueLossQuestion() { --lumivex::write::valueLossScopes; }
 bool CZylImageIO::OneValueLossQuestion::Refused() {
-    return lumivex::write::valueLossScopes.load() > 0 && lumivex::write::valueLossAnswer.load() == lumivex::IDNO;
+    return lumivex::write::valueLossScopes.load() > 0 && (lumivex::write::valueLossAnswer.load() == lumivex::IDNO ||
+                                                          lumivex::write::headerLossAnswer.load() == lumivex::IDNO);
 }
 std::string CZylImageIO::OneValueLossQuestion::RefusedLoss() {
     if (!Refused()) return {};

@@ -494,6 +494,9 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
     if (!param->m_bQuiet && !ConfirmFitsExtensions(image, path, nullptr)) return 0;
     const ImageDataType target = param->m_nFitsBitsPixel;
     if (!AcceptFitsTypeLosses(image, path, target)) return 0;
+    // A quiet set shows no failure, yet what its header loses is asked
+    // about as any other loss of a save.
+    if (!AcceptHeaderTextLosses(path, HeaderTextLosses(image), nullptr)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     const bool ask = param->m_bShowDialog && !param->m_bQuiet;
@@ -562,6 +565,7 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     // The save with the options asked about the file's extensions with its
     // other losses.
     if (!askAllowed && !ConfirmFitsExtensions(image, path, &cursor)) return 0;
+    if (!AcceptHeaderTextLosses(path, HeaderTextLosses(image), &cursor)) return 0;
     const Window window = MainWindow();
     std::unique_ptr<CImage> copy;
     if (const auto back =
@@ -609,11 +613,13 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
 std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* image, const std::string& path) {
     using namespace lumivex::write;
     if (!IsUsable(image, path) || GetFileType(path) != T::kFits) return {};
+    // Whatever the file, its header holds printable ASCII alone.
+    std::vector<std::string> losses = HeaderTextLosses(image);
     const ImageDataType type = PlainFitsType(image, path);
     // Over the image's own file the save keeps the file's form or takes a
     // real type (GetPlainSaveLosses names what that changes); a grid that
     // holds every value writes them as they are.
-    if (!IsIntegerType(type) || IsOwnFile(image, path) || NewFileGrid(image, type)) return {};
+    if (!IsIntegerType(type) || IsOwnFile(image, path) || NewFileGrid(image, type)) return losses;
     // The level the save converts at, asking nothing, and the copy it
     // writes, measured as the save measures it.
     const int level = AskLevel(image, type, true, "SaveFitsLevelExpansion", "ChangeBitsMode", false, nullptr);
@@ -621,8 +627,9 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
     // The conversion only reads the image.
     if (ConvertFitsCopy(const_cast<CImage*>(image), type, static_cast<Level>(level), MainWindow(), nullptr, nullptr,
                         copy) != R::kOk)
-        return {};
-    return ConvertedValueLosses(image, copy.get(), type);
+        return losses;
+    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type)) losses.push_back(std::move(loss));
+    return losses;
 }
 
 // --- SBIG and Mutoh ---

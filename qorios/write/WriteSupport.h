@@ -311,6 +311,19 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
                               WaitCursor* cursor, Level level = Level::Raw);
 
+// What a FITS write of `image` loses of its header's text: the bytes
+// outside printable ASCII (text another program wrote, as UTF-8), which a
+// FITS header cannot hold and the write puts out as "?", named with the
+// keywords of their cards; empty when the header is printable.
+std::vector<std::string> HeaderTextLosses(const CImage* image);
+
+// The question before a FITS save over `path` whose header text `losses`
+// (HeaderTextLosses) names, No the default; true to write: nothing lost, or
+// Yes. Within a CZylImageIO::OneValueLossQuestion scope it is asked once,
+// and its answer holds for every later save of the scope; No there is the
+// scope's refusal, as the value question's is.
+bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor);
+
 // --- Checks, conversion, records ---
 
 inline bool IsUsable(const CImage* image, const std::string& path) {

@@ -21,6 +21,7 @@
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QVariant>
+#include <QWindow>
 
 namespace lumivex {
 
@@ -138,6 +139,16 @@ void CDialogReport::Report(QWidget* dialog) {
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
+}
+
+void RecordActiveWindows(const QString& path, QApplication* application) {
+    QObject::connect(application, &QGuiApplication::focusWindowChanged, application, [path](QWindow* window) {
+        QJsonObject line;
+        line["active"] = window ? window->title() : QString();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
+    });
 }
 
 }  // namespace lumivex

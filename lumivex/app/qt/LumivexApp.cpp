@@ -670,6 +670,8 @@ CLumivexApp::CLumivexApp(int& argc, char** argv) : QApplication(argc, argv) {
     screenshot_ = qEnvironmentVariable("LUMIVEX_SCREENSHOT");
     if (const QString report = qEnvironmentVariable("LUMIVEX_DIALOG_REPORT"); !report.isEmpty())
         installEventFilter(new lumivex::CDialogReport(report, this));
+    if (const QString record = qEnvironmentVariable("LUMIVEX_ACTIVE_REPORT"); !record.isEmpty())
+        lumivex::RecordActiveWindows(record, this);
     // The toolkit's own texts (the file dialogs' labels and buttons) in the
     // interface's language; without the translations they stay English.
     auto* toolkit = new QTranslator(this);

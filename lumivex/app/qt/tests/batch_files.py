@@ -168,6 +168,9 @@ def choose(p, dialog, keys, path, what, title):
     # shows again, parts of the dialog made windows of their own), and one
     # taken for it would be given the path and the Enter.
     chooser = None
+    # Keys before the toolkit has taken the dialog as active again (after an
+    # earlier file dialog) would reach the control it gives the focus back to.
+    p.wait_active(dialog)
     while chooser is None:
         p.keys(dialog, *(keys if isinstance(keys, tuple) else (keys,)))
         until = time.time() + p.patience(15)
@@ -194,7 +197,10 @@ def focus_list(p, dialog):
     dialog), so that Enter reaches the default button, not the push button
     that had the focus."""
     x, y, _, _ = p.geometry(dialog)
-    p.focus(dialog)
+    # After a file dialog closes, a click before the toolkit has taken the
+    # dialog as active again would lose the list its focus to the control
+    # the toolkit gives it back to (the button that opened the file dialog).
+    p.wait_active(dialog)
     p.xdotool("mousemove", str(x + 60), str(y + 70))
     # Input reaches the toolkit in the order it is sent: the keys sent after
     # this click find the list focused.

@@ -11,6 +11,10 @@ saved as FITS, はい(&Y) answers it, and the run ends without a further box
 holds b.fts and n.fts, three developed planes each that astropy reads and
 fitsverify passes, and the sources are as they were, byte for byte. Every
 box's text is read from the program's dialog record (LUMIVEX_DIALOG_REPORT).
+After each file dialog closes, the keys and the click on the list wait until
+the program has taken the dialog as its active window again (its record of
+active windows), as a person waits for the dialog to come back: sent before
+then, they would reach the button that opened the file dialog.
 
 usage (on a virtual display):
   check_batch_raw_sources.py LUMIVEX MAKE_DNG MAKE_NEF RAW_BATCH_ORACLE WORKDIR

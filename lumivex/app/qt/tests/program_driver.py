@@ -143,6 +143,8 @@ class Program:
             "HOME": self.work,
             "LC_ALL": "C.UTF-8",
             "LUMIVEX_SCREENSHOT": os.path.join(self.work, "first.png"),
+            # The program's record of the window the toolkit holds active.
+            "LUMIVEX_ACTIVE_REPORT": os.path.join(self.work, "active.jsonl"),
         })
         self.env.pop("QT_QPA_PLATFORM", None)  # the virtual X display, not a stand-in platform
         self.output = []
@@ -368,6 +370,31 @@ class Program:
             if window not in self.all_windows():
                 return
             time.sleep(0.1)
+
+    def wait_active(self, window):
+        """Gives the window the keyboard and waits until the toolkit has
+        taken it as its active window: the program's record of its active
+        windows (LUMIVEX_ACTIVE_REPORT) names it last. Once a modal window
+        over it (a file dialog) has closed, the toolkit makes it active again
+        in its own time and then gives the keyboard back to the control that
+        had it; a click or key sent before then may go to that control
+        rather than the one meant. The window stays active until another
+        window is, so input sent afterwards finds it so."""
+        name = self.name(window)
+        record = self.env["LUMIVEX_ACTIVE_REPORT"]
+        while True:
+            self.focus(window)
+            until = time.time() + self.patience(5)
+            while time.time() < until:
+                lines = record_lines(record)
+                if lines and lines[-1].get("active") == name:
+                    return
+                if not self.alive():
+                    raise DriveError("the program ended while waiting for %r to be active" % name)
+                time.sleep(0.1)
+            if window not in self.all_windows():
+                raise DriveError("window %d (%r) closed while waiting for it to be active" % (window, name))
+            self._check_time("window %d (%r) did not become active" % (window, name))
 
     def keys(self, window, *keys):
         """Gives the window the keyboard and presses the keys."""
