@@ -165,7 +165,8 @@ void build_io_module(py::module_& io) {
            "    LumivexException: 対応していない拡張子のとき、画像の元のファイルへの上書きで\n"
            "        失われる内容 (ファイルのビット数に収まらない値、読み込み時に丸められた値、\n"
            "        読み込み時に失われた格納値、透明度、引き継げない FITS の拡張 HDU) があるとき、\n"
-           "        新しい FITS ファイルへの保存で保存設定の整数型に収まらない値があるとき");
+           "        新しい FITS ファイルへの保存で保存設定の整数型に収まらない値、または整数に丸めると\n"
+           "        失われる値の変化があるとき");
 }
 
 void build_processing_module(py::module_& processing) {

@@ -4,7 +4,7 @@ astropy and fitsverify read them.
   held_values.py PATH...
       each PATH beside PATH.held: its first line the BITPIX the file must
       have, optionally followed by how it holds the values (exact, the
-      default; rounded; clipped, optionally followed by the lowest and the
+      default; rounded; spread; clipped, optionally followed by the lowest and the
       highest value the type's range must keep), then the image's values in
       double, one a line, row by row. Exit 0 when every file holds them (differs below
       finds nothing); else each file that does not is printed with what is
@@ -25,7 +25,9 @@ def differs(path, bitpix, held, how="exact", low=None, high=None):
     the largest (astropy gives scaled 16-bit data as float32, which holds
     no finer), or fitsverify's finding; None when nothing does. `how`
     "rounded": each value less than one from its held one (the fraction an
-    integer type drops); "clipped": that, a held whole number exactly, or
+    integer type drops); "spread": each within one step of the held values'
+    range spread over the type's (as a save that compresses them writes
+    them); "clipped": that, a held whole number exactly, or
     the file's lowest or highest value (the ends of the type's range, where
     a clipping save puts the values beyond it), except for held values from
     `low` to `high`, which the range holds."""
@@ -43,6 +45,8 @@ def differs(path, bitpix, held, how="exact", low=None, high=None):
         diff = np.abs(values - held)
         if how == "exact":
             moved = diff > step
+        elif how == "spread":
+            moved = diff > (held.max() - held.min()) / (2.0 ** abs(bitpix) - 1.0) * (1.0 + 1e-6) + step
         else:
             moved = diff >= 1.0
             if how == "clipped":

@@ -17,7 +17,8 @@ Pillow does not), BMP through Pillow, FITS through astropy.
       (a 16-bit TIFF of three pages); greyalpha (an 8-bit grey and alpha
       PNG).
       fits8, fits8signed, fits8scaled, fits8offset, fits16, fits16unsigned,
-      fits16low, fits16scaled, fits16offset, fits16half, fits32,
+      fits16low, fits16scaled, fits16offset, fits16half, fits16flat,
+      fits16sky, fits16dark, fits32,
       fits32unsigned, fits32scaled, fits32offset, fits32wide,
       fitsreal32, fitsreal32offset, fitsreal32half (FITS_FORMS),
       fits8far, fits8near, fits16far, fits16thirty, fits16fine,
@@ -160,6 +161,11 @@ FITS_FORMS = {
     "fits16half": (np.int16, -300, 300, (0.5, 100.0)),
     # 67232 ... 132767, far from zero.
     "fits16bzero": (np.int16, -32768, 32767, (1.0, 100000.0)),
+    # A flat frame (30000 +- 300), a sky (a spread of 200) and a dark
+    # (1000 +- 50).
+    "fits16flat": (np.uint16, 29700, 30300, None),
+    "fits16sky": (np.uint16, 1000, 1200, None),
+    "fits16dark": (np.uint16, 950, 1050, None),
     "fits32": (np.int32, -9000000, 16000000, None),
     "fits32unsigned": (np.uint32, 7, 7660007, None),
     "fits32scaled": (np.int32, -1000000, 1000000, (0.1, 0.0)),

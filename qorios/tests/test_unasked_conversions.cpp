@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <locale>
 #include <optional>
@@ -486,6 +487,274 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
                 EXPECT_EQ(offered, DataTypeReal32) << "the options offer the real type that holds the values";
             WriteHeld(target, route == Route::kPlain ? -32 : 16, values, route == Route::kPlain ? "exact" : "rounded");
             judged.push_back(target);
+        }
+    }
+    ExpectHeld(judged);
+}
+
+// SBIG and Mutoh files hold whole numbers alone: a flat divided by its
+// mean (0.97 ... 1.03) would go as 0 and 1. The save without options, a
+// quiet option set at Raw and a run ask once, naming the rounding, No
+// handing nothing over; the options' dialog shows its conversion question,
+// whose 圧縮 hands the values over spread. A frame whose variation spans
+// many units (1000 ... 1200 in halves) goes unasked, each value within a
+// unit.
+TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
+    std::vector<float> flat, halves;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        flat.push_back(static_cast<float>(0.97 + 0.06 * i / (kWidth * kHeight - 1)));
+        halves.push_back(static_cast<float>(1000.0 + std::fmod(i * 37.5, 200.5)));
+    }
+    auto normalised = FloatImage(manager_, flat);
+    auto frame = FloatImage(manager_, halves);
+    const std::string line = "16 ビット整数に丸めると失われる値の変化";
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int& chosen) {
+        chosen = 1;
+        return ++conversions, 1;
+    };
+    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
+        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+            SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
+            ClearSettings();
+            lumivex::SetFileWriteUi(ui);
+            const std::string path = Path(name);
+            const auto save = [&](CZylImage* image) {
+                if (route == Route::kQuietOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nSbigBitsLevel = Level::Raw;
+                    p.m_nMutohBitsLevel = Level::Raw;
+                    return CZylImageIO::WriteImageFile(image, path, &p);
+                }
+                return CZylImageIO::WriteImageFile(image, path, route == Route::kDialog ? 1 : 0);
+            };
+            boxes.asked.clear();
+            boxes.answer = lumivex::IDNO;
+            conversions = 0;
+            handed_.reset();
+            if (route == Route::kDialog) {
+                EXPECT_EQ(save(normalised.get()), 1);
+                EXPECT_EQ(conversions, 1) << "the conversion question";
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                ASSERT_TRUE(handed_);
+                const double step = (flat.back() - flat.front()) / 65535.0;
+                for (std::size_t i = 0; i < flat.size(); ++i)
+                    EXPECT_NEAR((*handed_)[i] - (*handed_)[0], (flat[i] - flat[0]) / step, 1.5) << i;
+            } else {
+                {
+                    std::optional<CZylImageIO::OneValueLossQuestion> run;
+                    if (route == Route::kRun) run.emplace();
+                    EXPECT_EQ(save(normalised.get()), 0);
+                    if (run) EXPECT_EQ(save(normalised.get()), 0);
+                }
+                EXPECT_FALSE(handed_) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                EXPECT_NE(boxes.asked[0].first.find("・" + line + " (整数の値で保存されます)"), std::string::npos)
+                    << boxes.asked[0].first;
+                EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+            }
+            boxes.asked.clear();
+            conversions = 0;
+            handed_.reset();
+            EXPECT_EQ(save(frame.get()), 1);
+            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            EXPECT_EQ(conversions, 0);
+            ASSERT_TRUE(handed_);
+            for (std::size_t i = 0; i < halves.size(); ++i) EXPECT_LT(std::abs((*handed_)[i] - halves[i]), 1.0) << i;
+        }
+    }
+}
+
+// Each defined value of the document's image replaced by `map` of it, its
+// display window the new data range, as after a user's arithmetic.
+template <class Map>
+void Remap(CImage& image, Map map) {
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
+        for (int x = 0; x < image.GetWidth(); ++x) row[x] = static_cast<float>(map(double(row[x])));
+    }
+    const auto [low, high] = image.GetMinMax(0);
+    EXPECT_TRUE(image.SetLevel(0, low, high, 1.0));
+}
+
+double MeanOf(const CImage& image) {
+    const std::vector<double> values = HeldValues(image);
+    double sum = 0.0;
+    for (const double v : values) sum += v;
+    return sum / double(values.size());
+}
+
+// Images whose values vary by less than a unit (a 16-bit flat divided by
+// its mean, a ratio 0 ... 2, values near 1e-15, a 0 ... 3 image made 16-bit
+// by MinMax) and images whose variation spans many units (a blurred 16-bit
+// sky, a dark-subtracted frame of +-50), saved to new files at a remembered
+// 8, 16 and 32 bits and at the source's type (SaveRegFileFormat no). Where
+// the integer copy would take the variation away, every save that chose no
+// conversion itself (without options, of a given type) asks once (a run's
+// two saves too) naming the rounding, No the
+// default and writing nothing, and io.save's check names it; a remembered
+// 圧縮 writes the values spread over the type, unasked; the options'
+// dialog shows its conversion question (圧縮 spreading them, 切り詰め
+// rounding them as chosen). The others are written unasked, their
+// fractions cut; a grid or a real type that holds the values writes them
+// exactly. astropy and fitsverify judge every file.
+TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
+    enum class Kept { kLost, kRounded, kExact };
+    struct Case {
+        const char* name;
+        const char* file;                      // the save_back_files.py kind opened
+        std::function<void(CZylImage&)> make;  // what the user did to it
+        int sourceType;                        // the type it was read from
+        int sourceWritten;                     // what a save at that type writes (an integer image as it is)
+        Kept at[4];                            // at 8, 16, 32 bits and at the source's type
+    };
+    const auto divideByMean = [](CZylImage& image) {
+        const double mean = MeanOf(image);
+        Remap(image, [mean](double v) { return v / mean; });
+    };
+    const Case cases[] = {
+        {"normalised flat", "fits16flat", divideByMean, 16, 16, {Kept::kLost, Kept::kLost, Kept::kLost, Kept::kLost}},
+        {"ratio 0...2",
+         "fits16unsigned",
+         [](CZylImage& image) { Remap(image, [](double v) { return v / 32767.5; }); },
+         16,
+         16,
+         {Kept::kLost, Kept::kLost, Kept::kLost, Kept::kLost}},
+        {"values near 1e-15",
+         "fitsreal32",
+         [](CZylImage& image) { Remap(image, [](double v) { return (v + 5000.0) * 1e-18; }); },
+         -32,
+         -32,
+         {Kept::kLost, Kept::kLost, Kept::kLost, Kept::kExact}},
+        {"0...3 made INT16 by MinMax",
+         "fitsreal32",
+         [](CZylImage& image) {
+             Remap(image, [](double v) { return (v + 4000.0) * 3.0 / 8000.0; });
+             ASSERT_TRUE(image.ChangeBits(DataTypeInt16, true, Level::MinMax));
+         },
+         -32,
+         16,
+         {Kept::kLost, Kept::kExact, Kept::kExact, Kept::kExact}},
+        {"blurred sky",
+         "fits16sky",
+         [](CZylImage& image) { Smooth(image); },
+         16,
+         16,
+         {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kRounded}},
+        {"dark-subtracted +-50",
+         "fits16dark",
+         [](CZylImage& image) { Remap(image, [](double v) { return v - 1000.4; }); },
+         16,
+         16,
+         {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kRounded}},
+    };
+    enum class Route { kPlain, kGivenType, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kPlain, "the save without options"},  {Route::kGivenType, "the save of a given type"},
+        {Route::kRun, "a run's two saves"},           {Route::kRememberedCompress, "a remembered 圧縮"},
+        {Route::kDialogCompress, "the dialog, 圧縮"}, {Route::kDialogClip, "the dialog, 切り詰め"}};
+    ImageDataType offered = DataTypeNone;
+    int conversions = 0;
+    int choice = 0;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = offered;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& chosen) {
+        ++conversions;
+        chosen = choice;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    std::vector<std::string> judged;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string original = Path(std::string(c.file) + ".fits");
+        if (!fs::exists(original)) MakeSaveBackFile(c.file, original);
+        for (int setting = 0; setting < 4; ++setting) {
+            const int bits = setting == 3 ? c.sourceType : 8 << setting;
+            const Kept kept = c.at[setting];
+            for (const auto& [route, routeName] : routes) {
+                const std::string trace = std::string(c.name) + ", " +
+                                          (setting == 3 ? "the source's type " : "remembered ") + std::to_string(bits) +
+                                          ", " + routeName;
+                SCOPED_TRACE(trace);
+                ClearSettings();
+                lumivex::SetFileWriteUi(ui);
+                auto image = OpenLikeADocument(manager_, original);
+                c.make(*image);
+                const std::vector<double> values = HeldValues(*image);
+                if (setting == 3)
+                    ASSERT_TRUE(CRegistry::Write("IO", "SaveRegFileFormat", std::string("no")));
+                else
+                    SetInt("SaveFitsBitsPixel", bits);
+                SetInt("ChangeBitsMode", route == Route::kRememberedCompress ? 1 : 0);
+                offered = static_cast<ImageDataType>(bits);
+                choice = route == Route::kDialogCompress ? 1 : 0;
+                const bool dialog = route == Route::kDialogCompress || route == Route::kDialogClip;
+                const std::string stem = Path("v" + std::to_string(++n));
+                const std::vector<std::string> paths =
+                    route == Route::kRun ? std::vector{stem + "a.fits", stem + "b.fits"} : std::vector{stem + ".fits"};
+                const auto save = [&, dialog = dialog, route = route](const std::string& path) {
+                    if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
+                    return CZylImageIO::WriteImageFile(image.get(), path, dialog ? 1 : 0);
+                };
+                const std::string line = std::to_string(bits) + " ビット整数に丸めると失われる値の変化";
+                if (route == Route::kPlain) {
+                    const auto losses = CZylImageIO::GetPlainSaveNewFileLosses(image.get(), paths[0]);
+                    EXPECT_EQ(losses, kept == Kept::kLost ? std::vector{line} : std::vector<std::string>{});
+                }
+                boxes.asked.clear();
+                boxes.answer = lumivex::IDNO;
+                conversions = 0;
+                const bool asks = kept == Kept::kLost &&
+                                  (route == Route::kPlain || route == Route::kGivenType || route == Route::kRun);
+                if (!asks) {
+                    for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
+                    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                    EXPECT_EQ(conversions, kept == Kept::kLost && dialog ? 1 : 0);
+                    // What the file holds: the values spread where 圧縮
+                    // took them, rounded where 切り詰め was chosen.
+                    const char* how = kept == Kept::kExact          ? "exact"
+                                      : kept == Kept::kRounded      ? "rounded"
+                                      : route == Route::kDialogClip ? "rounded"
+                                                                    : "spread";
+                    for (const std::string& path : paths) {
+                        WriteHeld(path, setting == 3 ? c.sourceWritten : bits, values, how);
+                        judged.push_back(path);
+                    }
+                    continue;
+                }
+                {
+                    std::optional<CZylImageIO::OneValueLossQuestion> run;
+                    if (route == Route::kRun) run.emplace();
+                    for (const std::string& path : paths) {
+                        EXPECT_EQ(save(path), 0);
+                        EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                    }
+                    if (run) EXPECT_EQ(CZylImageIO::OneValueLossQuestion::RefusedLoss(), line);
+                }
+                if (boxes.asked.size() != 1u) {
+                    ADD_FAILURE() << "asked " << boxes.asked.size() << " times, not once";
+                    continue;
+                }
+                const auto& [text, boxType] = boxes.asked[0];
+                EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
+                EXPECT_NE(text.find("・" + line + " (整数の値で保存されます)"), std::string::npos) << text;
+                EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+                EXPECT_EQ(conversions, 0);
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(paths[0]), 1);
+                WriteHeld(paths[0], bits, values, "rounded");
+                judged.push_back(paths[0]);
+            }
         }
     }
     ExpectHeld(judged);

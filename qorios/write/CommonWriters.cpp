@@ -18,8 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -197,6 +199,13 @@ std::vector<std::string> ExtrasLost(const std::string& path) {
 // How a save without the options writes values its depth cannot hold; the
 // question says it, a refusal names the loss alone.
 constexpr std::string_view kRenderedClause = " (表示の階調に変換して保存されます)";
+
+// What a save's integer copy loses where each value stays within a unit
+// but the image's variation lay in the fractions the type drops.
+std::string VariationLost(ImageDataType type) {
+    return std::to_string(static_cast<int>(type)) + " ビット整数に丸めると失われる値の変化";
+}
+constexpr std::string_view kRoundedClause = " (整数の値で保存されます)";
 
 std::string ValuesLost(const OwnFile& own) {
     return DepthText(own.depth, own.isSigned) + "に収まらない値" + std::string(kRenderedClause);
@@ -417,11 +426,74 @@ std::int64_t MovedValues(const CImage& image, const CImage& copy) {
     return moved;
 }
 
+bool TakesVariationAway(const CImage& image, const CImage& copy) {
+    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
+        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
+        return true;
+    const auto from = static_cast<std::size_t>(image.GetBytesPixel());
+    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
+    // The spread by Welford's running sums, which stay exact for values far
+    // from zero (a flat of 30,000 ± 300); the change as a plain sum of squares.
+    std::int64_t n = 0;
+    double mean = 0.0, spread = 0.0, change = 0.0;
+    try {
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < image.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle in = image.ScopedHandle();
+                CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
+                const std::uint8_t* held = image.GetVmImage()->GetImageAdr(0, y, p, true, true, in);
+                const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
+                if (!held || !written) return true;
+                for (int x = 0; x < image.GetWidth(); ++x) {
+                    const double v = image.GetPixel(held + static_cast<std::size_t>(x) * from);
+                    if (std::isnan(v)) continue;
+                    const double d = copy.GetPixel(written + static_cast<std::size_t>(x) * to) - v;
+                    if (!std::isfinite(d)) return true;
+                    ++n;
+                    const double step = v - mean;
+                    mean += step / static_cast<double>(n);
+                    spread += step * (v - mean);
+                    change += d * d;
+                }
+            }
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const lumivex::CLumivexException&) {
+        return true;
+    }
+    // A constant image (or one pixel) has no variation to lose; the rms of
+    // the change against a quarter of the standard deviation, both over n.
+    if (n == 0 || !(spread > 0.0)) return false;
+    return change > spread / 16.0;
+}
+
+bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
+    if (!image || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return false;
+    // Whole numbers on a unit grid have no fractions for the type to drop.
+    const ImageDataType held = image->GetBitsPixel();
+    if ((held == DataTypeInt8 || held == DataTypeInt16 || held == DataTypeInt32) && image->GetBscale() == 1.0 &&
+        image->GetBzero() == std::trunc(image->GetBzero()))
+        return false;
+    std::unique_ptr<CImage> copy;
+    // The copy the save would write: a file without an offset (unsigned)
+    // takes the values unshifted. The conversion only reads the image; a
+    // copy that cannot be made is the conversion's own failure, met again
+    // where the save makes it.
+    auto* source = const_cast<CImage*>(image);
+    const int code = sign ? ConvertCopy(source, type, true, Level::Raw, MainWindow(), copy)
+                          : OffsetFreeCopy(source, type, Level::Raw, MainWindow(), copy);
+    if (code != R::kOk || !copy) return false;
+    return TakesVariationAway(*image, *copy);
+}
+
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
     if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
     // Values that could not be compared are not known to be kept.
-    if (MovedValues(*image, *copy) == 0) return {};
-    return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
+    if (MovedValues(*image, *copy) != 0) return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
+    // Every value within a unit can still be every value gone: a flat
+    // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
+    if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
+    return {};
 }
 
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
@@ -434,7 +506,9 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     // The raw conversion puts the values beyond the range at its ends; the
     // others spread the values over it, each then near its place alone.
     const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
-    for (const std::string& loss : losses) text += "\n・" + loss + how;
+    // The raw conversion keeps of each value its whole part alone.
+    const char* rounded = level == Level::Raw ? kRoundedClause.data() : kRenderedClause.data();
+    for (const std::string& loss : losses) text += "\n・" + loss + (loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";
     if (cursor) cursor->Down();
     const int answer =

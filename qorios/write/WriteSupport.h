@@ -276,11 +276,31 @@ ImageDataType PlainFitsType(const CImage* image, const std::string& path);
 // where the two cannot be compared (sizes, pixels out of reach).
 std::int64_t MovedValues(const CImage& image, const CImage& copy);
 
+// Whether `copy`, a converted copy of `image` of the same size, takes the
+// image's variation away: the root mean square of (written - held) over
+// the defined pixels exceeds a quarter of the standard deviation of the
+// held values over the same pixels. Fractions cut from values that vary by
+// many units are small against that spread (a blurred 16-bit frame, a dark
+// subtracted to +-50); those of values that vary by less than a unit are
+// the whole of it (a flat divided by its mean, a ratio image, values near
+// 1e-15). A constant image has no variation to lose. True where the two
+// cannot be compared.
+bool TakesVariationAway(const CImage& image, const CImage& copy);
+
+// Whether the raw conversion to the integer `type` of that sign takes the
+// image's variation away (TakesVariationAway of the copy a save makes:
+// unsigned, that of a file without an offset, OffsetFreeCopy); false
+// without a copy to judge, and for integer samples on a unit grid, which
+// hold no fractions.
+bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
+
 // What writing `copy`, the conversion of `image` to the integer `type`,
 // changes of the image's values, as a save's question names it: the values
-// the type does not hold where some value moves (MovedValues), else
-// nothing. Measured, not foreseen: a level that spreads the values over the
-// type's range moves them as surely as a clip does.
+// the type does not hold where some value moves (MovedValues), else the
+// variation the whole units lose where the copy takes it away
+// (TakesVariationAway), else nothing. Measured, not foreseen: a level that
+// spreads the values over the type's range moves them as surely as a clip
+// does, and one that spreads a small variation over it keeps it.
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
 
 // The question before a save over `path` that converts at `level` without
@@ -332,11 +352,14 @@ bool RawKeepsValues(const CImage* image, ImageDataType type);
 bool UnshiftedKeepsValues(const CImage* image, ImageDataType type);
 
 // The conversion's test: whether a raw conversion to `target` keeps the
-// values. Signed (FITS, whose BZERO holds the conversion's shift): the
-// width matters (RawKeepsValues); unsigned (the files without an offset):
-// the range itself (UnshiftedKeepsValues).
+// values, and with them the image's variation (RawTakesVariationAway, the
+// copy of that sign measured where the image holds fractions). Signed
+// (FITS, whose BZERO holds the conversion's shift): the width matters
+// (RawKeepsValues); unsigned (the files without an offset): the range
+// itself (UnshiftedKeepsValues).
 inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
-    return sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+    const bool fits = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+    return fits && !RawTakesVariationAway(image, target, sign);
 }
 
 // The conversion question: the level, or -1 when the user cancelled.

@@ -10,7 +10,10 @@ are written exactly, as astropy and fitsverify read them (qorios'
 held_values.py). A -32 image of tenths whose top lies a fraction above the
 type's range (0 ... 255.9, 0 ... 65535.5) fits it, since each value's whole
 part lies in the range: it is written unasked, each value within its
-fraction, also with the truncation (ChangeBitsMode 0) remembered."""
+fraction, also with the truncation (ChangeBitsMode 0) remembered. Images
+whose values vary by less than a unit, whose variation the whole units
+would take away, refuse it; those whose variation spans many units are
+written, their fractions cut."""
 import os
 import sys
 import tempfile
@@ -84,6 +87,76 @@ for name, data, top in SOURCES:
             if wrong:
                 failures.append("%s: %s" % (what, wrong))
 pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
+
+# Values within a unit of each other can still lose everything that varies
+# in them: io.save of an image the whole units would take its variation from
+# raises naming that and writes nothing, whatever type is remembered (8, 16,
+# 32, or the source's with SaveRegFileFormat no); an image whose variation
+# spans many units is written with its fractions cut, and a type or grid
+# that holds the values writes them exactly.
+P = lumivex.processing
+A = lumivex.ArithmeticOperator
+
+
+def frame(name, data):
+    path = os.path.join(folder, name + ".fits")
+    fits.PrimaryHDU(data).writeto(path)
+    return path
+
+
+def by(method, value):
+    return lambda image: P.arithmetic_calculation(image, value=value, method=method)
+
+
+flat = frame("flat16", rng.integers(29700, 30301, shape).astype(np.uint16))
+VARIED = (
+    ("normalised flat", flat, by(A.DIV, float(fits.getdata(flat).mean())), ("lost", "lost", "lost", "lost")),
+    ("ratio 0...2", frame("wide16", spread(65535, np.uint16)), by(A.DIV, 32767.5), ("lost",) * 4),
+    ("values near 1e-15", frame("tiny32", (rng.random(shape) + 0.5).astype(np.float32) * np.float32(1e-15)),
+     lambda image: image, ("lost", "lost", "lost", "exact")),
+    ("0...3 made INT16 by MinMax", frame("three32", (rng.random(shape) * 3.0).astype(np.float32)),
+     lambda image: P.change_type(image, type=lumivex.DataType.INT16, signed=True,
+                                 match=lumivex.ImageChangeBitsLevel.MinMax), ("lost", "exact", "exact", "exact")),
+    ("a 16-bit frame off its steps", frame("sky16", rng.integers(2000, 2401, shape).astype(np.uint16)),
+     by(A.MUL, 0.5), ("rounded",) * 4),
+    ("dark-subtracted +-50", frame("dark16", rng.integers(950, 1051, shape).astype(np.uint16)),
+     by(A.SUB, 1000.4), ("rounded",) * 4),
+)
+for name, source, make, kept in VARIED:
+    for setting, bits in enumerate((8, 16, 32, None)):
+        if bits is None:
+            pyhost.write_setting("IO", "SaveRegFileFormat", "no")
+        else:
+            pyhost.write_setting("IO", "SaveRegFileFormat", "yes")
+            pyhost.write_setting("IO", "SaveFitsBitsPixel", str(bits))
+        what = "%s at %s" % (name, "the source's type" if bits is None else "%d bits" % bits)
+        source_bits = fits.getheader(source)["BITPIX"]
+        target = os.path.join(folder, "%s-%s.fits" % (name.replace(" ", "_"), bits))
+        image = make(lumivex.io.open_fits(source))
+        values = np.asarray(image.ToArray(), dtype=np.float64) * image.GetBscale() + image.GetBzero()
+        try:
+            saved = lumivex.io.save(image, target)
+        except lumivex.LumivexException as e:
+            if kept[setting] != "lost":
+                failures.append("%s: refused: %s" % (what, e))
+            elif (not str(e).endswith("\n・%d ビット整数に丸めると失われる値の変化" % (bits or source_bits))
+                  or target not in str(e)):
+                failures.append("%s: refused as %r" % (what, str(e)))
+            if os.path.exists(target):
+                failures.append(what + ": refused, yet written")
+            continue
+        if kept[setting] == "lost":
+            with fits.open(target) as f:
+                levels = np.unique(f[0].data).size
+            failures.append("%s: written unasked (%r), %d levels" % (what, saved, levels))
+            continue
+        # At the source's type: its BITPIX, an integer image as it is.
+        written = bits or (16 if image.GetDataType() == lumivex.DataType.INT16 else source_bits)
+        wrong = held_values.differs(target, written, values, kept[setting])
+        if wrong:
+            failures.append("%s: %s" % (what, wrong))
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
+pyhost.write_setting("IO", "SaveRegFileFormat", "")
 
 for f in failures:
     print(f)
