@@ -496,11 +496,34 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
     return {};
 }
 
+// Asks the question in text about the losses named, once per run inside
+// OneValueLossQuestion scopes: answer keeps that run's first answer, and a
+// No there records what it refused.
+static bool AskLossOncePerRun(const std::string& text, const std::vector<std::string>& losses, std::atomic<int>& answer,
+                              WaitCursor* cursor) {
+    const bool scoped = valueLossScopes.load() > 0;
+    if (scoped && answer.load() != 0) return answer.load() == lumivex::IDYES;
+    if (cursor) cursor->Down();
+    const int chosen =
+        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+    if (cursor) cursor->Up();
+    const bool yes = chosen == lumivex::IDYES;
+    if (scoped) {
+        if (!yes) {
+            std::string named;
+            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
+            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
+            valueLossRefused = std::move(named);
+        }
+        answer.store(yes ? lumivex::IDYES : lumivex::IDNO);
+    }
+    return yes;
+}
+
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
                               WaitCursor* cursor, Level level) {
     if (losses.empty()) return true;
-    const bool scoped = valueLossScopes.load() > 0;
-    if (scoped && valueLossAnswer.load() != 0) return valueLossAnswer.load() == lumivex::IDYES;
+    if (valueLossScopes.load() > 0 && valueLossAnswer.load() != 0) return valueLossAnswer.load() == lumivex::IDYES;
     std::string text =
         path + "\n\n" + std::to_string(static_cast<int>(type)) + " ビット整数で保存すると、次の内容が失われます。\n";
     // The raw conversion puts the values beyond the range at its ends; the
@@ -510,21 +533,7 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     const char* rounded = level == Level::Raw ? kRoundedClause.data() : kRenderedClause.data();
     for (const std::string& loss : losses) text += "\n・" + loss + (loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";
-    if (cursor) cursor->Down();
-    const int answer =
-        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
-    if (cursor) cursor->Up();
-    const bool yes = answer == lumivex::IDYES;
-    if (scoped) {
-        if (!yes) {
-            std::string named;
-            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
-            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
-            valueLossRefused = std::move(named);
-        }
-        valueLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
-    }
-    return yes;
+    return AskLossOncePerRun(text, losses, valueLossAnswer, cursor);
 }
 
 std::vector<std::string> HeaderTextLosses(const CImage* image) {
@@ -538,26 +547,10 @@ std::vector<std::string> HeaderTextLosses(const CImage* image) {
 
 bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor) {
     if (losses.empty()) return true;
-    const bool scoped = valueLossScopes.load() > 0;
-    if (scoped && headerLossAnswer.load() != 0) return headerLossAnswer.load() == lumivex::IDYES;
     std::string text = path + "\n\nFITS 形式で保存すると、次の内容が失われます。\n";
     for (const std::string& loss : losses) text += "\n・" + loss + " (「?」で保存されます)";
     text += "\n\n保存しますか？";
-    if (cursor) cursor->Down();
-    const int answer =
-        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
-    if (cursor) cursor->Up();
-    const bool yes = answer == lumivex::IDYES;
-    if (scoped) {
-        if (!yes) {
-            std::string named;
-            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
-            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
-            valueLossRefused = std::move(named);
-        }
-        headerLossAnswer.store(yes ? lumivex::IDYES : lumivex::IDNO);
-    }
-    return yes;
+    return AskLossOncePerRun(text, losses, headerLossAnswer, cursor);
 }
 
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {
