@@ -16,7 +16,7 @@ from astropy.io import fits
 from PIL import Image
 
 from check_workflow_active_image import click, run_row
-from program_driver import ID_MIRROR, DriveError, fail, menu
+from program_driver import BOX_CAPTION, ID_MIRROR, DriveError, fail, menu, reported_boxes
 
 # The titles of the file dialogs the batch dialogs open: the image files'
 # (the file front's), a script's or a map's (the toolkit's own open dialog),
@@ -153,6 +153,21 @@ def answer(p, window, key="Return", patience=5.0):
         if not p.alive():
             raise DriveError("the program ended while window %d was answered" % window)
         p._check_time("window %d (%r) did not close" % (window, p.name(window)))
+
+
+def return_on_every_box(p, dialog, report, seen):
+    """Presses Return on every box the running dialog shows until the dialog
+    closes (Escape once no box is up), and gives the texts of those boxes as
+    the program recorded them after the first `seen`."""
+    texts = []
+    while dialog in p.all_windows():
+        boxes = p.windows(BOX_CAPTION)
+        if boxes:
+            texts += [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen + len(texts):])]
+            answer(p, boxes[-1])
+        else:
+            p.press_until_gone(dialog, "Escape")
+    return texts
 
 
 def choose(p, dialog, keys, path, what, title):

@@ -22,8 +22,8 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, answer, click_options, dated_frame, focus_list, keep,
-                         open_interpreter_batch)
+from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, click_options, dated_frame, focus_list, keep,
+                         open_interpreter_batch, return_on_every_box)
 from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
 from save_back_checks import start
 
@@ -94,13 +94,7 @@ def main():
         keep(p.settled_screenshot(p.windows(BOX_CAPTION)[-1], lambda s: s.std() >= 2, "the question"),
              os.path.join(work, "question.png"))
         # Return on every box the run shows, then the dialog closed.
-        while dialog in p.all_windows():
-            boxes = p.windows(BOX_CAPTION)
-            if boxes:
-                texts += [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen + len(texts):])]
-                answer(p, boxes[-1])
-            else:
-                p.press_until_gone(dialog, "Escape")
+        texts += return_on_every_box(p, dialog, report, seen)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

@@ -23,7 +23,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from batch_files import answer, click_options, frame_and_sum, keep, list_in_common_darkflat
+from batch_files import click_options, frame_and_sum, keep, list_in_common_darkflat, return_on_every_box
 from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
@@ -79,13 +79,7 @@ def main():
         keep(p.settled_screenshot(p.windows(BOX_CAPTION)[-1], lambda s: s.std() >= 2, "the question"),
              os.path.join(work, "question.png"))
         # Return on every box the run shows, then the dialog closed.
-        while dialog in p.all_windows():
-            boxes = p.windows(BOX_CAPTION)
-            if boxes:
-                texts += [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen + len(texts):])]
-                answer(p, boxes[-1])
-            else:
-                p.press_until_gone(dialog, "Escape")
+        texts += return_on_every_box(p, dialog, report, seen)
         p.join(sender)
         alive = p.alive()
     except DriveError as e:
