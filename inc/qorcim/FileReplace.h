@@ -13,7 +13,8 @@
 //   ... write replace.temporary() and close it ...
 //   return replace.Commit();                               // 0, 2 or 5
 //
-// The codes are the file front's: 2 (cannot create), 5 (write error).
+// The codes are the file front's: 2 (cannot create), 5 (write error);
+// error() tells why, for a message that names the cause.
 #pragma once
 
 #include "qorcim/Export.h"
@@ -48,9 +49,18 @@ public:
     // status when it was not 0, or 5.
     [[nodiscard]] int Commit();
 
+    // The system's error (errno) of the refusal or the failed step, 0 while
+    // there is none: ENAMETOOLONG for a name the folder or the system does
+    // not take, EACCES or EROFS for a target the user may not write, EISDIR
+    // for a folder and EINVAL for another target that is no regular file or
+    // a name with a NUL, or what creating, syncing or renaming the file
+    // failed with (ENOSPC for a full disk).
+    [[nodiscard]] int error() const noexcept { return error_; }
+
 private:
     std::filesystem::path destination_, temporary_;
     int status_ = kCannotCreate;
+    int error_ = 0;
     bool replaces_ = false;
     mode_t mode_ = 0;
 };

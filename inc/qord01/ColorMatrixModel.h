@@ -82,6 +82,7 @@ public:
     // Reads the file into `into`; with `settings` also the strength and the
     // normalisation. False (after the box kBadFile) for a refused file.
     bool ReadFile(ImageDialogCore& io, const std::string& path, Matrix9& into, bool settings, bool report = true);
+    // False, the file as it was and a box shown, when it cannot be written.
     bool WriteFile(ImageDialogCore& io, const std::string& path) const;
 
     // --- Script, history, operation ---

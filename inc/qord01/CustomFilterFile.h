@@ -58,11 +58,12 @@ public:
     static constexpr const char* kFileFilter = "テキストファイル(*.txt)|*.txt|";
 
     enum class Outcome {
-        Written,  // saved (or a write that failed silently)
-        ReadV5,   // the four sets read
-        ReadV4,   // the old single kernel given to all four sets
-        Ignored,  // an older version: nothing read, no box
-        Refused,  // another kind, a newer version or a bad side: box shown
+        Written,     // saved
+        NotWritten,  // the file could not be written: box shown, the file as it was
+        ReadV5,      // the four sets read
+        ReadV4,      // the old single kernel given to all four sets
+        Ignored,     // an older version: nothing read, no box
+        Refused,     // another kind, a newer version or a bad side: box shown
     };
 
     // Writes (save != 0) or reads the file at path through the dialog's

@@ -38,8 +38,9 @@ public:
     static std::string FilterText(const Filter3& f);
 
     // One entry file: read (checkOnly: only its owner, kind and version)
-    // or written; false for an empty path or a refused file (the box
-    // kBadFile unless checkOnly).
+    // or written; false for an empty path, a refused file (the box
+    // kBadFile unless checkOnly) or a file that could not be written (the
+    // box of ImageDialogCore::WriteParamFile, the file as it was).
     bool ReadWrite(ImageDialogCore& io, const std::string& path, bool write, bool checkOnly, Filter3& f,
                    std::string* text);
     // The valid entries of the folder (made when missing), sorted; true

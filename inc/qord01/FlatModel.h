@@ -198,8 +198,8 @@ public:
     [[nodiscard]] int SetCmd() override;
 
     // Parameter files: [General] FileId "Flat", version "6.0"; handles and
-    // points in source-image pixels. Saving gives 0 when a value could not
-    // be written; loading refuses (0, with a message) another owner, kind
+    // points in source-image pixels. Saving gives 0 when the file could not
+    // be written (left as it was, a box saying why); loading refuses (0, with a message) another owner, kind
     // or a newer version and reads "5.0" files alike.
     [[nodiscard]] int SaveParamFile(const std::string& path);
     [[nodiscard]] int LoadParamFile(const std::string& path);

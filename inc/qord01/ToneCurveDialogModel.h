@@ -89,7 +89,8 @@ public:
     // one "tone_curve_adjustment" step; 1 when the operation ran.
     [[nodiscard]] int Apply(CZylImage& target, CZylImage* source, ImageProcExecuteContext* context, int final) const;
 
-    // Curve files: the sets' sections of the base's parameter file.
+    // Curve files: the sets' sections of the base's parameter file. A file
+    // that cannot be written is left as it was, its box shown (false).
     [[nodiscard]] bool WriteFile(ImageDialogCore& base, const std::string& path) const;
     enum class FileResult { Read, Refused };
     // A file of another owner or kind, or of a newer version, changes nothing.

@@ -25,6 +25,7 @@
 // Everything runs on the user-interface thread.
 #pragma once
 
+#include "qordcm/ProfileFile.h"
 #include "qordcm_core/Export.h"
 
 #include "qorcim/ImageParameters.h"
@@ -32,6 +33,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ZylColor.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +202,17 @@ public:
     [[nodiscard]] int UpdateParamBOOL(const std::string& section, const std::string& key, int def, int* value,
                                       int save);
     [[nodiscard]] int RemoveParamSection(const std::string& section);
+    // Writes the parameter file `path` whole: `write` stores its values
+    // with the calls above (save 1), which change a copy of the file held in
+    // memory; the copy then replaces the file in one step. True when it did.
+    // Otherwise (`write` false, a value a line cannot hold, a file that
+    // could not be written) the file is as it was and a box names it and
+    // says why. The parameter file stays `path`.
+    [[nodiscard]] bool WriteParamFile(const std::string& path, const std::function<bool()>& write);
+    // The box's text: the file, the cause in brackets where one is known,
+    // and the file front's message of the result's code, as an image save
+    // that fails shows them.
+    static std::string ParamFileFailureText(const std::string& path, const profile::WriteResult& result);
 
     // --- Dialog units, spin steps, workflow files, channel palette ---
 
@@ -230,6 +243,11 @@ protected:
     void ClearFilterProcs();
     // Message 7106.
     static void ShowOutOfMemory();
+    // One value of the parameter file, or of the copy WriteParamFile
+    // changes while it runs; writing: 1, or 0 when refused.
+    std::string ReadParamValue(const std::string& section, const std::string& key, const std::string& def) const;
+    bool HasParamValue(const std::string& section, const std::string& key) const;
+    int WriteParamValue(const std::string& section, const std::string& key, const std::string& value);
     int MapToPixels(CRect& rect) const;
 
     int error_ = 0;
@@ -262,6 +280,10 @@ protected:
     ImageParameters params_;
     std::shared_ptr<ImageSnapshotRegistry> snapshots_;
     std::string paramFile_;
+    // The copy WriteParamFile's writes change, and whether one of them was
+    // refused; none outside it.
+    std::unique_ptr<profile::Contents> staged_;
+    bool stagedRefused_ = false;
     // A replay whose undo copy or restore failed processes nothing.
     bool replayBlocked_ = false;
     int result_ = 0;

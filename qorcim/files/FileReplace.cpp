@@ -54,8 +54,9 @@ std::size_t TemporaryNameLimit(const fs::path& folder) {
 // A new, empty file beside `target`, named so that no other writer uses the
 // name, readable and writable by the owner alone until it is complete. The
 // name is the target's cut to what the folder takes with the tag: a target
-// whose name is near the limit is still a name a file can have.
-fs::path CreateBeside(const fs::path& target) {
+// whose name is near the limit is still a name a file can have. `error`
+// gets what the last try failed with.
+fs::path CreateBeside(const fs::path& target, int& error) {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -71,20 +72,25 @@ fs::path CreateBeside(const fs::path& target) {
         if (fd >= 0) {
             // A umask wider than 077 would leave the owner unable to open it.
             const bool ok = ::fchmod(fd, 0600) == 0;
+            if (!ok) error = errno;
             if (::close(fd) == 0 && ok) return candidate;
+            if (ok) error = errno;
             ::unlink(candidate.c_str());
             break;
         }
+        error = errno;
         if (errno != EEXIST) break;
     }
     return {};
 }
 
-bool SyncFile(const fs::path& path) {
+// 0, or the errno of the step that failed.
+int SyncFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (fd < 0) return errno;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    return synced ? synced : closed;
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -121,7 +127,10 @@ private:
 FileReplace::FileReplace(const fs::path& target) : destination_(target) {
     // A name with an embedded NUL would write the file its first part names
     // (the type having come from the whole name): no such target is made.
-    if (target.native().find('\0') != std::string::npos) return;
+    if (target.native().find('\0') != std::string::npos) {
+        error_ = EINVAL;
+        return;
+    }
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
@@ -129,7 +138,14 @@ FileReplace::FileReplace(const fs::path& target) : destination_(target) {
     }
     struct stat st {};
     replaces_ = ::stat(destination_.c_str(), &st) == 0;
-    if (replaces_ && (!S_ISREG(st.st_mode) || ::access(destination_.c_str(), W_OK) != 0)) return;
+    if (replaces_ && !S_ISREG(st.st_mode)) {
+        error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return;
+    }
+    if (replaces_ && ::access(destination_.c_str(), W_OK) != 0) {
+        error_ = errno;
+        return;
+    }
     mode_ = replaces_ ? static_cast<mode_t>(st.st_mode & 07777) : DefaultMode();
     // A name longer than the folder takes, or a path longer than the system
     // takes, is no file that can be made: the temporary, which would fit, is
@@ -137,10 +153,15 @@ FileReplace::FileReplace(const fs::path& target) : destination_(target) {
     // its file rather than failing at the rename.
     const fs::path folder = destination_.has_parent_path() ? destination_.parent_path() : ".";
     if (destination_.native().size() >= PATH_MAX ||
-        destination_.filename().native().size() > platform::NameLimitIn(folder.string()))
+        destination_.filename().native().size() > platform::NameLimitIn(folder.string())) {
+        error_ = ENAMETOOLONG;
         return;
-    temporary_ = CreateBeside(destination_);
-    if (!temporary_.empty()) status_ = kOk;
+    }
+    temporary_ = CreateBeside(destination_, error_);
+    if (!temporary_.empty()) {
+        status_ = kOk;
+        error_ = 0;
+    }
 }
 
 FileReplace::~FileReplace() {
@@ -150,11 +171,21 @@ FileReplace::~FileReplace() {
 int FileReplace::Commit() {
     if (status_ != kOk) return status_;
     // The target may have changed since the check: the refusal still holds.
-    if (replaces_ && ::access(destination_.c_str(), W_OK) != 0 && errno != ENOENT) return kCannotCreate;
-    if (::chmod(temporary_.c_str(), mode_) != 0 || !SyncFile(temporary_)) return kWriteError;
+    if (replaces_ && ::access(destination_.c_str(), W_OK) != 0 && errno != ENOENT) {
+        error_ = errno;
+        return kCannotCreate;
+    }
+    if (::chmod(temporary_.c_str(), mode_) != 0) {
+        error_ = errno;
+        return kWriteError;
+    }
+    if ((error_ = SyncFile(temporary_)) != 0) return kWriteError;
     std::optional<ReplacedFile> replaced;
     if (replaces_) replaced.emplace(destination_);
-    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) return kWriteError;
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        error_ = errno;
+        return kWriteError;
+    }
     temporary_.clear();
     SyncFolder(destination_.parent_path());
     return kOk;

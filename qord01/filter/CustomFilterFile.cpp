@@ -106,19 +106,22 @@ CustomFilterFile::Outcome CustomFilterFile::Update(ImageDialogCore& io, const st
     } clear{io};
 
     if (save) {
-        // The profile writes fail silently, as the dialog reports nothing.
-        (void)io.SetParamFileProperty(kFileId, kFileVersion);
-        for (std::size_t i = 0; i < 4; ++i) {
-            CustomFilterSet& set = sets.records[i];
-            const std::string section = kSections[i];
-            int side = CustomFilterSet::kSide;
-            (void)io.UpdateParam(section, "R", CustomFilterSet::kSide, side, 1);
-            for (int r = 0; r < CustomFilterSet::kSide; ++r)
-                for (int c = 0; c < CustomFilterSet::kSide; ++c)
-                    (void)io.UpdateParam(section, CellKey(c, r), 0.0, set.At(r, c), 1);
-            Settings(io, section, set, 1);
-        }
-        return Outcome::Written;
+        // A value that cannot be stored fails the whole file (WriteParamFile).
+        const bool written = io.WriteParamFile(path, [&] {
+            (void)io.SetParamFileProperty(kFileId, kFileVersion);
+            for (std::size_t i = 0; i < 4; ++i) {
+                CustomFilterSet& set = sets.records[i];
+                const std::string section = kSections[i];
+                int side = CustomFilterSet::kSide;
+                (void)io.UpdateParam(section, "R", CustomFilterSet::kSide, side, 1);
+                for (int r = 0; r < CustomFilterSet::kSide; ++r)
+                    for (int c = 0; c < CustomFilterSet::kSide; ++c)
+                        (void)io.UpdateParam(section, CellKey(c, r), 0.0, set.At(r, c), 1);
+                Settings(io, section, set, 1);
+            }
+            return true;
+        });
+        return written ? Outcome::Written : Outcome::NotWritten;
     }
 
     std::string id, version, owner;

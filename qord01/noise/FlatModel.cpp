@@ -731,10 +731,11 @@ int FlatHost::UpdateFlatParam(int save) {
 }
 
 int FlatHost::SaveParamFile(const std::string& path) {
-    SetParameterFile(path);
-    (void)RemoveParamSection("General");
-    if (!SetParamFileProperty(kFileId, kFileVersion)) return 0;
-    return UpdateFlatParam(1);
+    const bool written = WriteParamFile(path, [this] {
+        (void)RemoveParamSection("General");
+        return SetParamFileProperty(kFileId, kFileVersion) && UpdateFlatParam(1);
+    });
+    return written ? 1 : 0;
 }
 
 int FlatHost::LoadParamFile(const std::string& path) {

@@ -409,7 +409,7 @@ void CDlgCustom::OnBtnSave() {
     const std::string path = choosePath ? choosePath(true, CustomFilterFile::DefaultSaveName()) : std::string();
     if (path.empty()) return;
     CustomFilterFile::SaveConfirmed();
-    (void)CustomFilterFile::Update(*this, path, model_.values, 1);
+    (void)CustomFilterFile::Update(*this, path, model_.values, 1);  // a file not written shows its box
 }
 
 int CDlgCustom::CheckValues(int forPreview) {

@@ -254,7 +254,7 @@ CDlgFlat::CDlgFlat(QWidget* parent) : CQorPreviewDialog(kTemplate, parent) {
         std::snprintf(name, sizeof name, "flat%d.txt", g_saveCounter);
         lumivex::CDlgFileDialog dialog(false, "txt", name, 6, kFilter, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        (void)SaveParamFile(dialog.GetPathName());
+        (void)SaveParamFile(dialog.GetPathName());  // a file not written shows its box
         ++g_saveCounter;
     });
     connect(load, &QPushButton::clicked, this, [this] {

@@ -185,16 +185,17 @@ bool ColorMatrixModel::ReadFile(ImageDialogCore& io, const std::string& path, Ma
 }
 
 bool ColorMatrixModel::WriteFile(ImageDialogCore& io, const std::string& path) const {
-    io.SetParameterFile(path);
-    bool ok = io.SetParamFileProperty(kFileId, kFileVersion) != 0;
-    for (std::size_t i = 0; i < 9 && ok; ++i) {
-        double v = m_[i];
-        ok = io.UpdateParam("ARRAY", kKeys[i], kIdentity[i], v, 1) != 0;
-    }
-    double s = strength_;
-    int on = normalize_ ? 1 : 0;
-    ok = ok && io.UpdateParam("SETTING", "Strength", 1.0, s, 1) != 0 &&
-         io.UpdateParamBOOL("SETTING", "Normalize", 1, &on, 1) != 0;
+    const bool ok = io.WriteParamFile(path, [&] {
+        bool set = io.SetParamFileProperty(kFileId, kFileVersion) != 0;
+        for (std::size_t i = 0; i < 9 && set; ++i) {
+            double v = m_[i];
+            set = io.UpdateParam("ARRAY", kKeys[i], kIdentity[i], v, 1) != 0;
+        }
+        double s = strength_;
+        int on = normalize_ ? 1 : 0;
+        return set && io.UpdateParam("SETTING", "Strength", 1.0, s, 1) != 0 &&
+               io.UpdateParamBOOL("SETTING", "Normalize", 1, &on, 1) != 0;
+    });
     io.SetParameterFile({});
     return ok;
 }

@@ -67,12 +67,16 @@ bool FilterLibrary::ReadWrite(ImageDialogCore& io, const std::string& path, bool
             return false;
         }
         if (checkOnly) return true;
-    } else if (!io.SetParamFileProperty(kFileId, kFileVersion)) {
-        return false;
     }
     const char* keys[] = {"R", "G", "B"};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (!io.UpdateParam("FILTER", keys[i], 1.0, f[i], write ? 1 : 0)) return false;
+    const auto values = [&] {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!io.UpdateParam("FILTER", keys[i], 1.0, f[i], write ? 1 : 0)) return false;
+        return true;
+    };
+    if (write ? !io.WriteParamFile(path, [&] { return io.SetParamFileProperty(kFileId, kFileVersion) && values(); })
+              : !values())
+        return false;
     if (text) *text = FilterText(f);
     return true;
 }

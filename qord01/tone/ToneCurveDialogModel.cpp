@@ -281,23 +281,25 @@ int ToneCurveDialogModel::Apply(CZylImage& target, CZylImage* source, ImageProcE
 }
 
 bool ToneCurveDialogModel::WriteFile(ImageDialogCore& base, const std::string& path) const {
-    base.SetParameterFile(path);
-    if (!base.SetParamFileProperty(kFileId, kFileVersion)) return false;
-    for (int s = 0; s < Sets(); ++s) {
-        const std::string section = Suffix(s);
-        if (!profile::RemoveSection(path, section)) return false;
-        int preset = preset_[std::size_t(s)], n = PointCount(s);
-        if (!base.UpdateParam(section, "Preset", 0, preset, 1) || !base.UpdateParam(section, "Num", 0, n, 1))
-            return false;
-        for (int k = 0; k < n; ++k) {
-            char key[16], value[96];
-            std::snprintf(key, sizeof key, "Pos%d", k);
-            std::snprintf(value, sizeof value, "%s,%s", FormatReal("%f", PointX(s, k)).c_str(),
-                          FormatReal("%f", PointY(s, k)).c_str());
-            if (!profile::WriteString(path, section, key, value)) return false;
+    return base.WriteParamFile(path, [&] {
+        if (!base.SetParamFileProperty(kFileId, kFileVersion)) return false;
+        for (int s = 0; s < Sets(); ++s) {
+            const std::string section = Suffix(s);
+            if (!base.RemoveParamSection(section)) return false;
+            int preset = preset_[std::size_t(s)], n = PointCount(s);
+            if (!base.UpdateParam(section, "Preset", 0, preset, 1) || !base.UpdateParam(section, "Num", 0, n, 1))
+                return false;
+            for (int k = 0; k < n; ++k) {
+                char key[16], value[96];
+                std::snprintf(key, sizeof key, "Pos%d", k);
+                std::snprintf(value, sizeof value, "%s,%s", FormatReal("%f", PointX(s, k)).c_str(),
+                              FormatReal("%f", PointY(s, k)).c_str());
+                std::string text = value;
+                if (!base.UpdateParam(section, key, std::string(), text, 1)) return false;
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 ToneCurveDialogModel::FileResult ToneCurveDialogModel::ReadFile(ImageDialogCore& base, const std::string& path,

@@ -16,9 +16,13 @@
 #include "qorimg/ImageMask.h"
 #include "qorimg/ZylImage.h"
 
+#include "qorcim/FileReplace.h"
 #include "qorcim/LumivexException.h"
+#include "qorios/FileIoUi.h"
+#include "qorios/ZylImageIO.h"
 #include "platform/CLocaleText.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -425,60 +429,117 @@ int ImageDialogCore::AfterScriptProc() {
 
 // --- Parameter files ---
 
+std::string ImageDialogCore::ReadParamValue(const std::string& section, const std::string& key,
+                                            const std::string& def) const {
+    return staged_ ? staged_->Read(section, key, def) : profile::ReadString(paramFile_, section, key, def);
+}
+
+bool ImageDialogCore::HasParamValue(const std::string& section, const std::string& key) const {
+    return staged_ ? staged_->Has(section, key) : profile::HasKey(paramFile_, section, key);
+}
+
+int ImageDialogCore::WriteParamValue(const std::string& section, const std::string& key, const std::string& value) {
+    if (!staged_) return profile::WriteString(paramFile_, section, key, value) ? 1 : 0;
+    if (staged_->Write(section, key, value)) return 1;
+    stagedRefused_ = true;
+    return 0;
+}
+
 int ImageDialogCore::SetParamFileProperty(const std::string& fileId, const std::string& fileVersion) {
     const std::string& general = dcm::LoadString(dcm::IDS_PARAM_GENERAL);
-    const bool ok =
-        profile::WriteString(paramFile_, general, dcm::LoadString(dcm::IDS_PARAM_FILE_OWNER), dcm::kParamFileOwner) &&
-        profile::WriteString(paramFile_, general, dcm::LoadString(dcm::IDS_PARAM_FILE_ID), fileId) &&
-        profile::WriteString(paramFile_, general, dcm::LoadString(dcm::IDS_PARAM_FILE_VERSION), fileVersion);
+    const bool ok = WriteParamValue(general, dcm::LoadString(dcm::IDS_PARAM_FILE_OWNER), dcm::kParamFileOwner) &&
+                    WriteParamValue(general, dcm::LoadString(dcm::IDS_PARAM_FILE_ID), fileId) &&
+                    WriteParamValue(general, dcm::LoadString(dcm::IDS_PARAM_FILE_VERSION), fileVersion);
     return ok ? 1 : 0;
 }
 
 void ImageDialogCore::GetParamFileProperty(std::string& fileId, std::string& fileVersion) const {
     const std::string& general = dcm::LoadString(dcm::IDS_PARAM_GENERAL);
-    fileId = profile::ReadString(paramFile_, general, dcm::LoadString(dcm::IDS_PARAM_FILE_ID), "");
-    fileVersion = profile::ReadString(paramFile_, general, dcm::LoadString(dcm::IDS_PARAM_FILE_VERSION), "");
+    fileId = ReadParamValue(general, dcm::LoadString(dcm::IDS_PARAM_FILE_ID), "");
+    fileVersion = ReadParamValue(general, dcm::LoadString(dcm::IDS_PARAM_FILE_VERSION), "");
 }
 
 void ImageDialogCore::GetParamFileProperty(std::string& fileId, std::string& fileVersion,
                                            std::string& fileOwner) const {
     GetParamFileProperty(fileId, fileVersion);
-    fileOwner = profile::ReadString(paramFile_, dcm::LoadString(dcm::IDS_PARAM_GENERAL),
-                                    dcm::LoadString(dcm::IDS_PARAM_FILE_OWNER), "");
+    fileOwner = ReadParamValue(dcm::LoadString(dcm::IDS_PARAM_GENERAL), dcm::LoadString(dcm::IDS_PARAM_FILE_OWNER), "");
 }
 
 int ImageDialogCore::UpdateParam(const std::string& section, const std::string& key, int def, int& value, int save) {
-    if (save) return profile::WriteString(paramFile_, section, key, text::format_c("%d", value)) ? 1 : 0;
-    value =
-        profile::HasKey(paramFile_, section, key) ? LeadingInt(profile::ReadString(paramFile_, section, key, "")) : def;
+    if (save) return WriteParamValue(section, key, text::format_c("%d", value));
+    value = HasParamValue(section, key) ? LeadingInt(ReadParamValue(section, key, "")) : def;
     return 1;
 }
 
 int ImageDialogCore::UpdateParam(const std::string& section, const std::string& key, double def, double& value,
                                  int save) {
-    if (save) return profile::WriteString(paramFile_, section, key, text::format_c("%f", value)) ? 1 : 0;
-    value = LeadingReal(profile::ReadString(paramFile_, section, key, text::format_c("%f", def)));
+    if (save) return WriteParamValue(section, key, text::format_c("%f", value));
+    value = LeadingReal(ReadParamValue(section, key, text::format_c("%f", def)));
     return 1;
 }
 
 int ImageDialogCore::UpdateParam(const std::string& section, const std::string& key, const std::string& def,
                                  std::string& value, int save) {
-    if (save) return profile::WriteString(paramFile_, section, key, value) ? 1 : 0;
-    value = profile::ReadString(paramFile_, section, key, def);
+    if (save) return WriteParamValue(section, key, value);
+    value = ReadParamValue(section, key, def);
     return 1;
 }
 
 int ImageDialogCore::UpdateParamBOOL(const std::string& section, const std::string& key, int def, int* value,
                                      int save) {
     if (!value) return 0;
-    if (save) return profile::WriteString(paramFile_, section, key, *value ? "yes" : "no") ? 1 : 0;
-    const std::string text = profile::ReadString(paramFile_, section, key, def ? "yes" : "no");
+    if (save) return WriteParamValue(section, key, *value ? "yes" : "no");
+    const std::string text = ReadParamValue(section, key, def ? "yes" : "no");
     *value = strcasecmp(text.c_str(), "yes") == 0 || strcasecmp(text.c_str(), "true") == 0 ? 1 : 0;
     return 1;
 }
 
 int ImageDialogCore::RemoveParamSection(const std::string& section) {
-    return profile::RemoveSection(paramFile_, section) ? 1 : 0;
+    if (!staged_) return profile::RemoveSection(paramFile_, section) ? 1 : 0;
+    (void)staged_->RemoveSection(section);  // a section that was not there is removed all the same
+    return 1;
+}
+
+bool ImageDialogCore::WriteParamFile(const std::string& path, const std::function<bool()>& write) {
+    SetParameterFile(path);
+    staged_ = std::make_unique<profile::Contents>(path);
+    stagedRefused_ = false;
+    bool filled = false;
+    try {
+        filled = write();
+    } catch (...) {
+        staged_.reset();
+        throw;
+    }
+    const std::unique_ptr<profile::Contents> contents = std::move(staged_);
+    profile::WriteResult result{FileReplace::kWriteError, stagedRefused_ ? EINVAL : 0};
+    if (filled && !stagedRefused_) result = contents->Save();
+    if (result) return true;
+    (void)ShowMessage(ParamFileFailureText(path, result), MB_OK | MB_ICONWARNING);  // only OK to answer
+    return false;
+}
+
+std::string ImageDialogCore::ParamFileFailureText(const std::string& path, const profile::WriteResult& result) {
+    // The image saves' own words for a name that is no file, then the
+    // system's cause in the same form.
+    const char* why = CZylImageIO::PathRefusal(path);
+    if (!why) {
+        switch (result.error) {
+            case ENOSPC:
+            case EDQUOT: why = "ディスクの空き容量が足りません"; break;
+            case EFBIG: why = "ファイルが大きすぎます"; break;
+            case ENAMETOOLONG: why = "ファイル名が長すぎます"; break;
+            case EACCES:
+            case EPERM: why = "書き込みの権限がありません"; break;
+            case EROFS: why = "読み取り専用のディスクです"; break;
+            case ENOENT:
+            case ENOTDIR: why = "保存先のフォルダがありません"; break;
+            case EISDIR: why = "通常のファイルではありません"; break;
+            default: break;
+        }
+    }
+    const std::string name = why ? path + "\n(" + why + ")" : path;
+    return name + "\n\n" + FileioMessageText(result.code ? result.code : FileReplace::kWriteError);
 }
 
 // --- Dialog units ---

@@ -1,15 +1,15 @@
 #include "qordcm/ProfileFile.h"
 
-#include "platform/TemporaryName.h"
+#include "qorcim/FileReplace.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <strings.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace lumivex::profile {
@@ -73,48 +73,30 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
-bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    const std::filesystem::path target(path);
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    // The temporary's name fits the folder whatever the target's length.
-    std::string tmpl = (dir / platform::TemporaryNameFor(target.filename().string(), "", ".XXXXXX",
-                                                         platform::NameLimitIn(dir.string())))
-                           .string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    // A replaced file keeps its permissions; a new one gets the usual 0644
-    // rather than the temporary file's private 0600.
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    (void)::fchmod(fd, mode);  // the file stays usable with 0600 when this fails
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
+// Writes all of `text` to the descriptor; 0 or the errno of the write that
+// failed.
+int WriteAll(int fd, const std::string& text) {
     const char* p = text.data();
     std::size_t left = text.size();
-    bool ok = true;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmpl.c_str());
-    return ok;
+    return 0;
 }
 
 }  // namespace
 
-std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
-                       const std::string& def) {
+Contents::Contents(std::string path) : path_(std::move(path)), oversized_(Oversized(path_)) {
+    if (!oversized_) lines_ = ReadLines(path_);
+}
+
+std::string Contents::Read(const std::string& section, const std::string& key, const std::string& def) const {
     bool inSection = false;
-    for (const auto& line : ReadLines(path)) {
+    for (const auto& line : lines_) {
         std::string name, k, v;
         if (SectionName(line, name)) {
             inSection = SameName(name, section);
@@ -128,53 +110,49 @@ std::string ReadString(const std::string& path, const std::string& section, cons
     return def;
 }
 
-bool HasKey(const std::string& path, const std::string& section, const std::string& key) {
+bool Contents::Has(const std::string& section, const std::string& key) const {
     const std::string marker("\x01");
-    return ReadString(path, section, key, marker) != marker;
+    return Read(section, key, marker) != marker;
 }
 
-bool WriteString(const std::string& path, const std::string& section, const std::string& key,
-                 const std::string& value) {
+bool Contents::Write(const std::string& section, const std::string& key, const std::string& value) {
     // A line break would end the entry early and turn the rest into lines
     // of their own; such names and values cannot be stored.
     const auto breaks = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
     if (breaks(section) || breaks(key) || breaks(value) || key.find_first_of("=:") != std::string::npos ||
-        section.find(']') != std::string::npos || Trim(key).empty() || Oversized(path))
+        section.find(']') != std::string::npos || Trim(key).empty())
         return false;
-    std::vector<std::string> lines = ReadLines(path);
     const std::string entry = key + "=" + value;
     bool inSection = false;
     std::ptrdiff_t lastOfSection = -1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string name, k, v;
-        if (SectionName(lines[i], name)) {
+        if (SectionName(lines_[i], name)) {
             inSection = SameName(name, section);
             if (inSection) lastOfSection = static_cast<std::ptrdiff_t>(i);
             continue;
         }
         if (!inSection) continue;
-        if (KeyOf(lines[i], k, v) && SameName(k, key)) {
+        if (KeyOf(lines_[i], k, v) && SameName(k, key)) {
             // The key keeps the spelling it was first written with.
-            lines[i] = k + "=" + value;
-            return WriteLines(path, lines);
+            lines_[i] = k + "=" + value;
+            return true;
         }
-        if (!IsComment(lines[i])) lastOfSection = static_cast<std::ptrdiff_t>(i);
+        if (!IsComment(lines_[i])) lastOfSection = static_cast<std::ptrdiff_t>(i);
     }
     if (lastOfSection >= 0) {
-        lines.insert(lines.begin() + lastOfSection + 1, entry);
+        lines_.insert(lines_.begin() + lastOfSection + 1, entry);
     } else {
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
+        lines_.push_back("[" + section + "]");
+        lines_.push_back(entry);
     }
-    return WriteLines(path, lines);
+    return true;
 }
 
-bool RemoveSection(const std::string& path, const std::string& section) {
-    if (Oversized(path)) return false;
-    std::vector<std::string> lines = ReadLines(path);
+bool Contents::RemoveSection(const std::string& section) {
     std::vector<std::string> kept;
     bool inSection = false, removed = false;
-    for (const auto& line : lines) {
+    for (const auto& line : lines_) {
         std::string name;
         if (SectionName(line, name)) inSection = SameName(name, section);
         if (inSection) {
@@ -183,7 +161,44 @@ bool RemoveSection(const std::string& path, const std::string& section) {
         }
         kept.push_back(line);
     }
-    return removed ? WriteLines(path, kept) : true;
+    lines_ = std::move(kept);
+    return removed;
+}
+
+WriteResult Contents::Save() const {
+    if (oversized_) return {FileReplace::kWriteError, EFBIG};
+    FileReplace replace(path_);
+    if (replace.status() != FileReplace::kOk) return {replace.status(), replace.error()};
+    std::string text;
+    for (const auto& l : lines_) text += l + "\n";
+    const int fd = ::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return {FileReplace::kWriteError, errno};
+    const int written = WriteAll(fd, text);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (written || closed) return {FileReplace::kWriteError, written ? written : closed};
+    const int code = replace.Commit();
+    return {code, code ? replace.error() : 0};
+}
+
+std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& def) {
+    return Contents(path).Read(section, key, def);
+}
+
+bool HasKey(const std::string& path, const std::string& section, const std::string& key) {
+    return Contents(path).Has(section, key);
+}
+
+bool WriteString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+    Contents contents(path);
+    return contents.Write(section, key, value) && contents.Save();
+}
+
+bool RemoveSection(const std::string& path, const std::string& section) {
+    Contents contents(path);
+    if (!contents.RemoveSection(section)) return !Oversized(path);
+    return bool(contents.Save());
 }
 
 }  // namespace lumivex::profile

@@ -2,14 +2,22 @@
 // (interpolation off) reads, and what configparser writes comes back.
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qordcm/ImageDialogCore.h"
 #include "qordcm/ProfileFile.h"
+#include "qorios/FileIoUi.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
 #include <sstream>
 
 #ifndef LUMIVEX_PYTHON
@@ -177,6 +185,180 @@ TEST(ParamFile, OddFilesNeverBreakReading) {
     }
     EXPECT_EQ(profile::ReadString((dir / "missing.ini").string(), "S", "K", "dflt"), "dflt");
     EXPECT_FALSE(profile::WriteString((dir / "no-folder" / "x.ini").string(), "S", "K", "v"));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A folder below `base` whose path is `length` bytes long.
+fs::path DeepFolder(const fs::path& base, std::size_t length) {
+    fs::path deep = base;
+    while (deep.native().size() + 1 + 200 + 1 + 50 <= length) deep /= std::string(200, 'd');
+    deep /= std::string(length - deep.native().size() - 1, 'e');
+    fs::create_directories(deep);
+    return deep;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// A parameter file that cannot be written, whatever the cause: the save
+// reports failure in one box that names the file, the cause where the
+// system gave one, and the file front's message of the image saves; the
+// file there before is there byte for byte, and nothing is left beside it.
+// Each row makes its condition in a child process of its own (a private
+// full disk, a cap on file sizes, the permissions of a user other than
+// root).
+TEST(ParamFile, AFileThatCannotBeWrittenIsNamedWithItsCauseAndKeptWhole) {
+    const std::string old = "[General]\nFileOwner=Lumivex\nFileId=Curve\n; kept as it is\n[R]\nNum=2\n";
+    struct Row {
+        const char* name;
+        int code, error;
+        const char* why;  // what the box gives as the cause; null: no cause
+        // Makes the condition in the child; the target, or empty when this
+        // machine cannot make it.
+        std::function<fs::path(const fs::path& folder, const std::string& old)> make;
+        const char* badValue = nullptr;  // a value among the others that no line can hold
+    };
+    const auto withOld = [](const fs::path& target, const std::string& bytes) {
+        std::ofstream(target, std::ios::binary) << bytes;
+        return target;
+    };
+    const Row rows[] = {
+        {"a full disk", 5, ENOSPC, "ディスクの空き容量が足りません",
+         [&](const fs::path& folder, const std::string& bytes) {
+             const fs::path disk = folder / "disk";
+             fs::create_directory(disk);
+             if (!lumivex::test::MountSmallDisk(disk, 64 * 1024)) return fs::path();
+             const fs::path target = withOld(disk / "curve1.txt", bytes);
+             return lumivex::test::FillDisk(disk) ? target : fs::path("/no/filled/disk");
+         }},
+        {"files capped at the old file's size", 5, EFBIG, "ファイルが大きすぎます",
+         [&](const fs::path& folder, const std::string& bytes) {
+             const fs::path target = withOld(folder / "curve1.txt", bytes);
+             return lumivex::test::CapFileSize(bytes.size()) ? target : fs::path("/no/cap");
+         }},
+        {"a name longer than the folder takes", 2, ENAMETOOLONG, "ファイル名が長すぎます",
+         [](const fs::path& folder, const std::string&) { return folder / (std::string(NAME_MAX - 3, 'n') + ".txt"); }},
+        {"a path longer than the system takes", 2, ENAMETOOLONG, "ファイル名が長すぎます",
+         [](const fs::path& folder, const std::string&) {
+             fs::path deep = folder;
+             while (deep.native().size() < PATH_MAX) deep /= std::string(200, 'd');
+             return deep / "curve1.txt";
+         }},
+        // The path is one a file may have, but in a folder this deep no
+        // temporary fits beside it.
+        {"a short name a few bytes short of the system's limit", 2, ENAMETOOLONG, "ファイル名が長すぎます",
+         [](const fs::path& folder, const std::string&) {
+             const fs::path deep = DeepFolder(folder, PATH_MAX - 1 - 4 - 1 - 10);
+             return deep / "curve1.txt";
+         }},
+        {"a read-only file", 2, EACCES, "書き込みの権限がありません",
+         [&](const fs::path& folder, const std::string& bytes) {
+             const fs::path target = withOld(folder / "curve1.txt", bytes);
+             fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return lumivex::test::BecomeOtherUser() ? target : fs::path("/no/other/user");
+         }},
+        {"a folder the user may not write", 2, EACCES, "書き込みの権限がありません",
+         [](const fs::path& folder, const std::string&) {
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+             return lumivex::test::BecomeOtherUser() ? folder / "curve1.txt" : fs::path("/no/other/user");
+         }},
+        {"a folder that is not there", 2, ENOENT, "保存先のフォルダがありません",
+         [](const fs::path& folder, const std::string&) { return folder / "gone" / "curve1.txt"; }},
+        {"a folder by the file's name", 2, EISDIR, "通常のファイルではありません",
+         [](const fs::path& folder, const std::string&) {
+             fs::create_directory(folder / "curve1.txt");
+             return folder / "curve1.txt";
+         }},
+        {"a value no line can hold", 5, EINVAL, nullptr,
+         [&](const fs::path& folder, const std::string& bytes) { return withOld(folder / "curve1.txt", bytes); },
+         "two\nlines"},
+    };
+    lumivex::test::SharedFolder shared;
+    ASSERT_FALSE(shared.path.empty());
+    std::vector<std::string> notMade;
+    for (const Row& row : rows) {
+        const fs::path folder = shared.path / row.name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        const auto outcome = lumivex::test::RunInChild([&] {
+            const fs::path target = row.make(folder, old);
+            if (target.empty()) return lumivex::test::kConditionUnavailable;
+            const fs::path where = target.parent_path();
+            std::error_code ec;
+            const bool hadOld = fs::is_regular_file(target, ec);
+            const std::set<std::string> before = Names(where);
+            std::vector<std::string> boxes;
+            lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+                boxes.push_back(text);
+                return lumivex::IDOK;
+            });
+            lumivex::ImageDialogCore dlg;
+            // Many values, written together, as every dialog's save does.
+            const bool written = dlg.WriteParamFile(target.string(), [&] {
+                bool ok = dlg.SetParamFileProperty("ToneCurve", "4.0") && dlg.RemoveParamSection("R");
+                for (int k = 0; k < 300 && ok; ++k) {
+                    std::string value = k == 150 && row.badValue ? row.badValue : std::to_string(k) + ".500000";
+                    ok = dlg.UpdateParam("R", "Pos" + std::to_string(k), std::string(), value, 1) == 1;
+                }
+                return ok;
+            });
+            lumivex::SetMessageHandler({});
+            std::string expected = target.string();
+            if (row.why) expected += std::string("\n(") + row.why + ")";
+            expected += "\n\n" + lumivex::FileioMessageText(row.code);
+            int failures = 0;
+            const auto check = [&](bool holds, const std::string& what) {
+                if (!holds) std::fprintf(stderr, "%s: %s\n", row.name, what.c_str()), ++failures;
+            };
+            check(!written, "reported as written");
+            check(boxes.size() == 1, std::to_string(boxes.size()) + " boxes");
+            check(!boxes.empty() && boxes[0] == expected, "the box said: " + (boxes.empty() ? "" : boxes[0]));
+            check(!hadOld || Bytes(target) == old, "the old file now holds: " + Bytes(target).substr(0, 200));
+            check(Names(where) == before, "the folder's names changed");
+            return failures ? 1 : 0;
+        });
+        if (outcome == lumivex::test::ChildOutcome::Unavailable) notMade.push_back(row.name);
+        EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed) << row.name;
+    }
+    // A machine without mount namespaces for its user cannot make a full disk.
+    for (const std::string& name : notMade) std::cout << "not made on this machine: " << name << "\n";
+}
+
+// A file whose path is a few bytes short of the system's limit is written
+// like any other: the temporary beside it takes a shorter name.
+TEST(ParamFile, APathAFewBytesShortOfTheSystemLimitIsWritten) {
+    const fs::path deep = DeepFolder(lumivex::test::MakeTempDir("param-deep"), PATH_MAX - 1 - 4 - 1 - 120);
+    const fs::path target = deep / (std::string(116, 'c') + ".txt");
+    ASSERT_EQ(target.native().size(), std::size_t(PATH_MAX - 1 - 4));
+    std::vector<std::string> boxes;
+    lumivex::SetMessageHandler([&](const std::string& text, unsigned) {
+        boxes.push_back(text);
+        return lumivex::IDOK;
+    });
+    lumivex::ImageDialogCore dlg;
+    const bool written = dlg.WriteParamFile(target.string(), [&] { return dlg.SetParamFileProperty("Flat", "6.0"); });
+    lumivex::SetMessageHandler({});
+    EXPECT_TRUE(written) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(profile::ReadString(target.string(), "General", "FileId", ""), "Flat");
+    EXPECT_EQ(Names(deep), std::set<std::string>{target.filename().string()}) << "nothing beside it";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The brightness and contrast and the colour balance windows on the
 // offscreen platform: typed, spun and slid values drive the models and the
 // preview, OK leaves one step and the line, Cancel restores the pixels.
+#include "CappedSave.h"
 #include "ChildProcess.h"
 #include "DialogFakes.h"
 #include "QtFieldInput.h"
 #include "QtTestMain.h"
+#include "TestSupport.h"
 
 #include "qorcim/HistoryScriptLines.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -598,6 +600,76 @@ private slots:
         QCOMPARE(bright, QStringLiteral("-70.5"));
         // At initialisation the value plus 100 is cut toward zero.
         QCOMPARE(slider, QStringLiteral("29"));
+    }
+
+    // 保存(V)... of the colour matrix and 登録(W)... of the filter library
+    // where the file cannot be written: the box names the file and why,
+    // nothing is left, and each dialog stays open as it was.
+    void savesThatCannotBeWrittenShowWhyAndKeepTheDialog() {
+        const auto root = lumivex::test::TempRoot() / "colour-full";
+        const auto matrices = root / "matrices", filters = root / "filters";
+        std::filesystem::create_directories(matrices);
+        {
+            FakeMain main;
+            FakeDoc doc;
+            FakeView view(16, 12, 5);
+            doc.views.push_back(&view);
+            CDlgColorMatrix dlg;
+            dlg.SetPresetFolder((root / "presets").string());
+            dlg.Set(&doc, MakeImage(3), std::make_shared<CZylImage>(), nullptr, 1, 1);
+            dcmtest::SaveBox box;
+            bool open = false;
+            QTimer::singleShot(0, &dlg, [&] {
+                Closer closer{dlg};
+                dlg.onEdit(0, 1.5);
+                box = dcmtest::SaveIntoCappedFile(
+                    [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgColorMatrix::kButtonSave), Qt::LeftButton); },
+                    "colour-matrix-not-saved", QString::fromStdString(matrices.string()), "colormtx1.txt");
+                open = dlg.isVisible() && dlg.Model().At(0) == 1.5;
+            });
+            (void)dlg.DoModeless();
+            QVERIFY(box.fileDialog);
+            QCOMPARE(box.boxes, 1);
+            QString joined = box.text;
+            joined.remove('\n');
+            QVERIFY2(joined.contains(QString::fromStdString((matrices / "colormtx1.txt").string())),
+                     qPrintable(box.text));
+            QVERIFY2(
+                box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                qPrintable(box.text));
+            QVERIFY(box.textFits);
+            QVERIFY(open);
+            QVERIFY(std::filesystem::is_empty(matrices));
+        }
+        CDlgAutoStretchFilter dlg;
+        dlg.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(filters.string()));
+        dlg.SetFilter({1.2, 1.0, 0.85});
+        dcmtest::SaveBox box;
+        bool open = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* name = Item<QLineEdit>(dlg, CDlgAutoStretchFilter::kEditName);
+            QTest::keyClicks(name, "night");
+            lumivex::test::LeaveField(name);
+            box = dcmtest::SaveIntoCappedFile(
+                [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonSave), Qt::LeftButton); },
+                "filter-library-not-saved");
+            open = dlg.isVisible() && Item<QListWidget>(dlg, CDlgAutoStretchFilter::kList)->count() == 0 &&
+                   name->text() == "night";
+            dlg.reject();
+        });
+        (void)dlg.DoModal();
+        const auto entry =
+            std::filesystem::path(lumivex::dlg::FilterLibrary::FolderUnder(filters.string())) / "night.txt";
+        QCOMPARE(box.boxes, 1);
+        QString joined = box.text;
+        joined.remove('\n');
+        QVERIFY2(joined.contains(QString::fromStdString(entry.string())), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                 qPrintable(box.text));
+        QVERIFY(box.textFits);
+        QVERIFY(open);
+        QVERIFY(std::filesystem::is_empty(entry.parent_path()));
     }
 };
 

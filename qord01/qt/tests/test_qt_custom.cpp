@@ -4,6 +4,7 @@
 // file buttons saving and loading through a chosen path with consecutive
 // default names, and OK leaving one custom_filter step with the typed
 // kernel.
+#include "CappedSave.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -19,10 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace dcmtest;
 
@@ -144,6 +147,44 @@ private slots:
         QCOMPARE(params.get("radius").get_int32(), 0);
         QCOMPARE(params.get("filter").get_float64_array(), std::vector<double>{2.0});
         QVERIFY(dlg.GetScript().rfind("Custom Matrix=", 0) == 0);
+    }
+
+    // 保存(S)... where the file cannot be written: the box names the file and
+    // why, the filter saved there before is kept whole, and the dialog stays
+    // open with its weights.
+    void saveThatCannotBeWrittenShowsWhyAndKeepsTheDialog() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        QTemporaryDir dir;
+        const std::filesystem::path target = dir.filePath("filter1.txt").toStdString();
+        const std::string old = "[General]\nFileOwner=Lumivex\nFileId=CustomFilter\nFileVersion=5.0\n";
+        std::ofstream(target, std::ios::binary) << old;
+        CDlgCustom dlg;
+        dlg.choosePath = [&](bool, const std::string&) { return target.string(); };
+        dlg.Set(&doc, MakeImage(1), std::make_shared<CZylImage>(), nullptr, 0, 1);
+        dcmtest::SaveBox box;
+        bool open = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            Type(Item<QLineEdit>(dlg, 1700), "2");
+            box = dcmtest::SaveIntoCappedFile(
+                [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgCustom::kSave), Qt::LeftButton); },
+                "custom-not-saved");
+            open = dlg.isVisible() && Item<QLineEdit>(dlg, 1700)->text() == "2";
+        });
+        (void)dlg.DoModeless();
+        QCOMPARE(box.boxes, 1);
+        QString joined = box.text;
+        joined.remove('\n');
+        QVERIFY2(joined.contains(QString::fromStdString(target.string())), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                 qPrintable(box.text));
+        QVERIFY(box.textFits);
+        QVERIFY(open);
+        std::ifstream in(target, std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), old);
     }
 };
 

@@ -5,6 +5,7 @@
 // history step reopening with its points, its previews leaving the original;
 // the profile graph's handle dragged with the mouse; the resize settling on
 // a fake clock; a parameter file saved and read back.
+#include "CappedSave.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -255,6 +256,45 @@ private slots:
         QVERIFY(kept);
         QVERIFY(saved);
         QVERIFY(loaded);
+    }
+
+    // 保存(V)... where the file cannot be written: the box names the file
+    // and why, no file is left, and the dialog stays open with its points.
+    void saveThatCannotBeWrittenShowsWhyAndKeepsTheDialog() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(kWidth, kHeight, 1);
+        doc.views.push_back(&view);
+        auto image = MakeImage();
+        CDlgFlat dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        QTemporaryDir dir;
+        dcmtest::SaveBox box;
+        bool open = false;
+        const std::vector<CPoint> points{{10, 10}, {100, 20}, {50, 150}};
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            auto* point = qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgFlat::kPoint));
+            if (!point->isChecked()) QTest::mouseClick(point, Qt::LeftButton);
+            (void)dlg.PointThumbnail(0)->SetPoints(points);
+            auto* save = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgFlat::kSave));
+            box = dcmtest::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); }, "flat-not-saved",
+                                              dir.path(), "flat1.txt");
+            std::vector<CPoint> after;
+            (void)dlg.PointThumbnail(0)->GetPoints(after);
+            open = dlg.isVisible() && after == points;
+        });
+        (void)dlg.DoModeless();
+        QVERIFY(box.fileDialog);
+        QCOMPARE(box.boxes, 1);
+        QString joined = box.text;
+        joined.remove('\n');
+        QVERIFY2(joined.contains(dir.filePath("flat1.txt")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                 qPrintable(box.text));
+        QVERIFY(box.textFits);
+        QVERIFY(open);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 };
 

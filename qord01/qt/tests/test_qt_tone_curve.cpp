@@ -1,5 +1,6 @@
 // The tone-curve dialog on the offscreen platform: the radios that leave the arrows alone, one
 // step at OK after the preview passes, none after Cancel.
+#include "CappedSave.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 #include "TestSupport.h"
@@ -278,6 +279,48 @@ private slots:
             dlg.reject();
         });
         (void)dlg.DoModeless();
+    }
+
+    // 保存(S)... where the file cannot be written: the box names the file
+    // and why, the dialog stays open with its curves, and the curve file
+    // saved there before is kept whole.
+    void saveThatCannotBeWrittenShowsWhyAndKeepsTheDialog() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(16, 12, 5);
+        doc.views.push_back(&view);
+        auto image = MakeImage(3);
+        const auto dir = lumivex::test::TempRoot() / "tone-full";
+        std::filesystem::create_directories(dir);
+        const auto target = dir / "curve1.txt";
+        const std::string old = "[General]\nFileOwner=Lumivex\nFileId=ToneCurve\nFileVersion=4.0\n";
+        std::ofstream(target, std::ios::binary) << old;
+        CDlgToneCurve dlg;
+        dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
+        dcmtest::SaveBox box;
+        bool open = false;
+        int points = 0;
+        QTimer::singleShot(0, &dlg, [&] {
+            Closer closer{dlg};
+            dlg.onPreset(1);
+            points = dlg.Model().PointCount(0);
+            auto* save = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgToneCurve::kSave));
+            box = dcmtest::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); }, "tone-curve-not-saved",
+                                              QString::fromStdString(dir.string()), "curve1.txt");
+            open = dlg.isVisible() && dlg.Model().PointCount(0) == points;
+        });
+        (void)dlg.DoModeless();
+        QVERIFY(box.fileDialog);
+        QCOMPARE(box.boxes, 1);
+        QString joined = box.text;
+        joined.remove('\n');
+        QVERIFY2(joined.contains(QString::fromStdString(target.string())), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                 qPrintable(box.text));
+        QVERIFY(box.textFits);
+        QVERIFY(open);
+        std::ifstream in(target, std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), old);
     }
 
     void cancelLeavesNoStep() {

@@ -1,0 +1,95 @@
+// A dialog's save of a parameter file driven as a person does, at a moment
+// when no file can be written: files are capped at 16 bytes (as a full disk
+// would leave no room), from the start of the press or from the moment the
+// name is chosen in the file dialog the press opens. The box that follows is
+// read, its picture kept, and its OK pressed.
+#pragma once
+
+#include "qorcst/Services.h"
+#include "qorcst/qt/QorMessageBox.h"
+#include "qorios/qt/FileNameDialogs.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+
+namespace dcmtest {
+
+struct SaveBox {
+    int boxes = 0;            // boxes shown
+    QString text;             // the last one's text, as its label shows it
+    bool textFits = false;    // every row of it drawn inside the label
+    bool fileDialog = false;  // the file dialog came and took the name
+};
+
+// `press` saves through the dialog; `shot` names the box's picture in
+// LUMIVEX_SHOT_DIR (kept when that is set); `folder` and `name`, when
+// given, are chosen in the file dialog the press opens.
+inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QString& shot, const QString& folder = {},
+                                  const QString& name = {}) {
+    SaveBox out;
+    rlimit saved{};
+    (void)::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const auto cap = [&](bool on) {
+        const rlimit capped{16, saved.rlim_max};
+        (void)::setrlimit(RLIMIT_FSIZE, on ? &capped : &saved);
+    };
+    lumivex::InstallMessageService();
+    QTimer boxes;
+    boxes.setInterval(10);
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<lumivex::CQorMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("seen").toBool()) return;
+        box->setProperty("seen", true);
+        cap(false);
+        ++out.boxes;
+        auto* label = qobject_cast<QLabel*>(box->GetDlgItem(lumivex::CQorMessageBox::kTextId));
+        if (label) {
+            out.text = label->text();
+            QString rows = out.text;
+            if (rows.endsWith('\n')) rows.chop(1);
+            const QRect drawn =
+                label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), rows);
+            out.textFits = drawn.width() <= label->contentsRect().width() &&
+                           drawn.height() <= label->contentsRect().height() &&
+                           box->Button(1)->geometry().top() >= label->geometry().bottom();
+        }
+        const QImage picture = box->grab().toImage();
+        if (const char* keep = std::getenv("LUMIVEX_SHOT_DIR")) (void)picture.save(QString(keep) + "/" + shot + ".png");
+        QTest::mouseClick(box->Button(1), Qt::LeftButton);
+    });
+    QTimer files;
+    files.setInterval(10);
+    QObject::connect(&files, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<lumivex::CDlgFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        files.stop();
+        dialog->setDirectory(folder);
+        dialog->NameEdit()->setText(name);
+        out.fileDialog = true;
+        cap(true);
+        (void)QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    boxes.start();
+    if (name.isEmpty())
+        cap(true);
+    else
+        files.start();
+    press();
+    cap(false);
+    std::signal(SIGXFSZ, previous);
+    lumivex::SetMessageHandler({});
+    return out;
+}
+
+}  // namespace dcmtest
