@@ -85,9 +85,13 @@ public:
 
     // The analysis file: one "# file = " line per target path, the column
     // header and one line per record, in the "C" locale with CR LF line
-    // ends. Nothing is left behind when it cannot be completed (an abort
-    // included). False when nothing was written.
+    // ends. It takes the place of a file of that name only once complete:
+    // when it cannot be completed (an abort included) nothing is left behind
+    // and the earlier file stays as it was. CannotOpen when it could not be
+    // written, with the file front's code and the system's error.
     Outcome WriteCsv(const std::string& path, const std::vector<std::string>& files);
+    int LastWriteCode() const noexcept { return writeCode_; }
+    int LastWriteError() const noexcept { return writeError_; }
     // Reads an analysis file. `files` receives the listed paths in the
     // target list's order (the last file line first: each entry is inserted
     // at the top); `sizeOf` gives the width and height of the new row 0
@@ -128,6 +132,7 @@ private:
     Progress progress_;
     bool processing_ = false, abort_ = false;
     int bandsPerPass_ = 0;
+    int writeCode_ = 0, writeError_ = 0;
 };
 
 }  // namespace lumivex::bt

@@ -209,10 +209,10 @@ public:
     // could not be written) the file is as it was and a box names it and
     // says why. The parameter file stays `path`.
     [[nodiscard]] bool WriteParamFile(const std::string& path, const std::function<bool()>& write);
-    // The box's text: the file, the cause in brackets where one is known,
-    // and the file front's message of the result's code, as an image save
-    // that fails shows them.
-    static std::string ParamFileFailureText(const std::string& path, const profile::WriteResult& result);
+    // The box's text of a file a dialog could not write: the file, the cause
+    // in brackets where one is known, and the file front's message of the
+    // result's code, as an image save that fails shows them.
+    static std::string WriteFailureText(const std::string& path, const profile::WriteResult& result);
 
     // --- Dialog units, spin steps, workflow files, channel palette ---
 

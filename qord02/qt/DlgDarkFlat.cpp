@@ -220,7 +220,8 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     }
     connect(btnLibrary_, &QPushButton::clicked, this, [this] {
         CDlgDarkLibrary dialog(manager_, &frames_.Library());
-        if (dialog.exec() == QDialog::Accepted) (void)frames_.Library().Write();
+        if (dialog.exec() == QDialog::Accepted && !frames_.Library().Write())
+            (void)lumivex::ShowMessage(CDlgDarkLibrary::kListNotWritten, lumivex::MB_OK | lumivex::MB_ICONWARNING);
     });
     if (btnMag_)
         connect(btnMag_, &QPushButton::clicked, this, [this] {

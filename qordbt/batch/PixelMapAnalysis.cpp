@@ -3,6 +3,7 @@
 #include "qordbt/BatchText.h"
 
 #include "PlatformMemory.h"
+#include "qorcim/FileReplace.h"
 #include "qorcim/Header.h"
 #include "qorcim/ImageHistoryCommitter.h"
 #include "qorcst/MessageBoxModel.h"
@@ -10,6 +11,7 @@
 #include "qorimg/ZylImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -301,12 +303,21 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::Analyse(int frames, const FrameReade
 }
 
 PixelMapAnalysis::Outcome PixelMapAnalysis::WriteCsv(const std::string& path, const std::vector<std::string>& files) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return Outcome::CannotOpen;
-    auto discard = [&](Outcome outcome) {
+    // Written beside the file and put in its place once complete: an
+    // earlier analysis of that name stays until then, and after a failure.
+    writeCode_ = writeError_ = 0;
+    FileReplace replace(path);
+    const auto failed = [&](int code, int error) {
+        writeCode_ = code, writeError_ = error;
+        Report(0);
+        return Outcome::CannotOpen;
+    };
+    if (replace.status() != FileReplace::kOk) return failed(replace.status(), replace.error());
+    std::FILE* out = std::fopen(replace.temporary().c_str(), "wb");
+    if (!out) return failed(FileReplace::kWriteError, errno);
+    const auto discard = [&](Outcome outcome, int error) {
         std::fclose(out);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        if (outcome == Outcome::CannotOpen) return failed(FileReplace::kWriteError, error);
         Report(0);
         return outcome;
     };
@@ -331,17 +342,16 @@ PixelMapAnalysis::Outcome PixelMapAnalysis::WriteCsv(const std::string& path, co
         text += r.defect ? ",1\r\n" : ",0\r\n";
         if (i % step == 0) Report(std::max(5, int(double(i) / n * 100)));
         if (i % 500 == 0) {
-            if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return discard(Outcome::CannotOpen);
+            if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+                return discard(Outcome::CannotOpen, errno);
             text.clear();
-            if (Abort()) return discard(Outcome::Aborted);
+            if (Abort()) return discard(Outcome::Aborted, 0);
         }
     }
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        Report(0);
-        return Outcome::CannotOpen;
-    }
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        return discard(Outcome::CannotOpen, errno);
+    if (std::fclose(out) != 0) return failed(FileReplace::kWriteError, errno);
+    if (const int code = replace.Commit(); code != FileReplace::kOk) return failed(code, replace.error());
     Report(0);
     return Outcome::Done;
 }

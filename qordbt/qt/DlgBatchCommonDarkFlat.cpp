@@ -1,5 +1,7 @@
 #include "qordbt/qt/DlgBatchCommonDarkFlat.h"
 
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/QorDoc.h"
 #include "qordcm/qt/DdxLineEdit.h"
@@ -164,7 +166,8 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     bottom->addWidget(library);
     connect(library, &QPushButton::clicked, this, [this] {
         CDlgDarkLibrary dialog(manager_, &model_.Library());
-        if (dialog.exec() == QDialog::Accepted) (void)model_.Library().Write();
+        if (dialog.exec() == QDialog::Accepted && !model_.Library().Write())
+            (void)lumivex::ShowMessage(CDlgDarkLibrary::kListNotWritten, lumivex::MB_OK | lumivex::MB_ICONWARNING);
     });
     layout->addLayout(bottom);
     layout->addWidget(CreateButtonBox(true));

@@ -6,6 +6,8 @@
 #include "qordbt/qt/PixelMapGraphStatic.h"
 
 #include "qorcim/Header.h"
+#include "qorcst/MessageBoxModel.h"
+#include "qorcst/Services.h"
 #include "qorcst/qt/QorControls.h"
 #include "qordcm/QorDoc.h"
 #include "qorimg/ZylImage.h"
@@ -417,13 +419,17 @@ void CDlgMakePixelMapping::OnMakePixelMapping() {
 }
 
 bool CDlgMakePixelMapping::SaveAnalysis(const std::string& path) {
-    bool ok = false;
+    PixelMapAnalysis::Outcome outcome = PixelMapAnalysis::Outcome::CannotOpen;
     Busy(saveCsv_, [&] {
         std::vector<std::string> files;
         for (int i = 0; i < list_->Model().GetCount(); ++i) files.push_back(list_->Model().GetPathName(i));
-        ok = analysis_.WriteCsv(path, files) == PixelMapAnalysis::Outcome::Done;
+        outcome = analysis_.WriteCsv(path, files);
     });
-    return ok;
+    // An abort is the user's own; a file that could not be written says why.
+    if (outcome == PixelMapAnalysis::Outcome::CannotOpen)
+        (void)lumivex::ShowMessage(WriteFailureText(path, {analysis_.LastWriteCode(), analysis_.LastWriteError()}),
+                                   lumivex::MB_OK | lumivex::MB_ICONWARNING);  // only OK to answer
+    return outcome == PixelMapAnalysis::Outcome::Done;
 }
 
 bool CDlgMakePixelMapping::LoadAnalysis(const std::string& path) {

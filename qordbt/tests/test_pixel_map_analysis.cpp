@@ -5,6 +5,7 @@
 #include "DialogFakes.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 #include "qordbt/BatchText.h"
 #include "qordbt/PixelMapAnalysis.h"
 #include "qordbt/PixelSeries.h"
@@ -196,6 +197,41 @@ TEST_F(PixelMap, AnalysisFileRoundTripInAnyLocale) {
     EXPECT_EQ(c.WriteCsv(P("aborted.csv"), {Frame(0)}), Outcome::Aborted);
     EXPECT_FALSE(fs::exists(P("aborted.csv")));
     EXPECT_EQ(c.WriteCsv(P("nofolder/x.csv"), {Frame(0)}), Outcome::CannotOpen);
+}
+
+// A save that cannot be completed, aborted or with no room for the file,
+// leaves an earlier analysis of that name as it was and nothing beside it;
+// the failure gives the file front's code and the system's error.
+TEST_F(PixelMap, ASaveThatCannotBeCompletedKeepsTheEarlierFile) {
+    PixelMapAnalysis a;
+    ASSERT_EQ(a.Analyse(kFrames, Files(Frames(kFrames))), Outcome::Done);
+    const fs::path folder = fs::path(P("kept"));
+    fs::create_directories(folder);
+    const fs::path csv = folder / "analysis.csv";
+    const std::string earlier = "# an earlier analysis\r\n";
+    std::ofstream(csv, std::ios::binary) << earlier;
+    const auto unchanged = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        return ReadAll(csv.string()) == earlier && names == std::vector<std::string>{"analysis.csv"};
+    };
+    a.SetEventPump([&] { a.RequestAbort(); });
+    EXPECT_EQ(a.WriteCsv(csv.string(), {Frame(0)}), Outcome::Aborted);
+    EXPECT_TRUE(unchanged()) << "aborted";
+    a.SetEventPump({});
+    a.ClearAbort();
+    const auto outcome = lumivex::test::RunInChild([&] {
+        if (!lumivex::test::CapFileSize(earlier.size())) return lumivex::test::kConditionUnavailable;
+        const Outcome written = a.WriteCsv(csv.string(), {Frame(0)});
+        if (written != Outcome::CannotOpen || a.LastWriteCode() != 5 || a.LastWriteError() != EFBIG) {
+            std::fprintf(stderr, "capped: outcome %d, code %d, error %d\n", int(written), a.LastWriteCode(),
+                         a.LastWriteError());
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(outcome, lumivex::test::ChildOutcome::Passed);
+    EXPECT_TRUE(unchanged()) << "capped";
 }
 
 // A file that does not fit the listed frame is refused with a message, and

@@ -515,11 +515,11 @@ bool ImageDialogCore::WriteParamFile(const std::string& path, const std::functio
     profile::WriteResult result{FileReplace::kWriteError, stagedRefused_ ? EINVAL : 0};
     if (filled && !stagedRefused_) result = contents->Save();
     if (result) return true;
-    (void)ShowMessage(ParamFileFailureText(path, result), MB_OK | MB_ICONWARNING);  // only OK to answer
+    (void)ShowMessage(WriteFailureText(path, result), MB_OK | MB_ICONWARNING);  // only OK to answer
     return false;
 }
 
-std::string ImageDialogCore::ParamFileFailureText(const std::string& path, const profile::WriteResult& result) {
+std::string ImageDialogCore::WriteFailureText(const std::string& path, const profile::WriteResult& result) {
     // The image saves' own words for a name that is no file, then the
     // system's cause in the same form.
     const char* why = CZylImageIO::PathRefusal(path);

@@ -102,6 +102,8 @@ public:
 
     // The button actions (also the tests' entry points).
     void OnMakePixelMapping();
+    // False when not written: aborted, or with a box that names the file
+    // and why (an earlier file of that name kept as it was).
     bool SaveAnalysis(const std::string& path);
     bool LoadAnalysis(const std::string& path);
     // `askOptions` 1 asks the FITS save options first (the button does).

@@ -64,9 +64,12 @@ private:
     QLineEdit* temperature_ = nullptr;
 };
 
+// The dark library dialog; after its OK the caller writes the library's list
+// and, when that fails, shows kListNotWritten (the library commands' box).
 class QORTHM_DIALOGS_EXPORT CDlgDarkLibrary : public CQorDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kListNotWritten = "ライブラリを保存できませんでした。";
     static constexpr unsigned kTemplate = 6003;
     static constexpr int kList = 1300;
 

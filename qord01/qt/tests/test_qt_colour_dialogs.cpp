@@ -617,12 +617,12 @@ private slots:
             CDlgColorMatrix dlg;
             dlg.SetPresetFolder((root / "presets").string());
             dlg.Set(&doc, MakeImage(3), std::make_shared<CZylImage>(), nullptr, 1, 1);
-            dcmtest::SaveBox box;
+            lumivex::test::SaveBox box;
             bool open = false;
             QTimer::singleShot(0, &dlg, [&] {
                 Closer closer{dlg};
                 dlg.onEdit(0, 1.5);
-                box = dcmtest::SaveIntoCappedFile(
+                box = lumivex::test::SaveIntoCappedFile(
                     [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgColorMatrix::kButtonSave), Qt::LeftButton); },
                     "colour-matrix-not-saved", QString::fromStdString(matrices.string()), "colormtx1.txt");
                 open = dlg.isVisible() && dlg.Model().At(0) == 1.5;
@@ -644,14 +644,14 @@ private slots:
         CDlgAutoStretchFilter dlg;
         dlg.SetAppDataPath(lumivex::dlg::FilterLibrary::FolderUnder(filters.string()));
         dlg.SetFilter({1.2, 1.0, 0.85});
-        dcmtest::SaveBox box;
+        lumivex::test::SaveBox box;
         bool open = false;
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
             auto* name = Item<QLineEdit>(dlg, CDlgAutoStretchFilter::kEditName);
             QTest::keyClicks(name, "night");
             lumivex::test::LeaveField(name);
-            box = dcmtest::SaveIntoCappedFile(
+            box = lumivex::test::SaveIntoCappedFile(
                 [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgAutoStretchFilter::kButtonSave), Qt::LeftButton); },
                 "filter-library-not-saved");
             open = dlg.isVisible() && Item<QListWidget>(dlg, CDlgAutoStretchFilter::kList)->count() == 0 &&

@@ -164,12 +164,12 @@ private slots:
         CDlgCustom dlg;
         dlg.choosePath = [&](bool, const std::string&) { return target.string(); };
         dlg.Set(&doc, MakeImage(1), std::make_shared<CZylImage>(), nullptr, 0, 1);
-        dcmtest::SaveBox box;
+        lumivex::test::SaveBox box;
         bool open = false;
         QTimer::singleShot(0, &dlg, [&] {
             Closer closer{dlg};
             Type(Item<QLineEdit>(dlg, 1700), "2");
-            box = dcmtest::SaveIntoCappedFile(
+            box = lumivex::test::SaveIntoCappedFile(
                 [&] { QTest::mouseClick(Item<QPushButton>(dlg, CDlgCustom::kSave), Qt::LeftButton); },
                 "custom-not-saved");
             open = dlg.isVisible() && Item<QLineEdit>(dlg, 1700)->text() == "2";

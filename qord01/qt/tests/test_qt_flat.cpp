@@ -269,7 +269,7 @@ private slots:
         CDlgFlat dlg;
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
         QTemporaryDir dir;
-        dcmtest::SaveBox box;
+        lumivex::test::SaveBox box;
         bool open = false;
         const std::vector<CPoint> points{{10, 10}, {100, 20}, {50, 150}};
         QTimer::singleShot(0, &dlg, [&] {
@@ -278,8 +278,8 @@ private slots:
             if (!point->isChecked()) QTest::mouseClick(point, Qt::LeftButton);
             (void)dlg.PointThumbnail(0)->SetPoints(points);
             auto* save = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgFlat::kSave));
-            box = dcmtest::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); }, "flat-not-saved",
-                                              dir.path(), "flat1.txt");
+            box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); }, "flat-not-saved",
+                                                    dir.path(), "flat1.txt");
             std::vector<CPoint> after;
             (void)dlg.PointThumbnail(0)->GetPoints(after);
             open = dlg.isVisible() && after == points;

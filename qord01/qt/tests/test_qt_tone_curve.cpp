@@ -297,7 +297,7 @@ private slots:
         std::ofstream(target, std::ios::binary) << old;
         CDlgToneCurve dlg;
         dlg.Set(&doc, image, std::make_shared<CZylImage>(), nullptr, 0, 1);
-        dcmtest::SaveBox box;
+        lumivex::test::SaveBox box;
         bool open = false;
         int points = 0;
         QTimer::singleShot(0, &dlg, [&] {
@@ -305,8 +305,9 @@ private slots:
             dlg.onPreset(1);
             points = dlg.Model().PointCount(0);
             auto* save = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgToneCurve::kSave));
-            box = dcmtest::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); }, "tone-curve-not-saved",
-                                              QString::fromStdString(dir.string()), "curve1.txt");
+            box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); },
+                                                    "tone-curve-not-saved", QString::fromStdString(dir.string()),
+                                                    "curve1.txt");
             open = dlg.isVisible() && dlg.Model().PointCount(0) == points;
         });
         (void)dlg.DoModeless();

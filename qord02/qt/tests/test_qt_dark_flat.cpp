@@ -2,6 +2,7 @@
 // off, the flat's controls follow its check box, a typed offset is held to
 // the spin's range, and OK with a dark file subtracts it and records one
 // step and the script line.
+#include "CappedSave.h"
 #include "DialogFakes.h"
 #include "QtTestMain.h"
 
@@ -10,11 +11,13 @@
 #include "qorfts/Fits.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
+#include "qorthm_dialogs/qt/LibraryDialogs.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -94,6 +97,50 @@ private slots:
         QVERIFY(!lines.empty() && lines.back().find("dark_calibration") != std::string::npos);
         QCOMPARE(QString::fromStdString(dlg.GetScript()),
                  QString::fromStdString("DarkFlat DarkFile=\"" + darkPath + "\" DarkProtectedMinusCountCheck=True"));
+    }
+
+    // ダークライブラリ(L)... and OK, where the library's list cannot be
+    // written: the box says so, and the dialog stays open.
+    void libraryThatCannotBeWrittenSaysSo() {
+        FakeMain main;
+        FakeDoc doc;
+        FakeView view(8, 6, 5);
+        doc.views.push_back(&view);
+        QTemporaryDir dir;
+        CDlgDarkFlat2 dlg(Manager());
+        dlg.SetAppDataPath(dir.path().toStdString() + "/");
+        dlg.Set(&doc, MakeImage(500.0f), std::make_shared<CZylImage>(), nullptr, 1, 1);
+        bool listed = false, open = false;
+        lumivex::test::SaveBox box;
+        QTimer::singleShot(0, &dlg, [&] {
+            CDarkItem dark;
+            dark.strFilePath = dir.filePath("dark.fits").toStdString();
+            dark.strModel = "ST-7";
+            (void)dlg.Frames().Library().Add(&dark);
+            auto* use = qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgDarkFlatBase::kChkDarkLibrary));
+            if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(4, use->height() / 2));
+            QTimer library;
+            library.setInterval(10);
+            QObject::connect(&library, &QTimer::timeout, [&] {
+                auto* chooser = qobject_cast<CDlgDarkLibrary*>(QApplication::activeModalWidget());
+                if (!chooser || !chooser->isVisible()) return;
+                library.stop();
+                listed = chooser->List()->count() == 1;
+                chooser->accept();
+            });
+            library.start();
+            auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgDarkFlatBase::kBtnDarkLibrary));
+            box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(button, Qt::LeftButton); },
+                                                    "dark-flat-library-not-saved");
+            open = dlg.isVisible();
+            dlg.reject();
+        });
+        (void)dlg.DoModeless();
+        QVERIFY(listed);
+        QCOMPARE(box.boxes, 1);
+        QCOMPARE(box.text, QString::fromUtf8("ライブラリを保存できませんでした。\n"));
+        QVERIFY(box.textFits);
+        QVERIFY(open);
     }
 };
 

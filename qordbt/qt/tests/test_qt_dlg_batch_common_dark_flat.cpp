@@ -2,6 +2,7 @@
 // enabling table applied to the controls, the sliders and spins against the
 // values, the combos' tool tips, and a run in which OK reads "中断", a second OK press stops the run
 // after the first target and Cancel is ignored until it has stopped.
+#include "CappedSave.h"
 #include "QtTestMain.h"
 
 #include "DialogFakes.h"
@@ -10,6 +11,7 @@
 #include "qordcm/QorDoc.h"
 #include "qordcm/qt/DlgHelperSettings.h"
 #include "qorreg/Registry.h"
+#include "qorthm_dialogs/qt/LibraryDialogs.h"
 #include "qorthm_dialogs/qt/TargetControls.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -163,6 +166,35 @@ private slots:
         f.dialog->OnOK();
         QVERIFY(!f.dialog->isVisible());
         QVERIFY(std::filesystem::exists(f.Path("out/a.fts")) && std::filesystem::exists(f.Path("out/b.fts")));
+    }
+
+    // ダークライブラリ(B)... and OK, where the library's list cannot be
+    // written: the box says so, and the dialog stays open.
+    void libraryThatCannotBeWrittenSaysSo() {
+        Fixture f;
+        f.Item<QCheckBox>(1512)->click();  // the dark from the library
+        CDarkItem dark;
+        dark.strFilePath = f.Path("a.fts");
+        dark.strModel = "ST-7";
+        QVERIFY(f.dialog->Model().Library().Add(&dark) >= 0);
+        bool listed = false;
+        QTimer library;
+        library.setInterval(10);
+        QObject::connect(&library, &QTimer::timeout, [&] {
+            auto* chooser = qobject_cast<CDlgDarkLibrary*>(QApplication::activeModalWidget());
+            if (!chooser || !chooser->isVisible()) return;
+            library.stop();
+            listed = chooser->List()->count() == 1;
+            chooser->accept();
+        });
+        library.start();
+        const auto box = lumivex::test::SaveIntoCappedFile(
+            [&] { QTest::mouseClick(f.Item<QPushButton>(1555), Qt::LeftButton); }, "dark-library-not-saved");
+        QVERIFY(listed);
+        QCOMPARE(box.boxes, 1);
+        QCOMPARE(box.text, QString::fromUtf8("ライブラリを保存できませんでした。\n"));
+        QVERIFY(box.textFits);
+        QVERIFY(f.dialog->isVisible());
     }
 };
 

@@ -3,6 +3,7 @@
 // pixels plots them apart from the cloud in the graph's back buffer, a box
 // dragged over them lists them in the pixel check dialog, whose checks
 // become the defects drawn orange red, counted and written to the map.
+#include "CappedSave.h"
 #include "QtTestMain.h"
 
 #include "ImageTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -97,6 +99,26 @@ private slots:
         const std::string check = std::string(LUMIVEX_PYTHON) + " " + LUMIVEX_SOURCE_DIR +
                                   "/qordbt/tests/pixel_map_oracle.py map " + map + " 13 450 68 2623 5837";
         QCOMPARE(std::system((check + " >&2").c_str()), 0);
+
+        // 解析データ保存(Y)... where the file cannot be written: the box
+        // names the file and why, and the earlier analysis stays whole.
+        const std::string csv = folder + "/analysis.csv";
+        QVERIFY(dialog.SaveAnalysis(csv));
+        std::ifstream in(csv, std::ios::binary);
+        const std::string earlier(std::istreambuf_iterator<char>(in), {});
+        auto* save = qobject_cast<QPushButton*>(dialog.GetDlgItem(CDlgMakePixelMapping::kBtnSaveCsv));
+        const auto box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); },
+                                                           "pixel-map-analysis-not-saved", dir.path(), "analysis.csv");
+        QVERIFY(box.fileDialog);
+        QString joined = box.text;
+        joined.remove('\n');
+        QVERIFY2(joined.contains(QString::fromStdString(csv)), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
+                 qPrintable(box.text));
+        QVERIFY(box.textFits);
+        QVERIFY(dialog.isVisible());
+        std::ifstream again(csv, std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(again), {}), earlier);
     }
 };
 

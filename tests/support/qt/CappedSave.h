@@ -7,12 +7,12 @@
 
 #include "qorcst/Services.h"
 #include "qorcst/qt/QorMessageBox.h"
-#include "qorios/qt/FileNameDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +22,7 @@
 #include <functional>
 #include <sys/resource.h>
 
-namespace dcmtest {
+namespace lumivex::test {
 
 struct SaveBox {
     int boxes = 0;            // boxes shown
@@ -48,6 +48,12 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
     QTimer boxes;
     boxes.setInterval(10);
     QObject::connect(&boxes, &QTimer::timeout, [&] {
+        // The toolkit's file dialog asks before it names a file that is
+        // there: yes, the save is to go over it.
+        if (auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); ask && ask->isVisible()) {
+            if (QAbstractButton* yes = ask->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+            return;
+        }
         auto* box = qobject_cast<lumivex::CQorMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || box->property("seen").toBool()) return;
         box->setProperty("seen", true);
@@ -71,11 +77,11 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
     QTimer files;
     files.setInterval(10);
     QObject::connect(&files, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<lumivex::CDlgFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) return;
         files.stop();
         dialog->setDirectory(folder);
-        dialog->NameEdit()->setText(name);
+        dialog->selectFile(name);
         out.fileDialog = true;
         cap(true);
         (void)QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
@@ -92,4 +98,4 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
     return out;
 }
 
-}  // namespace dcmtest
+}  // namespace lumivex::test
