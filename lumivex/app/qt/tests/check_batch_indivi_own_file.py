@@ -29,7 +29,7 @@ import numpy as np
 from astropy.io import fits
 
 from batch_files import answer, highlight_box, keep, open_by_command
-from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, Program, digest, fail, reported_boxes, unwrapped
 
 SECTION = "Dialog\\BatchIndiviDarkFlat"
 TITLE = "個別ダーク/フラット補正：バッチ"
@@ -267,7 +267,7 @@ def main():
             del os.environ["LUMIVEX_DIALOG_REPORT"]
 
         def question_recorded():
-            return any(b["text"].startswith(EXISTS) and light1 in b["text"] for b in reported_boxes(report))
+            return any(b["text"].startswith(EXISTS) and light1 in unwrapped(b["text"]) for b in reported_boxes(report))
 
         dialog, sender, _ = fill(p, [(0, 0, light1), (0, 3, light1)], work, "own-name")
         p.keys(dialog, "Return")

@@ -24,7 +24,7 @@ from astropy.io import fits
 
 from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, click_options, dated_frame, focus_list, keep,
                          open_interpreter_batch, return_on_every_box)
-from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes, unwrapped
 from save_back_checks import start
 
 SHAPE = (30, 40)
@@ -101,7 +101,7 @@ def main():
     p.kill()
     if not alive:
         fail("the program ended during the check")
-    asked = [t.replace("\n", "") for t in texts if "失われます" in t]
+    asked = [unwrapped(t) for t in texts if "失われます" in t]
     if len(asked) != 1:
         fail("the values were asked about %d times: %r" % (len(asked), texts))
     if LOSS not in asked[0] or written not in asked[0]:

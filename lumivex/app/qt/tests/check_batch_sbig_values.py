@@ -28,7 +28,7 @@ import time
 import numpy as np
 
 from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, focus_list, keep, open_interpreter_batch
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes, unwrapped
 
 SHAPE = (30, 40)
 HEADER_BYTES = 2048
@@ -125,7 +125,7 @@ def run_batch(lumivex, sample, work, name, call, value, data):
 
 
 def expect(name, texts, got, written, model):
-    asked = [t for t in texts if "収まらない値" in t]
+    asked = [unwrapped(t) for t in texts if "収まらない値" in unwrapped(t)]
     if len(asked) != 1:
         fail("%s: the values were asked about %d times: %r" % (name, len(asked), texts))
     if "16 ビット整数に収まらない値 (範囲の端の値で保存されます)" not in asked[0] or written not in asked[0]:

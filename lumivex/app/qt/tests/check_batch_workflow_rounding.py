@@ -24,7 +24,7 @@ import tifffile
 from astropy.io import fits
 
 from batch_files import PLAIN_REFERENCE_DIALOG, WORKFLOW_BAR, answer, focus_list, open_workflow_batch, run
-from program_driver import CommandRecord, DriveError, Program, digest, fail, reported_boxes
+from program_driver import CommandRecord, DriveError, Program, digest, fail, reported_boxes, unwrapped
 
 # The front's file dialogs for images to list (plain, or by given format).
 FILE_DIALOGS = ("画像ファイルを開く", "指定形式で画像ファイルを開く")
@@ -118,8 +118,8 @@ def main():
         fail("the run asked %r, not the overwrite question and one question per rounded file" % texts)
     for name in rounded:
         loss = sources[name][1]
-        asked = [b for b in boxes[1:] if paths[name] in b["text"]]
-        if len(asked) != 1 or loss not in asked[0]["text"]:
+        asked = [b for b in boxes[1:] if paths[name] in unwrapped(b["text"])]
+        if len(asked) != 1 or loss not in unwrapped(asked[0]["text"]):
             fail("%s: asked %r, not once about %s" % (name, [b["text"] for b in asked], loss))
         if asked[0]["type"] & 0xF0F != MB_YESNO | MB_DEFBUTTON2:
             fail("%s: the question's type is %#x, not Yes/No with No the default" % (name, asked[0]["type"]))

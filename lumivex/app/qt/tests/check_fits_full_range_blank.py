@@ -25,7 +25,7 @@ import warnings
 import numpy as np
 from astropy.io import fits
 
-from program_driver import UNTITLED, DriveError, Program, fail, reported_boxes
+from program_driver import UNTITLED, DriveError, Program, fail, reported_boxes, unwrapped
 
 SHAPE = (257, 256)  # rows, columns
 
@@ -61,8 +61,8 @@ def read(path):
 
 def save_as(p, target, answer, report):
     """名前を付けて保存 as `target`, Return on the FITS options, then `answer`
-    on the question that follows; returns the question's text once the save
-    command has answered."""
+    on the question that follows; returns the question's text, its rows
+    joined, once the save command has answered."""
     seen = len(reported_boxes(report))
     replies = []
     options, sender = p.save_options(target, replies)
@@ -84,7 +84,7 @@ def save_as(p, target, answer, report):
     boxes = reported_boxes(report)[seen:]
     if len(boxes) != 1:
         fail("the save showed %d message boxes: %r" % (len(boxes), [b["text"] for b in boxes]), p)
-    return boxes[0]["text"]
+    return unwrapped(boxes[0]["text"])
 
 
 def main():

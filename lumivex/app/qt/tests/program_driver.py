@@ -682,6 +682,14 @@ def record_lines(path):
     return found
 
 
+def unwrapped(text):
+    """A box's text as the program records it, with the rows it was wrapped
+    into joined again: the box breaks a line too long for it wherever it
+    must, and a path in a deep folder is such a line, so a path (or a
+    sentence beside one) is looked for in the joined text."""
+    return text.replace("\n", "")
+
+
 def reported_boxes(report):
     """The message boxes of a dialog record (the program's
     LUMIVEX_DIALOG_REPORT file), in the order shown; a line still being
