@@ -103,8 +103,8 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
 bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType type,
                           Level level, WaitCursor* cursor) {
     if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
-    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type), cursor,
-                                    SettledLevel(image, type, true, level));
+    const Level settled = SettledLevel(image, type, true, level);
+    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type, settled), cursor, settled);
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -628,7 +628,8 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
     if (ConvertFitsCopy(const_cast<CImage*>(image), type, static_cast<Level>(level), MainWindow(), nullptr, nullptr,
                         copy) != R::kOk)
         return losses;
-    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type)) losses.push_back(std::move(loss));
+    const Level settled = SettledLevel(image, type, true, static_cast<Level>(level));
+    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type, settled)) losses.push_back(std::move(loss));
     return losses;
 }
 
@@ -642,8 +643,8 @@ namespace {
 // file; true to write.
 bool AcceptConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType target,
                       Level level, WaitCursor* cursor) {
-    return AcceptNewFileValueLosses(path, target, ConvertedValueLosses(image, copy, target), cursor,
-                                    SettledLevel(image, target, false, level));
+    const Level settled = SettledLevel(image, target, false, level);
+    return AcceptNewFileValueLosses(path, target, ConvertedValueLosses(image, copy, target, settled), cursor, settled);
 }
 
 }  // namespace
