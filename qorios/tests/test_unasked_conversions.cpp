@@ -329,25 +329,45 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
 }
 
 // SBIG and Mutoh files hold their samples without a scale or an offset,
-// so a value goes as it is or not at all. A dark-subtracted frame with
-// values below zero and a frame times 8 (beyond 16 bits), by every route:
-// each value in 0 ... 65535 is handed over as it is, those beyond at the
-// range's ends. The saves that chose no conversion ask first (No writing
-// nothing); the dialog routes show the conversion question, whose 切り詰め
-// is the answer (cancelling it writes nothing).
+// so a value goes as it is or not at all, nor do they hold a value for an
+// undefined pixel. A dark-subtracted frame with values below zero, a frame
+// times 8 (beyond 16 bits), a frame with three undefined pixels (a division
+// by zero) and one below zero with them, by every route: each value in 0
+// ... 65535 is handed over as it is, those beyond at the range's ends, the
+// undefined pixels as 65535. The saves that chose no conversion ask first,
+// naming each loss (No writing nothing); the dialog routes show the
+// conversion question where values lie beyond the range, whose 切り詰め is
+// the answer (cancelling it writes nothing), and still ask about the
+// undefined pixels, which it does not name; a run asks once.
 TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
     std::vector<float> below = Spread(65535.0, 2897);
     for (float& v : below) v -= 100.0f;
     std::vector<float> beyond = Spread(65535.0, 2897);
     for (float& v : beyond) v *= 8.0f;
     beyond[2] = 248.0f, beyond[3] = 40000.0f, beyond[4] = 65528.0f, beyond[5] = 65535.0f;
-    const std::pair<const char*, std::vector<float>> sources[] = {{"below zero", below}, {"times 8", beyond}};
-    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kOptionSetDialog };
+    const auto undefinedIn = [](std::vector<float> values) {
+        for (const std::size_t i : {3u, 10u, 17u}) values[i] = NAN;
+        return values;
+    };
+    struct Source {
+        const char* name;
+        std::vector<float> values;
+        bool beyond;    // some value lies outside 0 ... 65535
+        int undefined;  // pixels
+    };
+    const Source sources[] = {{"below zero", below, true, 0},
+                              {"times 8", beyond, true, 0},
+                              {"undefined pixels", undefinedIn(Spread(65535.0, 2897)), false, 3},
+                              {"below zero, undefined pixels", undefinedIn(below), true, 3}};
+    const std::string outside = "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
+    const std::string undefined = "・未定義のピクセル 3 個 (65535 で保存されます)";
+    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kOptionSetDialog, kRun };
     const std::pair<Route, const char*> routes[] = {{Route::kPlain, "plain"},
                                                     {Route::kGivenType, "given type"},
                                                     {Route::kQuietOptionSet, "quiet option set"},
                                                     {Route::kDialog, "dialog"},
-                                                    {Route::kOptionSetDialog, "option set's dialog"}};
+                                                    {Route::kOptionSetDialog, "option set's dialog"},
+                                                    {Route::kRun, "a run's two saves"}};
     AnsweredBoxes boxes;
     int conversions = 0;
     int conversionAnswer = 1;
@@ -359,17 +379,20 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
         return conversionAnswer;
     };
     for (const char* name : {"a.ST7", "a.mtf"})
-        for (const auto& [source, values] : sources)
+        for (const Source& source : sources)
             for (const auto& [route, routeName] : routes)
                 for (const int answer : {lumivex::IDNO, lumivex::IDYES}) {
-                    SCOPED_TRACE(std::string(name) + ", " + source + ", " + routeName +
+                    SCOPED_TRACE(std::string(name) + ", " + source.name + ", " + routeName +
                                  (answer == lumivex::IDYES ? ", yes" : ", no"));
                     ClearSettings();
                     lumivex::SetFileWriteUi(ui);
-                    auto image = FloatImage(manager_, values);
+                    auto image = FloatImage(manager_, source.values);
                     const std::string path = Path(name);
                     fs::remove(path);
                     const bool dialog = route == Route::kDialog || route == Route::kOptionSetDialog;
+                    // The conversion question shows, and is the question of
+                    // the values beyond the range.
+                    const bool question = dialog && source.beyond;
                     boxes.asked.clear();
                     boxes.answer = answer;
                     conversions = 0;
@@ -378,6 +401,13 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                     int written = 0;
                     switch (route) {
                         case Route::kPlain: written = CZylImageIO::WriteImageFile(image.get(), path, 0); break;
+                        case Route::kRun: {
+                            // The run's one question holds for its second save.
+                            CZylImageIO::OneValueLossQuestion run;
+                            written = CZylImageIO::WriteImageFile(image.get(), path, 0);
+                            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), written);
+                            break;
+                        }
                         case Route::kGivenType:
                             written = CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16);
                             break;
@@ -391,15 +421,17 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                             break;
                         }
                     }
-                    EXPECT_EQ(conversions, dialog ? 1 : 0);
-                    if (dialog) {
+                    EXPECT_EQ(conversions, question ? 1 : 0);
+                    // A cancelled conversion question ends the save there.
+                    const bool boxed = !(question && answer == lumivex::IDNO) && (!question || source.undefined > 0);
+                    if (!boxed) {
                         EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                     } else {
                         ASSERT_EQ(boxes.asked.size(), 1u);
-                        EXPECT_NE(
-                            boxes.asked[0].first.find("・16 ビット整数に収まらない値 (範囲の端の値で保存されます)"),
-                            std::string::npos)
-                            << boxes.asked[0].first;
+                        const std::string& text = boxes.asked[0].first;
+                        EXPECT_EQ(text.rfind(path + "\n\n", 0), 0u) << text;
+                        EXPECT_EQ(text.find(outside) != std::string::npos, source.beyond && !question) << text;
+                        EXPECT_EQ(text.find(undefined) != std::string::npos, source.undefined > 0) << text;
                         EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                     }
                     if (answer == lumivex::IDNO) {
@@ -410,7 +442,8 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                     EXPECT_EQ(written, 1);
                     ASSERT_TRUE(handed_);
                     std::vector<double> kept;
-                    for (const float v : values) kept.push_back(std::clamp(static_cast<double>(v), 0.0, 65535.0));
+                    for (const float v : source.values)
+                        kept.push_back(std::isnan(v) ? 65535.0 : std::clamp(static_cast<double>(v), 0.0, 65535.0));
                     EXPECT_EQ(*handed_, kept);
                 }
 }

@@ -9,6 +9,7 @@
 
 #include "qorimg/ZylImage.h"
 
+#include "platform/CLocaleText.h"
 #include "qorfts/Fits.h"
 #include "qorpng/Png.h"
 #include "qortif/Tiff.h"
@@ -572,6 +573,48 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
     return {};
 }
 
+namespace {
+
+// The start of the loss of undefined pixels, whose line says itself what
+// they are saved as.
+constexpr std::string_view kUndefinedPixels = "未定義のピクセル ";
+
+bool NamesItsValue(const std::string& loss) {
+    return std::string_view(loss).substr(0, kUndefinedPixels.size()) == kUndefinedPixels;
+}
+
+}  // namespace
+
+std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage& copy) {
+    // Integer samples hold no undefined value.
+    const ImageDataType held = image.GetBitsPixel();
+    if (held != DataTypeReal32 && held != DataTypeReal64) return {};
+    std::int64_t undefined = 0;
+    double written = 0.0;
+    const bool comparable = copy.GetWidth() == image.GetWidth() && copy.GetHeight() == image.GetHeight() &&
+                            copy.GetPlanes() == image.GetPlanes() && copy.GetVmImage() && image.GetVmImage();
+    try {
+        const auto bytes = static_cast<std::size_t>(image.GetBytesPixel());
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < image.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+                const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, p, true, true, pin);
+                for (int x = 0; x < image.GetWidth(); ++x) {
+                    if (!std::isnan(image.GetPixel(line + static_cast<std::size_t>(x) * bytes))) continue;
+                    if (undefined++ == 0 && comparable) written = copy.GetPixel(x, y, p);
+                }
+            }
+    } catch (const std::bad_alloc&) {
+        // Pixels out of reach here fail the write too, with its code.
+        return {};
+    } catch (const lumivex::CLumivexException&) {
+        return {};
+    }
+    if (undefined == 0) return {};
+    return {std::string(kUndefinedPixels) + std::to_string(undefined) + " 個 (" +
+            lumivex::text::format_c("%.10g", written) + " で保存されます)"};
+}
+
 // Asks the question in text about the losses named, once per run inside
 // OneValueLossQuestion scopes: answer keeps that run's first answer, and a
 // No there records what it refused.
@@ -607,7 +650,8 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
     // The raw conversion keeps of each value its whole part alone.
     const char* rounded = level == Level::Raw ? kRoundedClause.data() : kRenderedClause.data();
-    for (const std::string& loss : losses) text += "\n・" + loss + (loss == VariationLost(type) ? rounded : how);
+    for (const std::string& loss : losses)
+        text += "\n・" + loss + (NamesItsValue(loss) ? "" : loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";
     return AskLossOncePerRun(text, losses, valueLossAnswer, cursor);
 }

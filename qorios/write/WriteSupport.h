@@ -318,6 +318,13 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 // writes.
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type, Level level);
 
+// What a file that has no value for undefined pixels (SBIG, Mutoh) makes
+// of those of `image`, given `copy`, its converted copy of the same size:
+// their count and the value the copy holds for them (the conversion gives
+// an undefined pixel the type's highest), as a save's question names it;
+// empty where the image has none.
+std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage& copy);
+
 // The question before a save over `path` that converts at `level` without
 // a conversion question of its own, the losses named with what the level
 // does to them, No the default; true to write: nothing lost, or Yes. Within
