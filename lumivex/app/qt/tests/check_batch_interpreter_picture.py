@@ -26,7 +26,7 @@ from astropy.io import fits
 
 from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, click_options, dated_frame, focus_list,
                          open_interpreter_batch, return_on_every_box)
-from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes, unwrapped
 from save_back_checks import start
 
 SHAPE = (30, 40)
@@ -103,8 +103,7 @@ def main():
     if not alive:
         fail("the program ended during the check")
     for written, texts in runs:
-        # The box text as recorded, its wrapped lines joined.
-        asked = [t.replace("\n", "") for t in texts if "失われます" in t]
+        asked = [unwrapped(t) for t in texts if "失われます" in t]
         if len(asked) != 1:
             fail("%s: the values were asked about %d times: %r" % (written, len(asked), texts))
         if LOSS not in asked[0] or written not in asked[0]:
