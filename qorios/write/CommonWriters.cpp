@@ -562,14 +562,13 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
     return TakesVariationAway(*image, *copy);
 }
 
-std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type,
-                                              Level level) {
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
     if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
     // Values that could not be compared are not known to be kept.
     if (MovedValues(*image, *copy) != 0) return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
     // Every value within a unit can still be every value gone: a flat
     // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
-    if (level == Level::Raw && TakesVariationAway(*image, *copy)) return {VariationLost(type)};
+    if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
     return {};
 }
 

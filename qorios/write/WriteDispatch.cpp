@@ -104,7 +104,7 @@ bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::st
                           Level level, WaitCursor* cursor) {
     if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
     const Level settled = SettledLevel(image, type, true, level);
-    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type, settled), cursor, settled);
+    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type), cursor, settled);
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -628,8 +628,7 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
     if (ConvertFitsCopy(const_cast<CImage*>(image), type, static_cast<Level>(level), MainWindow(), nullptr, nullptr,
                         copy) != R::kOk)
         return losses;
-    const Level settled = SettledLevel(image, type, true, static_cast<Level>(level));
-    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type, settled)) losses.push_back(std::move(loss));
+    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type)) losses.push_back(std::move(loss));
     return losses;
 }
 
@@ -646,7 +645,7 @@ bool AcceptConversion(const CImage* image, const CImage* copy, const std::string
                       Level level, bool chosen, WaitCursor* cursor) {
     const Level settled = SettledLevel(image, target, false, level);
     std::vector<std::string> losses;
-    if (!chosen) losses = ConvertedValueLosses(image, copy, target, settled);
+    if (!chosen) losses = ConvertedValueLosses(image, copy, target);
     if (image && copy)
         for (std::string& loss : UndefinedPixelLosses(*image, *copy)) losses.push_back(std::move(loss));
     return AcceptNewFileValueLosses(path, target, losses, cursor, settled);

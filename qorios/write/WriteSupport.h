@@ -306,17 +306,16 @@ bool TakesVariationAway(const CImage& image, const CImage& copy);
 // hold no fractions.
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 
-// What writing `copy`, the conversion of `image` to the integer `type` at
-// the settled `level`, changes of the image's values, as a save's question
+// What writing `copy`, the conversion of `image` to the integer `type`,
+// changes of the image's values, as a save's question
 // names it: the values the type does not hold where some value moves
-// (MovedValues), else, for the raw conversion, the variation the whole
-// units lose where the copy takes it away (TakesVariationAway), else
-// nothing. Measured, not foreseen: a level that spreads the values over the
-// type's range moves them as surely as a clip does where its steps are
-// coarse; where each value comes back within a unit, it comes back within
-// one step of its window spread over the type, which is what that level
-// writes.
-std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type, Level level);
+// (MovedValues), else the variation the whole units lose where the copy
+// takes it away (TakesVariationAway), else nothing. Measured, not
+// foreseen: a level that spreads the values over the type's range moves
+// them as surely as a clip does, and its steps, set by the whole range, can
+// still be coarser than the picture's variation (a flat beside a hot pixel
+// at 8 bits); one that spreads a small variation over fine steps keeps it.
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
 
 // What a file that has no value for undefined pixels (SBIG, Mutoh) makes
 // of those of `image`, given `copy`, its converted copy of the same size:
