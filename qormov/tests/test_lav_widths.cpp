@@ -126,13 +126,14 @@ TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     const std::vector<Movie> movies = ReadList(*dir_);
     // 8 widths × MJPEG, FFV1, two raw RGB forms, five palette forms of
     // ffmpeg's, four of capture programs' and the grey and pal8 controls, and
-    // Microsoft RLE with and without its index; MPEG-4, grey QuickTime RLE
-    // and Microsoft Video 1 with and without its index at the 6 even ones
-    // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones;
-    // MPEG-4 with B-frames and H.264 with closed and open groups, in AVIs
-    // with and without their index, at the 6 even ones, and the MPEG-4 one
-    // with a dropped frame's empty chunk.
-    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2 + 6 * 3 * 2 + 1);
+    // Microsoft RLE with its index, without it and with one that flags every
+    // frame key; MPEG-4, grey QuickTime RLE and Microsoft Video 1 in those
+    // three forms at the 6 even ones (each a multiple of four); 8 bits with
+    // unpadded rows at the 2 odd ones; MPEG-4 with B-frames and H.264 with
+    // closed and open groups, in AVIs with and without their index, at the 6
+    // even ones; the MPEG-4 one with a dropped frame's empty chunk; and H.264,
+    // MPEG-2 and MPEG-4 with B-frames in MPEG transport and program streams.
+    ASSERT_EQ(movies.size(), 8u * (15 + 3) + 6 * (2 + 3) + 2 + 6 * 3 * 2 + 1 + 3);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
 }
 
