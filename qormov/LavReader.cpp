@@ -79,16 +79,20 @@ struct LavReader::State {
     // The key frames, ascending: each one's presentation stamp (its decode
     // stamp where the container gave none) and its decode stamp.
     struct Key {
-        std::int64_t stamp = 0, decode = AV_NOPTS_VALUE;
+        std::int64_t stamp = 0, dts = AV_NOPTS_VALUE;
     };
     std::vector<Key> keys;
     std::int64_t last = -1;                  // the index read last, -1 after a seek
     std::int64_t step = 0;                   // one frame in stream ticks at a constant rate, else 0
     std::int64_t previous = AV_NOPTS_VALUE;  // the stamp of the frame decoded last
     bool drained = false;
-    // Whether `packet` holds the key packet a seek landed on (Land), the
-    // next one to decode.
-    bool pending = false;
+    // Whether no key frame has come from the decoder since the last seek,
+    // in a movie with key packets (in one without, nothing tells where a
+    // decoding may start).
+    bool keyAwaited = false;
+    // Whether a seek to a key frame's decode stamp found the frame last
+    // where one to its presentation stamp did not (see ReadFromKey).
+    bool byDecodeStamp = false;
     // The palettes the demuxer attached to the video packets in the pass
     // over the whole movie, each in force from the packet that carried it
     // on (ascending decode stamps). AVI and MOV attach the palette of the
@@ -213,8 +217,7 @@ struct LavReader::State {
             if (rc != AVERROR(EAGAIN)) return false;
             if (drained) return false;
             for (;;) {
-                const int r = pending ? 0 : Lav().av_read_frame(format, packet);
-                pending = false;
+                const int r = Lav().av_read_frame(format, packet);
                 if (r < 0) {
                     drained = true;
                     Lav().avcodec_send_packet(codec, nullptr);
@@ -332,8 +335,7 @@ struct LavReader::State {
     void Restart() {
         Lav().avcodec_flush_buffers(codec);
         drained = false;
-        if (pending) Lav().av_packet_unref(packet);
-        pending = false;
+        keyAwaited = !keys.empty();
         held = -1;
         last = -1;
         previous = AV_NOPTS_VALUE;
@@ -346,40 +348,21 @@ struct LavReader::State {
         return true;
     }
 
-    // Reads on from a seek to the first key packet and keeps it as the next
-    // one to decode; false where that packet comes after key frame `k`, or
-    // none comes. The packets before it are passed over: their frames would
-    // be decoded from pictures the seek left behind. A timestamp seek in an
-    // MPEG program or transport stream goes by decode stamps, and not to a
-    // key packet: it lands inside a group, or in the group after the one
-    // whose key frame it was asked for.
-    bool Land(std::size_t k) {
-        for (;;) {
-            if (Lav().av_read_frame(format, packet) < 0) return false;
-            if (packet->stream_index == stream && packet->size > 0 && (packet->flags & AV_PKT_FLAG_KEY)) break;
-            Lav().av_packet_unref(packet);
-        }
-        const std::int64_t at = DecodeStampOf(packet);
-        if (at != AV_NOPTS_VALUE && keys[k].decode != AV_NOPTS_VALUE && at > keys[k].decode) {
-            Lav().av_packet_unref(packet);
-            return false;
-        }
-        pending = true;
-        return true;
-    }
-
-    // Puts the decoding at key frame `k`, or a key frame before it: a seek
-    // to its presentation stamp, else to its decode stamp. The first key
-    // frame, which a timestamp seek can miss whichever stamp it is given,
-    // is also found from the stream's first byte.
-    bool SeekKey(std::size_t k) {
+    // Frame `target` decoded from key frame `k`, or a key frame before it:
+    // after a seek to the key frame's presentation stamp, else to its
+    // decode stamp. A timestamp seek in an MPEG program or transport stream
+    // goes by decode stamps, and not to a key packet: to the presentation
+    // stamp it lands inside the group after the key frame, or in the next
+    // group (for the first key frame as well); the way that found the frame
+    // last is tried first.
+    bool ReadFromKey(std::size_t k, std::int64_t target) {
         const Key& key = keys[k];
-        if (SeekStamp(key.stamp) && Land(k)) return true;
-        if (key.decode != AV_NOPTS_VALUE && key.decode != key.stamp && SeekStamp(key.decode) && Land(k)) return true;
-        if (k != 0 || (format->iformat->flags & AVFMT_NO_BYTE_SEEK)) return false;
-        if (Lav().av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
-        Restart();
-        return Land(0);
+        if (key.dts == AV_NOPTS_VALUE || key.dts == key.stamp) return SeekStamp(key.stamp) && DecodeTo(target);
+        const std::int64_t first = byDecodeStamp ? key.dts : key.stamp, second = byDecodeStamp ? key.stamp : key.dts;
+        if (SeekStamp(first) && DecodeTo(target)) return true;
+        if (!(SeekStamp(second) && DecodeTo(target))) return false;
+        byDecodeStamp = !byDecodeStamp;
+        return true;
     }
 
     // Frame `index`, stamped `target`, into `frame`: decoded on from the
@@ -395,9 +378,9 @@ struct LavReader::State {
         const auto after = std::upper_bound(keys.begin(), keys.end(), target,
                                             [](std::int64_t t, const Key& key) { return t < key.stamp; });
         const std::size_t k = after == keys.begin() ? 0 : std::size_t(after - keys.begin()) - 1;
-        if (SeekKey(k) && DecodeTo(target)) return true;
-        if (k > 0 && SeekKey(k - 1) && DecodeTo(target)) return true;
-        return k > 1 && SeekKey(0) && DecodeTo(target);
+        if (ReadFromKey(k, target)) return true;
+        if (k > 0 && ReadFromKey(k - 1, target)) return true;
+        return k > 1 && ReadFromKey(0, target);
     }
 
     // Decodes forward to the frame stamped `target`.
@@ -407,6 +390,14 @@ struct LavReader::State {
             // A frame flushed without a stamp follows the one before it.
             if (s == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE && step > 0) s = previous + step;
             previous = s;
+            // The frames the decoder gives after a seek before its first key
+            // frame are decoded from pictures the seek left behind (those of
+            // a group the seek landed inside, and those shown ahead of the
+            // key frame in an open group, from the group before it).
+            if (keyAwaited) {
+                if (!frame->key_frame) continue;
+                keyAwaited = false;
+            }
             if (s == target) return true;
             if (s > target) return false;
         }
@@ -494,7 +485,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
             const bool key = s->packet->flags & AV_PKT_FLAG_KEY;
             if (t != AV_NOPTS_VALUE) {
                 s->stamps.push_back(t);
-                if (key) s->keys.push_back({t, State::DecodeStampOf(s->packet)});
+                if (key) s->keys.push_back({t, d});
             } else {
                 unstamped = true;
                 if (key && d != AV_NOPTS_VALUE) s->keys.push_back({d, d});
