@@ -422,6 +422,11 @@ def make(kind, path):
         data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
         data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
         write(path, data)
+    elif kind == "normalisedflat":
+        # A flat divided by its mean, in floats: 0.97 ... 1.03, every value
+        # within a unit of the next.
+        data = np.linspace(0.97, 1.03, WIDTH * HEIGHT, dtype=np.float32).reshape(HEIGHT, WIDTH)
+        write(path, data)
     elif kind == "hotpixels":
         # A frame of whole numbers 20000 ... 60000 with a dead and a hot
         # pixel, 0 and 400000, in floats: all but those two fit 16 bits

@@ -284,7 +284,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int&) { return ++conversions, 1; };
+    ui.askChangeBits = [&](int&, const std::vector<std::string>&) { return ++conversions, 1; };
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kDialogExpansion, Route::kQuietOptionSet}) {
             for (const Level level : {Level::Cooked, Level::MinMax}) {
@@ -353,7 +353,7 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
     int conversionAnswer = 1;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& choice) {
+    ui.askChangeBits = [&](int& choice, const std::vector<std::string>&) {
         ++conversions;
         choice = 0;  // 切り詰め
         return conversionAnswer;
@@ -512,7 +512,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         chosen = 1;
         return ++conversions, 1;
     };
@@ -667,7 +667,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         ++conversions;
         chosen = choice;
         return 1;

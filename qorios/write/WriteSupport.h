@@ -303,11 +303,29 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 // does, and one that spreads a small variation over it keeps it.
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
 
-// The question before a save over `path` that converts at `level` without
-// a conversion question of its own, the losses named with what the level
-// does to them, No the default; true to write: nothing lost, or Yes. Within
-// a CZylImageIO::OneValueLossQuestion scope it is asked once, and its
-// answer holds for every later save of the scope.
+// The loss line of values the integer `type` does not hold, as a save's
+// question names it.
+std::string ValuesBeyond(ImageDataType type);
+
+// What the conversion question's 切り詰め (the raw conversion to the
+// integer `target` of that sign) loses of an image FitsRaw refuses, each a
+// line as the question shows it: the values beyond the type, or, where
+// they all lie within it, the variation whole units take away.
+std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, bool sign);
+
+// A choice made with `losses` named (the conversion question's 切り詰め):
+// within a CZylImageIO::OneValueLossQuestion scope it is the run's Yes for
+// their kinds, so that the run's later saves of the same loss are not asked
+// about again.
+void AcceptInRun(const std::vector<std::string>& losses);
+
+// The question before a save over `path` (named whole) that converts at
+// `level` without a conversion question of its own, the losses named with
+// what the level does to them, No the default; true to write: nothing
+// lost, or Yes. Within a CZylImageIO::OneValueLossQuestion scope a run asks
+// once for each kind of loss (LossKind): a Yes covers the kinds its
+// question named and no other, and after a No the run's later losses are
+// refused unasked.
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
                               WaitCursor* cursor, Level level = Level::Raw);
 
@@ -317,11 +335,11 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
 // keywords of their cards; empty when the header is printable.
 std::vector<std::string> HeaderTextLosses(const CImage* image);
 
-// The question before a FITS save over `path` whose header text `losses`
-// (HeaderTextLosses) names, No the default; true to write: nothing lost, or
-// Yes. Within a CZylImageIO::OneValueLossQuestion scope it is asked once,
-// and its answer holds for every later save of the scope; No there is the
-// scope's refusal, as the value question's is.
+// The question before a FITS save over `path` (named whole) whose header
+// text `losses` (HeaderTextLosses) names, No the default; true to write:
+// nothing lost, or Yes. Within a CZylImageIO::OneValueLossQuestion scope
+// the header text is one kind of loss, asked about once a run as the value
+// question's kinds are; No there is the run's refusal.
 bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor);
 
 // --- Checks, conversion, records ---
@@ -364,6 +382,10 @@ inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
 
 // The conversion question: the level, or -1 when the user cancelled.
 // `chosen`: set where the question showed and the user chose the level.
+// The question names what its 切り詰め loses (ClipLosses). Where the values
+// lie within the type and whole units would take their variation away (a
+// normalised flat, a ratio image), 圧縮, which keeps it, comes first
+// whatever was chosen before; else the remembered choice does.
 inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,
                     const char* modeName, bool askAllowed, WaitCursor* cursor, bool* chosen = nullptr) {
     if (chosen) *chosen = false;
@@ -372,13 +394,17 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     if (expansion >= 0) return expansion;
     int choice = ReadInt(modeName, 0);
     if (!askAllowed) return choice ? 4 : 0;
+    const std::vector<std::string> clipLosses = ClipLosses(image, target, sign);
+    if (clipLosses.front().rfind(ValuesBeyond(target), 0) != 0) choice = 1;
     const auto ui = lumivex::GetFileWriteUi();
     if (cursor) cursor->Down();
-    const int ok = ui.askChangeBits ? ui.askChangeBits(choice) : 0;
+    const int ok = ui.askChangeBits ? ui.askChangeBits(choice, clipLosses) : 0;
     if (cursor) cursor->Up();
     if (!ok) return -1;
     StoreInt(modeName, choice);
     if (chosen) *chosen = true;
+    // 切り詰め taken with its losses named answers for them in a run.
+    if (!choice) AcceptInRun(clipLosses);
     return choice ? 4 : 0;
 }
 
