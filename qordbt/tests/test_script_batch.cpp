@@ -1152,7 +1152,8 @@ TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
 // with the folder it goes to, and its Yes covers its own loss alone; the
 // calibrated lights, normalised flats that whole units would leave as 0
 // and 1, are asked about again, naming the first output: Yes writes both
-// (astropy), No none of them, the end box naming both lights.
+// (astropy), No none of them, the end box naming both lights. No to the
+// dark's question writes no light either, unasked.
 TEST(BatchResultToNewFiles, TheLibrarysSavedDarkCoversOnlyItsOwnLoss) {
     const char* make = R"PY(
 import sys, numpy as np
@@ -1174,23 +1175,25 @@ for name in ('a.fits', 'b.fits'):
 )PY";
     std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
     std::vector<std::string> asked;
-    int second = IDYES;
+    int firstAnswer = IDYES, second = IDYES;
     lumivex::FileIoUi questions;
     questions.messageBox = [&](const std::string& text, const std::string&, unsigned) {
         asked.push_back(text);
-        return asked.size() == 1 ? IDYES : second;
+        return asked.size() == 1 ? firstAnswer : second;
     };
     lumivex::SetFileIoUi(questions);
     (void)CRegistry::RemoveRegKey("IO");
     ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
     const fs::path work = fs::current_path();
-    for (const int answer : {IDYES, IDNO}) {
-        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
-        const fs::path dir = lumivex::test::MakeTempDir(answer == IDYES ? "library-yes" : "library-no");
+    int n = 0;
+    for (const auto& [dark, answer] : {std::pair{IDYES, IDYES}, {IDYES, IDNO}, {IDNO, IDNO}}) {
+        SCOPED_TRACE(std::string(dark == IDYES ? "Yes" : "No") + " to the dark, " + (answer == IDYES ? "Yes" : "No"));
+        const fs::path dir = lumivex::test::MakeTempDir("library-" + std::to_string(n++));
         fs::create_directories(dir / "out");
         const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", make, dir.string()});
         ASSERT_EQ(made.exit_code, 0) << made.out;
         asked.clear();
+        firstAnswer = dark;
         second = answer;
         std::vector<std::string> boxes;
         fs::current_path(dir);
@@ -1226,11 +1229,14 @@ for name in ('a.fits', 'b.fits'):
         }
         fs::current_path(work);
         EXPECT_EQ(done, answer == IDYES);
-        ASSERT_EQ(asked.size(), 2u) << "the dark's question, then the lights'";
+        ASSERT_EQ(asked.size(), dark == IDYES ? 2u : 1u) << "the dark's question, then the lights'";
         EXPECT_EQ(asked[0].rfind((dir / "dark.fts").string() + "\n\n", 0), 0u) << asked[0];
         EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値"), std::string::npos) << asked[0];
-        EXPECT_EQ(asked[1].rfind((dir / "out" / "a.fits").string() + "\n\n", 0), 0u) << asked[1];
-        EXPECT_NE(asked[1].find("・16 ビット整数に丸めると失われる値の変化"), std::string::npos) << asked[1];
+        EXPECT_EQ(fs::exists(dir / "dark.fts"), dark == IDYES);
+        if (dark == IDYES) {
+            EXPECT_EQ(asked[1].rfind((dir / "out" / "a.fits").string() + "\n\n", 0), 0u) << asked[1];
+            EXPECT_NE(asked[1].find("・16 ビット整数に丸めると失われる値の変化"), std::string::npos) << asked[1];
+        }
         for (const char* name : {"a.fits", "b.fits"}) {
             const fs::path written = dir / "out" / name;
             EXPECT_EQ(fs::exists(written), answer == IDYES) << name;

@@ -90,9 +90,9 @@ protected:
 // the header text of other cards); one of another kind (a clip at another
 // width among them) is asked, naming its own file and loss: Yes writes
 // it, No writes it not, and after that No a save of the kind the first Yes
-// covered writes nothing either, unasked, the run refused with the second
-// loss named. The run's first question names a file given by a bare name
-// with the folder it goes to.
+// covered writes nothing either, unasked, nor does a save that loses
+// nothing, the run refused with the second loss named. The run's first
+// question names a file given by a bare name with the folder it goes to.
 TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
     auto flat = Made(manager_, Flat);
     auto sum = Made(manager_, Sum);
@@ -100,6 +100,7 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
     object->GetHeader()->Add("OBJECT  = 'オリオン大星雲'");
     auto observer = Made(manager_, Small);
     observer->GetHeader()->Add("OBSERVER= '天文 太郎'");
+    auto plain = Made(manager_, Small);
     struct Save {
         const char* what;
         CZylImage* image;
@@ -130,7 +131,8 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
                     return CZylImageIO::WriteImageFileBpp(s.image, path, s.type);
                 };
                 const std::string stem = Path("r" + std::to_string(++n));
-                const std::string one = stem + "-1.fits", two = stem + "-2.fits", three = stem + "-3.fits";
+                const std::string one = stem + "-1.fits", two = stem + "-2.fits", three = stem + "-3.fits",
+                                  four = stem + "-4.fits";
                 boxes.asked.clear();
                 const CZylImageIO::OneValueLossQuestion run;
                 boxes.answer = lumivex::IDYES;
@@ -157,9 +159,12 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
                 EXPECT_EQ(save(first, three), written ? 1 : 0);
                 EXPECT_EQ(fs::exists(three), written);
                 EXPECT_EQ(boxes.asked.size(), before) << boxes.asked.back().first;
+                EXPECT_EQ(CZylImageIO::WriteImageFileBpp(plain.get(), four, DataTypeInt16), written ? 1 : 0);
+                EXPECT_EQ(fs::exists(four), written);
+                EXPECT_EQ(boxes.asked.size(), before) << boxes.asked.back().first;
                 EXPECT_EQ(CZylImageIO::OneValueLossQuestion::Refused(), !written);
                 EXPECT_EQ(CZylImageIO::OneValueLossQuestion::RefusedLoss(), written ? "" : second.line);
-                for (const std::string& path : {one, two, three})
+                for (const std::string& path : {one, two, three, four})
                     if (fs::exists(path)) ExpectFitsVerifies(path);
             }
         }

@@ -581,6 +581,8 @@ static bool AskLossOncePerRun(const std::string& text, const std::vector<std::st
     return yes;
 }
 
+bool RunRefused() { return CZylImageIO::OneValueLossQuestion::Refused(); }
+
 void AcceptInRun(const std::vector<std::string>& losses) {
     if (valueLossScopes.load() == 0) return;
     const std::lock_guard<std::mutex> lock(runAnswersMutex);

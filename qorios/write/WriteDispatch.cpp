@@ -422,7 +422,7 @@ int CZylImageIO::SetWriteGifParam(CZylImage* image, const std::string& path, CWr
 // --- Dispatch ---
 
 int CZylImageIO::WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param) {
-    if (!param) return 0;
+    if (!param || RunRefused()) return 0;
     if (param->m_bShowDialog && !SetWriteImageParam(image, path, param)) return 0;
     const int type = GetFileType(path);
     if (!CheckWriteParam(type, param)) return 0;
@@ -446,6 +446,7 @@ namespace {
 template <class Fits>
 int PlainDispatch(CZylImage* image, const std::string& path, int showDialog, Fits fits) {
     using IO = CZylImageIO;
+    if (RunRefused()) return 0;
     const int type = IO::GetFileType(path);
     switch (type) {
         case T::kBmp:
@@ -533,7 +534,7 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
 }
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog) {
-    if (!IsUsable(image, path)) return 0;
+    if (!IsUsable(image, path) || RunRefused()) return 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
         const OwnFile own = OwnFileFormat(image, path);
@@ -554,7 +555,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type) {
     if (showDialog) return WriteFitsFile(image, path, showDialog);
-    if (!IsUsable(image, path)) return 0;
+    if (!IsUsable(image, path) || RunRefused()) return 0;
     if (!AcceptFitsTypeLosses(image, path, type)) return 0;
     return DoWriteFitsFile(image, path, 0, type);
 }

@@ -319,6 +319,11 @@ std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, b
 // about again.
 void AcceptInRun(const std::vector<std::string>& losses);
 
+// Whether the run of the live CZylImageIO::OneValueLossQuestion scopes was
+// refused: after the user's No to a loss a question of the run named, the
+// run writes nothing more, whatever a later file would lose.
+bool RunRefused();
+
 // The question before a save over `path` (named whole) that converts at
 // `level` without a conversion question of its own, the losses named with
 // what the level does to them, No the default; true to write: nothing
