@@ -350,9 +350,9 @@ TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
         const char* name;
         float (*first)(int, int);
         float (*later)(int, int);
-        int choice;  // -1: Return on the conversion question
-        int answer;  // to the value question of a later frame
-        int shown;   // the choice the conversion question shows first
+        int choice;         // -1: Return on the conversion question
+        int answer;         // to the value question of a later frame
+        int shown;          // the choice the conversion question shows first
         std::string named;  // what it says 切り詰め loses
         bool asked;         // the value question about the second frame
         int written;        // frames written
@@ -423,7 +423,8 @@ TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
         }
         if (c.written < 3) {
             ASSERT_EQ(boxes.texts.size(), 1u);
-            EXPECT_EQ(boxes.texts[0], "処理が完了しなかったため、次の画像は保存していません。\n\n" + paths[1] + "\n" + paths[2]);
+            EXPECT_EQ(boxes.texts[0],
+                      "処理が完了しなかったため、次の画像は保存していません。\n\n" + paths[1] + "\n" + paths[2]);
         } else {
             EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
         }

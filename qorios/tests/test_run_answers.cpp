@@ -116,7 +116,7 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
     const struct {
         Save a, b;
         bool sameKind;
-    } pairs[] = {{flat16, sum16, false},           {sum16, sum8, false},          {flat16, flat8, true},
+    } pairs[] = {{flat16, sum16, false},           {sum16, sum8, false},        {flat16, flat8, true},
                  {objectText, observerText, true}, {objectText, flat16, false}, {objectText, sum16, false}};
     AnsweredBoxes boxes;
     int n = 0;
