@@ -1007,7 +1007,7 @@ namespace {
 // A batch of the kind asked for over `lights` (run in that order), written
 // into `out` at the remembered type, each dark subtracted from a dark of
 // zeros (`dark`); the end box, if any, into `boxes`. The run's answer.
-enum class Batch { kScript, kIndividual, kCommon };
+enum class Batch { kScript, kWorkFlow, kIndividual, kCommon };
 
 bool RunInto(Batch kind, const std::vector<fs::path>& lights, const fs::path& dark, const fs::path& out,
              std::vector<std::string>& boxes) {
@@ -1037,6 +1037,24 @@ bool RunInto(Batch kind, const std::vector<fs::path>& lights, const fs::path& da
         frame.m_nOutput = kOutputFolder;
         frame.m_folders.Add(out.string());
     };
+    if (kind == Batch::kWorkFlow) {
+        // Turned twice: each image as it was.
+        const wftest::FakeDialogs fakes;
+        CPrcWorkFlow flow{Manager()};
+        for (int k = 0; k < 2; ++k) {
+            SWorkFlowItem item;
+            item.strScript = "Rotate180";
+            item.bUseDlg = CPrcWorkFlow::IsDlgUsed("Rotate180");
+            item.bCheck = 1;
+            flow.Add(item);
+        }
+        ScriptBatch batch(Manager(), ScriptBatch::Kind::WorkFlow);
+        list(batch.Frame());
+        int processing = 0;
+        batch.SetProcessingPtr(&processing);
+        batch.SetWorkFlow(&flow);
+        return batch.OnOK();
+    }
     if (kind == Batch::kScript) {
         ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
         list(batch.Frame());
@@ -1071,18 +1089,21 @@ void Held(const fs::path& written, const fs::path& source, const char* how, std:
 
 }  // namespace
 
-// Every batch that writes files into a folder after a save at 16 bits
-// (切り詰め remembered), over a normalised flat (0.97 ... 1.03, which whole
-// units leave as 0 and 1) and a sum of frames beyond 16 bits, in both
-// orders. The run's first question names the first file's loss, and its
-// Yes covers that kind of loss alone: the second file, whose loss is of
-// another kind, is asked about again, naming its output whole and its own
-// loss, No the default. Yes writes it (the sum clipped, the flat rounded,
-// as astropy and fitsverify read them); No writes it not, and the end box
-// names it.
+// Every batch that writes files into a folder (the interpreter's, the
+// workflow's, the individual and the common dark and flat calibrations)
+// after a save at 16 bits (切り詰め remembered), over a normalised flat
+// (0.97 ... 1.03, which whole units leave as 0 and 1) and a sum of frames
+// beyond 16 bits, in both orders. The run's first question names the first
+// file's loss, and its Yes covers that kind of loss alone: the second file,
+// whose loss is of another kind, is asked about again, naming its output
+// whole and its own loss, No the default. Yes writes it (the sum clipped,
+// the flat rounded, as astropy and fitsverify read them); No writes it not,
+// and the end box names it.
 TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
-    const std::pair<Batch, const char*> batches[] = {
-        {Batch::kScript, "script"}, {Batch::kIndividual, "individual"}, {Batch::kCommon, "common"}};
+    const std::pair<Batch, const char*> batches[] = {{Batch::kScript, "script"},
+                                                     {Batch::kWorkFlow, "workflow"},
+                                                     {Batch::kIndividual, "individual"},
+                                                     {Batch::kCommon, "common"}};
     struct Light {
         const char* kind;
         const char* line;  // what its question names
