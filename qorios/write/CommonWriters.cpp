@@ -514,10 +514,7 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
     return {};
 }
 
-std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, bool sign) {
-    // The values lie within the type where its raw conversion keeps them,
-    // and only their variation, in the fractions, goes.
-    const bool within = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+std::vector<std::string> ClipLosses(ImageDataType target, bool within) {
     return {within ? VariationLost(target) + std::string(kRoundedClause)
                    : ValuesBeyond(target) + " (範囲の端の値で保存されます)"};
 }

@@ -308,10 +308,10 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
 std::string ValuesBeyond(ImageDataType type);
 
 // What the conversion question's 切り詰め (the raw conversion to the
-// integer `target` of that sign) loses of an image FitsRaw refuses, each a
-// line as the question shows it: the values beyond the type, or, where
-// they all lie within it, the variation whole units take away.
-std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, bool sign);
+// integer `target`) loses of an image FitsRaw refuses, each a line as the
+// question shows it: the values beyond the type, or, where they all lie
+// `within` it, the variation whole units take away.
+std::vector<std::string> ClipLosses(ImageDataType target, bool within);
 
 // A choice made with `losses` named (the conversion question's 切り詰め):
 // within a CZylImageIO::OneValueLossQuestion scope it is the run's Yes for
@@ -399,8 +399,11 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     if (expansion >= 0) return expansion;
     int choice = ReadInt(modeName, 0);
     if (!askAllowed) return choice ? 4 : 0;
-    const std::vector<std::string> clipLosses = ClipLosses(image, target, sign);
-    if (clipLosses.front().rfind(ValuesBeyond(target), 0) != 0) choice = 1;
+    // FitsRaw refused values that lie within the type for the variation
+    // whole units would take away.
+    const bool within = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+    const std::vector<std::string> clipLosses = ClipLosses(target, within);
+    if (within) choice = 1;
     const auto ui = lumivex::GetFileWriteUi();
     if (cursor) cursor->Down();
     const int ok = ui.askChangeBits ? ui.askChangeBits(choice, clipLosses) : 0;
