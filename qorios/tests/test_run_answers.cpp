@@ -70,6 +70,17 @@ protected:
     void SetUp() override {
         ClearSettings();
         dir_ = lumivex::test::MakeTempDir("run-answers");
+        // An SBIG stand-in that takes any image and writes a byte.
+        lumivex::FormatWriters w;
+        w.sbigType = [](const CImage*) { return 16; };
+        w.sbigIsType = [](int, const std::string&) { return 1; };
+        w.sbigIsWritable = [](const CImage*, int) { return 1; };
+        w.sbigCompression = [](const std::string&) { return 0; };
+        w.writeSbig = [](CImage*, const std::string& p, unsigned, auto, auto) {
+            std::ofstream(p) << 'x';
+            return 0;
+        };
+        lumivex::SetFormatWriters(std::move(w));
     }
     void TearDown() override {
         lumivex::SetFormatWriters({});
@@ -84,10 +95,11 @@ protected:
 
 // Two saves of a run, of the kinds of loss a run meets (values beyond the
 // type, whole units taking the variation away, header text a FITS header
-// cannot hold), each pair in both orders, the second question answered
+// cannot hold, undefined pixels an SBIG file cannot mark), each pair in
+// both orders, the second question answered
 // Yes and No after a Yes to the first. A loss of the kind the first
 // question named is not asked about again (a rounding at another width,
-// the header text of other cards); one of another kind (a clip at another
+// the header text of other cards, another count of undefined pixels); one of another kind (a clip at another
 // width among them) is asked, naming its own file and loss: Yes writes
 // it, No writes it not, and after that No a save of the kind the first Yes
 // covered writes nothing either, unasked, nor does a save that loses
@@ -101,11 +113,14 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
     auto observer = Made(manager_, Small);
     observer->GetHeader()->Add("OBSERVER= '天文 太郎'");
     auto plain = Made(manager_, Small);
+    auto threeUndefined = Made(manager_, [](int i) { return i % 8 == 1 ? NAN : Small(i); });
+    auto oneUndefined = Made(manager_, [](int i) { return i == 5 ? NAN : Small(i); });
     struct Save {
         const char* what;
         CZylImage* image;
         ImageDataType type;
         const char* line;  // what its question names
+        const char* ext = ".fits";
     };
     const Save flat16{"flat at 16", flat.get(), DataTypeInt16, "16 ビット整数に丸めると失われる値の変化"};
     const Save flat8{"flat at 8", flat.get(), DataTypeInt8, "8 ビット整数に丸めると失われる値の変化"};
@@ -113,11 +128,16 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
     const Save sum8{"sum at 8", sum.get(), DataTypeInt8, "8 ビット整数に収まらない値"};
     const Save objectText{"OBJECT text", object.get(), DataTypeInt16, "ヘッダーの ASCII 以外の文字 (OBJECT)"};
     const Save observerText{"OBSERVER text", observer.get(), DataTypeInt16, "ヘッダーの ASCII 以外の文字 (OBSERVER)"};
+    const Save undefined3{"3 undefined", threeUndefined.get(), DataTypeInt16,
+                          "未定義のピクセル 3 個 (65535 で保存されます)", ".ST7"};
+    const Save undefined1{"1 undefined", oneUndefined.get(), DataTypeInt16,
+                          "未定義のピクセル 1 個 (65535 で保存されます)", ".ST7"};
     const struct {
         Save a, b;
         bool sameKind;
     } pairs[] = {{flat16, sum16, false},           {sum16, sum8, false},        {flat16, flat8, true},
-                 {objectText, observerText, true}, {objectText, flat16, false}, {objectText, sum16, false}};
+                 {objectText, observerText, true}, {objectText, flat16, false}, {objectText, sum16, false},
+                 {undefined3, undefined1, true},   {undefined3, sum16, false}};
     AnsweredBoxes boxes;
     int n = 0;
     for (const auto& pair : pairs) {
@@ -131,8 +151,8 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
                     return CZylImageIO::WriteImageFileBpp(s.image, path, s.type);
                 };
                 const std::string stem = Path("r" + std::to_string(++n));
-                const std::string one = stem + "-1.fits", two = stem + "-2.fits", three = stem + "-3.fits",
-                                  four = stem + "-4.fits";
+                const std::string one = stem + "-1" + first.ext, two = stem + "-2" + second.ext,
+                                  three = stem + "-3" + first.ext, four = stem + "-4.fits";
                 boxes.asked.clear();
                 const CZylImageIO::OneValueLossQuestion run;
                 boxes.answer = lumivex::IDYES;
@@ -165,7 +185,7 @@ TEST_F(RunAnswers, AYesCoversOnlyTheKindsItsQuestionNamed) {
                 EXPECT_EQ(CZylImageIO::OneValueLossQuestion::Refused(), !written);
                 EXPECT_EQ(CZylImageIO::OneValueLossQuestion::RefusedLoss(), written ? "" : second.line);
                 for (const std::string& path : {one, two, three, four})
-                    if (fs::exists(path)) ExpectFitsVerifies(path);
+                    if (fs::exists(path) && fs::path(path).extension() == ".fits") ExpectFitsVerifies(path);
             }
         }
     }

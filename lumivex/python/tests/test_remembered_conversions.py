@@ -26,6 +26,7 @@ import pyhost  # noqa: F401 - the host's module, imported as every test does
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
 import held_values  # noqa: E402 - found through the path above
+import variation_cases  # noqa: E402 - found through the path above
 
 failures = []
 folder = tempfile.mkdtemp()
@@ -91,9 +92,12 @@ pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 # Values within a unit of each other can still lose everything that varies
 # in them: io.save of an image the whole units would take its variation from
 # raises naming that and writes nothing, whatever type is remembered (8, 16,
-# 32, or the source's with SaveRegFileFormat no); an image whose variation
-# spans many units is written with its fractions cut, and a type or grid
-# that holds the values writes them exactly.
+# 32, or the source's with SaveRegFileFormat no), also where a few hot
+# pixels, an empty border or other planes at other levels make the image as
+# a whole vary by many units (qorios' variation_cases.py); an image whose
+# variation spans many units is written with its fractions cut, and a type
+# or grid that holds the values writes them exactly. (None: values beyond
+# the type, which the sources above raise for.)
 P = lumivex.processing
 A = lumivex.ArithmeticOperator
 
@@ -122,8 +126,19 @@ VARIED = (
     ("dark-subtracted +-50", frame("dark16", rng.integers(950, 1051, shape).astype(np.uint16)),
      by(A.SUB, 1000.4), ("rounded",) * 4),
 )
+WIDE = ("borderbias", "mosaicbias", "starsky", "clippedsky", "bordersky")
+for kind in variation_cases.LOST + variation_cases.KEPT:
+    made = frame(kind, variation_cases.image(kind))
+    kept = ("lost",) * 3 if kind in variation_cases.LOST else ("rounded",) * 3
+    if kind == "wholes":
+        kept = ("exact",) * 3
+    if kind in WIDE:
+        kept = (None,) + kept[1:]
+    VARIED += ((kind, made, lambda image: image, kept + ("exact",)),)
 for name, source, make, kept in VARIED:
     for setting, bits in enumerate((8, 16, 32, None)):
+        if kept[setting] is None:
+            continue
         if bits is None:
             pyhost.write_setting("IO", "SaveRegFileFormat", "no")
         else:
