@@ -439,14 +439,17 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
 }
 
 // The level a conversion of the image to `type` takes: Auto (or a level
-// without a name) settled on the image's display window, Raw where the
-// window fits the type, else Cooked. A save settles it before it looks at
-// what the level loses, so that an Auto that clamps asks as Raw does; the
-// copy it converts into has no window of its own to settle it on.
+// without a name) settled as the conversion settles it
+// (lumivex::cim::AutoLevel), Raw where the image's display window fits the
+// type and the raw conversion keeps its values (RawKeepsValues), else
+// Cooked. A save settles it before it looks at what the level loses, so
+// that an Auto that clamps asks as Raw does; the copy it converts into has
+// no window of its own to settle it on. A file without an offset takes the
+// same level (its copy then drops the shift, OffsetFreeCopy).
 inline Level SettledLevel(const CImage* image, ImageDataType type, bool sign, Level level) {
     if (level == Level::Raw || level == Level::Cooked || level == Level::CookedGmm || level == Level::MinMax)
         return level;
-    return image->IsBitsChangeable(type, sign) ? Level::Raw : Level::Cooked;
+    return image->IsBitsChangeable(type, sign) && RawKeepsValues(image, type) ? Level::Raw : Level::Cooked;
 }
 
 // A converted copy of the image in `out`; 0 or code 6.

@@ -10,7 +10,9 @@ are written exactly, as astropy and fitsverify read them (qorios'
 held_values.py). A -32 image of tenths whose top lies a fraction above the
 type's range (0 ... 255.9, 0 ... 65535.5) fits it, since each value's whole
 part lies in the range: it is written unasked, each value within its
-fraction, also with the truncation (ChangeBitsMode 0) remembered. Images
+fraction, also with the truncation (ChangeBitsMode 0) remembered; so is a
+-32 image of whole numbers from -0.5 to 65535.5 at 16 bits, whose whole
+parts fit once moved by a whole 32768 (BZERO), not centred on its mean. Images
 whose values vary by less than a unit, whose variation the whole units
 would take away, refuse it; those whose variation spans many units are
 written, their fractions cut."""
@@ -46,9 +48,16 @@ def tenths(top):
     return data
 
 
+def halves():
+    """Whole numbers 0 ... 65535 with -0.5 and 65535.5 among them."""
+    data = np.random.default_rng(11).integers(0, 65536, shape).astype(np.float32)
+    data.flat[:3] = -0.5, 65535.5, 32768.0
+    return data
+
+
 SOURCES = (("frame16", spread(65535, np.uint16), 65535), ("sum", spread(500000, np.float32), 500000),
            ("small", spread(200, np.uint8), 200), ("tenths8", tenths(255.9), 255.9),
-           ("tenths16", tenths(65535.5), 65535.5))
+           ("tenths16", tenths(65535.5), 65535.5), ("halves16", halves(), 65535.5))
 REMEMBERED = (("ChangeBitsMode", "0"), ("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "1"),
               ("SaveFitsLevelExpansion", "2"), ("SaveFitsLevelExpansion", "4"))
 
