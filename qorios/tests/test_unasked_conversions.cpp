@@ -284,7 +284,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int&) { return ++conversions, 1; };
+    ui.askChangeBits = [&](int&, const std::vector<std::string>&) { return ++conversions, 1; };
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kDialogExpansion, Route::kQuietOptionSet}) {
             for (const Level level : {Level::Cooked, Level::MinMax}) {
@@ -373,7 +373,7 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
     int conversionAnswer = 1;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& choice) {
+    ui.askChangeBits = [&](int& choice, const std::vector<std::string>&) {
         ++conversions;
         choice = 0;  // 切り詰め
         return conversionAnswer;
@@ -558,7 +558,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         chosen = 1;
         return ++conversions, 1;
     };
@@ -661,7 +661,8 @@ double MeanOf(const CImage& image) {
 // too) naming the rounding, No the default and writing nothing, and
 // io.save's check names it; a remembered 圧縮 writes the values spread over
 // the type, unasked, unless the type's steps are still coarser than the
-// picture's variation, where it asks the same, naming the spreading; the
+// picture's variation, where it asks the same, naming the spreading (also
+// after the conversion question's 圧縮, which names nothing of it); the
 // options' dialog shows its conversion question
 // (圧縮 spreading them, 切り詰め rounding them as chosen). The others are
 // written unasked, their fractions cut; a grid or a real type that holds
@@ -762,7 +763,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         ++conversions;
         chosen = choice;
         return 1;
@@ -822,9 +823,10 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 boxes.answer = lumivex::IDNO;
                 conversions = 0;
                 const bool spreadLoses = (c.spreadLost >> setting & 1u) != 0;
-                const bool asks = (kept == Kept::kLost && (route == Route::kPlain || route == Route::kGivenType ||
-                                                           route == Route::kOptionSet || route == Route::kRun)) ||
-                                  (spreadLoses && route == Route::kRememberedCompress);
+                const bool asks =
+                    (kept == Kept::kLost && (route == Route::kPlain || route == Route::kGivenType ||
+                                             route == Route::kOptionSet || route == Route::kRun)) ||
+                    (spreadLoses && (route == Route::kRememberedCompress || route == Route::kDialogCompress));
                 if (!asks) {
                     for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
                     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
@@ -856,13 +858,14 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 }
                 const auto& [text, boxType] = boxes.asked[0];
                 EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
-                const bool spread = route == Route::kRememberedCompress;
+                const bool spread = route == Route::kRememberedCompress || route == Route::kDialogCompress;
                 EXPECT_NE(text.find("・" + line +
                                     (spread ? " (表示の階調に変換して保存されます)" : " (整数の値で保存されます)")),
                           std::string::npos)
                     << text;
                 EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
-                EXPECT_EQ(conversions, 0);
+                // The conversion question's 圧縮 named nothing of what it loses.
+                EXPECT_EQ(conversions, route == Route::kDialogCompress ? 1 : 0);
                 boxes.answer = lumivex::IDYES;
                 EXPECT_EQ(save(paths[0]), 1);
                 WriteHeld(paths[0], bits, values, spread ? "spread" : "rounded");
