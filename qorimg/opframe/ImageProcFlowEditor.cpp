@@ -288,7 +288,10 @@ void ImageProcFlowEditor::error_occurred() {
 ImageProcFlowEditor::ImagePtr ImageProcFlowEditor::finalize_edit() {
     if (flow_ && (current_index_ < size() || edit_before_)) {
         const std::uint64_t last = flow_->get_last_history_index();
-        if (last != 0) (void)move(last, true, true);
+        // A move refused before it ran (a step that cannot run again, at or
+        // before the original's place) leaves the backup as the current
+        // image: that is no end reached, and the edit is not ended.
+        if (last != 0 && !move(last, true, true)) return nullptr;
     }
     return current_;
 }

@@ -866,44 +866,62 @@ TEST_F(HistoryAfterEdit, AFailedEndTakesTheEditBackAndEverySaveWritesTheFilesHis
 }
 
 // An edit that ended is where the next one starts from: when the run to
-// the end after an edit of an earlier step fails, the ended edit stays, its
-// row edited and its pixels shown, and the save writes the history that
-// gives them.
+// the end fails after the edit of an earlier step, or after 元に戻す of the
+// ended edit's row, the ended edit stays, its row edited and its pixels
+// shown, and the save writes the history that gives them.
 TEST_F(HistoryAfterEdit, AFailedEndKeepsAnEarlierEditThatEnded) {
-    const fs::path file = SaveCalculation();
-    ASSERT_FALSE(file.empty());
-    auto doc = list.OpenDocumentFile(file.string());
-    ASSERT_TRUE(doc);
-    const std::size_t first = NamedRow(*doc->GetFlow(), "plus"), second = first + 1;
-    Edit(*doc, second, 6.0);
-    doc->EndHistoryEdit();
-    doc->UpdateAllViews();
-    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
-    const std::vector<float> ended = Pixels(*doc->m_pImage);
-    ASSERT_EQ(ended.front(), 7.f);  // 3 + 6 - 2
-    const std::vector<std::string> items = Items(*doc);
+    struct Next {
+        const char* name;
+        std::function<void(CLumivexDoc&, std::size_t first, std::size_t second)> change;
+    };
+    const Next nexts[] = {
+        {"the edit of an earlier row", [](CLumivexDoc& doc, std::size_t first, std::size_t) { Edit(doc, first, 4.0); }},
+        {"元に戻す of the ended edit's row",
+         [](CLumivexDoc& doc, std::size_t, std::size_t second) {
+             doc.RestoreHistoryEditAt(second);
+             ASSERT_TRUE(doc.IsFlowEditing());
+             ASSERT_EQ(K(doc, second), 5.0);
+         }},
+    };
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.name);
+        const fs::path file = SaveCalculation();
+        ASSERT_FALSE(file.empty());
+        auto doc = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(doc);
+        const std::size_t first = NamedRow(*doc->GetFlow(), "plus"), second = first + 1;
+        prompter.boxes.clear();
+        Edit(*doc, second, 6.0);
+        doc->EndHistoryEdit();
+        doc->UpdateAllViews();
+        ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+        const std::vector<float> ended = Pixels(*doc->m_pImage);
+        ASSERT_EQ(ended.front(), 7.f);  // 3 + 6 - 2
+        const std::vector<std::string> items = Items(*doc);
 
-    fs::remove(folder / "calc-second.fits");
-    Edit(*doc, first, 4.0);
-    doc->EndHistoryEdit();
-    doc->UpdateAllViews();
-    EXPECT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(Pixels(*doc->m_pImage), ended);
-    EXPECT_EQ(Items(*doc), items);
-    EXPECT_FALSE(doc->IsFlowStepEdited(first));
-    EXPECT_EQ(K(*doc, first), 3.0);
-    EXPECT_TRUE(doc->IsFlowStepEdited(second));
-    EXPECT_EQ(K(*doc, second), 6.0);
-    EXPECT_TRUE(doc->IsModified());  // the ended edit is not saved yet
+        fs::remove(folder / "calc-second.fits");
+        next.change(*doc, first, second);
+        doc->EndHistoryEdit();
+        doc->UpdateAllViews();
+        EXPECT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(Pixels(*doc->m_pImage), ended);
+        EXPECT_EQ(Items(*doc), items);
+        EXPECT_FALSE(doc->IsFlowStepEdited(first));
+        EXPECT_EQ(K(*doc, first), 3.0);
+        EXPECT_TRUE(doc->IsFlowStepEdited(second));
+        EXPECT_EQ(K(*doc, second), 6.0);
+        EXPECT_TRUE(doc->IsModified());  // the ended edit is not saved yet
 
-    doc->OnFileSave();
-    EXPECT_FALSE(doc->IsModified());
-    EXPECT_TRUE(HistoryGivesPixels(file));
-    const std::vector<std::string> statements = Statements(file);
-    EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
-                            [](const std::string& s) { return s.find("plus(img1, k=3.0)") != std::string::npos; }),
-              1)
-        << testing::PrintToString(statements);
+        doc->OnFileSave();
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(HistoryGivesPixels(file));
+        const std::vector<std::string> statements = Statements(file);
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& s) { return s.find("plus(img2, k=6.0)") != std::string::npos; }),
+                  1)
+            << testing::PrintToString(statements);
+        doc->OnCloseDocument();
+    }
 }
 
 // A stack made, given a step and saved in the same working period; after
