@@ -38,10 +38,11 @@ def selected_row(shot):
     return int(rows.min()), int(rows.max()), int(cols.min()), int(cols.max())
 
 
-def run_buttons(shot, row):
-    """The centres of "指定行まで" and "最後まで": the last row of buttons
-    under the history list ("編集...", the two undo buttons, the two run
-    buttons) before the white parameter table."""
+def button_rows(shot, row):
+    """The rows of buttons under the history list ("編集...", the two undo
+    buttons, the two run buttons) before the white parameter table, each as
+    its (first, last) line, and the mask of the button face over the list's
+    columns."""
     top, bottom, left, right = row
     column = shot[:, left:right + 1]
     face = near(column, BUTTON, 8)
@@ -57,11 +58,28 @@ def run_buttons(shot, row):
     above = [r for r in runs if table is not None and r[1] < table]
     if not above:
         raise DriveError("no buttons under the history list")
+    return above, face
+
+
+def run_buttons(shot, row):
+    """The centres of "指定行まで" and "最後まで": the last row of buttons
+    under the history list."""
+    above, face = button_rows(shot, row)
+    left = row[2]
     first, last = above[-1]
     y = (first + last) // 2
     xs = np.nonzero(face[first:last + 1].any(axis=0))[0]
     gap = int(np.argmax(np.diff(xs)))
     return (left + (xs[0] + xs[gap]) // 2, y), (left + (xs[gap + 1] + xs[-1]) // 2, y)
+
+
+def edit_button(shot, row):
+    """The centre of "編集...", the first row of buttons under the history
+    list, as wide as the list."""
+    above, face = button_rows(shot, row)
+    first, last = above[0]
+    xs = np.nonzero(face[first:last + 1].any(axis=0))[0]
+    return row[2] + (xs[0] + xs[-1]) // 2, (first + last) // 2
 
 
 def click(p, window, point):
