@@ -18,7 +18,16 @@ dark subtraction again: a box names the dark, which cannot be found
 rows it showed when the file opened (the blur's row not marked edited,
 nothing to undo), and Ctrl+S writes the file: astropy reads back the
 file's own pixels with the file's own history, the blur's radius 2.5 in
-it. The boxes are read from the program's dialog record.
+it.
+
+A third run stacks small frames from the batch stacking dialog, turns the
+stack left to right and saves it (名前を付けて保存), then runs to the first
+frame's row ("指定行まで") and presses "最後まで", which cannot run the
+stacking again: one box says so (Return). The image is the saved stack's
+again and still its file's: Ctrl+S writes that file, and astropy reads
+back the stack's pixels with the history it was saved with.
+
+The boxes are read from the program's dialog record.
 
 usage (on a virtual display): check_history_failed_end.py LUMIVEX SAMPLE WORKDIR
 """
@@ -31,8 +40,10 @@ import time
 import numpy as np
 from astropy.io import fits
 
+from check_history_reopen import stack_frames, write_lights
 from check_history_step_after_stack import SETTINGS
-from history_panel import button_rows, click, edit_button, has_selected_row, pixels, run_buttons, selected_row
+from history_panel import (button_rows, click, edit_button, has_selected_row, pixels, press, run_buttons, selected_row,
+                           unreproducible_selection)
 from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes, save_in_place, saved_statements
 
 BLUR = {("Dialog\\Blur", "Filter"): "3", ("Dialog\\Blur", "WeightRGB"): "4", ("Dialog\\Blur", "Channel"): "0"}
@@ -72,6 +83,66 @@ def blur_subtract_save(program, work, dark, source, target):
         p.exit()
     finally:
         p.kill()
+
+
+def box_after(p, report, click_at, window, what):
+    """The texts of the boxes that a click at the point brings up, the first
+    box answered with Return."""
+    seen = len(reported_boxes(report))
+    before = set(p.all_windows())
+    click(p, window, click_at)
+    box = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION],
+                 patience=120)
+    if not box:
+        fail("%s showed no box" % what, p)
+    texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)[seen:]])
+    p.press_until_gone(box[-1], "Return")
+    return texts
+
+
+def saved_stack(program, sample, work, report):
+    """The third run: a stack saved, a run to a frame's row, then 最後まで;
+    the failure's box texts, the saved pixels and statements, and those
+    Ctrl+S wrote afterwards."""
+    files = os.path.join(work, "stack")
+    os.makedirs(files)
+    names = write_lights(sample, files)
+    stacked = os.path.join(files, "stacked.fits")
+    p = Program(program, os.path.join(work, "third"), names, timeout=400, settings=SETTINGS)
+    try:
+        replies = []
+        stack_frames(p, replies)
+        reply = p.take("menu:ID_MIRROR")
+        if reply != b"1\n":
+            fail("menu:ID_MIRROR was answered %r" % reply, p)
+        p.save_as(stacked, replies)
+        saved, statements = pixels(stacked), saved_statements(stacked)
+        window = p.main_window()
+        # The last row, the mirror after the stacking, cannot run again: it
+        # shows its own grey when selected. The list takes the keyboard with
+        # a click on it, and Home chooses the first frame's row.
+        def chosen_last(shot):
+            return bool((unreproducible_selection(shot).sum(axis=1) > 50).any())
+
+        shot = p.settled_screenshot(window, accept=chosen_last, what="the history of the saved stack")
+        last = selected_row(shot, unreproducible_selection(shot))
+        click(p, window, ((last[2] + last[3]) // 2, (last[0] + last[1]) // 2))
+        p.xdotool("key", "Home")
+        chosen = p.settled_screenshot(window, accept=has_selected_row, what="the first frame's row")
+        row = selected_row(chosen)
+        to_step, to_end = run_buttons(chosen, row)
+        press(p, window, to_step, (slice(row[0], row[1] + 1), slice(row[2], row[3] + 1)), chosen,
+              "the run to the first frame's row")
+        texts = box_after(p, report, to_end, window, "最後まで after the run to a frame's row")
+        p.settled_screenshot(window, accept=lambda s: chosen_last(s) and not has_selected_row(s),
+                             what="the list after 最後まで")
+        save_in_place(p, stacked)
+        p.kill()
+    except DriveError as e:
+        fail(str(e), p)
+    finally:
+        p.kill()
+    return texts, (saved, statements), (pixels(stacked), saved_statements(stacked))
 
 
 def main():
@@ -137,14 +208,7 @@ def main():
 
         # 最後まで: the box that names the dark, answered with Return.
         seen = len(reported_boxes(report))
-        before = set(p.all_windows())
-        click(p, window, to_end)
-        box = p.poll(lambda: [w for w in p.all_windows() if w not in before and p.name(w) == BOX_CAPTION],
-                     patience=120)
-        if not box:
-            fail("最後まで showed no box", p)
-        texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)[seen:]])
-        p.press_until_gone(box[-1], "Return")
+        texts = box_after(p, report, to_end, window, "最後まで")
         after = p.settled_screenshot(window, accept=lambda s: has_selected_row(s) and
                                      selected_row(s)[0] == last_row[0], what="the list after 最後まで")
         rows = (slice(0, last_row[0]), slice(last_row[2], last_row[3] + 1))  # the list above its last row
@@ -175,8 +239,16 @@ def main():
         fail("Ctrl+S wrote another history than the file's: %r" % saved_statements(target))
     if extra:
         fail("the save showed boxes: %r" % extra)
-    print("ok: the failed 最後まで left the file's rows, and Ctrl+S wrote the file's pixels with its history: %r" %
-          blurs[0])
+
+    texts, (saved, statements), (written, rewritten) = saved_stack(program, sample, work, report)
+    if len(texts) != 1 or "「sigma_clipping」" not in texts[0].replace("\n", ""):
+        fail("最後まで after the run to a frame's row did not say that the stacking cannot run again: %r" % texts)
+    if written.shape != saved.shape or not np.array_equal(written, saved, equal_nan=True):
+        fail("Ctrl+S after the failed 最後まで wrote other pixels than the saved stack's")
+    if rewritten != statements:
+        fail("Ctrl+S after the failed 最後まで wrote another history than the saved stack's: %r" % rewritten)
+    print("ok: the failed 最後まで left the file's rows, and Ctrl+S wrote the file's pixels with its history: %r; "
+          "after a saved stack's failed 最後まで, Ctrl+S wrote the stack's file again" % blurs[0])
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ from astropy.io import fits
 from program_driver import BOX_CAPTION, DriveError, fail
 
 BUTTON = (55, 76, 129)  # the face of the panel's buttons
+UNREPRODUCIBLE_SELECTED = (215, 215, 215)
 
 
 def near(shot, colour, tolerance):
@@ -24,13 +25,20 @@ def selection(shot):
     return (r <= 40) & (g >= 100) & (g <= 150) & (b >= 200)
 
 
+def unreproducible_selection(shot):
+    """The pixels of the history list's selected row when its step cannot
+    run again: such a row keeps a light grey of its own when selected."""
+    return near(shot, UNREPRODUCIBLE_SELECTED, 3)
+
+
 def has_selected_row(shot):
     return bool((selection(shot).sum(axis=1) > 50).any())
 
 
-def selected_row(shot):
-    """(top, bottom, left, right) of the history list's selected row."""
-    band = selection(shot)
+def selected_row(shot, band=None):
+    """(top, bottom, left, right) of the history list's selected row, found
+    by its blue (or by the pixels of `band`)."""
+    band = selection(shot) if band is None else band
     rows = np.nonzero(band.sum(axis=1) > 50)[0]
     if len(rows) == 0:
         raise DriveError("the history list shows no selected row")
