@@ -24,9 +24,22 @@ namespace lumivex::cim {
 // physical values rounded to whole units do. A value less than a unit
 // beyond an end of the range counts as in it, its whole part being so: the
 // mapping drops the fraction (255.9 goes to 8 bits as 255, unmoved), and
-// the width is tested the same way. True for -32 and -64; false for
-// any other type or an image without pixels. Statistics of pixels out of
-// memory raise lumivex::CVmMemoryAllocationError.
+// the width is tested the same way, on the values moved by a whole shift
+// (-0.5 ... 65535.5 fits 16 bits, its minimum clamped onto the range's
+// end). True for -32 and -64; false for any other type or an image without
+// pixels. Statistics of pixels out of memory raise
+// lumivex::CVmMemoryAllocationError.
 QORCIM_EXPORT bool RawKeepsValues(const CImage& image, ImageDataType type);
+
+// The mapping ChangeBits' Auto takes converting `data` to the integer
+// `type`: Raw where the display window of `window` fits the type
+// (CImage::IsBitsChangeable) and the Raw mapping keeps every value of
+// `data` (RawKeepsValues, its shift recorded in BZERO), else Cooked. A
+// window that fits over data that do not (a sum of 0 ... 500,000 shown
+// from 10,000 to 20,000, or a window from its larger end to its smaller)
+// would otherwise have the data centred on their mean and the values the
+// window shows clamped away. Raises as RawKeepsValues does.
+QORCIM_EXPORT ImageChangeBitsLevel AutoLevel(const CImage& window, const CImage& data, ImageDataType type,
+                                             bool bSigned);
 
 }  // namespace lumivex::cim

@@ -9,6 +9,7 @@
 
 #include "ImageConvertRoutines.h"
 #include "qorcim/ImageHistoryCommitter.h"
+#include "qorcim/RawConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,13 +38,14 @@ bool WindowFits(ImageDataType type, double low, double high) {
 }
 
 // The converted copy of `src` (integer destination), or null. The choice
-// between Raw and Cooked for Auto is made on `self`'s window.
+// between Raw and Cooked for Auto is made on `self`'s window and the
+// values of `src`.
 std::unique_ptr<CImage> ConvertToInt(const CImage& self, const CImage& src, ImageDataType type, bool bSigned,
                                      ImageChangeBitsLevel level, const ProgressPtr& progress) {
     using namespace lumivex::cim;
     using L = ImageChangeBitsLevel;
     if (level != L::Raw && level != L::Cooked && level != L::CookedGmm && level != L::MinMax)
-        level = self.IsBitsChangeable(type, bSigned) ? L::Raw : L::Cooked;
+        level = AutoLevel(self, src, type, bSigned);
     const bool whole = InMemoryWhole(src);
     switch (level) {
         case L::Raw:
@@ -68,6 +70,13 @@ std::unique_ptr<CImage> ConvertToReal(const CImage& src, ImageDataType type, con
 }
 
 }  // namespace
+
+ImageChangeBitsLevel lumivex::cim::AutoLevel(const CImage& window, const CImage& data, ImageDataType type,
+                                             bool bSigned) {
+    // The window first: the data's test measures them.
+    return window.IsBitsChangeable(type, bSigned) && RawKeepsValues(data, type) ? ImageChangeBitsLevel::Raw
+                                                                                : ImageChangeBitsLevel::Cooked;
+}
 
 bool CImage::ChangeBits(ImageDataType type, bool bSigned, ImageChangeBitsLevel level, const ProgressPtr& progress) {
     return ChangeBits(nullptr, type, bSigned, level, progress);

@@ -471,6 +471,15 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 // whole part does: the mapping drops the fraction (the own steps cut it,
 // the whole units round, and a value rounded past an end is clamped onto
 // it), so 255.9 goes to 8 bits as 255, not with the image moved.
+//
+// The shift that brings them into the width is whole, so that whole values
+// stay whole and every other value comes back within its fraction: a
+// minimum of -0.5 would otherwise move an image of whole numbers by half a
+// unit. The fit is
+// judged on what that whole shift leaves: in the own steps the smallest
+// whole shift that takes the minimum to less than a unit below lo (onto it
+// for a whole minimum), which leaves the most room above, so -0.5 ...
+// 65535.5 goes to 16 bits moved by 32768, every value within its fraction.
 struct RawPlan {
     bool physical = false;  // whole units of the physical values: BSCALE 1
     bool fits = true;       // every value within the range after the shift
@@ -493,9 +502,9 @@ RawPlan PlanRaw(const CImage& src, double lo, double hi, bool withShift) {
     // Less than a unit beyond either end is a fraction the mapping drops.
     // For whole numbers these are the plain tests of the range and width.
     if (mn > lo - 1.0 && mx < hi + 1.0) return plan;
-    // The shift is whole in whole units; the minimum then lands within
-    // half a unit of lo.
-    const double base = plan.physical ? std::nearbyint(mn) : mn;
+    // In whole units the minimum, rounded, lands on lo; in the own steps
+    // less than a unit below it, where the clamp puts it onto lo.
+    const double base = plan.physical ? std::nearbyint(mn) : std::ceil(mn);
     plan.fits = mx - base < hi - lo + 1.0;
     if (!withShift) return plan;
     if (plan.fits) {

@@ -22,14 +22,20 @@ The rules modelled:
 - statistics: minimum and maximum of the stored values over all planes, NaN
   ignored (no number at all: 0 and 0);
 - raw: shift 0 when the data fit the destination (every value less than
-  one beyond either end: its whole part is in the range), lo - min when
-  their range fits (max - min below the range's width plus one), else minus
-  the exact mean of plane 0 (0 when that is not finite: NaN, infinities, a
-  sum beyond the double range); stored + shift clamped, NaN to hi,
-  truncated; BZERO - shift * BSCALE. Where the stored range is wider than
-  the destination's and |BSCALE| < 1, the same in whole physical units:
-  minimum and maximum physical, the shift's minimum and the mean rounded
-  (ties to even), physical + shift rounded, clamped; BSCALE 1, BZERO -shift;
+  one beyond either end: its whole part is in the range), else the whole
+  shift lo - ceil(min) when that brings the maximum below hi + 1 (the
+  minimum lands less than one below lo, on it for a whole minimum), else
+  minus the exact mean of plane 0 (0 when that is not finite: NaN,
+  infinities, a sum beyond the double range); stored + shift clamped, NaN
+  to hi, truncated; BZERO - shift * BSCALE. Where the stored range is wider
+  than the destination's and |BSCALE| < 1, the same in whole physical
+  units: minimum and maximum physical, the shift's minimum and the mean
+  rounded (ties to even), physical + shift rounded, clamped; BSCALE 1,
+  BZERO -shift;
+- auto: raw where the display window fits (its width, the largest maximum
+  less the smallest minimum, at most 2^bits) and raw's shift brings every
+  value into the range (the data fit, or the whole shift does), else
+  cooked;
 - cooked: t = (physical - window min) / (window max - window min), limited
   to [0, 1] (NaN counts as 1), t * (hi - lo) + lo truncated;
 - gamma: r as t but only negative values raised to 0, pow(r, gamma) * (hi - lo)
@@ -110,6 +116,33 @@ def window_fits(bits, low, high):
     return not (2.0 ** bits < high - low)
 
 
+def raw_plan(s, bscale, bzero, lo, hi):
+    """The raw mapping of the stored values s (planes by rows) into [lo, hi]:
+    (units, shift, fits), units True where it goes in whole physical units,
+    fits whether every value lies in the range after the shift."""
+    finite_or_inf = s[~np.isnan(s)]
+    if finite_or_inf.size:
+        mn, mx = float(finite_or_inf.min()), float(finite_or_inf.max())
+    else:
+        mn = mx = 0.0
+    units = not (mx - mn <= hi - lo) and abs(bscale) < 1.0
+    if units:
+        a, b = mn * bscale + bzero, mx * bscale + bzero
+        mn, mx = float(min(a, b)), float(max(a, b))
+    if mn > lo - 1.0 and mx < hi + 1.0:
+        return units, 0.0, True
+    shift = lo - (float(np.rint(mn)) if units else math.ceil(mn) if math.isfinite(mn) else mn)
+    fits = mx + shift < hi + 1.0
+    if not fits:
+        if units:
+            shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
+        else:
+            shift = -exact_mean(s[0])
+    if not math.isfinite(shift):
+        shift = 0.0
+    return units, shift, fits
+
+
 def gamma_power(r, g):
     out = np.empty_like(r)
     for i, x in enumerate(r.ravel()):
@@ -140,7 +173,8 @@ def convert(case, data):
         mn = mx = 0.0
 
     if mapping == "auto":
-        mapping = "raw" if window_fits(BITS[dst], min(lmin), max(lmax)) else "cooked"
+        fits = window_fits(BITS[dst], min(lmin), max(lmax)) and raw_plan(s, bscale, bzero, lo, hi)[2]
+        mapping = "raw" if fits else "cooked"
 
     with np.errstate(all="ignore"):
         if mapping == "raw":
@@ -151,21 +185,7 @@ def convert(case, data):
                     raise SystemExit(f"case {case['id']}: plane 0 mean {given!r}, numpy {mean0!r}")
             # Steps finer than a unit over more than the range: whole
             # physical units, rounded, BSCALE 1.
-            units = not (mx - mn <= hi - lo) and abs(bscale) < 1.0
-            if units:
-                a, b = mn * bscale + bzero, mx * bscale + bzero
-                mn, mx = float(min(a, b)), float(max(a, b))
-            shift = 0.0
-            if not (mn > lo - 1.0 and mx < hi + 1.0):
-                low = float(np.rint(mn)) if units else mn
-                if mx - low < hi - lo + 1.0:
-                    shift = lo - low
-                elif units:
-                    shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
-                else:
-                    shift = -exact_mean(s[0])
-                if not math.isfinite(shift):
-                    shift = 0.0
+            units, shift, _ = raw_plan(s, bscale, bzero, lo, hi)
             if units:
                 v = np.rint((s * bscale + bzero) + shift)
                 return clamp_truncate(v, lo, hi, dtype), 1.0, 0.0 - shift, lmin, lmax, lrange, gamma

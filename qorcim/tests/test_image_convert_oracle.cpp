@@ -9,7 +9,9 @@
 // zero), NaN and infinities, constant images, offsets that call for each of
 // the raw shifts, BSCALE/BZERO other than 1/0 (also negative), and windows
 // that are wide, narrow and empty, of each plane's own or one window every
-// plane shares (also one from its larger end to its smaller one).
+// plane shares (also one from its larger end to its smaller one, and a
+// faint part of data far wider than the window, whose Auto rests on the
+// data).
 #include "ChildProcess.h"
 #include "ConvertTestSupport.h"
 #include "qorcim/ImageHistoryNode.h"
@@ -50,11 +52,13 @@ constexpr KindInfo kKinds[] = {
 constexpr int kIntKinds = 5;
 bool IsReal(int kind) { return kind >= kIntKinds; }
 
-// Shared, Reversed and Single hold Wide's data, FlatShared Flat's, with
-// other windows: one window every plane shares (the middle half of all
+// Shared, Reversed, Single and Faint hold Wide's data, FlatShared Flat's,
+// with other windows: one window every plane shares (the middle half of all
 // planes' data), the same from its top to its bottom, one plane with the
-// middle half of its data, and a constant's window 100 either side of it.
-enum class Profile { Wide, Narrow, Flat, NegativeScale, Blank, Shared, Reversed, Single, FlatShared };
+// middle half of its data, one 200 wide a quarter into plane 0's data (it
+// fits every type, the data mostly not), and a constant's window 100
+// either side of it.
+enum class Profile { Wide, Narrow, Flat, NegativeScale, Blank, Shared, Reversed, Single, FlatShared, Faint };
 const char* ProfileName(Profile p) {
     switch (p) {
         case Profile::Wide: return "wide";
@@ -66,6 +70,7 @@ const char* ProfileName(Profile p) {
         case Profile::Reversed: return "reversed-window";
         case Profile::Single: return "one-plane-window";
         case Profile::FlatShared: return "flat-shared-window";
+        case Profile::Faint: return "faint-window";
     }
     return "?";
 }
@@ -75,7 +80,8 @@ Profile DataProfile(Profile p) {
     switch (p) {
         case Profile::Shared:
         case Profile::Reversed:
-        case Profile::Single: return Profile::Wide;
+        case Profile::Single:
+        case Profile::Faint: return Profile::Wide;
         case Profile::FlatShared: return Profile::Flat;
         default: return p;
     }
@@ -202,7 +208,8 @@ Data MakeData(const Case& c) {
                 case Profile::Shared:
                 case Profile::Reversed:
                 case Profile::Single:
-                case Profile::FlatShared: break;  // the data of another profile
+                case Profile::FlatShared:
+                case Profile::Faint: break;  // the data of another profile
             }
             d.values.push_back(v);
         }
@@ -248,6 +255,11 @@ Data MakeData(const Case& c) {
             d.gamma.assign(d.gamma.size(), 2.2);
             break;
         case Profile::FlatShared: share(allLow - 100.0, allHigh + 100.0); break;
+        case Profile::Faint: {
+            const double low = d.lmin[0] + (d.lmax[0] - d.lmin[0]) / 4.0;
+            share(low, low + 200.0);
+            break;
+        }
         default: break;
     }
     return d;
@@ -281,7 +293,7 @@ std::vector<Case> BuildCases(bool withLarge) {
     };
     for (int src = 0; src < 7; ++src) {
         for (Profile p : {Profile::Wide, Profile::Narrow, Profile::Flat, Profile::NegativeScale, Profile::Blank,
-                          Profile::Shared, Profile::Reversed, Profile::Single, Profile::FlatShared}) {
+                          Profile::Shared, Profile::Reversed, Profile::Single, Profile::FlatShared, Profile::Faint}) {
             if (p == Profile::Blank && !IsReal(src)) continue;
             const int planes = p == Profile::Single ? 1 : 3;
             // 131 columns: past every vector width, a multiple of none.

@@ -7,8 +7,10 @@
 // own arithmetic):
 // - a value the destination can hold comes back within one of its steps:
 //   every value where the destination spreads the data over its range
-//   (MinMax) or where the Raw range holds them all (the values span no
-//   more than its width in the source's steps or in whole units); a Raw
+//   (MinMax) or where the Raw range holds them all (the whole parts of the
+//   values span no more than its width in the source's steps, or the
+//   values do in whole units); Auto as Raw where the window fits the
+//   destination and the Raw range holds them all, else as Cooked; a Raw
 //   conversion that cannot hold them all keeps at least those from plane
 //   0's mean to half the range above it, in steps of a whole unit or the
 //   source's coarser ones; Cooked and CookedGmm, whose range stands for the
@@ -67,6 +69,10 @@ const Source kSources[] = {
     // level gives it, and a window wider than the data.
     {"16-bit file, window -1000 to 1000", DataTypeInt16, true, 1.0, 0.0, -32735.0, 32635.0, false, -1000.0, 1000.0},
     {"sum 0 to 500000, window a little inside", DataTypeReal32, true, 1.0, 0.0, 0.0, 500000.0, false, 1200.0, 499805.0},
+    // Windows narrowed to a faint part of data wider than a type the
+    // window fits.
+    {"sum 0 to 500000, window 10000 to 20000", DataTypeReal32, true, 1.0, 0.0, 0.0, 500000.0, false, 10000.0, 20000.0},
+    {"-32 file, window 1000.5 to 5000.25", DataTypeReal32, true, 1.0, 0.0, -1000.25, 70000.75, true, 1000.5, 5000.25},
     {"constant 100, window 0 to 200", DataTypeInt16, true, 1.0, 0.0, 100.0, 100.0, false, 0.0, 200.0},
     {"BSCALE 0.1, window 100 to 2000", DataTypeInt16, true, 0.1, 0.0, -30000.0, 30000.0, false, 100.0, 2000.0},
     {"8-bit file, window 50 to 150, gamma 2.2", DataTypeInt8, false, 1.0, 0.0, 1.0, 255.0, false, 50.0, 150.0, 2.2},
@@ -151,8 +157,21 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
     const double tolerance = step + slack;
 
     const double width = c.hi - c.lo;
-    const Level level =
-        c.level == Level::Auto ? (before.IsBitsChangeable(c.type, c.isSigned) ? Level::Raw : Level::Cooked) : c.level;
+    // Whether the Raw range holds every value: the whole parts of the
+    // stored values span no more than its width (a whole shift moves them
+    // in; a fraction beyond an end is cut), or their values rounded to whole
+    // units do.
+    bool rawHoldsAll = false;
+    if (!real) {
+        const std::vector<double> samples = converttest::ReadValues(before);
+        const double inSteps = std::floor(Highest(samples)) - std::ceil(Lowest(samples));
+        const double inUnits = std::round(highest) - std::round(lowest);
+        rawHoldsAll = inSteps <= width || inUnits <= width;
+    }
+    // Auto takes Raw where the window fits the type and Raw holds the data.
+    const Level level = c.level == Level::Auto
+                            ? (before.IsBitsChangeable(c.type, c.isSigned) && rawHoldsAll ? Level::Raw : Level::Cooked)
+                            : c.level;
     const double windowLow = before.GetLevelMin(0), windowHigh = before.GetLevelMax(0);
     // A request for the image's own type converts nothing.
     const bool same = c.type == before.GetBitsPixel() && (c.isSigned == before.IsSigned() || c.type == DataTypeInt8);
@@ -170,9 +189,7 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
     // Raw range that holds them in the source's steps or in whole units.
     bool all = real || same || spread || level == Level::MinMax;
     if (!real && level == Level::Raw) {
-        const double inSteps = (highest - lowest) / Step(before);
-        const double inUnits = std::round(highest) - std::round(lowest);
-        all = inSteps <= width + 1e-6 || inUnits <= width;
+        all = rawHoldsAll;
         // Where not all fit, the destination's steps are whole units or
         // the source's coarser ones: 2^16 steps of 1e-5 would hold next to
         // nothing.

@@ -872,14 +872,17 @@ std::vector<double> ReadValues(const fs::path& path) {
 
 // Every batch that writes files (the interpreter's into a folder, the
 // individual and the common dark and flat calibrations) writes its results
-// of a sum of frames in whole numbers beyond 16 bits (a -32 file) and of a
-// plain unsigned 16-bit frame, less a dark of zeros, to new files in the
+// of a sum of frames in whole numbers beyond 16 bits (a -32 file), of a
+// plain unsigned 16-bit frame and of whole numbers from 0.5 to 65536.5 (a
+// -32 file whose values fit 16 bits within their fractions once moved by
+// 32769), less a dark of zeros, to new files in the
 // type the settings name: 8, 16 or 32 bits remembered after a save with the
 // options, or the type the result was read from. Where a stored form of
 // that type holds every value, each file holds them, unasked. Where none
 // does, the run asks once before its first write, naming the values the
 // type does not hold, No the default: No writes nothing; Yes writes every
 // result, the whole numbers within the range kept, the others at its ends.
+// An integer type drops the fractions unasked.
 // astropy and fitsverify read every file (qorios' held_values.py).
 TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
     enum class Batch { kScript, kIndividual, kCommon };
@@ -888,8 +891,10 @@ TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
     struct Source {
         const char* kind;
         bool clips8, clips16, clips32;  // the source's own type keeps every value
+        bool fractions = false;         // an integer type keeps each value within its fraction
     };
-    const Source sources[] = {{"sum", true, true, false}, {"fits16unsigned", true, false, false}};
+    const Source sources[] = {
+        {"sum", true, true, false}, {"fits16unsigned", true, false, false}, {"halves", true, false, false, true}};
     std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
     std::vector<std::pair<std::string, unsigned>> asked;
     int answer = IDNO;
@@ -920,7 +925,7 @@ TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
                 const char* const lights[] = {"a.fits", "b.fits"};
                 for (const char* light : lights) MakeSaveBackFile(source.kind, dir / light);
                 MakeSaveBackFile("zero", dir / "dark.fits");
-                const int type = bits ? bits : source.kind == std::string("sum") ? -32 : 16;
+                const int type = bits ? bits : source.kind == std::string("fits16unsigned") ? 16 : -32;
                 const auto run = [&] {
                     dcmtest::Prompter prompter({}, IDYES);
                     if (batchKind == Batch::kScript) {
@@ -990,7 +995,7 @@ TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
                     std::ostringstream text;
                     text.imbue(std::locale::classic());
                     text.precision(17);
-                    text << type << (clips ? " clipped" : " exact") << "\n";
+                    text << type << (clips ? " clipped" : bits && source.fractions ? " rounded" : " exact") << "\n";
                     for (const double v : ReadValues(dir / light)) text << v << "\n";
                     std::ofstream(written.string() + ".held") << text.str();
                     argv.push_back(written.string());

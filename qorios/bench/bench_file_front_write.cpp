@@ -1,5 +1,6 @@
 // Saving a 6000 x 4000 float image through the file front as 16-bit FITS,
-// 16-bit LZW TIFF and 16-bit PNG (copy, conversion, write: the whole save)
+// 16-bit LZW TIFF and 16-bit PNG, and a colour one with fractions as 16-bit
+// FITS (copy, conversion, write: the whole save)
 // against cfitsio's fits_write_img and OpenCV's imwrite of the same
 // converted data, in the same run; the ratios are printed after the run.
 //
@@ -8,6 +9,11 @@
 //                         cards written
 //   fits16/cfitsio        fits_create_file + fits_write_img(TUSHORT) of the
 //                         converted 16-bit rows (BZERO 32768)
+//   fits16rgb/front       option set: FITS 16-bit, raw conversion, of a
+//                         6000 x 4000 x 3 float frame with fractions on a
+//                         sky of 1000 +- 20 (each plane measured for what
+//                         the rounding takes away, nothing asked)
+//   fits16rgb/cfitsio     fits_write_img(TSHORT) of its converted planes
 //   tiff16/front          option set: TIFF 16-bit LZW, Intel order
 //   tiff16/opencv         cv::imwrite of the converted 16-bit data, LZW
 //   png16/front           option set: PNG 16-bit, level 6 (option value 7)
@@ -44,6 +50,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +90,43 @@ CZylImage& Source() {
     return *image;
 }
 
+// Three planes of a sky of 1000 +- 20 (a plane's own level) with
+// fractions.
+CZylImage& ColourSource() {
+    static const std::unique_ptr<CZylImage> image = [] {
+        auto im = std::make_unique<CZylImage>(Manager(), DataTypeReal32, kWidth, kHeight, 3, 1.0, 0.0, 1);
+        std::mt19937 rng(43);
+        std::normal_distribution<float> sky(0.0f, 20.0f);
+        for (int p = 0; p < 3; ++p) {
+            for (int y = 0; y < kHeight; ++y) {
+                auto* line = reinterpret_cast<float*>(im->GetVmImage()->GetImageAdr(0, y, p, false, false));
+                for (int x = 0; x < kWidth; ++x) line[x] = 1000.0f + 100.0f * static_cast<float>(p) + sky(rng);
+            }
+            double mn = 0, mx = 0;
+            im->GetMinMax(p, &mn, &mx);
+            if (!im->SetLevel(p, mn, mx, 1.0)) std::abort();
+        }
+        return im;
+    }();
+    return *image;
+}
+
+// Its planes as the raw conversion writes them: whole parts, signed.
+const std::vector<std::int16_t>& ColourConverted() {
+    static const std::vector<std::int16_t> data = [] {
+        std::vector<std::int16_t> out;
+        out.reserve(std::size_t{3} * kWidth * kHeight);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < kHeight; ++y) {
+                const auto* line =
+                    reinterpret_cast<const float*>(ColourSource().GetVmImage()->GetImageAdr(0, y, p, true, false));
+                for (int x = 0; x < kWidth; ++x) out.push_back(static_cast<std::int16_t>(line[x]));
+            }
+        return out;
+    }();
+    return data;
+}
+
 // The source converted once for the peers: unsigned 16-bit values.
 const cv::Mat& Converted() {
     static const cv::Mat mat = [] {
@@ -97,14 +141,17 @@ const cv::Mat& Converted() {
     return mat;
 }
 
-void Front(benchmark::State& state, const char* name, void (*set)(CWriteParam&)) {
-    CZylImage& image = Source();
+// `fresh`: each save as the first, to a file that is not the image's own (a
+// save back over it would keep its form instead).
+void Front(benchmark::State& state, const char* name, void (*set)(CWriteParam&), CZylImage& image = Source(),
+           bool fresh = false) {
     const std::string path = (Folder() / name).string();
     CWriteParam param;
     param.m_bShowDialog = 0;
     param.m_bQuiet = 1;
     set(param);
     for (auto _ : state) {
+        if (fresh) image.SetOrgFileName({});
         if (!CZylImageIO::WriteImageFile(&image, path, &param)) {
             state.SkipWithError("WriteImageFile failed");
             break;
@@ -114,6 +161,15 @@ void Front(benchmark::State& state, const char* name, void (*set)(CWriteParam&))
 
 void BM_FitsFront(benchmark::State& state) {
     Front(state, "front.fits", [](CWriteParam& p) { p.m_nFitsBitsPixel = DataTypeInt16; });
+}
+void BM_FitsRgbFront(benchmark::State& state) {
+    Front(
+        state, "front_rgb.fits",
+        [](CWriteParam& p) {
+            p.m_nFitsBitsPixel = DataTypeInt16;
+            p.m_nFitsBitsLevel = ImageChangeBitsLevel::Raw;
+        },
+        ColourSource(), true);
 }
 void BM_TiffFront(benchmark::State& state) {
     Front(state, "front.tif", [](CWriteParam& p) {
@@ -156,8 +212,29 @@ void Cfitsio(benchmark::State& state, const char* name, bool sync) {
         }
     }
 }
+void CfitsioRgb(benchmark::State& state, const char* name, bool sync) {
+    const std::vector<std::int16_t>& data = ColourConverted();
+    const std::string file = (Folder() / name).string();
+    const std::string path = "!" + file;
+    for (auto _ : state) {
+        fitsfile* f = nullptr;
+        int status = 0;
+        long axes[3] = {kWidth, kHeight, 3};
+        fits_create_file(&f, path.c_str(), &status);
+        fits_create_img(f, SHORT_IMG, 3, axes, &status);
+        fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(data.size()), const_cast<std::int16_t*>(data.data()),
+                       &status);
+        fits_close_file(f, &status);
+        if (status != 0 || (sync && !Sync(file))) {
+            state.SkipWithError("cfitsio failed");
+            break;
+        }
+    }
+}
 void BM_FitsCfitsio(benchmark::State& state) { Cfitsio(state, "cfitsio.fits", false); }
 void BM_FitsCfitsioFsync(benchmark::State& state) { Cfitsio(state, "cfitsio_fsync.fits", true); }
+void BM_FitsRgbCfitsio(benchmark::State& state) { CfitsioRgb(state, "cfitsio_rgb.fits", false); }
+void BM_FitsRgbCfitsioFsync(benchmark::State& state) { CfitsioRgb(state, "cfitsio_rgb_fsync.fits", true); }
 
 void Opencv(benchmark::State& state, const char* name, std::vector<int> params, bool sync) {
     const cv::Mat& m = Converted();
@@ -183,6 +260,9 @@ void BM_PngOpencvFsync(benchmark::State& state) {
 BENCHMARK(BM_FitsFront)->Name("fits16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsCfitsio)->Name("fits16/cfitsio")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsCfitsioFsync)->Name("fits16/cfitsio_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitsRgbFront)->Name("fits16rgb/front")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitsRgbCfitsio)->Name("fits16rgb/cfitsio")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitsRgbCfitsioFsync)->Name("fits16rgb/cfitsio_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffFront)->Name("tiff16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffOpencv)->Name("tiff16/opencv")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffOpencvFsync)->Name("tiff16/opencv_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -218,7 +298,8 @@ int main(int argc, char** argv) {
         const auto it = reporter.times.find(name + "/real_time");
         return it == reporter.times.end() ? 0.0 : it->second;
     };
-    for (const auto& [format, peer] : {std::pair{"fits16", "cfitsio"}, {"tiff16", "opencv"}, {"png16", "opencv"}}) {
+    for (const auto& [format, peer] :
+         {std::pair{"fits16", "cfitsio"}, {"fits16rgb", "cfitsio"}, {"tiff16", "opencv"}, {"png16", "opencv"}}) {
         const std::string f = format, p = peer;
         const double front = time(f + "/front"), synced = time(f + "/" + p + "_fsync"), bare = time(f + "/" + p);
         if (front > 0 && synced > 0 && bare > 0)

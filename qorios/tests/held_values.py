@@ -5,7 +5,8 @@ astropy and fitsverify read them.
       each PATH beside PATH.held: its first line the BITPIX the file must
       have, optionally followed by how it holds the values (exact, the
       default; rounded; spread; clipped, optionally followed by the lowest and the
-      highest value the type's range must keep), then the image's values in
+      highest value the type's range must keep; windowed, followed by the
+      display window's ends), then the image's values in
       double, one a line, row by row. Exit 0 when every file holds them (differs below
       finds nothing); else each file that does not is printed with what is
       wrong.
@@ -30,7 +31,9 @@ def differs(path, bitpix, held, how="exact", low=None, high=None):
     them); "clipped": that, a held whole number exactly, or
     the file's lowest or highest value (the ends of the type's range, where
     a clipping save puts the values beyond it), except for held values from
-    `low` to `high`, which the range holds."""
+    `low` to `high`, which the range holds; "windowed": each as the display
+    window `low` to `high` shows it (a held value limited to the window),
+    within one step of the window spread over the type's range."""
     held = np.asarray(held, dtype=np.float64).ravel()
     with fits.open(path) as hdul:
         found = hdul[0].header["BITPIX"]
@@ -47,6 +50,10 @@ def differs(path, bitpix, held, how="exact", low=None, high=None):
             moved = diff > step
         elif how == "spread":
             moved = diff > (held.max() - held.min()) / (2.0 ** abs(bitpix) - 1.0) * (1.0 + 1e-6) + step
+        elif how == "windowed":
+            low, high = float(low), float(high)
+            shown = np.clip(held, low, high)
+            moved = np.abs(values - shown) > (high - low) / (2.0 ** abs(bitpix) - 1.0) * (1.0 + 1e-6) + step
         else:
             moved = diff >= 1.0
             if how == "clipped":

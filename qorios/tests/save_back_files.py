@@ -422,6 +422,13 @@ def make(kind, path):
         data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
         data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
         write(path, data)
+    elif kind == "halves":
+        # Whole numbers 1 ... 65536 in floats, and 0.5 and 65536.5: every
+        # value fits 16 bits within its fraction once moved by 32769.
+        rng = np.random.default_rng(9)
+        data = rng.integers(1, 65537, (HEIGHT, WIDTH)).astype(np.float32)
+        data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0.5, 65536.5
+        write(path, data)
     elif kind == "hotpixels":
         # A frame of whole numbers 20000 ... 60000 with a dead and a hot
         # pixel, 0 and 400000, in floats: all but those two fit 16 bits

@@ -162,16 +162,19 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
 
 // A -32 image whose top lies a fraction above the type's range (0 ... 255.9
 // at 8 bits, 0 ... 65535.5 at 16) fits it: each value's whole part lies in
-// the range. At a remembered 8 and 16 bits, by the plain save, the given
-// type and the dialog with 切り詰め as its answer, it is written unasked,
-// each value within its fraction (the dialog's conversion question does not
-// show). 0 ... 65535.5 at 8 bits does not fit: asked, No writing nothing.
+// the range. So does one whose whole parts fit once moved by a whole shift
+// the file records (-0.5 ... 65535.5 at 16, BZERO 32768), which centring
+// on its mean would clip. At a remembered 8 and 16 bits, by the plain save,
+// the given type and the dialog with 切り詰め as its answer, it is written
+// unasked, each value within its fraction (the dialog's conversion question
+// does not show). 0 ... 65535.5 and -0.5 ... 65535.5 at 8 bits do not fit:
+// asked, No writing nothing.
 TEST_F(ScaledSave, AValueWhoseWholePartTheTypeHoldsFitsIt) {
     constexpr int kWidth = 40, kHeight = 30;
-    const auto made = [&](double top) {
+    const auto made = [&](double bottom, double top) {
         auto image = std::make_unique<CZylImage>(manager_, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
         // Tenths over the range, the fraction above its top among them, and
-        // 0, 100, 200 and the top first.
+        // 0, 100, 200, the top and the bottom first.
         const auto tenths = static_cast<std::int64_t>(std::llround(top * 10.0)) + 1;
         for (int y = 0; y < kHeight; ++y) {
             auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
@@ -180,16 +183,18 @@ TEST_F(ScaledSave, AValueWhoseWholePartTheTypeHoldsFitsIt) {
         }
         auto* first = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, 0, 0, false, false));
         first[0] = 0.0f, first[1] = 100.0f, first[2] = 200.0f, first[3] = static_cast<float>(top);
+        first[4] = static_cast<float>(bottom);
         const auto [low, high] = image->GetMinMax(0);
         EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
         return image;
     };
     struct Row {
-        double top;
+        double bottom, top;
         int bits;
         bool fits;
     };
-    const Row rows[] = {{255.9, 8, true}, {255.9, 16, true}, {65535.5, 16, true}, {65535.5, 8, false}};
+    const Row rows[] = {{0.0, 255.9, 8, true},    {0.0, 255.9, 16, true},    {0.0, 65535.5, 16, true},
+                        {0.0, 65535.5, 8, false}, {-0.5, 65535.5, 16, true}, {-0.5, 65535.5, 8, false}};
     enum class Route { kPlain, kGivenType, kDialog };
     const std::pair<Route, const char*> routes[] = {
         {Route::kPlain, "plain"}, {Route::kGivenType, "given"}, {Route::kDialog, "dialog"}};
@@ -201,12 +206,12 @@ TEST_F(ScaledSave, AValueWhoseWholePartTheTypeHoldsFitsIt) {
     int n = 0;
     for (const Row& row : rows)
         for (const auto& [route, routeName] : routes) {
-            const std::string name = std::to_string(n++) + "-top" + std::to_string(row.top) + "-at" +
-                                     std::to_string(row.bits) + "-" + routeName;
+            const std::string name = std::to_string(n++) + "-from" + std::to_string(row.bottom) + "-top" +
+                                     std::to_string(row.top) + "-at" + std::to_string(row.bits) + "-" + routeName;
             SCOPED_TRACE(name);
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
-            auto image = made(row.top);
+            auto image = made(row.bottom, row.top);
             const std::vector<double> values = HeldValues(*image);
             SetInt("SaveFitsBitsPixel", row.bits);
             SetInt("ChangeBitsMode", 0);

@@ -329,25 +329,45 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
 }
 
 // SBIG and Mutoh files hold their samples without a scale or an offset,
-// so a value goes as it is or not at all. A dark-subtracted frame with
-// values below zero and a frame times 8 (beyond 16 bits), by every route:
-// each value in 0 ... 65535 is handed over as it is, those beyond at the
-// range's ends. The saves that chose no conversion ask first (No writing
-// nothing); the dialog routes show the conversion question, whose 切り詰め
-// is the answer (cancelling it writes nothing).
+// so a value goes as it is or not at all, nor do they hold a value for an
+// undefined pixel. A dark-subtracted frame with values below zero, a frame
+// times 8 (beyond 16 bits), a frame with three undefined pixels (a division
+// by zero) and one below zero with them, by every route: each value in 0
+// ... 65535 is handed over as it is, those beyond at the range's ends, the
+// undefined pixels as 65535. The saves that chose no conversion ask first,
+// naming each loss (No writing nothing); the dialog routes show the
+// conversion question where values lie beyond the range, whose 切り詰め is
+// the answer (cancelling it writes nothing), and still ask about the
+// undefined pixels, which it does not name; a run asks once.
 TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
     std::vector<float> below = Spread(65535.0, 2897);
     for (float& v : below) v -= 100.0f;
     std::vector<float> beyond = Spread(65535.0, 2897);
     for (float& v : beyond) v *= 8.0f;
     beyond[2] = 248.0f, beyond[3] = 40000.0f, beyond[4] = 65528.0f, beyond[5] = 65535.0f;
-    const std::pair<const char*, std::vector<float>> sources[] = {{"below zero", below}, {"times 8", beyond}};
-    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kOptionSetDialog };
+    const auto undefinedIn = [](std::vector<float> values) {
+        for (const std::size_t i : {3u, 10u, 17u}) values[i] = NAN;
+        return values;
+    };
+    struct Source {
+        const char* name;
+        std::vector<float> values;
+        bool beyond;    // some value lies outside 0 ... 65535
+        int undefined;  // pixels
+    };
+    const Source sources[] = {{"below zero", below, true, 0},
+                              {"times 8", beyond, true, 0},
+                              {"undefined pixels", undefinedIn(Spread(65535.0, 2897)), false, 3},
+                              {"below zero, undefined pixels", undefinedIn(below), true, 3}};
+    const std::string outside = "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
+    const std::string undefined = "・未定義のピクセル 3 個 (65535 で保存されます)";
+    enum class Route { kPlain, kGivenType, kQuietOptionSet, kDialog, kOptionSetDialog, kRun };
     const std::pair<Route, const char*> routes[] = {{Route::kPlain, "plain"},
                                                     {Route::kGivenType, "given type"},
                                                     {Route::kQuietOptionSet, "quiet option set"},
                                                     {Route::kDialog, "dialog"},
-                                                    {Route::kOptionSetDialog, "option set's dialog"}};
+                                                    {Route::kOptionSetDialog, "option set's dialog"},
+                                                    {Route::kRun, "a run's two saves"}};
     AnsweredBoxes boxes;
     int conversions = 0;
     int conversionAnswer = 1;
@@ -359,17 +379,20 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
         return conversionAnswer;
     };
     for (const char* name : {"a.ST7", "a.mtf"})
-        for (const auto& [source, values] : sources)
+        for (const Source& source : sources)
             for (const auto& [route, routeName] : routes)
                 for (const int answer : {lumivex::IDNO, lumivex::IDYES}) {
-                    SCOPED_TRACE(std::string(name) + ", " + source + ", " + routeName +
+                    SCOPED_TRACE(std::string(name) + ", " + source.name + ", " + routeName +
                                  (answer == lumivex::IDYES ? ", yes" : ", no"));
                     ClearSettings();
                     lumivex::SetFileWriteUi(ui);
-                    auto image = FloatImage(manager_, values);
+                    auto image = FloatImage(manager_, source.values);
                     const std::string path = Path(name);
                     fs::remove(path);
                     const bool dialog = route == Route::kDialog || route == Route::kOptionSetDialog;
+                    // The conversion question shows, and is the question of
+                    // the values beyond the range.
+                    const bool question = dialog && source.beyond;
                     boxes.asked.clear();
                     boxes.answer = answer;
                     conversions = 0;
@@ -378,6 +401,13 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                     int written = 0;
                     switch (route) {
                         case Route::kPlain: written = CZylImageIO::WriteImageFile(image.get(), path, 0); break;
+                        case Route::kRun: {
+                            // The run's one question holds for its second save.
+                            CZylImageIO::OneValueLossQuestion run;
+                            written = CZylImageIO::WriteImageFile(image.get(), path, 0);
+                            EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 0), written);
+                            break;
+                        }
                         case Route::kGivenType:
                             written = CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16);
                             break;
@@ -391,15 +421,17 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                             break;
                         }
                     }
-                    EXPECT_EQ(conversions, dialog ? 1 : 0);
-                    if (dialog) {
+                    EXPECT_EQ(conversions, question ? 1 : 0);
+                    // A cancelled conversion question ends the save there.
+                    const bool boxed = !(question && answer == lumivex::IDNO) && (!question || source.undefined > 0);
+                    if (!boxed) {
                         EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                     } else {
                         ASSERT_EQ(boxes.asked.size(), 1u);
-                        EXPECT_NE(
-                            boxes.asked[0].first.find("・16 ビット整数に収まらない値 (範囲の端の値で保存されます)"),
-                            std::string::npos)
-                            << boxes.asked[0].first;
+                        const std::string& text = boxes.asked[0].first;
+                        EXPECT_EQ(text.rfind(path + "\n\n", 0), 0u) << text;
+                        EXPECT_EQ(text.find(outside) != std::string::npos, source.beyond && !question) << text;
+                        EXPECT_EQ(text.find(undefined) != std::string::npos, source.undefined > 0) << text;
                         EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                     }
                     if (answer == lumivex::IDNO) {
@@ -410,7 +442,8 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                     EXPECT_EQ(written, 1);
                     ASSERT_TRUE(handed_);
                     std::vector<double> kept;
-                    for (const float v : values) kept.push_back(std::clamp(static_cast<double>(v), 0.0, 65535.0));
+                    for (const float v : source.values)
+                        kept.push_back(std::isnan(v) ? 65535.0 : std::clamp(static_cast<double>(v), 0.0, 65535.0));
                     EXPECT_EQ(*handed_, kept);
                 }
 }
@@ -493,20 +526,33 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
 }
 
 // SBIG and Mutoh files hold whole numbers alone: a flat divided by its
-// mean (0.97 ... 1.03) would go as 0 and 1. The save without options, a
-// quiet option set at Raw and a run ask once, naming the rounding, No
-// handing nothing over; the options' dialog shows its conversion question,
-// whose 圧縮 hands the values over spread. A frame whose variation spans
-// many units (1000 ... 1200 in halves) goes unasked, each value within a
-// unit.
+// mean (0.97 ... 1.03) would go as 0 and 1, and so would one beside a hot
+// pixel, a bias of 1000.2 +- 0.1 with a border of zeros as 1000
+// (variation_cases.py). The save without options, a quiet option set at Raw
+// and a run ask once, naming the rounding, No handing nothing over; the
+// options' dialog shows its conversion question, whose 圧縮 hands the
+// values over spread. Frames whose variation spans many units (1000 ...
+// 1200 in halves, stars on a sky of 1000 +- 20, also clipped at 0 below it)
+// go unasked, each value within a unit.
 TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     std::vector<float> flat, halves;
     for (int i = 0; i < kWidth * kHeight; ++i) {
         flat.push_back(static_cast<float>(0.97 + 0.06 * i / (kWidth * kHeight - 1)));
         halves.push_back(static_cast<float>(1000.0 + std::fmod(i * 37.5, 200.5)));
     }
-    auto normalised = FloatImage(manager_, flat);
-    auto frame = FloatImage(manager_, halves);
+    const auto made = [this](const char* kind) {
+        const std::string path = Path(std::string(kind) + ".fits");
+        const auto r = RunPython({Script("variation_cases.py"), "make", kind, path});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        return OpenLikeADocument(manager_, path);
+    };
+    std::vector<std::pair<const char*, std::unique_ptr<CZylImage>>> lost, kept;
+    lost.emplace_back("a normalised flat", FloatImage(manager_, flat));
+    lost.emplace_back("a flat with a hot pixel", made("hotflat"));
+    lost.emplace_back("a bias with a border of zeros", made("borderbias"));
+    kept.emplace_back("halves", FloatImage(manager_, halves));
+    kept.emplace_back("stars on a sky", made("starsky"));
+    kept.emplace_back("stars clipped at 0 below their sky", made("clippedsky"));
     const std::string line = "16 ビット整数に丸めると失われる値の変化";
     AnsweredBoxes boxes;
     int conversions = 0;
@@ -534,39 +580,49 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
                 }
                 return CZylImageIO::WriteImageFile(image, path, route == Route::kDialog ? 1 : 0);
             };
-            boxes.asked.clear();
-            boxes.answer = lumivex::IDNO;
-            conversions = 0;
-            handed_.reset();
-            if (route == Route::kDialog) {
-                EXPECT_EQ(save(normalised.get()), 1);
-                EXPECT_EQ(conversions, 1) << "the conversion question";
-                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
-                ASSERT_TRUE(handed_);
-                const double step = (flat.back() - flat.front()) / 65535.0;
-                for (std::size_t i = 0; i < flat.size(); ++i)
-                    EXPECT_NEAR((*handed_)[i] - (*handed_)[0], (flat[i] - flat[0]) / step, 1.5) << i;
-            } else {
-                {
-                    std::optional<CZylImageIO::OneValueLossQuestion> run;
-                    if (route == Route::kRun) run.emplace();
-                    EXPECT_EQ(save(normalised.get()), 0);
-                    if (run) EXPECT_EQ(save(normalised.get()), 0);
+            for (const auto& [what, image] : lost) {
+                SCOPED_TRACE(what);
+                const std::vector<double> values = HeldValues(*image);
+                boxes.asked.clear();
+                boxes.answer = lumivex::IDNO;
+                conversions = 0;
+                handed_.reset();
+                if (route == Route::kDialog) {
+                    EXPECT_EQ(save(image.get()), 1);
+                    EXPECT_EQ(conversions, 1) << "the conversion question";
+                    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                    ASSERT_TRUE(handed_);
+                    const auto low = std::min_element(values.begin(), values.end()) - values.begin();
+                    const double step = (*std::max_element(values.begin(), values.end()) - values[low]) / 65535.0;
+                    for (std::size_t i = 0; i < values.size(); ++i)
+                        EXPECT_NEAR((*handed_)[i] - (*handed_)[low], (values[i] - values[low]) / step, 1.5) << i;
+                } else {
+                    {
+                        std::optional<CZylImageIO::OneValueLossQuestion> run;
+                        if (route == Route::kRun) run.emplace();
+                        EXPECT_EQ(save(image.get()), 0);
+                        if (run) EXPECT_EQ(save(image.get()), 0);
+                    }
+                    EXPECT_FALSE(handed_) << "No writes nothing";
+                    ASSERT_EQ(boxes.asked.size(), 1u);
+                    EXPECT_NE(boxes.asked[0].first.find("・" + line + " (整数の値で保存されます)"), std::string::npos)
+                        << boxes.asked[0].first;
+                    EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                 }
-                EXPECT_FALSE(handed_) << "No writes nothing";
-                ASSERT_EQ(boxes.asked.size(), 1u);
-                EXPECT_NE(boxes.asked[0].first.find("・" + line + " (整数の値で保存されます)"), std::string::npos)
-                    << boxes.asked[0].first;
-                EXPECT_EQ(boxes.asked[0].second & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
             }
-            boxes.asked.clear();
-            conversions = 0;
-            handed_.reset();
-            EXPECT_EQ(save(frame.get()), 1);
-            EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
-            EXPECT_EQ(conversions, 0);
-            ASSERT_TRUE(handed_);
-            for (std::size_t i = 0; i < halves.size(); ++i) EXPECT_LT(std::abs((*handed_)[i] - halves[i]), 1.0) << i;
+            for (const auto& [what, image] : kept) {
+                SCOPED_TRACE(what);
+                const std::vector<double> values = HeldValues(*image);
+                boxes.asked.clear();
+                conversions = 0;
+                handed_.reset();
+                EXPECT_EQ(save(image.get()), 1);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+                EXPECT_EQ(conversions, 0);
+                ASSERT_TRUE(handed_);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    EXPECT_LT(std::abs((*handed_)[i] - values[i]), 1.0) << i;
+            }
         }
     }
 }
@@ -592,27 +648,51 @@ double MeanOf(const CImage& image) {
 
 // Images whose values vary by less than a unit (a 16-bit flat divided by
 // its mean, a ratio 0 ... 2, values near 1e-15, a 0 ... 3 image made 16-bit
-// by MinMax) and images whose variation spans many units (a blurred 16-bit
-// sky, a dark-subtracted frame of +-50), saved to new files at a remembered
-// 8, 16 and 32 bits and at the source's type (SaveRegFileFormat no). Where
-// the integer copy would take the variation away, every save that chose no
-// conversion itself (without options, of a given type) asks once (a run's
-// two saves too) naming the rounding, No the
-// default and writing nothing, and io.save's check names it; a remembered
-// 圧縮 writes the values spread over the type, unasked; the options'
-// dialog shows its conversion question (圧縮 spreading them, 切り詰め
-// rounding them as chosen). The others are written unasked, their
-// fractions cut; a grid or a real type that holds the values writes them
-// exactly. astropy and fitsverify judge every file.
+// by MinMax), also where a few hot pixels, an empty border or a mosaic's
+// empty part beside them, or other planes at other levels, make the image
+// as a whole vary by many units (variation_cases.py), and images whose
+// variation spans many units (a blurred 16-bit sky, a dark-subtracted frame
+// of +-50, stars on a sky of 1000 +- 20, also clipped at 0 below its
+// background or resampled with an empty border, whole numbers), saved to
+// new files at a remembered 8, 16 and 32 bits and at the source's type
+// (SaveRegFileFormat no). Where the integer copy would take the variation
+// away, every save that chose no conversion itself (without options, of a
+// given type, a quiet option set at 切り詰め) asks once (a run's two saves
+// too) naming the rounding, No the default and writing nothing, and
+// io.save's check names it; a remembered 圧縮 writes the values spread over
+// the type, unasked, unless the type's steps are still coarser than the
+// picture's variation, where it asks the same, naming the spreading; the
+// options' dialog shows its conversion question
+// (圧縮 spreading them, 切り詰め rounding them as chosen). The others are
+// written unasked, their fractions cut; a grid or a real type that holds
+// the values writes them exactly. astropy and fitsverify judge every file.
 TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
-    enum class Kept { kLost, kRounded, kExact };
+    // kBeyond: values beyond the type, which
+    // ASaveAsksBeforeItsRememberedConversionMovesValues asks about.
+    enum class Kept { kLost, kRounded, kExact, kBeyond };
     struct Case {
         const char* name;
-        const char* file;                      // the save_back_files.py kind opened
+        const char* file;                      // the kind of `script` opened
         std::function<void(CZylImage&)> make;  // what the user did to it
         int sourceType;                        // the type it was read from
         int sourceWritten;                     // what a save at that type writes (an integer image as it is)
         Kept at[4];                            // at 8, 16, 32 bits and at the source's type
+        const char* script = "save_back_files.py";
+        // The settings (bit 0: 8 bits ... bit 3: the source's type) at which
+        // the values spread over the type still lose the picture: its steps
+        // are coarser than the picture's variation (a flat beside a hot
+        // pixel at 8 bits, values near 1e-15 beside a 1 at any width).
+        unsigned spreadLost = 0;
+    };
+    const auto asMade = [](CZylImage&) {};
+    constexpr Kept kLostRaw[4] = {Kept::kLost, Kept::kLost, Kept::kLost, Kept::kExact};
+    constexpr Kept kRoundedRaw[4] = {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kExact};
+    // Values of 1000 and more, beyond 8 bits.
+    constexpr Kept kWideLost[4] = {Kept::kBeyond, Kept::kLost, Kept::kLost, Kept::kExact};
+    constexpr Kept kWide[4] = {Kept::kBeyond, Kept::kRounded, Kept::kRounded, Kept::kExact};
+    constexpr Kept kOnGrid[4] = {Kept::kExact, Kept::kExact, Kept::kExact, Kept::kExact};
+    const auto made = [&](const char* name, const char* kind, const Kept(&at)[4], unsigned spreadLost = 0) {
+        return Case{name, kind, asMade, -32, -32, {at[0], at[1], at[2], at[3]}, "variation_cases.py", spreadLost};
     };
     const auto divideByMean = [](CZylImage& image) {
         const double mean = MeanOf(image);
@@ -653,12 +733,27 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
          16,
          16,
          {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kRounded}},
+        made("a flat with a hot pixel", "hotflat", kLostRaw, 1u),
+        made("a flat with five hot pixels", "hotsflat", kLostRaw, 1u),
+        made("a flat with a border of zeros", "borderflat", kLostRaw),
+        made("a bias with a border of zeros", "borderbias", kWideLost),
+        made("a bias beside a mosaic's empty part", "mosaicbias", kWideLost),
+        made("values near 1e-15 with one at 1", "tinyone", kLostRaw, 7u),
+        made("a frame divided by its sky", "skyratio", kLostRaw, 1u),
+        made("RGB planes at 5, 10 and 20", "rgblevels", kLostRaw, 1u),
+        made("stars on a sky", "starsky", kWide),
+        made("stars clipped at 0 below their sky", "clippedsky", kWide),
+        made("stars resampled with a border of zeros", "bordersky", kWide),
+        made("a blurred 16-bit frame", "blurred16", kRoundedRaw),
+        made("a dark-subtracted frame", "darkdiff", kRoundedRaw),
+        made("whole numbers with a border of zeros", "wholes", kOnGrid),
     };
-    enum class Route { kPlain, kGivenType, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
+    enum class Route { kPlain, kGivenType, kOptionSet, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
     const std::pair<Route, const char*> routes[] = {
-        {Route::kPlain, "the save without options"},  {Route::kGivenType, "the save of a given type"},
-        {Route::kRun, "a run's two saves"},           {Route::kRememberedCompress, "a remembered 圧縮"},
-        {Route::kDialogCompress, "the dialog, 圧縮"}, {Route::kDialogClip, "the dialog, 切り詰め"}};
+        {Route::kPlain, "the save without options"},           {Route::kGivenType, "the save of a given type"},
+        {Route::kOptionSet, "a quiet option set at 切り詰め"}, {Route::kRun, "a run's two saves"},
+        {Route::kRememberedCompress, "a remembered 圧縮"},     {Route::kDialogCompress, "the dialog, 圧縮"},
+        {Route::kDialogClip, "the dialog, 切り詰め"}};
     ImageDataType offered = DataTypeNone;
     int conversions = 0;
     int choice = 0;
@@ -677,10 +772,14 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string original = Path(std::string(c.file) + ".fits");
-        if (!fs::exists(original)) MakeSaveBackFile(c.file, original);
+        if (!fs::exists(original)) {
+            const auto r = RunPython({Script(c.script), "make", c.file, original});
+            ASSERT_EQ(r.exit_code, 0) << r.out;
+        }
         for (int setting = 0; setting < 4; ++setting) {
             const int bits = setting == 3 ? c.sourceType : 8 << setting;
             const Kept kept = c.at[setting];
+            if (kept == Kept::kBeyond) continue;
             for (const auto& [route, routeName] : routes) {
                 const std::string trace = std::string(c.name) + ", " +
                                           (setting == 3 ? "the source's type " : "remembered ") + std::to_string(bits) +
@@ -704,6 +803,14 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                     route == Route::kRun ? std::vector{stem + "a.fits", stem + "b.fits"} : std::vector{stem + ".fits"};
                 const auto save = [&, dialog = dialog, route = route](const std::string& path) {
                     if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
+                    if (route == Route::kOptionSet) {
+                        CWriteParam p;
+                        p.m_bShowDialog = 0;
+                        p.m_bQuiet = 1;
+                        p.m_nFitsBitsPixel = offered;
+                        p.m_nFitsBitsLevel = Level::Raw;
+                        return CZylImageIO::WriteImageFile(image.get(), path, &p);
+                    }
                     return CZylImageIO::WriteImageFile(image.get(), path, dialog ? 1 : 0);
                 };
                 const std::string line = std::to_string(bits) + " ビット整数に丸めると失われる値の変化";
@@ -714,8 +821,10 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 boxes.asked.clear();
                 boxes.answer = lumivex::IDNO;
                 conversions = 0;
-                const bool asks = kept == Kept::kLost &&
-                                  (route == Route::kPlain || route == Route::kGivenType || route == Route::kRun);
+                const bool spreadLoses = (c.spreadLost >> setting & 1u) != 0;
+                const bool asks = (kept == Kept::kLost && (route == Route::kPlain || route == Route::kGivenType ||
+                                                           route == Route::kOptionSet || route == Route::kRun)) ||
+                                  (spreadLoses && route == Route::kRememberedCompress);
                 if (!asks) {
                     for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
                     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
@@ -747,12 +856,16 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 }
                 const auto& [text, boxType] = boxes.asked[0];
                 EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
-                EXPECT_NE(text.find("・" + line + " (整数の値で保存されます)"), std::string::npos) << text;
+                const bool spread = route == Route::kRememberedCompress;
+                EXPECT_NE(text.find("・" + line +
+                                    (spread ? " (表示の階調に変換して保存されます)" : " (整数の値で保存されます)")),
+                          std::string::npos)
+                    << text;
                 EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                 EXPECT_EQ(conversions, 0);
                 boxes.answer = lumivex::IDYES;
                 EXPECT_EQ(save(paths[0]), 1);
-                WriteHeld(paths[0], bits, values, "rounded");
+                WriteHeld(paths[0], bits, values, spread ? "spread" : "rounded");
                 judged.push_back(paths[0]);
             }
         }

@@ -410,8 +410,9 @@ TEST_F(WriteFront, SbigAndMutohSavesAskBeforeValuesBeyondSixteenBitsAreClipped) 
         if (c.route == Route::kAutoOptions) {
             p.m_nSbigBitsLevel = Level::Auto;
             p.m_nMutohBitsLevel = Level::Auto;
-            // A display window that fits 16 bits settles Auto on the raw
-            // conversion.
+            // Over values 16 bits do not hold a display window that fits
+            // them settles Auto on the cooked conversion, which clips the
+            // values beyond the window: asked about alike.
             ASSERT_TRUE(wide->SetLevel(0, 1000.0, 1100.0, 1.0));
         }
         const auto save = [&](CZylImage* image) {
@@ -551,10 +552,13 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     }
     EXPECT_EQ(asked, 0);
 
-    // Auto, from the setting or from a caller's options, clips as the raw
-    // conversion does where the display window fits the type, whatever the
-    // values span: it asks as the raw conversion does, No writing nothing.
-    ASSERT_TRUE(image->SetLevel(0, 1000.0, 1100.0, 1.0));
+    // Auto, from the setting or from a caller's options, over values the
+    // type cannot hold even moved takes the cooked conversion, also where
+    // the display window fits the type (the raw one would centre them on
+    // their mean and clip the values the window shows): it asks, No writing
+    // nothing; Yes writes each value as the picture shows it, one inside the
+    // window within one step of the type, the others at its ends.
+    ASSERT_TRUE(image->SetLevel(0, 40000.0, 60000.0, 1.0));
     enum class AutoFrom { kSetting, kOptions };
     for (AutoFrom from : {AutoFrom::kSetting, AutoFrom::kOptions}) {
         SCOPED_TRACE(from == AutoFrom::kSetting ? "setting" : "options");
@@ -580,10 +584,12 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         ASSERT_EQ(save(), 1);
         const Facts f = ReadBack(fs::path(path), "fits");
         EXPECT_EQ(f.header.at("bitpix"), "16");
-        EXPECT_LE(
-            *std::max_element(f.values.begin(), f.values.end()) - *std::min_element(f.values.begin(), f.values.end()),
-            65535.0);
-        EXPECT_EQ(f.values[2], 100000.0);
+        const double step = 20000.0 / 65535.0 * 1.000001;
+        ASSERT_EQ(f.values.size(), 4u);
+        EXPECT_NEAR(f.values[0], 40000.0, step);
+        EXPECT_NEAR(f.values[1], 50000.0, step);
+        EXPECT_NEAR(f.values[2], 60000.0, step);
+        EXPECT_NEAR(f.values[3], 60000.0, step);
     }
     EXPECT_EQ(asked, 0);
     ClearWriteSettings();
@@ -606,6 +612,7 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     // A stored level expansion converts without the conversion question (by
     // display levels); what that moves of the values is asked about as a
     // clip is, No writing nothing.
+    ASSERT_TRUE(image->SetLevel(0, 1000.0, 1100.0, 1.0));
     SetInt("SaveFitsLevelExpansion", 2);
     chosen.bitsPixel = DataTypeInt16;
     boxes.asked.clear();
@@ -2033,10 +2040,13 @@ TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
 // values beyond its range are asked about first, naming them: without the
 // options No the default and No writing nothing, Yes clipping them; with
 // the options by the conversion question, whose truncation clips them. A
-// clipped whole number within the range keeps its value. astropy and
-// fitsverify read every file (held_values.py).
+// clipped whole number within the range keeps its value. A stored Auto over
+// values the type does not hold converts by the display window instead,
+// asked about alike: Yes writes each value as the window shows it, those
+// beyond it at its ends. astropy and fitsverify read every file
+// (held_values.py).
 TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
-    enum class Held { kExact, kRounded, kClipped };
+    enum class Held { kExact, kRounded, kClipped, kWindowed };
     struct Source {
         const char* kind;
         ImageDataType made;  // DataTypeNone: the document's float image
@@ -2044,10 +2054,11 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         Held by8, by16, by32, bySource;
         // The stored level expansion (-1 none); Auto comes with a display
         // window narrower than every type, so that it settles on the raw
-        // conversion.
+        // conversion where the type holds the values, and else on the
+        // cooked one, which puts those beyond the window at its ends.
         int expansion = -1;
     };
-    constexpr Held E = Held::kExact, R = Held::kRounded, C = Held::kClipped;
+    constexpr Held E = Held::kExact, R = Held::kRounded, C = Held::kClipped, W = Held::kWindowed;
     const Source sources[] = {
         {"sum", DataTypeNone, Level::Raw, C, C, E, E},
         {"fitsreal32", DataTypeNone, Level::Raw, C, R, R, E},
@@ -2058,9 +2069,9 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
         {"fits16unsigned", DataTypeInt32, Level::Cooked, C, E, E, E},
         {"fits8", DataTypeInt16, Level::Raw, E, E, E, E},
         {"fits8", DataTypeInt16, Level::Cooked, E, E, E, E},
-        {"sum", DataTypeNone, Level::Raw, C, C, E, E, 1},
-        {"fits16scaled", DataTypeNone, Level::Raw, C, E, E, E, 1},
-        {"fits16unsigned", DataTypeInt32, Level::Raw, C, E, E, E, 1},
+        {"sum", DataTypeNone, Level::Raw, W, W, E, E, 1},
+        {"fits16scaled", DataTypeNone, Level::Raw, W, E, E, E, 1},
+        {"fits16unsigned", DataTypeInt32, Level::Raw, W, E, E, E, 1},
     };
     enum class Route { kPlain, kGivenType, kDialog };
     const std::pair<Route, const char*> routes[] = {
@@ -2118,12 +2129,13 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
                     if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, type);
                     return CZylImageIO::WriteImageFile(image.get(), path, 1);
                 };
+                // Values the type does not hold, clipped or shown by the window.
+                const bool lost = held == Held::kClipped || held == Held::kWindowed;
                 if (route == Route::kPlain)
-                    EXPECT_EQ(CZylImageIO::GetPlainSaveNewFileLosses(image.get(), path).size(),
-                              held == Held::kClipped ? 1u : 0u);
+                    EXPECT_EQ(CZylImageIO::GetPlainSaveNewFileLosses(image.get(), path).size(), lost ? 1u : 0u);
                 boxes.asked.clear();
                 conversionAsked = 0;
-                if (held == Held::kClipped && route != Route::kDialog) {
+                if (lost && route != Route::kDialog) {
                     const std::string loss =
                         "・" + std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値";
                     boxes.answer = lumivex::IDNO;
@@ -2143,10 +2155,15 @@ TEST_F(WriteFront, ASaveToANewFileKeepsEveryValueItsTypeHolds) {
                     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                 }
                 EXPECT_EQ(conversionAsked, held == Held::kClipped && route == Route::kDialog ? 1 : 0);
-                WriteHeld(path, static_cast<int>(type), values,
-                          held == Held::kExact     ? "exact"
-                          : held == Held::kRounded ? "rounded"
-                                                   : "clipped");
+                if (held == Held::kWindowed) {
+                    WriteHeld(path, static_cast<int>(type), values, "windowed",
+                              {image->GetLevelMin(0), image->GetLevelMax(0)});
+                } else {
+                    WriteHeld(path, static_cast<int>(type), values,
+                              held == Held::kExact     ? "exact"
+                              : held == Held::kRounded ? "rounded"
+                                                       : "clipped");
+                }
                 args.push_back(path);
             }
     }

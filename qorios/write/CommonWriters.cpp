@@ -9,6 +9,7 @@
 
 #include "qorimg/ZylImage.h"
 
+#include "platform/CLocaleText.h"
 #include "qorfts/Fits.h"
 #include "qorpng/Png.h"
 #include "qortif/Tiff.h"
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -426,18 +429,79 @@ std::int64_t MovedValues(const CImage& image, const CImage& copy) {
     return moved;
 }
 
+namespace {
+
+// At most this many pixels of a plane, evenly over it, give the spread of
+// its picture: the quartiles of a sample that size lie within a fraction of
+// a percent of the plane's in rank, and a save of a 6000 x 4000 frame sorts
+// no more than this per plane.
+constexpr std::int64_t kSpreadSample = 65536;
+
+// A plane's picture as its sample shows it: the plane's most common value,
+// where some value repeats (an empty border, a background clipped to one
+// value), set aside as no part of the picture, and the spread of the rest
+// as the standard deviation a normal spread of the same quartiles has (the
+// interquartile range over 1.349): a few hot pixels or stars move the
+// quartiles nowhere. Zero where the rest has no spread between its quartiles.
+struct PictureSpread {
+    std::optional<double> fill;
+    double spread = 0.0;
+};
+
+PictureSpread SampledPicture(const CImage& image, int plane) {
+    const std::int64_t width = image.GetWidth(), pixels = width * image.GetHeight();
+    // A stride prime to the width walks through every column, so that a
+    // pattern repeating along a row (a colour mosaic) is sampled whole.
+    std::int64_t stride = pixels <= kSpreadSample ? 1 : (pixels + kSpreadSample - 1) / kSpreadSample;
+    while (stride > 1 && std::gcd(stride, width) != 1) ++stride;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::min(pixels, kSpreadSample + 1)));
+    for (std::int64_t i = 0; i < pixels; i += stride) {
+        const double v = image.GetPixel(static_cast<int>(i % width), static_cast<int>(i / width), plane);
+        if (!std::isnan(v)) values.push_back(v);
+    }
+    PictureSpread picture;
+    std::sort(values.begin(), values.end());
+    // The longest run of one value; the first (the lowest) of equal runs.
+    std::size_t best = 1, at = 0;
+    for (std::size_t i = 0, j = 0; i < values.size(); i = j) {
+        for (j = i + 1; j < values.size() && values[j] == values[i];) ++j;
+        if (j - i > best) best = j - i, at = i;
+    }
+    if (best > 1) {
+        picture.fill = values[at];
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.begin() + static_cast<std::ptrdiff_t>(at + best));
+    }
+    if (values.size() < 2) return picture;
+    const auto quantile = [&values](double q) {
+        const double pos = q * static_cast<double>(values.size() - 1);
+        const auto low = static_cast<std::size_t>(pos);
+        const std::size_t high = std::min(low + 1, values.size() - 1);
+        return values[low] + (values[high] - values[low]) * (pos - static_cast<double>(low));
+    };
+    const double range = quantile(0.75) - quantile(0.25);
+    if (std::isfinite(range) && range > 0.0) picture.spread = range / 1.3489795003921634;
+    return picture;
+}
+
+}  // namespace
+
 bool TakesVariationAway(const CImage& image, const CImage& copy) {
     if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
         copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
         return true;
     const auto from = static_cast<std::size_t>(image.GetBytesPixel());
     const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
-    // The spread by Welford's running sums, which stay exact for values far
-    // from zero (a flat of 30,000 ± 300); the change as a plain sum of squares.
-    std::int64_t n = 0;
-    double mean = 0.0, spread = 0.0, change = 0.0;
     try {
-        for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int p = 0; p < image.GetPlanes(); ++p) {
+            const PictureSpread picture = SampledPicture(image, p);
+            // Over the whole plane, the spread by Welford's running sums,
+            // which stay exact for values far from zero (a flat of 30,000 ±
+            // 300), and the change as a plain sum of squares; over the
+            // picture, the change alone.
+            std::int64_t n = 0, shown = 0;
+            double mean = 0.0, spread = 0.0, change = 0.0, shownChange = 0.0;
             for (int y = 0; y < image.GetHeight(); ++y) {
                 CVmImage::AutoReleaseHandle in = image.ScopedHandle();
                 CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
@@ -454,17 +518,29 @@ bool TakesVariationAway(const CImage& image, const CImage& copy) {
                     mean += step / static_cast<double>(n);
                     spread += step * (v - mean);
                     change += d * d;
+                    if (picture.fill && v == *picture.fill) continue;
+                    ++shown;
+                    shownChange += d * d;
                 }
             }
+            // The rms of the change over the picture against a quarter of
+            // its spread. Where the picture has none between its quartiles
+            // (more than half of it one value), the plane as a whole: the
+            // rms over every pixel against a quarter of their standard
+            // deviation. A constant plane has no variation to lose.
+            if (picture.spread > 0.0 && shown > 0) {
+                const double quarter = picture.spread / 4.0;
+                if (shownChange / static_cast<double>(shown) > quarter * quarter) return true;
+            } else if (n > 0 && spread > 0.0 && change > spread / 16.0) {
+                return true;
+            }
+        }
     } catch (const std::bad_alloc&) {
         return true;
     } catch (const lumivex::CLumivexException&) {
         return true;
     }
-    // A constant image (or one pixel) has no variation to lose; the rms of
-    // the change against a quarter of the standard deviation, both over n.
-    if (n == 0 || !(spread > 0.0)) return false;
-    return change > spread / 16.0;
+    return false;
 }
 
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
@@ -494,6 +570,48 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
     // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
     if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
     return {};
+}
+
+namespace {
+
+// The start of the loss of undefined pixels, whose line says itself what
+// they are saved as.
+constexpr std::string_view kUndefinedPixels = "未定義のピクセル ";
+
+bool NamesItsValue(const std::string& loss) {
+    return std::string_view(loss).substr(0, kUndefinedPixels.size()) == kUndefinedPixels;
+}
+
+}  // namespace
+
+std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage& copy) {
+    // Integer samples hold no undefined value.
+    const ImageDataType held = image.GetBitsPixel();
+    if (held != DataTypeReal32 && held != DataTypeReal64) return {};
+    std::int64_t undefined = 0;
+    double written = 0.0;
+    const bool comparable = copy.GetWidth() == image.GetWidth() && copy.GetHeight() == image.GetHeight() &&
+                            copy.GetPlanes() == image.GetPlanes() && copy.GetVmImage() && image.GetVmImage();
+    try {
+        const auto bytes = static_cast<std::size_t>(image.GetBytesPixel());
+        for (int p = 0; p < image.GetPlanes(); ++p)
+            for (int y = 0; y < image.GetHeight(); ++y) {
+                CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+                const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, p, true, true, pin);
+                for (int x = 0; x < image.GetWidth(); ++x) {
+                    if (!std::isnan(image.GetPixel(line + static_cast<std::size_t>(x) * bytes))) continue;
+                    if (undefined++ == 0 && comparable) written = copy.GetPixel(x, y, p);
+                }
+            }
+    } catch (const std::bad_alloc&) {
+        // Pixels out of reach here fail the write too, with its code.
+        return {};
+    } catch (const lumivex::CLumivexException&) {
+        return {};
+    }
+    if (undefined == 0) return {};
+    return {std::string(kUndefinedPixels) + std::to_string(undefined) + " 個 (" +
+            lumivex::text::format_c("%.10g", written) + " で保存されます)"};
 }
 
 // Asks the question in text about the losses named, once per run inside
@@ -531,7 +649,8 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
     // The raw conversion keeps of each value its whole part alone.
     const char* rounded = level == Level::Raw ? kRoundedClause.data() : kRenderedClause.data();
-    for (const std::string& loss : losses) text += "\n・" + loss + (loss == VariationLost(type) ? rounded : how);
+    for (const std::string& loss : losses)
+        text += "\n・" + loss + (NamesItsValue(loss) ? "" : loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";
     return AskLossOncePerRun(text, losses, valueLossAnswer, cursor);
 }

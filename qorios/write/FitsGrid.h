@@ -68,10 +68,11 @@ GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::Wi
 // come back moved by it. At Raw no value moves: each defined pixel's value
 // goes as it is, its fraction dropped as the raw conversion drops it (cut,
 // or rounded for steps finer than a unit), one beyond the range at the
-// range's end; undefined pixels keep the conversion's value. At the levels
-// that spread the values (Cooked, CookedGmm, MinMax) the copy holds their
-// rendering as it stands, which is what the file gives back, with its
-// display window moved along. 0 or code 6.
+// range's end; undefined pixels keep the conversion's value, the type's
+// highest, which the save names before it writes (UndefinedPixelLosses).
+// At the levels that spread the values (Cooked, CookedGmm, MinMax) the
+// copy holds their rendering as it stands, which is what the file gives
+// back, with its display window moved along. 0 or code 6.
 int OffsetFreeCopy(CImage* image, ImageDataType type, ImageChangeBitsLevel level, lumivex::msg::WindowHandle window,
                    std::unique_ptr<CImage>& out);
 

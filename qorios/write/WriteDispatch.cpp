@@ -103,8 +103,8 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
 bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType type,
                           Level level, WaitCursor* cursor) {
     if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
-    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type), cursor,
-                                    SettledLevel(image, type, true, level));
+    const Level settled = SettledLevel(image, type, true, level);
+    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type), cursor, settled);
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -636,14 +636,19 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
 
 namespace {
 
-// A conversion to the SBIG or Mutoh `target` (unsigned) at `level` that
-// no conversion question of this save chose: the values its copy would
-// give back moved are named before anything is written, as for a new FITS
-// file; true to write.
+// A conversion to the SBIG or Mutoh `target` (unsigned) at `level`: where
+// no conversion question of this save chose it (`chosen` false), the values
+// its copy would give back moved are named before anything is written, as
+// for a new FITS file; whatever chose it, the undefined pixels the file
+// cannot mark, which that question does not name. True to write.
 bool AcceptConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType target,
-                      Level level, WaitCursor* cursor) {
-    return AcceptNewFileValueLosses(path, target, ConvertedValueLosses(image, copy, target), cursor,
-                                    SettledLevel(image, target, false, level));
+                      Level level, bool chosen, WaitCursor* cursor) {
+    const Level settled = SettledLevel(image, target, false, level);
+    std::vector<std::string> losses;
+    if (!chosen) losses = ConvertedValueLosses(image, copy, target);
+    if (image && copy)
+        for (std::string& loss : UndefinedPixelLosses(*image, *copy)) losses.push_back(std::move(loss));
+    return AcceptNewFileValueLosses(path, target, losses, cursor, settled);
 }
 
 }  // namespace
@@ -664,8 +669,8 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
-        if (!(param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen) &&
-            !AcceptConversion(image, copy.get(), path, target, level, nullptr))
+        if (!AcceptConversion(image, copy.get(), path, target, level,
+                              param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen, nullptr))
             return 0;
     }
     const auto w = lumivex::GetFormatWriters();
@@ -709,7 +714,7 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
             ShowCode(code, path);
             return 0;
         }
-        if (!chosen && !AcceptConversion(image, copy.get(), path, target, static_cast<Level>(level), &cursor)) return 0;
+        if (!AcceptConversion(image, copy.get(), path, target, static_cast<Level>(level), chosen, &cursor)) return 0;
     }
     CImage* out = copy ? copy.get() : image;
     const int code = SbigSave(w, out, path, flags, window);
@@ -753,8 +758,8 @@ int CZylImageIO::WriteMutohFile(CZylImage* image, const std::string& path, int k
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
-        if (!(param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen) &&
-            !AcceptConversion(image, copy.get(), path, DataTypeInt16, level, nullptr))
+        if (!AcceptConversion(image, copy.get(), path, DataTypeInt16, level,
+                              param->m_bShowDialog && !param->m_bQuiet && param->m_bLevelChosen, nullptr))
             return 0;
     }
     return MutohWrite(image, copy ? copy.get() : image, path, kind, param);
@@ -781,7 +786,7 @@ int CZylImageIO::WriteMutohFile(CImage* image, const std::string& path, int kind
             ShowCode(code, "");
             return 0;
         }
-        if (!chosen && !AcceptConversion(image, copy.get(), path, DataTypeInt16, static_cast<Level>(level), &cursor))
+        if (!AcceptConversion(image, copy.get(), path, DataTypeInt16, static_cast<Level>(level), chosen, &cursor))
             return 0;
     }
     return MutohWrite(image, copy ? copy.get() : image, path, kind, nullptr);

@@ -277,13 +277,25 @@ ImageDataType PlainFitsType(const CImage* image, const std::string& path);
 std::int64_t MovedValues(const CImage& image, const CImage& copy);
 
 // Whether `copy`, a converted copy of `image` of the same size, takes the
-// image's variation away: the root mean square of (written - held) over
-// the defined pixels exceeds a quarter of the standard deviation of the
-// held values over the same pixels. Fractions cut from values that vary by
-// many units are small against that spread (a blurred 16-bit frame, a dark
-// subtracted to +-50); those of values that vary by less than a unit are
-// the whole of it (a flat divided by its mean, a ratio image, values near
-// 1e-15). A constant image has no variation to lose. True where the two
+// image's variation away, judged plane by plane on the pixels that make up
+// the picture. A plane's picture is its defined pixels less those of its
+// most common value where that value repeats (an empty border, a background
+// clipped to one value); its spread is the interquartile range over 1.349
+// (the standard deviation of a normal spread with those quartiles), which a
+// few hot pixels or stars leave where it is, taken from at most 65,536 of
+// the plane's pixels spread evenly over it. The copy takes the plane's
+// variation away where the root mean square of (written - held) over the
+// picture exceeds a quarter of that spread; where the picture has no spread
+// between its quartiles (more than half of it one value), where the root
+// mean square over all the plane's defined pixels exceeds a quarter of
+// their standard deviation. Fractions cut from values that vary by many
+// units are small against that spread (a blurred 16-bit frame, a dark
+// subtracted to +-50, stars on a sky of 1000 +- 20, that frame clipped at 0
+// below its background or with an empty border); those of values that vary
+// by less than a unit are the whole of it (a flat divided by its mean, with
+// a hot pixel or a border of zeros beside it, a ratio image, values near
+// 1e-15, an RGB image whose planes each vary by a tenth at levels of their
+// own). A constant plane has no variation to lose. True where the two
 // cannot be compared.
 bool TakesVariationAway(const CImage& image, const CImage& copy);
 
@@ -295,13 +307,22 @@ bool TakesVariationAway(const CImage& image, const CImage& copy);
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 
 // What writing `copy`, the conversion of `image` to the integer `type`,
-// changes of the image's values, as a save's question names it: the values
-// the type does not hold where some value moves (MovedValues), else the
-// variation the whole units lose where the copy takes it away
-// (TakesVariationAway), else nothing. Measured, not foreseen: a level that
-// spreads the values over the type's range moves them as surely as a clip
-// does, and one that spreads a small variation over it keeps it.
+// changes of the image's values, as a save's question
+// names it: the values the type does not hold where some value moves
+// (MovedValues), else the variation the whole units lose where the copy
+// takes it away (TakesVariationAway), else nothing. Measured, not
+// foreseen: a level that spreads the values over the type's range moves
+// them as surely as a clip does, and its steps, set by the whole range, can
+// still be coarser than the picture's variation (a flat beside a hot pixel
+// at 8 bits); one that spreads a small variation over fine steps keeps it.
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
+
+// What a file that has no value for undefined pixels (SBIG, Mutoh) makes
+// of those of `image`, given `copy`, its converted copy of the same size:
+// their count and the value the copy holds for them (the conversion gives
+// an undefined pixel the type's highest), as a save's question names it;
+// empty where the image has none.
+std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage& copy);
 
 // The question before a save over `path` that converts at `level` without
 // a conversion question of its own, the losses named with what the level
@@ -383,14 +404,17 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
 }
 
 // The level a conversion of the image to `type` takes: Auto (or a level
-// without a name) settled on the image's display window, Raw where the
-// window fits the type, else Cooked. A save settles it before it looks at
-// what the level loses, so that an Auto that clamps asks as Raw does; the
-// copy it converts into has no window of its own to settle it on.
+// without a name) settled as the conversion settles it
+// (lumivex::cim::AutoLevel), Raw where the image's display window fits the
+// type and the raw conversion keeps its values (RawKeepsValues), else
+// Cooked. A save settles it before it looks at what the level loses, so
+// that an Auto that clamps asks as Raw does; the copy it converts into has
+// no window of its own to settle it on. A file without an offset takes the
+// same level (its copy then drops the shift, OffsetFreeCopy).
 inline Level SettledLevel(const CImage* image, ImageDataType type, bool sign, Level level) {
     if (level == Level::Raw || level == Level::Cooked || level == Level::CookedGmm || level == Level::MinMax)
         return level;
-    return image->IsBitsChangeable(type, sign) ? Level::Raw : Level::Cooked;
+    return image->IsBitsChangeable(type, sign) && RawKeepsValues(image, type) ? Level::Raw : Level::Cooked;
 }
 
 // A converted copy of the image in `out`; 0 or code 6.

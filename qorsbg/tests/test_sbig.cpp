@@ -498,21 +498,25 @@ TEST_F(SbigFiles, TheFrontReadsAndSavesThroughTheRegisteredLibrary) {
     lumivex::ImageReaders::Reset();
 }
 
-// An ST-7 frame with values below zero (a dark subtracted past them) and
-// the frame times 8 (beyond 16 bits), as the program holds them (floats),
-// saved by the front's plain save with Yes to its one question: the file
-// holds every value of 0 ... 65535 as it is and the others at the range's
-// ends, as our reader and netpbm's sbigtopgm read it (an SBIG file has no
-// offset to move the values by).
+// An ST-7 frame with values below zero (a dark subtracted past them), the
+// frame times 8 (beyond 16 bits) and the frame with undefined pixels (a
+// division by zero), and an ST-4 frame with undefined pixels, as the
+// program holds them (floats), saved by the front's plain save: its one
+// question names the loss, No writing nothing; after Yes the file holds
+// every value of 0 ... 65535 (ST-4: 255) as it is, the others at the
+// range's ends and the undefined pixels at its top, as our reader and
+// netpbm's sbigtopgm and st4topgm read it (an SBIG file has no offset to
+// move the values by, nor a value for an undefined pixel).
 TEST_F(SbigFiles, TheFrontWritesEveryValueTheRangeHoldsAsItIs) {
     const auto saved = lumivex::GetFormatWriters();
     lumivex::sbig::RegisterSbigLibrary();
-    int asked = 0;
+    std::vector<std::string> asked;
+    int answer = lumivex::IDYES;
     lumivex::FileIoUi boxes;
-    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
-        ++asked;
-        EXPECT_NE(text.find("16 ビット整数に収まらない値 (範囲の端の値で保存されます)"), std::string::npos) << text;
-        return lumivex::IDYES;
+    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.push_back(text);
+        EXPECT_EQ(type & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+        return answer;
     };
     lumivex::SetFileIoUi(boxes);
     const int width = 40, height = 30;
@@ -521,33 +525,59 @@ TEST_F(SbigFiles, TheFrontWritesEveryValueTheRangeHoldsAsItIs) {
         for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint16_t>((x * 211 + y * 1009) % 59000));
     const fs::path frame = *dir_ / "frame.ST7";
     ASSERT_EQ(CSbig::Write(MakeImage(DataTypeInt16, width, height, pixels.data()).get(), frame, 16), 0);
+    const char* outside = "16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
     struct Row {
         const char* name;
+        fs::path source;
+        const char* extension;
         double scale, offset;
+        bool undefined;  // pixels 5, 77 and 400
+        const char* loss;
     };
-    for (const Row row : {Row{"below", 1.0, -100.0}, Row{"times8", 8.0, 0.0}}) {
+    const Row rows[] = {
+        {"below", frame, ".ST7", 1.0, -100.0, false, outside},
+        {"times8", frame, ".ST7", 8.0, 0.0, false, outside},
+        {"undefined", frame, ".ST7", 1.0, 0.0, true, "未定義のピクセル 3 個 (65535 で保存されます)"},
+        {"undefined4", *dir_ / "frame.st4", ".st4", 1.0, 0.0, true, "未定義のピクセル 3 個 (255 で保存されます)"}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CZylImage image;
-        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage, 1 << 16), &image, frame), 0);
+        ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage, 1 << 16), &image, row.source), 0);
+        const bool st4 = image.GetBitsPixel() == DataTypeInt8;
+        const std::string stored = lumivex::test::InterleavedBytes(image);
         ASSERT_TRUE(image.ChangeBits(DataTypeReal32, true, ImageChangeBitsLevel::Raw));
+        const double top = st4 ? 255.0 : 65535.0;
         std::string kept;
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0, i = 0; y < image.GetHeight(); ++y) {
             auto* line = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
-            for (int x = 0; x < width; ++x) {
-                const double v = pixels[std::size_t(y * width + x)] * row.scale + row.offset;
-                line[x] = static_cast<float>(v);
-                const auto k = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
-                kept.append(reinterpret_cast<const char*>(&k), 2);
+            for (int x = 0; x < image.GetWidth(); ++x, ++i) {
+                const double held =
+                    st4 ? static_cast<std::uint8_t>(stored[std::size_t(i)]) : pixels[std::size_t(i)] * 1.0;
+                const bool undefined = row.undefined && (i == 5 || i == 77 || i == 400);
+                const double v = held * row.scale + row.offset;
+                line[x] = undefined ? NAN : static_cast<float>(v);
+                const double k = undefined ? top : std::clamp(v, 0.0, top);
+                if (st4) {
+                    kept.push_back(static_cast<char>(static_cast<std::uint8_t>(k)));
+                } else {
+                    const auto k16 = static_cast<std::uint16_t>(k);
+                    kept.append(reinterpret_cast<const char*>(&k16), 2);
+                }
             }
         }
-        asked = 0;
-        const fs::path path = *dir_ / (std::string(row.name) + ".ST7");
-        ASSERT_EQ(CZylImageIO::WriteSbigFile(&image, path.string(), 0), 1);
-        EXPECT_EQ(asked, 1);
+        const fs::path path = *dir_ / (std::string(row.name) + row.extension);
+        for (const int given : {lumivex::IDNO, lumivex::IDYES}) {
+            asked.clear();
+            answer = given;
+            ASSERT_EQ(CZylImageIO::WriteSbigFile(&image, path.string(), 0), given == lumivex::IDYES ? 1 : 0);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find(std::string("・") + row.loss), std::string::npos) << asked[0];
+            EXPECT_EQ(fs::exists(path), given == lumivex::IDYES) << "No writes nothing";
+        }
         CImage back;
         ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &back, path), 0);
         EXPECT_TRUE(lumivex::test::InterleavedBytes(back) == kept);
-        const auto r = lumivex::test::RunChild({"/usr/bin/sbigtopgm", path.string()});
+        const auto r = lumivex::test::RunChild({st4 ? "/usr/bin/st4topgm" : "/usr/bin/sbigtopgm", path.string()});
         ASSERT_EQ(r.exit_code, 0);
         int w = 0, h = 0;
         EXPECT_TRUE(PgmPixels(r.out, w, h) == kept);

@@ -10,7 +10,9 @@ are written exactly, as astropy and fitsverify read them (qorios'
 held_values.py). A -32 image of tenths whose top lies a fraction above the
 type's range (0 ... 255.9, 0 ... 65535.5) fits it, since each value's whole
 part lies in the range: it is written unasked, each value within its
-fraction, also with the truncation (ChangeBitsMode 0) remembered. Images
+fraction, also with the truncation (ChangeBitsMode 0) remembered; so is a
+-32 image of whole numbers from -0.5 to 65535.5 at 16 bits, whose whole
+parts fit once moved by a whole 32768 (BZERO), not centred on its mean. Images
 whose values vary by less than a unit, whose variation the whole units
 would take away, refuse it; those whose variation spans many units are
 written, their fractions cut."""
@@ -26,6 +28,7 @@ import pyhost  # noqa: F401 - the host's module, imported as every test does
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
 import held_values  # noqa: E402 - found through the path above
+import variation_cases  # noqa: E402 - found through the path above
 
 failures = []
 folder = tempfile.mkdtemp()
@@ -45,9 +48,16 @@ def tenths(top):
     return data
 
 
+def halves():
+    """Whole numbers 0 ... 65535 with -0.5 and 65535.5 among them."""
+    data = np.random.default_rng(11).integers(0, 65536, shape).astype(np.float32)
+    data.flat[:3] = -0.5, 65535.5, 32768.0
+    return data
+
+
 SOURCES = (("frame16", spread(65535, np.uint16), 65535), ("sum", spread(500000, np.float32), 500000),
            ("small", spread(200, np.uint8), 200), ("tenths8", tenths(255.9), 255.9),
-           ("tenths16", tenths(65535.5), 65535.5))
+           ("tenths16", tenths(65535.5), 65535.5), ("halves16", halves(), 65535.5))
 REMEMBERED = (("ChangeBitsMode", "0"), ("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "1"),
               ("SaveFitsLevelExpansion", "2"), ("SaveFitsLevelExpansion", "4"))
 
@@ -91,9 +101,12 @@ pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 # Values within a unit of each other can still lose everything that varies
 # in them: io.save of an image the whole units would take its variation from
 # raises naming that and writes nothing, whatever type is remembered (8, 16,
-# 32, or the source's with SaveRegFileFormat no); an image whose variation
-# spans many units is written with its fractions cut, and a type or grid
-# that holds the values writes them exactly.
+# 32, or the source's with SaveRegFileFormat no), also where a few hot
+# pixels, an empty border or other planes at other levels make the image as
+# a whole vary by many units (qorios' variation_cases.py); an image whose
+# variation spans many units is written with its fractions cut, and a type
+# or grid that holds the values writes them exactly. (None: values beyond
+# the type, which the sources above raise for.)
 P = lumivex.processing
 A = lumivex.ArithmeticOperator
 
@@ -122,8 +135,19 @@ VARIED = (
     ("dark-subtracted +-50", frame("dark16", rng.integers(950, 1051, shape).astype(np.uint16)),
      by(A.SUB, 1000.4), ("rounded",) * 4),
 )
+WIDE = ("borderbias", "mosaicbias", "starsky", "clippedsky", "bordersky")
+for kind in variation_cases.LOST + variation_cases.KEPT:
+    made = frame(kind, variation_cases.image(kind))
+    kept = ("lost",) * 3 if kind in variation_cases.LOST else ("rounded",) * 3
+    if kind == "wholes":
+        kept = ("exact",) * 3
+    if kind in WIDE:
+        kept = (None,) + kept[1:]
+    VARIED += ((kind, made, lambda image: image, kept + ("exact",)),)
 for name, source, make, kept in VARIED:
     for setting, bits in enumerate((8, 16, 32, None)):
+        if kept[setting] is None:
+            continue
         if bits is None:
             pyhost.write_setting("IO", "SaveRegFileFormat", "no")
         else:
