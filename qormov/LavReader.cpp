@@ -56,6 +56,10 @@ RawRows RawRowsOf(const AVCodecParameters* par) {
     return {(w * bits + 7) / 8 * h, (w * bits + align - 1) / align * (align / 8) * h};
 }
 
+// Codecs whose frames between key frames hold only what changed, and whose
+// frames do not tell which kind they are: only the container's flags do.
+bool KeysOnlyFlagged(AVCodecID codec) { return codec == AV_CODEC_ID_MSRLE || codec == AV_CODEC_ID_MSVIDEO1; }
+
 }  // namespace
 
 struct LavReader::State {
@@ -71,12 +75,24 @@ struct LavReader::State {
     AVFrame* rgb = nullptr;
     int stream = -1;
     LavMovieInfo info;
-    std::vector<std::int64_t> stamps;        // presentation order
-    std::vector<std::int64_t> keys;          // stamps of key frames, ascending
+    std::vector<std::int64_t> stamps;  // presentation order
+    // The key frames, ascending: each one's presentation stamp (its decode
+    // stamp where the container gave none) and its decode stamp.
+    struct Key {
+        std::int64_t stamp = 0, dts = AV_NOPTS_VALUE;
+    };
+    std::vector<Key> keys;
     std::int64_t last = -1;                  // the index read last, -1 after a seek
     std::int64_t step = 0;                   // one frame in stream ticks at a constant rate, else 0
     std::int64_t previous = AV_NOPTS_VALUE;  // the stamp of the frame decoded last
     bool drained = false;
+    // Whether no key frame has come from the decoder since the last seek,
+    // in a movie with key packets (in one without, nothing tells where a
+    // decoding may start).
+    bool keyAwaited = false;
+    // Whether a seek to a key frame's decode stamp found the frame last
+    // where one to its presentation stamp did not (see ReadFromKey).
+    bool byDecodeStamp = false;
     // The palettes the demuxer attached to the video packets in the pass
     // over the whole movie, each in force from the packet that carried it
     // on (ascending decode stamps). AVI and MOV attach the palette of the
@@ -282,10 +298,7 @@ struct LavReader::State {
     bool SeekGroup(std::ptrdiff_t g) {
         if (Lav().av_seek_frame(format, stream, dts[std::size_t(groups[std::size_t(g)])], AVSEEK_FLAG_BACKWARD) < 0)
             return false;
-        Lav().avcodec_flush_buffers(codec);
-        drained = false;
-        held = -1;
-        last = -1;
+        Restart();
         from = group = -1;
         fromKey = false;
         given = 0;
@@ -318,20 +331,56 @@ struct LavReader::State {
         return start > 0 && SeekGroup(0) && DecodeToIndex(index);
     }
 
-    // Seeks to the key frame at or before `target`, or `back` key frames
-    // before that one.
-    bool Seek(std::int64_t target, std::ptrdiff_t back = 0) {
-        auto k = std::upper_bound(keys.begin(), keys.end(), target);
-        const std::ptrdiff_t before = k - keys.begin();
-        const std::int64_t key =
-            before == 0 ? target : keys[std::size_t(std::max<std::ptrdiff_t>(before - 1 - back, 0))];
-        if (Lav().av_seek_frame(format, stream, key, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    // Where the decoder starts anew after the demuxer was moved.
+    void Restart() {
         Lav().avcodec_flush_buffers(codec);
         drained = false;
+        keyAwaited = !keys.empty();
         held = -1;
         last = -1;
         previous = AV_NOPTS_VALUE;
+    }
+
+    // Seeks to the packet at or before the stamp `at`.
+    bool SeekStamp(std::int64_t at) {
+        if (Lav().av_seek_frame(format, stream, at, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        Restart();
         return true;
+    }
+
+    // Frame `target` decoded from key frame `k`, or a key frame before it:
+    // after a seek to the key frame's presentation stamp, else to its
+    // decode stamp. A timestamp seek in an MPEG program or transport stream
+    // goes by decode stamps, and not to a key packet: to the presentation
+    // stamp it lands inside the group after the key frame, or in the next
+    // group (for the first key frame as well); the way that found the frame
+    // last is tried first.
+    bool ReadFromKey(std::size_t k, std::int64_t target) {
+        const Key& key = keys[k];
+        if (key.dts == AV_NOPTS_VALUE || key.dts == key.stamp) return SeekStamp(key.stamp) && DecodeTo(target);
+        const std::int64_t first = byDecodeStamp ? key.dts : key.stamp, second = byDecodeStamp ? key.stamp : key.dts;
+        if (SeekStamp(first) && DecodeTo(target)) return true;
+        if (!(SeekStamp(second) && DecodeTo(target))) return false;
+        byDecodeStamp = !byDecodeStamp;
+        return true;
+    }
+
+    // Frame `index`, stamped `target`, into `frame`: decoded on from the
+    // frame read last where it follows that one and `on`, else from the key
+    // frame at or before it, else one further back (a key frame a container
+    // left unstamped, known by its decode stamp, is shown later than that
+    // stamp), else the first.
+    bool ReadStamped(std::int64_t index, std::int64_t target, bool on) {
+        if (on && last >= 0 && index == last + 1 && DecodeTo(target)) return true;
+        // Nothing in the movie is flagged key: the demuxer's seek is all
+        // there is.
+        if (keys.empty()) return SeekStamp(target) && DecodeTo(target);
+        const auto after = std::upper_bound(keys.begin(), keys.end(), target,
+                                            [](std::int64_t t, const Key& key) { return t < key.stamp; });
+        const std::size_t k = after == keys.begin() ? 0 : std::size_t(after - keys.begin()) - 1;
+        if (ReadFromKey(k, target)) return true;
+        if (k > 0 && ReadFromKey(k - 1, target)) return true;
+        return k > 1 && ReadFromKey(0, target);
     }
 
     // Decodes forward to the frame stamped `target`.
@@ -341,6 +390,14 @@ struct LavReader::State {
             // A frame flushed without a stamp follows the one before it.
             if (s == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE && step > 0) s = previous + step;
             previous = s;
+            // The frames the decoder gives after a seek before its first key
+            // frame are decoded from pictures the seek left behind (those of
+            // a group the seek landed inside, and those shown ahead of the
+            // key frame in an open group, from the group before it).
+            if (keyAwaited) {
+                if (!frame->key_frame) continue;
+                keyAwaited = false;
+            }
             if (s == target) return true;
             if (s > target) return false;
         }
@@ -424,21 +481,22 @@ bool LavReader::Open(const std::filesystem::path& path) {
             ++packets;
             if (s->packet->flags & AV_PKT_FLAG_KEY) ++keyed;
             largest = std::max<std::int64_t>(largest, s->packet->size);
-            const std::int64_t t = s->packet->pts;
+            const std::int64_t t = s->packet->pts, d = s->packet->dts;
+            const bool key = s->packet->flags & AV_PKT_FLAG_KEY;
             if (t != AV_NOPTS_VALUE) {
                 s->stamps.push_back(t);
-                if (s->packet->flags & AV_PKT_FLAG_KEY) s->keys.push_back(t);
+                if (key) s->keys.push_back({t, d});
             } else {
                 unstamped = true;
-                if ((s->packet->flags & AV_PKT_FLAG_KEY) && s->packet->dts != AV_NOPTS_VALUE)
-                    s->keys.push_back(s->packet->dts);
+                if (key && d != AV_NOPTS_VALUE) s->keys.push_back({d, d});
             }
         }
         Lav().av_packet_unref(s->packet);
     }
     std::sort(s->stamps.begin(), s->stamps.end());
     s->stamps.erase(std::unique(s->stamps.begin(), s->stamps.end()), s->stamps.end());
-    std::sort(s->keys.begin(), s->keys.end());
+    std::sort(s->keys.begin(), s->keys.end(),
+              [](const State::Key& a, const State::Key& b) { return a.stamp < b.stamp; });
     // A raw frame holds its rows padded as the container pads them, or, in
     // a movie whose whole frames are shorter (written unpadded), at least
     // its rows unpadded. A movie of one frame has no other to tell the
@@ -452,12 +510,16 @@ bool LavReader::Open(const std::filesystem::path& path) {
     // codes frames from the ones before them: the flags tell nothing. It is
     // how FFmpeg's AVI demuxer flags the frames of such a file (a recording
     // stopped before the index was written): a frame between key frames,
-    // decoded from the picture of another one, would come back wrong. The
-    // first frame is then the only one known to be a key frame, and every
-    // seek decodes from there. Elsewhere a movie of key frames alone is
-    // one, and each seek decodes only its frame.
-    const bool keysUnknown =
-        avi && !indexed && keyed == packets && packets > 1 && !(coding && (coding->props & AV_CODEC_PROP_INTRA_ONLY));
+    // decoded from the picture of another one, would come back wrong. So
+    // too an index that flags every frame key, as some writers leave it,
+    // for a codec whose frames do not tell a key frame from another one
+    // (where they do, as H.264's and FFV1's, an index of key frames alone
+    // is believed). The first frame is then the only one known to be a key
+    // frame, and every seek decodes from there. Elsewhere a movie of key
+    // frames alone is one, and each seek decodes only its frame.
+    const bool keysUnknown = avi && keyed == packets && packets > 1 &&
+                             !(coding && (coding->props & AV_CODEC_PROP_INTRA_ONLY)) &&
+                             (!indexed || KeysOnlyFlagged(par->codec_id));
     if (keysUnknown && s->keys.size() > 1) s->keys.resize(1);
     if (s->ordered && !s->dts.empty()) {
         if (keysUnknown) s->groups.clear();
@@ -489,7 +551,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
             for (std::int64_t k = 0; k < packets; ++k) s->stamps[std::size_t(k)] = first + k * step.num;
         }
     }
-    if (s->stamps.empty() || !(s->ordered ? s->SeekGroup(0) : s->Seek(s->stamps.front()))) return false;
+    if (s->stamps.empty() || !(s->ordered ? s->SeekGroup(0) : s->SeekStamp(s->stamps.front()))) return false;
 
     LavMovieInfo& i = s->info;
     i.width = par->width;
@@ -533,13 +595,7 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     if (m->ordered) {
         found = m->ReadOrdered(index, mode == 1);
     } else {
-        if (mode == 1 && m->last >= 0 && index == m->last + 1) found = m->DecodeTo(target);
-        if (!found) found = m->Seek(target) && m->DecodeTo(target);
-        // A container that stamps only some packets can put a seek past the
-        // key frame asked for (the frame is then not met): a key frame
-        // further back, then the first frame.
-        if (!found) found = m->Seek(target, 1) && m->DecodeTo(target);
-        if (!found) found = m->Seek(m->stamps.front()) && m->DecodeTo(target);
+        found = m->ReadStamped(index, target, mode == 1);
     }
     if (!found) {
         m->last = -1;

@@ -560,6 +560,14 @@ private:
     void InitLineTools();
     void ForgetViewInLineTools(const lumivex::CDocView* view);
     void TakeEditorImage();
+    // The editor's backup (the image at the end of the history when the
+    // edit began) becomes the image again, with the history it was made
+    // by: the edits are taken back, and the document is marked as it was.
+    void FallBackToBackup();
+    // Before an edit starts from the end of the history: the editor takes
+    // the image as it stands now (a save made the written file its own
+    // since the views last updated) for its backup.
+    void RefreshBeforeEdit();
     // The uuid of the image's newest history step; empty without one.
     std::string NewestStepId() const;
     void InitSelectionTools();
@@ -574,6 +582,9 @@ private:
     // Whether path_ names the document's own file (see SetPathName).
     bool ownFile_ = false;
     bool modified_ = false;
+    // modified_ as it stood when the flow editor took its backup, the
+    // image a failed edit falls back to.
+    bool backupModified_ = false;
     // The mark of the state the undo data hold: it is exchanged with
     // modified_ wherever the undo exchanges the images.
     bool undoModified_ = true;

@@ -99,9 +99,14 @@ public:
     void debug_print(std::ostream& out) const;
 
     // Replaces a step's node with a node of the same kind and name; later
-    // steps that depended on the old node now depend on the new one. False
-    // (and no change) for a snapshot item, a barred or missing index, or a
-    // node that does not match.
+    // steps that depended on the old node now depend on the new one. The
+    // later steps (and the nodes between them and the earlier ones) become
+    // this flow's own copies first: the nodes it was built from are left as
+    // they were, since other histories hold them (the image the flow was
+    // made for, its copies, other images made from it), and each of those
+    // must go on describing the pixels it was made with. False (and no
+    // change) for a snapshot item, a barred or missing index, or a node that
+    // does not match.
     [[nodiscard]] bool update(std::uint64_t index, const NodePtr& node);
     // Removes the item; nothing happens out of range.
     void drop_at(std::uint64_t index);
@@ -110,6 +115,10 @@ protected:
     void push(const NodePtr& node);
     static std::shared_ptr<ImageProcFlow> from_image_history_nodes_or_empty(const ImageHistoryNode::NodeList& nodes);
     bool test_node_type_at(std::uint64_t index, ImageHistoryNode::Type type) const;
+    // The items after `index` take copies of their nodes, and every node
+    // between them and the items up to `index` is copied with them; the
+    // items up to `index` keep theirs.
+    void copy_after(std::uint64_t index);
 
 private:
     std::vector<Item> items_;

@@ -51,6 +51,11 @@ inline constexpr const char* kOutputReadLaterText =
     "以下のファイルには結果が保存されますが、後に処理する画像の読み込みにも使われています。\n%s\n"
     "保存先のファイルが処理に使うファイルと重ならないようにしてください。";
 
+// The end of a run that stopped at a target it did not save (%s: that
+// target and each one after it that the run would have written, a line
+// each).
+inline constexpr const char* kTargetNotSaved = "処理が完了しなかったため、次の画像は保存していません。\n\n%s";
+
 // The files one row of a run reads (its image, dark, flat ...) and the one
 // it writes (empty: none).
 struct BatchRowFiles {
@@ -271,8 +276,15 @@ public:
     bool RunOwnLoop(const std::function<bool()>& loop);
     // Writes a result through the writer; after a write that succeeded the
     // main window hears WM_FILE_SAVED. 1 written. A path the same run has
-    // already written is refused (kSameOutputText) and not written.
+    // already written is refused (kSameOutputText) and not written; after
+    // the user's No to a loss a question of the run named, nothing is
+    // written (CZylImageIO::OneValueLossQuestion::Refused).
     int Write(CZylImage& image, const std::string& path);
+    // After a Write that the user's No to a loss refused: the end box
+    // (kTargetNotSaved) names `unwritten`, the targets from that one on
+    // that the run leaves unwritten, and true; false, with nothing shown,
+    // after a write that failed otherwise (its writer reported it).
+    [[nodiscard]] bool SayNotWrittenIfRefused(const std::vector<std::string>& unwritten) const;
     // The guard of Write for a dialog that writes with its own writer: true,
     // with kSameOutputText shown, when this run has already written `path`.
     [[nodiscard]] bool RefuseWrittenBefore(const std::string& path) const;

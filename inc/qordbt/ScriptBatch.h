@@ -35,8 +35,6 @@ inline constexpr std::uint32_t WM_TURN_OFF_REC_PREVIEW = 1198;
 inline constexpr const char* kNoWorkFlow = "ワークフローが指定されていません。";
 inline constexpr const char* kOutOfRange = "Out of range";
 inline constexpr const char* kNoSuchFilterMethod = "No such filter_method: ";
-// The end of a run that stopped at a target it did not save (%s the target).
-inline constexpr const char* kTargetNotSaved = "処理が完了しなかったため、次の画像は保存していません。\n\n%s";
 
 // A loaded script's filter functions. Call gives the function's image for
 // the copy it is handed, or null when it raised or returned none (the

@@ -80,6 +80,9 @@ public:
     // before an external edit or a snapshot item.
     bool commit_edit(const ImagePtr& image);
     void abort_edit();
+    // Takes back every change since the editor was bound: the flow of the
+    // backup's history, which the edits never change, the original it was
+    // bound with, and the end of the flow.
     void abort_all();
     void error_occurred();
     ImagePtr finalize_edit();
@@ -97,6 +100,9 @@ private:
 
     FlowPtr flow_;
     ImagePtr original_;
+    // The original the editor was last bound with; a commit may give
+    // original_ up or move it to an earlier saved file.
+    ImagePtr bound_original_;
     ImagePtr backup_;
     ImagePtr current_;
     std::vector<ImagePtr> parents_;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -76,8 +77,10 @@ struct SaveSbigChoice {
 };
 
 struct FileWriteUi {
-    // The conversion question: 0 clip, 1 compress into the range.
-    std::function<int(int& choice)> askChangeBits;
+    // The conversion question: 0 clip, 1 compress into the range, `choice`
+    // the one shown first; `clipLosses` what clipping loses, each a line
+    // the question shows.
+    std::function<int(int& choice, const std::vector<std::string>& clipLosses)> askChangeBits;
     std::function<int(const CImage&, SaveFitsChoice&)> askSaveFits;
     std::function<int(SaveTiffChoice&)> askSaveTiff;
     std::function<int(SaveJpegChoice&)> askSaveJpeg;

@@ -377,14 +377,21 @@ public:
         AcceptedOverwriteLosses& operator=(const AcceptedOverwriteLosses&) = delete;
     };
 
-    // While one lives, the first FITS save to a new file that would lose
-    // values GetPlainSaveNewFileLosses names asks, and its answer holds for
-    // every later such save: a batch that holds one for its run asks once.
-    // The question about header text a FITS header cannot hold is asked
-    // once a scope the same way, with an answer of its own.
-    // Refused: one of those answers was No (every such save of the scope
-    // writes nothing); RefusedLoss: what the refused question named (as
-    // 「16 ビット整数に収まらない値」), empty unless refused.
+    // While one lives, a save that would lose what its question names
+    // (values GetPlainSaveNewFileLosses names, header text a FITS header
+    // cannot hold) asks once for each kind of loss (LossKind), naming the
+    // file whole: a Yes covers the kinds its question named, and a later
+    // save that would lose something of another kind asks again. A batch
+    // that holds one for its run asks once per kind.
+    // Refused: an answer was No (every later such save of the scope writes
+    // nothing, unasked); RefusedLoss: what the refused question asked about
+    // (as 「16 ビット整数に収まらない値」), empty unless refused.
+    // LossKind: the kind of a question's line: the line without what it
+    // gives in brackets and without its counts (「未定義のピクセル 3 個」 is
+    // of the kind of 「未定義のピクセル 12 個」); a clip keeps its type's
+    // bits (「8 ビット整数に収まらない値」 is more than 16 bits leave out),
+    // a rounding does not (whole numbers drop the same fractions at every
+    // width).
     class QORIOS_CORE_EXPORT OneValueLossQuestion {
     public:
         OneValueLossQuestion();
@@ -393,6 +400,7 @@ public:
         OneValueLossQuestion& operator=(const OneValueLossQuestion&) = delete;
         [[nodiscard]] static bool Refused();
         [[nodiscard]] static std::string RefusedLoss();
+        [[nodiscard]] static std::string LossKind(const std::string& line);
     };
 
     static int WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param);

@@ -7,14 +7,18 @@
 // size, so every index from 0 to count - 1 can be read, whatever the
 // container claims and whether the rate is constant or not. A read seeks to
 // the key frame at or before the frame and decodes forward to the frame
-// whose stamp is the index's; in mode 1 a read of the frame after the last
-// one read decodes on without seeking. An AVI, which stamps its packets in
-// decode order only, of a codec that shows frames in another order (MPEG-4
-// with B-frames, H.264): frame n is the decoder's n-th frame, as the ffmpeg
-// program decodes the file. Where an AVI without its index flags every
-// frame key (its demuxer's way) though the codec codes frames from earlier
-// ones, the first frame is the only key frame. A frame the file does not
-// hold whole (a recording stopped inside it) is counted but not read.
+// whose stamp is the index's, taking no frame the decoder gives before its
+// first key frame since the seek; where the seek lands past the frame (an
+// MPEG program or transport stream's seeks go by decode stamps) it seeks to
+// the key frame's decode stamp, then further back, to the first key frame;
+// in mode 1 a read of the frame after the last one read decodes on without
+// seeking. An AVI, which stamps its packets in decode order only, of a codec
+// that shows frames in another order (MPEG-4 with B-frames, H.264): frame n
+// is the decoder's n-th frame, as the ffmpeg program decodes the file. Where
+// an AVI without its index, or one of MS RLE or MS Video 1 whose index does,
+// flags every frame key though the codec codes frames from earlier ones,
+// the first frame is the only key frame. A frame the file does not hold
+// whole (a recording stopped inside it) is counted but not read.
 #pragma once
 
 #include "qormov_core/Export.h"

@@ -4,7 +4,8 @@
 //
 // An empty image from the flow editor never stays in the document: each
 // operation falls back to the editor's backup image, or keeps the image it
-// had.
+// had. A fall back to the backup takes the edits back with it: the history
+// the document holds, and a save writes, is the one its pixels were made by.
 #include "lumivex/LumivexDoc.h"
 
 #include "DocText.h"
@@ -117,6 +118,7 @@ void CLumivexDoc::MakeFlowEditor(const ImagePtr& image) {
     auto editor = std::make_shared<ImageProcFlowEditor>(flow, m_pBaseImage, image, m_mapDependImages);
     editor->set_progress(lumivex::ProgressWin::Create(services_.frame->MainWindow(), nullptr, false));
     m_pFlowEditor = std::move(editor);
+    backupModified_ = modified_;
 }
 
 void CLumivexDoc::BeginFlowEdit(const ImagePtr& image, const ImagePtr& base) {
@@ -283,6 +285,7 @@ std::shared_ptr<lumivex::ImageHistoryNode> CLumivexDoc::GetHistoryNodeAt(std::si
 bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     // A replay reports progress, which pumps messages; a close among them waits.
     const auto busy = HoldBusy();
+    RefreshBeforeEdit();
     const auto flow = GetFlow();
     if (!flow) return false;
     if (step >= flow->size()) step = flow->size() ? static_cast<std::size_t>(flow->size() - 1) : 0;
@@ -298,15 +301,21 @@ bool CLumivexDoc::SeekHistory(std::size_t step, bool after) {
     ImagePtr image = m_pFlowEditor->current_image();
     bool result = m_pFlowEditor->is_edit_after() == after;
     if (!image) {
-        m_pFlowEditor->error_occurred();
-        image = m_pFlowEditor->current_image();
+        const bool backup = m_pFlowEditor->backup() != nullptr;
+        if (backup) {
+            FallBackToBackup();
+        } else {
+            m_pFlowEditor->error_occurred();
+        }
         ShowMessage(lumivex::doc::kEditError);
         result = false;
-        if (!image) return false;
-        m_pImage = image;
+        if (!backup) return false;
     } else {
         m_pImage = image;
-        if (!m_pFlowEditor->is_editing()) (void)m_pFlowEditor->refresh(m_pImage);
+        if (!m_pFlowEditor->is_editing()) {
+            (void)m_pFlowEditor->refresh(m_pImage);
+            backupModified_ = modified_;
+        }
     }
     if (m_pImage->GetWidth() != width || m_pImage->GetHeight() != height) OnImageSizeChanged();
     UpdateAllViews();
@@ -326,17 +335,33 @@ void CLumivexDoc::CommitHistoryEdit() {
 void CLumivexDoc::TakeEditorImage() {
     if (ImagePtr image = m_pFlowEditor->current_image()) {
         m_pImage = std::move(image);
-    } else if (ImagePtr backup = m_pFlowEditor->backup()) {
-        if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
-        m_pImage = std::move(backup);
-        (void)m_pFlowEditor->refresh(m_pImage);
+    } else {
+        FallBackToBackup();
     }
+}
+
+void CLumivexDoc::FallBackToBackup() {
+    ImagePtr backup = m_pFlowEditor->backup();
+    if (!backup) return;
+    if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
+    // The edits stay out of the history the backup is shown with: the
+    // history the document holds (and a save writes) is the one its pixels
+    // were made by.
+    m_pFlowEditor->abort_all();
+    m_pImage = std::move(backup);
+    (void)m_pFlowEditor->refresh(m_pImage);
+    modified_ = backupModified_;
+}
+
+void CLumivexDoc::RefreshBeforeEdit() {
+    if (m_pFlowEditor && !m_pFlowEditor->is_editing()) RefreshFlowEditor();
 }
 
 void CLumivexDoc::AbortHistoryEdit() {
     // A replay reports progress, which pumps messages; a close among them waits.
     const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
+    RefreshBeforeEdit();
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     try {
         m_pFlowEditor->abort_edit();
@@ -360,13 +385,11 @@ void CLumivexDoc::EndHistoryEdit() {
     if (ImagePtr image = Guarded([&] { return m_pFlowEditor->finalize_edit(); })) {
         m_pImage = std::move(image);
     } else {
-        if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
-            m_pImage = backup;
-            (void)m_pFlowEditor->force_seek_at(backup);
-        }
-        ShowMessage(ReplayFailedText(lumivex::doc::kEditError, lumivex::doc::kEditRefusedParameter, last,
-                                     m_pFlowEditor->failure()));
+        // What stopped the replay, read before the edits are taken back.
+        const std::string text = ReplayFailedText(lumivex::doc::kEditError, lumivex::doc::kEditRefusedParameter, last,
+                                                  m_pFlowEditor->failure());
+        FallBackToBackup();
+        ShowMessage(text);
     }
     UpdateAllViews();
     RedrawViews(1);
@@ -376,13 +399,10 @@ void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {
     // A replay reports progress, which pumps messages; a close among them waits.
     const auto busy = HoldBusy();
     if (!m_pFlowEditor) return;
+    RefreshBeforeEdit();
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!Guarded([&] { return m_pFlowEditor->restore_edit_at(step); })) {
-        if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
-            m_pImage = std::move(backup);
-            (void)m_pFlowEditor->refresh(m_pImage);
-        }
+        FallBackToBackup();
     } else {
         TakeEditorImage();
     }
@@ -395,13 +415,10 @@ void CLumivexDoc::RestoreHistoryEdit() {
     // A replay reports progress, which pumps messages; a close among them waits.
     const auto busy = HoldBusy();
     if (!m_pFlowEditor || !m_pFlowEditor->flow() || m_pFlowEditor->flow()->is_empty()) return;
+    RefreshBeforeEdit();
     const int width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
     if (!Guarded([&] { return m_pFlowEditor->restore_edit_all(false); })) {
-        if (ImagePtr backup = m_pFlowEditor->backup()) {
-            if (!TakeIntoUse(backup)) ShowMessage(lumivex::doc::kNoMemory);
-            m_pImage = std::move(backup);
-            (void)m_pFlowEditor->refresh(m_pImage);
-        }
+        FallBackToBackup();
     } else {
         TakeEditorImage();
     }
@@ -420,6 +437,7 @@ void CLumivexDoc::RefreshFlowEditor() {
     if (!m_pFlowEditor || !m_pImage || !m_pFlowEditor->is_eol()) return;
     m_pImage->RefreshHistoryFlow();
     (void)m_pFlowEditor->refresh(m_pImage);
+    backupModified_ = modified_;
 }
 
 void CLumivexDoc::RegisterDependImages(const std::shared_ptr<lumivex::ZylImageProcHistory>& history) {

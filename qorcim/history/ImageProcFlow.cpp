@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumivex {
@@ -227,12 +228,57 @@ void ImageProcFlow::debug_print(std::ostream& out) const {
 // ---------------------------------------------------------------------------
 // Changes
 
+void ImageProcFlow::copy_after(std::uint64_t index) {
+    // Each node's copy, by the node; the items up to `index` stand for
+    // themselves, so the walk ends at them.
+    std::unordered_map<const ImageHistoryNode*, NodePtr> copies;
+    for (std::uint64_t i = 0; i <= index && i < items_.size(); ++i)
+        copies.emplace(items_[i].second.get(), items_[i].second);
+    // A node is copied after its sources, with explicit stacks so that a
+    // history of any depth is copied; a node met again on its own way down
+    // (a malformed, cyclic history) keeps its link as it is.
+    struct Pending {
+        NodePtr node;
+        std::size_t next;
+    };
+    std::unordered_set<const ImageHistoryNode*> walking;
+    for (std::uint64_t i = index + 1; i < items_.size(); ++i) {
+        std::vector<Pending> stack{{items_[i].second, 0}};
+        while (!stack.empty()) {
+            const NodePtr node = stack.back().node;
+            if (copies.count(node.get())) {
+                stack.pop_back();
+                continue;
+            }
+            walking.insert(node.get());
+            const ImageHistoryNode::NodeList& sources = node->depends();
+            if (stack.back().next < sources.size()) {
+                const NodePtr& source = sources[stack.back().next++];
+                if (source && !copies.count(source.get()) && !walking.count(source.get())) stack.push_back({source, 0});
+                continue;
+            }
+            NodePtr copy = node->clone();
+            for (NodePtr& source : copy->depends()) {
+                const auto found = source ? copies.find(source.get()) : copies.end();
+                if (found != copies.end()) source = found->second;
+            }
+            walking.erase(node.get());
+            copies.emplace(node.get(), std::move(copy));
+            stack.pop_back();
+        }
+        items_[i].second = copies.at(items_[i].second.get());
+    }
+}
+
 bool ImageProcFlow::update(std::uint64_t index, const NodePtr& node) {
     if (index >= items_.size() || is_prohibit_by_external_edit(index)) return false;
     auto& [type, current] = items_[index];
     if (type == ItemType::Snapshot) return false;
     if (!node || node->type() != current->type() || node->name() != current->name()) return false;
+    // The same node again (a confirmed edit) has nothing to relink.
+    if (node == current) return true;
     const NodePtr old = current;
+    copy_after(index);
     current = node;
     for (std::uint64_t i = index + 1; i < items_.size(); ++i) items_[i].second->replace(old, node);
     return true;

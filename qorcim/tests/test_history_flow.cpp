@@ -289,9 +289,17 @@ TEST(ProcessingFlow, UpdateReplacesAStepAndRewiresLaterSteps) {
     const Ptr a2 = unary("A", g, params_k(2));
     ASSERT_TRUE(flow->update(1, a2));
     EXPECT_EQ(flow->get_node_at(1), a2);
-    EXPECT_EQ(b->get_depend(0), a2);
-    EXPECT_EQ(c->get_param("ref").get_node()->uuid(), a2->uuid());
+    EXPECT_EQ(flow->get_node_at(2)->get_depend(0), a2);
+    EXPECT_EQ(flow->get_node_at(3)->get_depend(0), flow->get_node_at(2));
+    EXPECT_EQ(flow->get_node_at(3)->get_param("ref").get_node()->uuid(), a2->uuid());
+    EXPECT_EQ(flow->get_node_at(3)->uuid(), c->uuid());
     EXPECT_TRUE(flow->is_history_node(1));
+    // The nodes the flow was built from belong to other histories too (the
+    // image's own, its copies): they still describe the step as it ran.
+    EXPECT_EQ(b->get_depend(0), a);
+    EXPECT_EQ(c->get_depend(0), b);
+    EXPECT_EQ(c->get_param("ref").get_node()->uuid(), a->uuid());
+    EXPECT_EQ(flow->get_node_at(0), g);
 
     // A snapshot item is not a step to replace.
     const Ptr s = unary("S", g);

@@ -495,6 +495,7 @@ bool BatchFrame::RefuseWrittenBefore(const std::string& path) const {
 void BatchFrame::MarkWritten(const std::string& path) { written_.push_back(Resolved(path)); }
 
 int BatchFrame::Write(CZylImage& image, const std::string& path) {
+    if (CZylImageIO::OneValueLossQuestion::Refused()) return 0;
     if (RefuseWrittenBefore(path)) return 0;
     // What the sources lose was asked about before the run.
     const CZylImageIO::AcceptedOverwriteLosses asked;
@@ -502,6 +503,14 @@ int BatchFrame::Write(CZylImage& image, const std::string& path) {
     MarkWritten(path);
     if (main_) msg::send_message(main_, WM_FILE_SAVED, 0, 0);
     return 1;
+}
+
+bool BatchFrame::SayNotWrittenIfRefused(const std::vector<std::string>& unwritten) const {
+    if (!CZylImageIO::OneValueLossQuestion::Refused()) return false;
+    std::string list;
+    for (const std::string& path : unwritten) list += (list.empty() ? "" : "\n") + path;
+    AskText(Format(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 bool BatchFrame::RunOwnLoop(const std::function<bool()>& loop) {
@@ -595,7 +604,13 @@ bool BatchFrame::ImageProc(const Process& process, const std::function<bool()>& 
                 return false;
             }
             if (Write(*image, path) != 1) {
-                // The writer reported the failure; the run stops where it is.
+                // The writer reported a failure; the user's No to a loss is
+                // said here, with the files the run leaves unwritten. The
+                // run stops where it is.
+                std::vector<std::string> unwritten;
+                for (int j = i; j < targets_->GetCount(); ++j)
+                    if (targets_->IsFile(j)) unwritten.push_back(targets_->GetPathName(j));
+                (void)SayNotWrittenIfRefused(unwritten);
                 processing_ = false;
                 return false;
             }

@@ -289,6 +289,13 @@ bool IndividualDarkFlatBatch::Run() {
                 // the row's document, left with an unsaved result, holds no
                 // file.
                 if (!frame_.RefuseOutputsReadLater(RowsFrom(n, out)) || frame_.Write(*image, out) != 1) {
+                    // After the user's No to a loss the end box names the
+                    // rows left unwritten (any other failure its writer or
+                    // check reported).
+                    std::vector<std::string> unwritten;
+                    for (int row = n; row < table_.GetCount(); ++row)
+                        if (!table_.GetString(row, 0).empty()) unwritten.push_back(table_.GetString(row, 0));
+                    (void)frame_.SayNotWrittenIfRefused(unwritten);
                     if (document) opened_.push_back(document);
                     OfferClose();
                     return false;

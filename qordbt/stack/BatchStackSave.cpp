@@ -1,5 +1,6 @@
 #include "qordbt/BatchStackSave.h"
 
+#include "qordbt/BatchFrame.h"
 #include "qordbt/BatchRunState.h"
 #include "qordbt/BatchText.h"
 #include "qordbt/ImageSet.h"
@@ -292,7 +293,8 @@ int BatchStackSaver::SaveAlignedImages(const std::vector<std::string>& paths, in
                                        CInterp::Method interpolation, int commonSize, int width, int height) {
     if (paths.size() != std::size_t(set_.GetSize())) return 0;
     const StoredFormatScope stored;
-    // Values a frame's type cannot hold are asked about once for the frames.
+    // What a frame's type loses is asked about once a run for each kind of
+    // loss, the first frame's conversion question among them.
     const CZylImageIO::OneValueLossQuestion lossAsked;
     Writer write = writer_ ? writer_ : [](CZylImage& image, const std::string& path, int first) {
         return CZylImageIO::WriteImageFile(&image, path, first);
@@ -311,7 +313,17 @@ int BatchStackSaver::SaveAlignedImages(const std::vector<std::string>& paths, in
             (void)ShowMessage(LoadString(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONWARNING);
             return 0;
         }
-        if (!write(*out, paths[std::size_t(i)], first)) return 0;
+        if (!write(*out, paths[std::size_t(i)], first)) {
+            // After the user's No to a loss its question named, the box says
+            // which frames the run leaves unwritten: this one and the rest.
+            if (CZylImageIO::OneValueLossQuestion::Refused()) {
+                std::string list;
+                for (std::size_t k = std::size_t(i); k < paths.size(); ++k)
+                    list += (list.empty() ? "" : "\n") + paths[k];
+                (void)ShowMessage(Format(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
+            }
+            return 0;
+        }
         first = 0;
     }
     return 1;

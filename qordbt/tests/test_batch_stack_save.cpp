@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <sstream>
 
 namespace {
 
@@ -329,52 +330,123 @@ TEST_F(SaveTest, WrittenFramesMatchNumpy) {
     }
 }
 
-// The aligned frames, made sums beyond 16 bits, saved in 16 bits: the first
-// through the FITS options (16 bits taken, the conversion question's
-// truncation chosen), the others without them. Those ask once, before the
-// second frame, about the values 16 bits do not hold; Yes writes them all.
-TEST_F(SaveTest, FramesBeyondTheirTypeAreAskedAboutOnce) {
-    (void)CRegistry::RemoveRegKey("IO");
-    lumivex::FileWriteUi ui;
-    int conversions = 0;
-    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = DataTypeInt16;
-        return 1;
+// The aligned frames saved in 16 bits, the first through the FITS options
+// (16 bits taken; the conversion question answered with Return, the choice
+// it shows first, or with 切り詰め), the others without them, each of the
+// run's frames asked about alike: the conversion question names what its
+// 切り詰め loses, and that choice answers for the same loss of the later
+// frames, which are not asked about it again. A normalised flat shows 圧縮
+// first, and Return writes every frame spread (astropy); sums beyond 16
+// bits clipped by choice are all written, unasked. A later frame that
+// loses something of another kind is asked about, its file named: Yes
+// writes the rest, No none of them, and a box names the frames not
+// written. fitsverify passes every file written.
+TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
+    const auto flat = [](int x, int y) { return 0.97f + 0.012f * float((x + y) % 6); };
+    const auto sum = [](int x, int y) { return float(100000 * ((x + y) % 6)); };
+    const std::string variation = "16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)";
+    const std::string beyond = "16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
+    struct Case {
+        const char* name;
+        float (*first)(int, int);
+        float (*later)(int, int);
+        int choice;         // -1: Return on the conversion question
+        int answer;         // to the value question of a later frame
+        int shown;          // the choice the conversion question shows first
+        std::string named;  // what it says 切り詰め loses
+        bool asked;         // the value question about the second frame
+        int written;        // frames written
     };
-    ui.askChangeBits = [&](int& choice) {
-        ++conversions;
-        choice = 0;
-        return 1;
+    const Case cases[] = {
+        {"normalised flats, Return", flat, flat, -1, lumivex::IDYES, 1, variation, false, 3},
+        {"sums, 切り詰め chosen", sum, sum, 0, lumivex::IDYES, 0, beyond, false, 3},
+        {"a flat clipped by choice, then sums, Yes", flat, sum, 0, lumivex::IDYES, 1, variation, true, 3},
+        {"a flat clipped by choice, then sums, No", flat, sum, 0, lumivex::IDNO, 1, variation, true, 1},
     };
-    lumivex::SetFileWriteUi(ui);
-    std::vector<std::string> asked;
-    lumivex::FileIoUi boxes;
-    boxes.messageBox = [&](const std::string& text, const std::string&, unsigned) {
-        asked.push_back(text);
-        return lumivex::IDYES;
-    };
-    lumivex::SetFileIoUi(boxes);
-    std::vector<std::string> paths;
-    for (int i = 0; i < 3; ++i) paths.push_back((out / ("sum" + std::to_string(i) + ".fts")).string());
-    BatchStackSaver saver(set, state);
-    saver.SetWriter([](CZylImage& image, const std::string& path, int first) {
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x) image.SetPixelGrayRaw(x, y, float(100000 * ((x + y) % 6)), 0);
-        return CZylImageIO::WriteImageFile(&image, path, first);
-    });
-    ASSERT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0), 1);
-    lumivex::SetFileIoUi({});
-    lumivex::SetFileWriteUi({});
-    EXPECT_EQ(conversions, 1);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find(paths[1]), std::string::npos) << asked[0];
-    EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値"), std::string::npos) << asked[0];
-    for (const auto& p : paths) {
-        EXPECT_TRUE(fs::exists(p)) << p;
-        const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", p});
-        EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)CRegistry::RemoveRegKey("IO");
+        lumivex::FileWriteUi ui;
+        int conversions = 0, shown = -1;
+        std::vector<std::string> named;
+        ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& choice) {
+            choice.bitsPixel = DataTypeInt16;
+            return 1;
+        };
+        ui.askChangeBits = [&](int& choice, const std::vector<std::string>& clipLosses) {
+            ++conversions;
+            shown = choice;
+            named = clipLosses;
+            if (c.choice >= 0) choice = c.choice;
+            return 1;
+        };
+        lumivex::SetFileWriteUi(ui);
+        std::vector<std::string> asked;
+        lumivex::FileIoUi questions;
+        questions.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+            asked.push_back(text);
+            return c.answer;
+        };
+        lumivex::SetFileIoUi(questions);
+        Boxes boxes;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back((out / ("f" + std::to_string(n) + "_" + std::to_string(i) + ".fts")).string());
+        ++n;
+        BatchStackSaver saver(set, state);
+        saver.SetWriter([&c](CZylImage& image, const std::string& path, int first) {
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    image.SetPixelGrayRaw(x, y, (first ? c.first : c.later)(x, y), 0);
+            return CZylImageIO::WriteImageFile(&image, path, first);
+        });
+        EXPECT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0),
+                  c.written == 3 ? 1 : 0);
+        lumivex::SetFileIoUi({});
+        lumivex::SetFileWriteUi({});
+        EXPECT_EQ(conversions, 1);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(named, std::vector<std::string>{c.named});
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << asked.front();
+        if (c.asked) {
+            EXPECT_EQ(asked[0].rfind(paths[1] + "\n\n", 0), 0u) << asked[0];
+            EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値"), std::string::npos) << asked[0];
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::string& p = paths[std::size_t(i)];
+            ASSERT_EQ(fs::exists(p), i < c.written) << p;
+            if (i >= c.written) continue;
+            const auto v = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", p});
+            EXPECT_EQ(v.out.rfind("verification OK", 0), 0u) << v.out;
+        }
+        if (c.written < 3) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0],
+                      "処理が完了しなかったため、次の画像は保存していません。\n\n" + paths[1] + "\n" + paths[2]);
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        }
+        if (c.shown == 1 && c.choice < 0) {
+            // Return took 圧縮: each frame holds the flat's values spread.
+            for (const std::string& p : paths) {
+                std::ostringstream held;
+                held.imbue(std::locale::classic());
+                held.precision(17);
+                held << "16 spread\n";
+                const CZylImage* shape = set.GetImage(0, 0, nullptr, nullptr, 0).get();
+                ASSERT_TRUE(shape);
+                for (int y = 0; y < shape->GetHeight(); ++y)
+                    for (int x = 0; x < shape->GetWidth(); ++x) held << double(flat(x, y)) << "\n";
+                std::ofstream(p + ".held") << held.str();
+                argv.push_back(p);
+            }
+        }
     }
     (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
 // An abort after the first frame keeps what was written and puts the

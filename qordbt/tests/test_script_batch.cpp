@@ -1006,3 +1006,276 @@ TEST(BatchResultToNewFiles, KeepsItsValuesOrAsksOnceBeforeItsFirstWrite) {
     const auto r = lumivex::test::RunChild(argv);
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
+
+namespace {
+
+// A batch of the kind asked for over `lights` (run in that order), written
+// into `out` at the remembered type, each dark subtracted from a dark of
+// zeros (`dark`); the end box, if any, into `boxes`. The run's answer.
+enum class Batch { kScript, kWorkFlow, kIndividual, kCommon };
+
+bool RunInto(Batch kind, const std::vector<fs::path>& lights, const fs::path& dark, const fs::path& out,
+             std::vector<std::string>& boxes) {
+    const auto ask = [&boxes](const std::string& text, unsigned type) {
+        boxes.push_back(text);
+        return (type & 0xF) == lumivex::MB_OK ? IDOK : IDYES;
+    };
+    if (kind == Batch::kIndividual) {
+        IndividualDarkFlatBatch batch(Manager());
+        batch.Frame().SetAsker(ask);
+        batch.Frame().SetRawSetting([](const std::string&) { return 1; });
+        batch.m_nMethod = IndividualDarkFlatBatch::kSaveOnly;
+        batch.m_bProtect = 0;
+        for (std::size_t row = 0; row < lights.size(); ++row) {
+            batch.Table().InsertString(int(row), 0, lights[row].string());
+            batch.Table().InsertString(int(row), 1, dark.string());
+            batch.Table().InsertString(int(row), 3, (out / lights[row].filename()).string());
+        }
+        return batch.CheckValue() && batch.Run();
+    }
+    // The list puts a file added later before the earlier ones.
+    const auto list = [&](BatchFrame& frame) {
+        for (std::size_t k = lights.size(); k-- > 0;) frame.Targets().AddFile(lights[k].string());
+        for (std::size_t k = 0; k < lights.size(); ++k)
+            EXPECT_EQ(frame.Targets().GetPathName(int(k)), lights[k].string()) << "the rows' order";
+        frame.SetAsker(ask);
+        frame.m_nOutput = kOutputFolder;
+        frame.m_folders.Add(out.string());
+    };
+    if (kind == Batch::kWorkFlow) {
+        // Turned twice: each image as it was.
+        const wftest::FakeDialogs fakes;
+        CPrcWorkFlow flow{Manager()};
+        for (int k = 0; k < 2; ++k) {
+            SWorkFlowItem item;
+            item.strScript = "Rotate180";
+            item.bUseDlg = CPrcWorkFlow::IsDlgUsed("Rotate180");
+            item.bCheck = 1;
+            flow.Add(item);
+        }
+        ScriptBatch batch(Manager(), ScriptBatch::Kind::WorkFlow);
+        list(batch.Frame());
+        int processing = 0;
+        batch.SetProcessingPtr(&processing);
+        batch.SetWorkFlow(&flow);
+        return batch.OnOK();
+    }
+    if (kind == Batch::kScript) {
+        ScriptBatch batch(Manager(), ScriptBatch::Kind::Script);
+        list(batch.Frame());
+        batch.SetLoader([](const std::string&) { return std::make_unique<SameScript>(); });
+        const std::string script = (out.parent_path() / "filters.py").string();
+        std::ofstream(script) << "# the loader is the test's\n";
+        batch.SetupMethod(script);
+        return batch.OnOK();
+    }
+    CommonDarkFlatBatch batch(Manager());
+    BatchFrame& frame = batch.Frame();
+    list(frame);
+    frame.Targets().m_bShowErrors = 0;
+    frame.SetRawSetting([](const std::string&) { return 1; });
+    batch.bDark = 1, batch.bFlat = 0, batch.bDarkProtect = 0, batch.bDarkOfFlat = 0;
+    batch.DarkCombo().m_bShowErrors = 0;
+    batch.DarkCombo().AddFile(dark.string());
+    batch.DarkCombo().SetCurSel(0);
+    batch.Capture(true, false, false);
+    return batch.Run();
+}
+
+void Held(const fs::path& written, const fs::path& source, const char* how, std::vector<std::string>& argv) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(17);
+    text << "16 " << how << "\n";
+    for (const double v : ReadValues(source)) text << v << "\n";
+    std::ofstream(written.string() + ".held") << text.str();
+    argv.push_back(written.string());
+}
+
+}  // namespace
+
+// Every batch that writes files into a folder (the interpreter's, the
+// workflow's, the individual and the common dark and flat calibrations)
+// after a save at 16 bits (切り詰め remembered), over a normalised flat
+// (0.97 ... 1.03, which whole units leave as 0 and 1) and a sum of frames
+// beyond 16 bits, in both orders. The run's first question names the first
+// file's loss, and its Yes covers that kind of loss alone: the second file,
+// whose loss is of another kind, is asked about again, naming its output
+// whole and its own loss, No the default. Yes writes it (the sum clipped,
+// the flat rounded, as astropy and fitsverify read them); No writes it not,
+// and the end box names it.
+TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
+    const std::pair<Batch, const char*> batches[] = {{Batch::kScript, "script"},
+                                                     {Batch::kWorkFlow, "workflow"},
+                                                     {Batch::kIndividual, "individual"},
+                                                     {Batch::kCommon, "common"}};
+    struct Light {
+        const char* kind;
+        const char* line;  // what its question names
+        const char* how;   // how Yes writes it
+    };
+    const Light flat{"normalisedflat", "16 ビット整数に丸めると失われる値の変化", "rounded"};
+    const Light sum{"sum", "16 ビット整数に収まらない値", "clipped"};
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    std::vector<std::string> asked;
+    int second = IDYES;
+    lumivex::FileIoUi questions;
+    questions.messageBox = [&](const std::string& text, const std::string&, unsigned type) {
+        asked.push_back(text);
+        EXPECT_EQ(type & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
+        return asked.size() == 1 ? IDYES : second;
+    };
+    lumivex::SetFileIoUi(questions);
+    (void)CRegistry::RemoveRegKey("IO");
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    int n = 0;
+    for (const auto& [batchKind, batchName] : batches)
+        for (const bool flatFirst : {true, false})
+            for (const int answer : {IDYES, IDNO}) {
+                const Light& one = flatFirst ? flat : sum;
+                const Light& two = flatFirst ? sum : flat;
+                SCOPED_TRACE(std::string(batchName) + ", " + one.kind + " then " + two.kind + ", answered " +
+                             (answer == IDYES ? "Yes" : "No"));
+                const fs::path dir = lumivex::test::MakeTempDir("kinds" + std::to_string(n++));
+                fs::create_directories(dir / "out");
+                const std::vector<fs::path> lights{dir / "a.fits", dir / "b.fits"};
+                MakeSaveBackFile(one.kind, lights[0]);
+                MakeSaveBackFile(two.kind, lights[1]);
+                MakeSaveBackFile("zero", dir / "dark.fits");
+                asked.clear();
+                second = answer;
+                std::vector<std::string> boxes;
+                EXPECT_EQ(RunInto(batchKind, lights, dir / "dark.fits", dir / "out", boxes), answer == IDYES);
+                const fs::path first = dir / "out" / "a.fits", last = dir / "out" / "b.fits";
+                ASSERT_EQ(asked.size(), 2u) << "a question for each kind";
+                EXPECT_EQ(asked[0].rfind(first.string() + "\n\n", 0), 0u) << asked[0];
+                EXPECT_NE(asked[0].find("・" + std::string(one.line)), std::string::npos) << asked[0];
+                EXPECT_EQ(asked[0].find(two.line), std::string::npos) << asked[0];
+                EXPECT_EQ(asked[1].rfind(last.string() + "\n\n", 0), 0u) << asked[1];
+                EXPECT_NE(asked[1].find("・" + std::string(two.line)), std::string::npos) << asked[1];
+                ASSERT_TRUE(fs::exists(first));
+                Held(first, lights[0], one.how, argv);
+                EXPECT_EQ(fs::exists(last), answer == IDYES);
+                if (answer == IDYES) {
+                    Held(last, lights[1], two.how, argv);
+                    EXPECT_TRUE(boxes.empty()) << boxes.front();
+                } else {
+                    std::string box = kTargetNotSaved;
+                    box.replace(box.find("%s"), 2, lights[1].string());
+                    EXPECT_EQ(boxes, std::vector<std::string>{box});
+                }
+            }
+    lumivex::SetFileIoUi({});
+    (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// The common dark/flat calibration with the dark library's dark, which the
+// library interpolates between a 20 s and a 40 s dark for the 30 s lights
+// and saves on request as dark.fts in the working folder: after a save at
+// 16 bits, that dark (sums beyond 16 bits) is asked about first, named
+// with the folder it goes to, and its Yes covers its own loss alone; the
+// calibrated lights, normalised flats that whole units would leave as 0
+// and 1, are asked about again, naming the first output: Yes writes both
+// (astropy), No none of them, the end box naming both lights. No to the
+// dark's question writes no light either, unasked.
+TEST(BatchResultToNewFiles, TheLibrarysSavedDarkCoversOnlyItsOwnLoss) {
+    const char* make = R"PY(
+import sys, numpy as np
+from astropy.io import fits
+d = sys.argv[1]
+rng = np.random.default_rng(9)
+u = (rng.integers(50000, 100000, (5, 7)) * 2).astype(np.float32)
+o = u + (rng.integers(0, 20000, (5, 7)) * 2).astype(np.float32)
+def put(name, data, cards):
+    h = fits.Header()
+    for k, v in cards: h[k] = v
+    fits.PrimaryHDU(data, h).writeto(d + '/' + name, overwrite=True)
+put('dark20.fts', u, [('INSTRUME', 'ST-8'), ('EXPTIME', 20.0), ('CCD-TEMP', 0.0)])
+put('dark40.fts', o, [('INSTRUME', 'ST-8'), ('EXPTIME', 40.0), ('CCD-TEMP', 0.0)])
+flat = np.linspace(0.97, 1.03, 35).reshape(5, 7)
+for name in ('a.fits', 'b.fits'):
+    put(name, ((u + o) / 2 + flat).astype(np.float32), [('INSTRUME', 'ST-8'), ('EXPTIME', 30.0), ('CCD-TEMP', 0.0)])
+    put(name.replace('.fits', '-flat.fits'), (((u + o) / 2 + flat).astype(np.float32) - (u + o) / 2).astype(np.float32), [])
+)PY";
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    std::vector<std::string> asked;
+    int firstAnswer = IDYES, second = IDYES;
+    lumivex::FileIoUi questions;
+    questions.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return asked.size() == 1 ? firstAnswer : second;
+    };
+    lumivex::SetFileIoUi(questions);
+    (void)CRegistry::RemoveRegKey("IO");
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    const fs::path work = fs::current_path();
+    int n = 0;
+    for (const auto& [dark, answer] : {std::pair{IDYES, IDYES}, {IDYES, IDNO}, {IDNO, IDNO}}) {
+        SCOPED_TRACE(std::string(dark == IDYES ? "Yes" : "No") + " to the dark, " + (answer == IDYES ? "Yes" : "No"));
+        const fs::path dir = lumivex::test::MakeTempDir("library-" + std::to_string(n++));
+        fs::create_directories(dir / "out");
+        const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, "-c", make, dir.string()});
+        ASSERT_EQ(made.exit_code, 0) << made.out;
+        asked.clear();
+        firstAnswer = dark;
+        second = answer;
+        std::vector<std::string> boxes;
+        fs::current_path(dir);
+        bool done = false;
+        {
+            CommonDarkFlatBatch batch(Manager());
+            BatchFrame& frame = batch.Frame();
+            frame.Targets().AddFile((dir / "b.fits").string());
+            frame.Targets().AddFile((dir / "a.fits").string());
+            frame.Targets().m_bShowErrors = 0;
+            frame.SetRawSetting([](const std::string&) { return 1; });
+            frame.SetAsker([&boxes](const std::string& text, unsigned type) {
+                boxes.push_back(text);
+                return (type & 0xF) == lumivex::MB_OK ? IDOK : IDYES;
+            });
+            frame.m_nOutput = kOutputFolder;
+            frame.m_folders.Add((dir / "out").string());
+            batch.bDark = 1, batch.bFlat = 0, batch.bDarkProtect = 0, batch.bDarkOfFlat = 0;
+            batch.bDarkLibrary = 1, batch.bShowLibrary = 0;
+            CPrcDarkLibrary& library = batch.Library();
+            library.fExpTimeRange = 5, library.fCoolingTempRange = 1, library.bInterpolate = 1, library.bSaveDark = 1;
+            for (const auto& [name, exposure] : {std::pair{"dark20.fts", 20.0}, {"dark40.fts", 40.0}}) {
+                CDarkItem item;
+                item.strFilePath = (dir / name).string();
+                item.strModel = "ST-8";
+                item.nPlanes = 1, item.nWidth = 7, item.nHeight = 5;
+                item.fExpTime = exposure;
+                item.fCoolTemp = 0.0;
+                ASSERT_GE(library.Add(&item), 0);
+            }
+            batch.Capture(true, false, false);
+            done = batch.Run();
+        }
+        fs::current_path(work);
+        EXPECT_EQ(done, answer == IDYES);
+        ASSERT_EQ(asked.size(), dark == IDYES ? 2u : 1u) << "the dark's question, then the lights'";
+        EXPECT_EQ(asked[0].rfind((dir / "dark.fts").string() + "\n\n", 0), 0u) << asked[0];
+        EXPECT_NE(asked[0].find("・16 ビット整数に収まらない値"), std::string::npos) << asked[0];
+        EXPECT_EQ(fs::exists(dir / "dark.fts"), dark == IDYES);
+        if (dark == IDYES) {
+            EXPECT_EQ(asked[1].rfind((dir / "out" / "a.fits").string() + "\n\n", 0), 0u) << asked[1];
+            EXPECT_NE(asked[1].find("・16 ビット整数に丸めると失われる値の変化"), std::string::npos) << asked[1];
+        }
+        for (const char* name : {"a.fits", "b.fits"}) {
+            const fs::path written = dir / "out" / name;
+            EXPECT_EQ(fs::exists(written), answer == IDYES) << name;
+            if (answer == IDYES) Held(written, dir / (fs::path(name).stem().string() + "-flat.fits"), "rounded", argv);
+        }
+        if (answer == IDNO) {
+            std::string box = kTargetNotSaved;
+            box.replace(box.find("%s"), 2, (dir / "a.fits").string() + "\n" + (dir / "b.fits").string());
+            EXPECT_EQ(boxes, std::vector<std::string>{box});
+        }
+    }
+    lumivex::SetFileIoUi({});
+    (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}

@@ -38,6 +38,7 @@ ImageProcFlowEditor::ImageProcFlowEditor(FlowPtr flow, ImagePtr original, ImageP
 void ImageProcFlowEditor::bind(FlowPtr flow, ImagePtr original) {
     flow_ = std::move(flow);
     original_ = std::move(original);
+    bound_original_ = original_;
     if (!original_) {
         snapshot_index_ = 0;
     } else if (flow_) {
@@ -236,7 +237,14 @@ bool ImageProcFlowEditor::commit_edit(const ImagePtr& image) {
             snapshot_index_.reset();
             original_stale_ = true;
         }
-        for (std::uint64_t i = current_index_; i < flow_->size();) {
+    }
+    edited->set_original_params(step);
+    if (!flow_->update(current_index_, edited)) return false;
+    if (originalAfter) {
+        // The later steps are the flow's own copies now (update), so their
+        // saved files are dropped from them alone: the nodes other images
+        // hold keep theirs. The replaced step's node keeps its file too.
+        for (std::uint64_t i = current_index_ + 1; i < flow_->size();) {
             if (flow_->is_snapshot(i)) {
                 flow_->drop_at(i);
                 continue;
@@ -246,8 +254,6 @@ bool ImageProcFlowEditor::commit_edit(const ImagePtr& image) {
             ++i;
         }
     }
-    edited->set_original_params(step);
-    if (!flow_->update(current_index_, edited)) return false;
     current_ = image;
     edit_before_ = false;
     return true;
@@ -258,11 +264,19 @@ void ImageProcFlowEditor::abort_edit() {
 }
 
 void ImageProcFlowEditor::abort_all() {
-    flow_ = backup_ && backup_->History() ? backup_->History()->flow() : nullptr;
+    // The backup's nodes are as they were when the editor was bound (the
+    // edits change copies of them, see ImageProcFlow::update), but its flow
+    // may be the one edited: it is built again from them. The original the
+    // editor was bound with stands again, as the flow no longer holds the
+    // edits that made it stale.
+    FlowPtr flow;
+    if (backup_ && backup_->History()) {
+        backup_->RefreshHistoryFlow();
+        flow = backup_->History()->flow();
+    }
+    bind(std::move(flow), bound_original_);
     current_.reset();
     parents_.clear();
-    edit_before_ = false;
-    current_index_ = size() > 0 ? size() - 1 : 0;
 }
 
 void ImageProcFlowEditor::error_occurred() {
@@ -274,7 +288,10 @@ void ImageProcFlowEditor::error_occurred() {
 ImageProcFlowEditor::ImagePtr ImageProcFlowEditor::finalize_edit() {
     if (flow_ && (current_index_ < size() || edit_before_)) {
         const std::uint64_t last = flow_->get_last_history_index();
-        if (last != 0) (void)move(last, true, true);
+        // A move refused before it ran (a step that cannot run again, at or
+        // before the original's place) leaves the backup as the current
+        // image: that is no end reached, and the edit is not ended.
+        if (last != 0 && !move(last, true, true)) return nullptr;
     }
     return current_;
 }
@@ -299,8 +316,12 @@ bool ImageProcFlowEditor::restore_edit_at(std::uint64_t index) {
     } else if (!seek(index - 1, true)) {
         return false;
     }
-    node->restore_original_params();
-    (void)flow_->update(index, node);
+    // The edited node is held by the images made since the edit (the end of
+    // the history the document showed, which it may fall back to): the
+    // restored step is a node of its own.
+    const NodePtr restored = node->clone();
+    restored->restore_original_params();
+    (void)flow_->update(index, restored);
     return seek(index, true);
 }
 

@@ -197,6 +197,9 @@ void CDlgLoadRaw::accept() {
 CDlgChangeBitsFits::CDlgChangeBitsFits(QWidget* parent) : CQorDialog(3011, parent) {
     setWindowTitle(QString::fromUtf8("FITS形式データ変換"));
     auto* layout = new QVBoxLayout(this);
+    auto* losses = WithControlId(new CQorStatic(QString(), this), 1050);
+    losses->hide();
+    layout->addWidget(losses);
     auto* box = WithControlId(new CQorGroupBox(QString::fromUtf8("変換方法(&P)："), this), 1097);
     box->setProperty("choice", QVariant::fromValue<QObject*>(
                                    Radios(box,
@@ -205,6 +208,14 @@ CDlgChangeBitsFits::CDlgChangeBitsFits(QWidget* parent) : CQorDialog(3011, paren
                                           false)));
     layout->addWidget(box);
     layout->addWidget(CreateButtonBox(false));
+}
+
+void CDlgChangeBitsFits::SetClipLosses(const std::vector<std::string>& losses) {
+    auto* label = static_cast<QLabel*>(GetDlgItem(1050));
+    std::string text = "切り詰めると、次の内容が失われます。";
+    for (const std::string& loss : losses) text += "\n・" + loss;
+    label->setText(Q(text));
+    label->setVisible(!losses.empty());
 }
 
 bool CDlgChangeBitsFits::OnInitDialog() {

@@ -355,9 +355,10 @@ void CDlgSaveTiff::accept() {
 
 void InstallFileWriteDialogs() {
     FileWriteUi ui;
-    ui.askChangeBits = [](int& choice) {
+    ui.askChangeBits = [](int& choice, const std::vector<std::string>& clipLosses) {
         CDlgChangeBitsFits d(QApplication::activeWindow());
         d.m_nMethod = choice;
+        d.SetClipLosses(clipLosses);
         if (d.exec() != QDialog::Accepted) return 0;
         choice = d.m_nMethod > 0 ? 1 : 0;
         return 1;

@@ -106,7 +106,7 @@ inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& c
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&conversions, choice](int& chosen) {
+    ui.askChangeBits = [&conversions, choice](int& chosen, const std::vector<std::string>&) {
         ++conversions;
         chosen = choice;
         return 1;

@@ -422,6 +422,11 @@ def make(kind, path):
         data = rng.integers(0, 500001, (HEIGHT, WIDTH)).astype(np.float32)
         data[0, 0], data[HEIGHT - 1, WIDTH - 1] = 0, 500000
         write(path, data)
+    elif kind == "normalisedflat":
+        # A flat divided by its mean, in floats: 0.97 ... 1.03, every value
+        # within a unit of the next.
+        data = np.linspace(0.97, 1.03, WIDTH * HEIGHT, dtype=np.float32).reshape(HEIGHT, WIDTH)
+        write(path, data)
     elif kind == "halves":
         # Whole numbers 1 ... 65536 in floats, and 0.5 and 65536.5: every
         # value fits 16 bits within its fraction once moved by 32769.

@@ -284,7 +284,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int&) { return ++conversions, 1; };
+    ui.askChangeBits = [&](int&, const std::vector<std::string>&) { return ++conversions, 1; };
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kDialogExpansion, Route::kQuietOptionSet}) {
             for (const Level level : {Level::Cooked, Level::MinMax}) {
@@ -373,7 +373,7 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
     int conversionAnswer = 1;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& choice) {
+    ui.askChangeBits = [&](int& choice, const std::vector<std::string>&) {
         ++conversions;
         choice = 0;  // 切り詰め
         return conversionAnswer;
@@ -558,7 +558,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     int conversions = 0;
     lumivex::FileWriteUi ui;
     ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         chosen = 1;
         return ++conversions, 1;
     };
@@ -660,7 +660,10 @@ double MeanOf(const CImage& image) {
 // given type, a quiet option set at 切り詰め) asks once (a run's two saves
 // too) naming the rounding, No the default and writing nothing, and
 // io.save's check names it; a remembered 圧縮 writes the values spread over
-// the type, unasked; the options' dialog shows its conversion question
+// the type, unasked, unless the type's steps are still coarser than the
+// picture's variation, where it asks the same, naming the spreading (also
+// after the conversion question's 圧縮, which names nothing of it); the
+// options' dialog shows its conversion question
 // (圧縮 spreading them, 切り詰め rounding them as chosen). The others are
 // written unasked, their fractions cut; a grid or a real type that holds
 // the values writes them exactly. astropy and fitsverify judge every file.
@@ -676,6 +679,11 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         int sourceWritten;                     // what a save at that type writes (an integer image as it is)
         Kept at[4];                            // at 8, 16, 32 bits and at the source's type
         const char* script = "save_back_files.py";
+        // The settings (bit 0: 8 bits ... bit 3: the source's type) at which
+        // the values spread over the type still lose the picture: its steps
+        // are coarser than the picture's variation (a flat beside a hot
+        // pixel at 8 bits, values near 1e-15 beside a 1 at any width).
+        unsigned spreadLost = 0;
     };
     const auto asMade = [](CZylImage&) {};
     constexpr Kept kLostRaw[4] = {Kept::kLost, Kept::kLost, Kept::kLost, Kept::kExact};
@@ -684,8 +692,8 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
     constexpr Kept kWideLost[4] = {Kept::kBeyond, Kept::kLost, Kept::kLost, Kept::kExact};
     constexpr Kept kWide[4] = {Kept::kBeyond, Kept::kRounded, Kept::kRounded, Kept::kExact};
     constexpr Kept kOnGrid[4] = {Kept::kExact, Kept::kExact, Kept::kExact, Kept::kExact};
-    const auto made = [&](const char* name, const char* kind, const Kept(&at)[4]) {
-        return Case{name, kind, asMade, -32, -32, {at[0], at[1], at[2], at[3]}, "variation_cases.py"};
+    const auto made = [&](const char* name, const char* kind, const Kept(&at)[4], unsigned spreadLost = 0) {
+        return Case{name, kind, asMade, -32, -32, {at[0], at[1], at[2], at[3]}, "variation_cases.py", spreadLost};
     };
     const auto divideByMean = [](CZylImage& image) {
         const double mean = MeanOf(image);
@@ -726,14 +734,14 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
          16,
          16,
          {Kept::kRounded, Kept::kRounded, Kept::kRounded, Kept::kRounded}},
-        made("a flat with a hot pixel", "hotflat", kLostRaw),
-        made("a flat with five hot pixels", "hotsflat", kLostRaw),
+        made("a flat with a hot pixel", "hotflat", kLostRaw, 1u),
+        made("a flat with five hot pixels", "hotsflat", kLostRaw, 1u),
         made("a flat with a border of zeros", "borderflat", kLostRaw),
         made("a bias with a border of zeros", "borderbias", kWideLost),
         made("a bias beside a mosaic's empty part", "mosaicbias", kWideLost),
-        made("values near 1e-15 with one at 1", "tinyone", kLostRaw),
-        made("a frame divided by its sky", "skyratio", kLostRaw),
-        made("RGB planes at 5, 10 and 20", "rgblevels", kLostRaw),
+        made("values near 1e-15 with one at 1", "tinyone", kLostRaw, 7u),
+        made("a frame divided by its sky", "skyratio", kLostRaw, 1u),
+        made("RGB planes at 5, 10 and 20", "rgblevels", kLostRaw, 1u),
         made("stars on a sky", "starsky", kWide),
         made("stars clipped at 0 below their sky", "clippedsky", kWide),
         made("stars resampled with a border of zeros", "bordersky", kWide),
@@ -755,7 +763,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&](int& chosen) {
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
         ++conversions;
         chosen = choice;
         return 1;
@@ -814,8 +822,11 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 boxes.asked.clear();
                 boxes.answer = lumivex::IDNO;
                 conversions = 0;
-                const bool asks = kept == Kept::kLost && (route == Route::kPlain || route == Route::kGivenType ||
-                                                          route == Route::kOptionSet || route == Route::kRun);
+                const bool spreadLoses = (c.spreadLost >> setting & 1u) != 0;
+                const bool asks =
+                    (kept == Kept::kLost && (route == Route::kPlain || route == Route::kGivenType ||
+                                             route == Route::kOptionSet || route == Route::kRun)) ||
+                    (spreadLoses && (route == Route::kRememberedCompress || route == Route::kDialogCompress));
                 if (!asks) {
                     for (const std::string& path : paths) EXPECT_EQ(save(path), 1);
                     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
@@ -847,12 +858,17 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                 }
                 const auto& [text, boxType] = boxes.asked[0];
                 EXPECT_EQ(text.rfind(paths[0] + "\n\n", 0), 0u) << text;
-                EXPECT_NE(text.find("・" + line + " (整数の値で保存されます)"), std::string::npos) << text;
+                const bool spread = route == Route::kRememberedCompress || route == Route::kDialogCompress;
+                EXPECT_NE(text.find("・" + line +
+                                    (spread ? " (表示の階調に変換して保存されます)" : " (整数の値で保存されます)")),
+                          std::string::npos)
+                    << text;
                 EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
-                EXPECT_EQ(conversions, 0);
+                // The conversion question's 圧縮 named nothing of what it loses.
+                EXPECT_EQ(conversions, route == Route::kDialogCompress ? 1 : 0);
                 boxes.answer = lumivex::IDYES;
                 EXPECT_EQ(save(paths[0]), 1);
-                WriteHeld(paths[0], bits, values, "rounded");
+                WriteHeld(paths[0], bits, values, spread ? "spread" : "rounded");
                 judged.push_back(paths[0]);
             }
         }

@@ -71,7 +71,7 @@ protected:
             c.bitsPixel = chosen_;
             return 1;
         };
-        ui.askChangeBits = [](int& choice) {
+        ui.askChangeBits = [](int& choice, const std::vector<std::string>&) {
             choice = 0;
             return 1;
         };

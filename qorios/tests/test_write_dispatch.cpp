@@ -513,7 +513,7 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
     auto image = FloatImage(manager_, 2, 2, values);
     int asked = 0;
     lumivex::FileWriteUi ui;
-    ui.askChangeBits = [&](int&) { return ++asked, 1; };
+    ui.askChangeBits = [&](int&, const std::vector<std::string>&) { return ++asked, 1; };
     lumivex::SetFileWriteUi(ui);
 
     // Without the dialog the stored mode decides and the conversion question
@@ -642,7 +642,7 @@ TEST_F(WriteFront, FitsConversionQuestionStoresTheChoiceAndCancelWritesNothing) 
         c.bitsPixel = DataTypeInt16;
         return 1;
     };
-    ui.askChangeBits = [&](int& choice) {
+    ui.askChangeBits = [&](int& choice, const std::vector<std::string>&) {
         shownChoice = choice;
         choice = answer;
         return ok;
@@ -1320,7 +1320,7 @@ TEST_F(WriteFront, ASaveBackThatLosesWhatTheFileHoldsAsksFirst) {
         c.bitsPixel = static_cast<ImageDataType>(bits);
         return 1;
     };
-    ui.askChangeBits = [](int& choice) {
+    ui.askChangeBits = [](int& choice, const std::vector<std::string>&) {
         choice = 1;
         return 1;
     };
@@ -1776,7 +1776,7 @@ TEST_F(WriteFront, AFitsSaveBackInAnyIntegerTypeKeepsEveryValueOrAsks) {
         c.bitsPixel = chosen;
         return 1;
     };
-    ui.askChangeBits = [](int&) { return 1; };
+    ui.askChangeBits = [](int&, const std::vector<std::string>&) { return 1; };
     AnsweredBoxes boxes;
     for (const Row& row : rows) {
         const std::string original = Path(std::string(row.kind) + ".fits");
@@ -1984,7 +1984,7 @@ TEST_F(WriteFront, AnIntegerImageKeepsItsValuesThroughEverySave) {
         {Level::MinMax, "MinMax"}, {Level::Cooked, "Cooked"}, {Level::CookedGmm, "CookedGmm"}};
     lumivex::FileWriteUi ui;
     ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };
-    ui.askChangeBits = [](int&) { return 1; };
+    ui.askChangeBits = [](int&, const std::vector<std::string>&) { return 1; };
     AnsweredBoxes boxes;
     boxes.answer = lumivex::IDYES;
     std::vector<std::string> args{Script("held_values.py")};
@@ -2260,7 +2260,7 @@ TEST_F(WriteFront, ASaveBackOverValuesTheReadRoundedAsksFirst) {
     lumivex::FileWriteUi ui;
     ui.askSaveTiff = [](lumivex::SaveTiffChoice&) { return 1; };  // as offered
     ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice&) { return 1; };
-    ui.askChangeBits = [](int& choice) {
+    ui.askChangeBits = [](int& choice, const std::vector<std::string>&) {
         choice = 1;
         return 1;
     };

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -233,15 +234,28 @@ std::string ReadScaleLost(const std::string& card) { return "読み込み時に�
 // The count of live AcceptedOverwriteLosses scopes.
 std::atomic<int> acceptedOverwrites{0};
 
-// The live OneValueLossQuestion scopes, and the answer the first question
-// inside them got (0 while none was asked).
+// The live OneValueLossQuestion scopes.
 std::atomic<int> valueLossScopes{0};
-std::atomic<int> valueLossAnswer{0};
-// The same for the question about the header's text.
-std::atomic<int> headerLossAnswer{0};
-// What that question named, when its answer was No.
-std::mutex valueLossRefusedMutex;
-std::string valueLossRefused;
+// What the questions of the outermost scope's run settled: the kinds of
+// loss (LossKind) a Yes covered, and a No with the lines its question
+// asked about.
+struct RunAnswers {
+    std::set<std::string> accepted;
+    bool refused = false;
+    std::string refusedLoss;
+};
+std::mutex runAnswersMutex;
+RunAnswers runAnswers;
+
+// The file a question names, whole: a bare name (a convenience copy written
+// into the working folder) does not say where it goes.
+std::string WholePath(const std::string& path) {
+    const std::filesystem::path given(path);
+    if (given.is_absolute()) return path;
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(given, ec);
+    return ec ? path : whole.lexically_normal().string();
+}
 
 }  // namespace
 
@@ -562,14 +576,27 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
     return TakesVariationAway(*image, *copy);
 }
 
-std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type,
-                                              Level level) {
+std::string ValuesBeyond(ImageDataType type) {
+    return std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値";
+}
+
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
     if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
     // Values that could not be compared are not known to be kept.
-    if (MovedValues(*image, *copy) != 0) return {std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値"};
+    if (MovedValues(*image, *copy) != 0) return {ValuesBeyond(type)};
     // Every value within a unit can still be every value gone: a flat
     // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
-    if (level == Level::Raw && TakesVariationAway(*image, *copy)) return {VariationLost(type)};
+    if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
+    return {};
+}
+
+std::vector<std::string> UnnamedValueLosses(const CImage* image, const CImage* copy, ImageDataType type, bool chosen,
+                                            Level level) {
+    if (!chosen) return ConvertedValueLosses(image, copy, type);
+    if (level == Level::Raw || !image || !copy ||
+        (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32))
+        return {};
+    if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
     return {};
 }
 
@@ -615,36 +642,83 @@ std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage&
             lumivex::text::format_c("%.10g", written) + " で保存されます)"};
 }
 
-// Asks the question in text about the losses named, once per run inside
-// OneValueLossQuestion scopes: answer keeps that run's first answer, and a
-// No there records what it refused.
-static bool AskLossOncePerRun(const std::string& text, const std::vector<std::string>& losses, std::atomic<int>& answer,
-                              WaitCursor* cursor) {
+std::vector<std::string> ClipLosses(ImageDataType target, bool within) {
+    return {within ? VariationLost(target) + std::string(kRoundedClause)
+                   : ValuesBeyond(target) + " (範囲の端の値で保存されます)"};
+}
+
+// The kind of loss a question's line names (OneValueLossQuestion::LossKind).
+static std::string LossKind(const std::string& line) {
+    // The particulars in brackets (the keywords of the cards, the value a
+    // pixel is written as, how the save writes it) go.
+    const std::string_view head = std::string_view(line).substr(0, line.find(" ("));
+    // A clip keeps its type's bits: 8 bits leave out values that 16 bits
+    // hold. Every other number goes: a count differs from file to file, and
+    // whole numbers of any width drop the same fractions.
+    constexpr std::string_view beyond = "ビット整数に収まらない値";
+    const bool clip = head.size() >= beyond.size() && head.substr(head.size() - beyond.size()) == beyond;
+    std::string kind;
+    bool inNumber = false;
+    for (const char c : head) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !clip) {
+            if (!inNumber) kind += '#';
+            inNumber = true;
+            continue;
+        }
+        inNumber = false;
+        kind += c;
+    }
+    return kind;
+}
+
+// Asks the question in text about the losses named. Inside
+// OneValueLossQuestion scopes a run asks once for each kind of loss: a
+// Yes covers the kinds its question named, a later loss of another kind
+// asks again, and after a No every later loss of the run is refused
+// unasked, the lines that No answered kept.
+static bool AskLossOncePerRun(const std::string& text, const std::vector<std::string>& losses, WaitCursor* cursor) {
     const bool scoped = valueLossScopes.load() > 0;
-    if (scoped && answer.load() != 0) return answer.load() == lumivex::IDYES;
+    std::vector<std::string> unnamed;
+    if (scoped) {
+        const std::lock_guard<std::mutex> lock(runAnswersMutex);
+        if (runAnswers.refused) return false;
+        for (const std::string& loss : losses)
+            if (runAnswers.accepted.count(LossKind(loss)) == 0) unnamed.push_back(loss);
+        if (unnamed.empty()) return true;
+    }
     if (cursor) cursor->Down();
     const int chosen =
         lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
     if (cursor) cursor->Up();
     const bool yes = chosen == lumivex::IDYES;
     if (scoped) {
-        if (!yes) {
+        const std::lock_guard<std::mutex> lock(runAnswersMutex);
+        if (yes) {
+            for (const std::string& loss : losses) runAnswers.accepted.insert(LossKind(loss));
+        } else {
             std::string named;
-            for (const std::string& loss : losses) named += (named.empty() ? "" : "、") + loss;
-            const std::lock_guard<std::mutex> lock(valueLossRefusedMutex);
-            valueLossRefused = std::move(named);
+            for (const std::string& loss : unnamed) named += (named.empty() ? "" : "、") + loss;
+            runAnswers.refused = true;
+            runAnswers.refusedLoss = std::move(named);
         }
-        answer.store(yes ? lumivex::IDYES : lumivex::IDNO);
     }
     return yes;
+}
+
+bool RunRefused() { return CZylImageIO::OneValueLossQuestion::Refused(); }
+
+void AcceptInRun(const std::vector<std::string>& losses) {
+    if (valueLossScopes.load() == 0) return;
+    const std::lock_guard<std::mutex> lock(runAnswersMutex);
+    for (const std::string& loss : losses) runAnswers.accepted.insert(LossKind(loss));
 }
 
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
                               WaitCursor* cursor, Level level) {
     if (losses.empty()) return true;
-    if (valueLossScopes.load() > 0 && valueLossAnswer.load() != 0) return valueLossAnswer.load() == lumivex::IDYES;
-    std::string text =
-        path + "\n\n" + std::to_string(static_cast<int>(type)) + " ビット整数で保存すると、次の内容が失われます。\n";
+    std::string text = WholePath(path) + "\n\n" + std::to_string(static_cast<int>(type)) +
+                       " ビット整数で保存すると、次の内容が失われます。\n";
     // The raw conversion puts the values beyond the range at its ends; the
     // others spread the values over it, each then near its place alone.
     const char* how = level == Level::Raw ? " (範囲の端の値で保存されます)" : kRenderedClause.data();
@@ -653,7 +727,7 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
     for (const std::string& loss : losses)
         text += "\n・" + loss + (NamesItsValue(loss) ? "" : loss == VariationLost(type) ? rounded : how);
     text += "\n\n保存しますか？";
-    return AskLossOncePerRun(text, losses, valueLossAnswer, cursor);
+    return AskLossOncePerRun(text, losses, cursor);
 }
 
 std::vector<std::string> HeaderTextLosses(const CImage* image) {
@@ -667,10 +741,10 @@ std::vector<std::string> HeaderTextLosses(const CImage* image) {
 
 bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor) {
     if (losses.empty()) return true;
-    std::string text = path + "\n\nFITS 形式で保存すると、次の内容が失われます。\n";
+    std::string text = WholePath(path) + "\n\nFITS 形式で保存すると、次の内容が失われます。\n";
     for (const std::string& loss : losses) text += "\n・" + loss + " (「?」で保存されます)";
     text += "\n\n保存しますか？";
-    return AskLossOncePerRun(text, losses, headerLossAnswer, cursor);
+    return AskLossOncePerRun(text, losses, cursor);
 }
 
 bool ConfirmPlainSaveBack(const PlainSaveBack& form, const std::string& path, WaitCursor* cursor) {
@@ -724,19 +798,23 @@ CZylImageIO::AcceptedOverwriteLosses::~AcceptedOverwriteLosses() { --lumivex::wr
 CZylImageIO::OneValueLossQuestion::OneValueLossQuestion() {
     // The outermost scope starts a run of its own, asked afresh.
     if (lumivex::write::valueLossScopes.fetch_add(1) == 0) {
-        lumivex::write::valueLossAnswer.store(0);
-        lumivex::write::headerLossAnswer.store(0);
+        const std::lock_guard<std::mutex> lock(lumivex::write::runAnswersMutex);
+        lumivex::write::runAnswers = {};
     }
 }
 CZylImageIO::OneValueLossQuestion::~OneValueLossQuestion() { --lumivex::write::valueLossScopes; }
 bool CZylImageIO::OneValueLossQuestion::Refused() {
-    return lumivex::write::valueLossScopes.load() > 0 && (lumivex::write::valueLossAnswer.load() == lumivex::IDNO ||
-                                                          lumivex::write::headerLossAnswer.load() == lumivex::IDNO);
+    if (lumivex::write::valueLossScopes.load() == 0) return false;
+    const std::lock_guard<std::mutex> lock(lumivex::write::runAnswersMutex);
+    return lumivex::write::runAnswers.refused;
 }
 std::string CZylImageIO::OneValueLossQuestion::RefusedLoss() {
-    if (!Refused()) return {};
-    const std::lock_guard<std::mutex> lock(lumivex::write::valueLossRefusedMutex);
-    return lumivex::write::valueLossRefused;
+    if (lumivex::write::valueLossScopes.load() == 0) return {};
+    const std::lock_guard<std::mutex> lock(lumivex::write::runAnswersMutex);
+    return lumivex::write::runAnswers.refused ? lumivex::write::runAnswers.refusedLoss : std::string();
+}
+std::string CZylImageIO::OneValueLossQuestion::LossKind(const std::string& line) {
+    return lumivex::write::LossKind(line);
 }
 
 // --- TIFF ---

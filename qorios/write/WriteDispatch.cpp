@@ -95,16 +95,18 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
 }
 
 // Before a FITS save writes `copy` (ConvertFitsCopy's; empty where the
-// image goes as it is), converted at `level` without this save's own
-// conversion question having chosen it (a remembered answer, a level set by
-// hand or given): the values the copy would give back moved are named and
-// asked about, as a clip is, unless the question over the image's own file
-// named them already. True to write.
+// image goes as it is), converted at `level`: where this save's own
+// conversion question did not choose it (a remembered answer, a level set
+// by hand or given), the values the copy would give back moved are named
+// and asked about, as a clip is; where it did (`chosen`), what its answer
+// left unnamed (UnnamedValueLosses); unless the question over the image's
+// own file named them already. True to write.
 bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType type,
-                          Level level, WaitCursor* cursor) {
+                          Level level, bool chosen, WaitCursor* cursor) {
     if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
     const Level settled = SettledLevel(image, type, true, level);
-    return AcceptNewFileValueLosses(path, type, ConvertedValueLosses(image, copy, type, settled), cursor, settled);
+    return AcceptNewFileValueLosses(path, type, UnnamedValueLosses(image, copy, type, chosen, settled), cursor,
+                                    settled);
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -422,7 +424,7 @@ int CZylImageIO::SetWriteGifParam(CZylImage* image, const std::string& path, CWr
 // --- Dispatch ---
 
 int CZylImageIO::WriteImageFile(CZylImage* image, const std::string& path, CWriteParam* param) {
-    if (!param) return 0;
+    if (!param || RunRefused()) return 0;
     if (param->m_bShowDialog && !SetWriteImageParam(image, path, param)) return 0;
     const int type = GetFileType(path);
     if (!CheckWriteParam(type, param)) return 0;
@@ -446,6 +448,7 @@ namespace {
 template <class Fits>
 int PlainDispatch(CZylImage* image, const std::string& path, int showDialog, Fits fits) {
     using IO = CZylImageIO;
+    if (RunRefused()) return 0;
     const int type = IO::GetFileType(path);
     switch (type) {
         case T::kBmp:
@@ -515,10 +518,11 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
             ShowCodeUnlessQuiet(param, code, "");
             return 0;
         }
-        // A level the options' own conversion question chose stays as
-        // chosen. A quiet set shows no failure, yet values its conversion
-        // moves are a loss it asks about like any other save.
-        if (!(ask && param->m_bLevelChosen) && !AcceptFitsConversion(image, copy.get(), path, target, level, nullptr))
+        // A 切り詰め the options' own conversion question chose stays as
+        // chosen, its losses named there. A quiet set shows no failure, yet
+        // values its conversion moves are a loss it asks about like any
+        // other save.
+        if (!AcceptFitsConversion(image, copy.get(), path, target, level, ask && param->m_bLevelChosen, nullptr))
             return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, nullptr, copy); code != R::kOk) {
@@ -533,7 +537,7 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
 }
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog) {
-    if (!IsUsable(image, path)) return 0;
+    if (!IsUsable(image, path) || RunRefused()) return 0;
     if (showDialog) {
         const auto ui = lumivex::GetFileWriteUi();
         const OwnFile own = OwnFileFormat(image, path);
@@ -554,7 +558,7 @@ int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showD
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog, ImageDataType type) {
     if (showDialog) return WriteFitsFile(image, path, showDialog);
-    if (!IsUsable(image, path)) return 0;
+    if (!IsUsable(image, path) || RunRefused()) return 0;
     if (!AcceptFitsTypeLosses(image, path, type)) return 0;
     return DoWriteFitsFile(image, path, 0, type);
 }
@@ -594,9 +598,9 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
             ShowCode(code, "");
             return 0;
         }
-        // Where the conversion question showed, its answer was the question.
-        if (!chosen && !AcceptFitsConversion(image, copy.get(), path, type, static_cast<Level>(level), &cursor))
-            return 0;
+        // Where the conversion question showed, its 切り詰め was the answer
+        // to the losses it named.
+        if (!AcceptFitsConversion(image, copy.get(), path, type, static_cast<Level>(level), chosen, &cursor)) return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, &cursor, copy); code != R::kOk) {
         ShowCode(code, "");
@@ -628,8 +632,7 @@ std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* im
     if (ConvertFitsCopy(const_cast<CImage*>(image), type, static_cast<Level>(level), MainWindow(), nullptr, nullptr,
                         copy) != R::kOk)
         return losses;
-    const Level settled = SettledLevel(image, type, true, static_cast<Level>(level));
-    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type, settled)) losses.push_back(std::move(loss));
+    for (std::string& loss : ConvertedValueLosses(image, copy.get(), type)) losses.push_back(std::move(loss));
     return losses;
 }
 
@@ -645,8 +648,10 @@ namespace {
 bool AcceptConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType target,
                       Level level, bool chosen, WaitCursor* cursor) {
     const Level settled = SettledLevel(image, target, false, level);
+    // Their 圧縮 writes the rendering itself, no scale beside it: what the
+    // question chose is what they hold.
     std::vector<std::string> losses;
-    if (!chosen) losses = ConvertedValueLosses(image, copy, target, settled);
+    if (!chosen) losses = ConvertedValueLosses(image, copy, target);
     if (image && copy)
         for (std::string& loss : UndefinedPixelLosses(*image, *copy)) losses.push_back(std::move(loss));
     return AcceptNewFileValueLosses(path, target, losses, cursor, settled);

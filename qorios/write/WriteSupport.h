@@ -306,17 +306,26 @@ bool TakesVariationAway(const CImage& image, const CImage& copy);
 // hold no fractions.
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 
-// What writing `copy`, the conversion of `image` to the integer `type` at
-// the settled `level`, changes of the image's values, as a save's question
+// What writing `copy`, the conversion of `image` to the integer `type`,
+// changes of the image's values, as a save's question
 // names it: the values the type does not hold where some value moves
-// (MovedValues), else, for the raw conversion, the variation the whole
-// units lose where the copy takes it away (TakesVariationAway), else
-// nothing. Measured, not foreseen: a level that spreads the values over the
-// type's range moves them as surely as a clip does where its steps are
-// coarse; where each value comes back within a unit, it comes back within
-// one step of its window spread over the type, which is what that level
-// writes.
-std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type, Level level);
+// (MovedValues), else the variation the whole units lose where the copy
+// takes it away (TakesVariationAway), else nothing. Measured, not
+// foreseen: a level that spreads the values over the type's range moves
+// them as surely as a clip does, and its steps, set by the whole range, can
+// still be coarser than the picture's variation (a flat beside a hot pixel
+// at 8 bits); one that spreads a small variation over fine steps keeps it.
+std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type);
+
+// What is left to ask of ConvertedValueLosses where the conversion question
+// of this save chose the level (`chosen`): nothing after 切り詰め (Raw),
+// whose losses the question named; after 圧縮, which spreads the values
+// over the type's steps as the user chose, the variation those steps still
+// take away where they are coarser than the picture's (a flat beside a hot
+// pixel at 8 bits), which the question named nothing of. Without a choice,
+// every loss.
+std::vector<std::string> UnnamedValueLosses(const CImage* image, const CImage* copy, ImageDataType type, bool chosen,
+                                            Level level);
 
 // What a file that has no value for undefined pixels (SBIG, Mutoh) makes
 // of those of `image`, given `copy`, its converted copy of the same size:
@@ -325,11 +334,34 @@ std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage*
 // empty where the image has none.
 std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage& copy);
 
-// The question before a save over `path` that converts at `level` without
-// a conversion question of its own, the losses named with what the level
-// does to them, No the default; true to write: nothing lost, or Yes. Within
-// a CZylImageIO::OneValueLossQuestion scope it is asked once, and its
-// answer holds for every later save of the scope.
+// The loss line of values the integer `type` does not hold, as a save's
+// question names it.
+std::string ValuesBeyond(ImageDataType type);
+
+// What the conversion question's 切り詰め (the raw conversion to the
+// integer `target`) loses of an image FitsRaw refuses, each a line as the
+// question shows it: the values beyond the type, or, where they all lie
+// `within` it, the variation whole units take away.
+std::vector<std::string> ClipLosses(ImageDataType target, bool within);
+
+// A choice made with `losses` named (the conversion question's 切り詰め):
+// within a CZylImageIO::OneValueLossQuestion scope it is the run's Yes for
+// their kinds, so that the run's later saves of the same loss are not asked
+// about again.
+void AcceptInRun(const std::vector<std::string>& losses);
+
+// Whether the run of the live CZylImageIO::OneValueLossQuestion scopes was
+// refused: after the user's No to a loss a question of the run named, the
+// run writes nothing more, whatever a later file would lose.
+bool RunRefused();
+
+// The question before a save over `path` (named whole) that converts at
+// `level` without a conversion question of its own, the losses named with
+// what the level does to them, No the default; true to write: nothing
+// lost, or Yes. Within a CZylImageIO::OneValueLossQuestion scope a run asks
+// once for each kind of loss (LossKind): a Yes covers the kinds its
+// question named and no other, and after a No the run's later losses are
+// refused unasked.
 bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const std::vector<std::string>& losses,
                               WaitCursor* cursor, Level level = Level::Raw);
 
@@ -339,11 +371,11 @@ bool AcceptNewFileValueLosses(const std::string& path, ImageDataType type, const
 // keywords of their cards; empty when the header is printable.
 std::vector<std::string> HeaderTextLosses(const CImage* image);
 
-// The question before a FITS save over `path` whose header text `losses`
-// (HeaderTextLosses) names, No the default; true to write: nothing lost, or
-// Yes. Within a CZylImageIO::OneValueLossQuestion scope it is asked once,
-// and its answer holds for every later save of the scope; No there is the
-// scope's refusal, as the value question's is.
+// The question before a FITS save over `path` (named whole) whose header
+// text `losses` (HeaderTextLosses) names, No the default; true to write:
+// nothing lost, or Yes. Within a CZylImageIO::OneValueLossQuestion scope
+// the header text is one kind of loss, asked about once a run as the value
+// question's kinds are; No there is the run's refusal.
 bool AcceptHeaderTextLosses(const std::string& path, const std::vector<std::string>& losses, WaitCursor* cursor);
 
 // --- Checks, conversion, records ---
@@ -386,6 +418,10 @@ inline bool FitsRaw(const CImage* image, ImageDataType target, bool sign) {
 
 // The conversion question: the level, or -1 when the user cancelled.
 // `chosen`: set where the question showed and the user chose the level.
+// The question names what its 切り詰め loses (ClipLosses). Where the values
+// lie within the type and whole units would take their variation away (a
+// normalised flat, a ratio image), 圧縮, which keeps it, comes first
+// whatever was chosen before; else the remembered choice does.
 inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const char* expansionName,
                     const char* modeName, bool askAllowed, WaitCursor* cursor, bool* chosen = nullptr) {
     if (chosen) *chosen = false;
@@ -394,13 +430,20 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     if (expansion >= 0) return expansion;
     int choice = ReadInt(modeName, 0);
     if (!askAllowed) return choice ? 4 : 0;
+    // FitsRaw refused values that lie within the type for the variation
+    // whole units would take away.
+    const bool within = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
+    const std::vector<std::string> clipLosses = ClipLosses(target, within);
+    if (within) choice = 1;
     const auto ui = lumivex::GetFileWriteUi();
     if (cursor) cursor->Down();
-    const int ok = ui.askChangeBits ? ui.askChangeBits(choice) : 0;
+    const int ok = ui.askChangeBits ? ui.askChangeBits(choice, clipLosses) : 0;
     if (cursor) cursor->Up();
     if (!ok) return -1;
     StoreInt(modeName, choice);
     if (chosen) *chosen = true;
+    // 切り詰め taken with its losses named answers for them in a run.
+    if (!choice) AcceptInRun(clipLosses);
     return choice ? 4 : 0;
 }
 

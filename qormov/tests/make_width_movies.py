@@ -31,10 +31,11 @@ with its rows unpadded, as some writers leave them.
 The forms whose frames between key frames hold only what changed: the grey
 picture in Microsoft RLE (8 bits, palette_avi.py) and ffmpeg's Microsoft
 Video 1 (whose frames are multiples of 4 pixels each way, so 32 rows), ten
-frames with key frames at 0, 4 and 8, each with its index and without it
-(as a recording stopped before its index was written, where the demuxer
-flags every frame key); ffmpeg's oracle decodes each from its start, and
-the two of a pair decode alike.
+frames with key frames at 0, 4 and 8, each with its index, without it (as a
+recording stopped before its index was written, where the demuxer flags
+every frame key) and with an index that flags every frame key, as some
+writers leave it; ffmpeg's oracle decodes each from its start, and the
+three of a set decode alike.
 
 The forms whose frames are shown in another order than they are coded, in
 AVI, which stamps the packets in decode order only: MPEG-4 with two B-frames
@@ -45,6 +46,14 @@ ten frames, key frames at 0, 4 and 8 (MPEG-4 places its own), each with its
 index and without it; and the MPEG-4 movie 40 pixels wide with an empty
 chunk after its sixth frame, as capture programs write a frame they dropped
 (the demuxer skips it, the stamps after it go on a frame later).
+
+MPEG program and transport streams with B-frames, 40 pixels wide and 120
+high (frames that span several of a program stream's packs), thirty frames
+with a key frame every twelve: H.264 with three B-frames in an MPEG-2
+transport stream with timecodes (.m2ts, as camcorders record AVCHD), MPEG-2
+with two in a program stream (.mpg) and MPEG-4 with two in a transport
+stream (.ts). The demuxers' timestamp seeks go by decode stamps and land
+on any packet, not a key packet.
 
 Movies of key frames alone (keys.txt, a line NAME width height frames
 KEYS per movie, KEYS "all" where every frame is known to be a key frame,
@@ -164,7 +173,10 @@ def make_rle(out, width, height, frames, name, index):
     """The grey picture in Microsoft RLE, key frames at KEYS; ffmpeg's decode
     of it is that picture (every grey level its own entry)."""
     grey = grey_frames(width, height, frames)
-    palette_avi.write(out / name, width, height, grey, palette_avi.grey_palette(8), 8, rle_keys=set(KEYS), index=index)
+    palette_avi.write(out / name, width, height, grey, palette_avi.grey_palette(8), 8, rle_keys=set(KEYS),
+                      index=bool(index))
+    if index == "every-key":
+        palette_avi.flag_every_frame_key(out / name)
     line = oracle(out, name, width, height, frames)
     if (out / (name + ".rgb")).read_bytes() != bytes(v for f in grey for v in f for _ in range(3)):
         raise SystemExit("%s: ffmpeg's decode is not the picture coded" % name)
@@ -177,7 +189,9 @@ def make_msvideo1(out, width, height, frames, name, index):
     as well)."""
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source(width, height, "rgb555le"), "-frames:v",
                     str(frames), "-c:v", "msvideo1", "-keyint_min", str(KEYS[1] - 1), str(out / name)], check=True)
-    if not index:
+    if index == "every-key":
+        palette_avi.flag_every_frame_key(out / name)
+    elif not index:
         palette_avi.strip_index(out / name)
     return oracle(out, name, width, height, frames)
 
@@ -189,6 +203,16 @@ REORDERED = {
     # and the one before it, coded after it.
     "h264-open.avi": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", str(KEYS[1]), "-crf", "10",
                       "-x264-params", "open-gop=1"],
+}
+
+
+STREAM_FRAMES = 30
+STREAM_HEIGHT = 120
+STREAM_KEYS = 12
+STREAMS = {
+    "h264-bf.m2ts": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", str(STREAM_KEYS), "-crf", "10"],
+    "mpeg2-bf.mpg": ["-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", str(STREAM_KEYS)],
+    "mpeg4-bf.ts": ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", str(STREAM_KEYS)],
 }
 
 
@@ -338,9 +362,9 @@ def main(out):
             if width % 4 == 0:
                 pairs.append(("w%d-msvideo1.avi" % width, make_msvideo1, MSVIDEO1_HEIGHT))
             for name, maker, height in pairs:
-                for index in (True, False):
-                    made.append(pool.submit(maker, out, width, height, KEYED_FRAMES,
-                                            name if index else name.replace(".avi", "-noindex.avi"), index))
+                for index, suffix in ((True, ".avi"), (False, "-noindex.avi"), ("every-key", "-every-key.avi")):
+                    made.append(pool.submit(maker, out, width, height, KEYED_FRAMES, name.replace(".avi", suffix),
+                                            index))
             if width % 2 == 0:
                 for name, args in REORDERED.items():
                     for index in (True, False):
@@ -362,14 +386,17 @@ def main(out):
         keys = [pool.submit(make_all_keys, out, 40, HEIGHT, KEY_FRAMES, codec, container, index)
                 for codec in ALL_KEYS for container in ("mkv", "mp4", "avi") for index in (True, False)
                 if (container == "avi" or index) and not (codec == "ffv1" and container == "mp4")]
+        made += [pool.submit(make, out, 40, STREAM_HEIGHT, STREAM_FRAMES, "w40-" + name, "yuv420p", args)
+                 for name, args in STREAMS.items()]
         lines = [m.result() for m in made]
         lines.append(make_dropped(out, 40, HEIGHT, "w40-mpeg4-bf-dropped.avi", "w40-mpeg4-bf.avi"))
         cut_lines = [c.result() for c in cuts]
         key_lines = [k.result() for k in keys]
     for line in lines:
         name = line.split()[0]
-        if name.endswith("-noindex.avi"):
-            same_decode(out, name, name.replace("-noindex.avi", ".avi"))
+        for suffix in ("-noindex.avi", "-every-key.avi"):
+            if name.endswith(suffix):
+                same_decode(out, name, name.replace(suffix, ".avi"))
     (out / "list.txt").write_text("\n".join(lines) + "\n")
     (out / "cut.txt").write_text("\n".join(cut_lines) + "\n")
     (out / "keys.txt").write_text("\n".join(key_lines) + "\n")

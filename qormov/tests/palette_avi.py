@@ -10,7 +10,9 @@ out, as in a recording stopped before its end was written.
 
 Beside the writer: where an AVI's frame chunks lie, and the two ways a
 recording stopped hard differs from a whole one: no index (strip_index), and
-the file ending inside its last frame (cut_last_frame)."""
+the file ending inside its last frame (cut_last_frame); and an index that
+flags every frame key whatever it is, as some writers leave it
+(flag_every_frame_key)."""
 import struct
 
 AVIF_HASINDEX = 0x10
@@ -234,6 +236,25 @@ def strip_index(path):
     avih = data.find(b"avih") + 8
     flags = struct.unpack("<I", data[avih + 12:avih + 16])[0]
     struct.pack_into("<I", data, avih + 12, flags & ~(AVIF_HASINDEX | 0x20))
+    open(path, "wb").write(bytes(data))
+
+
+def flag_every_frame_key(path):
+    """Flags every frame of the AVI at `path` key in its idx1 index."""
+    data = bytearray(open(path, "rb").read())
+    at = 12
+    while at + 8 <= len(data):
+        fourcc = bytes(data[at:at + 4])
+        size = struct.unpack("<I", data[at + 4:at + 8])[0]
+        if fourcc == b"idx1":
+            for entry in range(at + 8, at + 8 + size - 15, 16):
+                if data[entry + 2:entry + 4] in (b"db", b"dc"):
+                    flags = struct.unpack("<I", data[entry + 4:entry + 8])[0]
+                    struct.pack_into("<I", data, entry + 4, flags | AVIIF_KEYFRAME)
+            break
+        at += 8 + size + (size & 1)
+    else:
+        raise ValueError("%s has no idx1" % path)
     open(path, "wb").write(bytes(data))
 
 

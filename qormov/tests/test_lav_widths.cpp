@@ -54,6 +54,20 @@ std::vector<Movie> ReadList(const fs::path& dir, const char* list = "list.txt") 
     return movies;
 }
 
+// Frame `index` read in `mode` as `rgb`, against ffmpeg's `want`; the first
+// row and byte that differ are named.
+void ExpectFrame(const Movie& movie, const std::vector<std::uint8_t>& rgb, const std::uint8_t* want, int index,
+                 int mode) {
+    const std::size_t row = std::size_t(movie.width) * 3;
+    ASSERT_EQ(rgb.size(), row * std::size_t(movie.height));
+    const auto at = std::mismatch(rgb.begin(), rgb.end(), want).first;
+    if (at != rgb.end()) {
+        const std::size_t k = std::size_t(at - rgb.begin());
+        ADD_FAILURE() << "frame " << index << " mode " << mode << ": row " << k / row << " column " << k % row / 3
+                      << " sample " << k % 3 << " is " << int(*at) << ", ffmpeg's " << int(want[k]);
+    }
+}
+
 // Every frame of the movie, in order (mode 1, decoding on), then backwards
 // (mode 0, seeking), then alternately from the end and the start inwards
 // (mode 1 across jumps, which seek), then each frame again and right after
@@ -69,7 +83,7 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1)
     ASSERT_EQ(reader.Info().height, movie.height);
     ASSERT_EQ(reader.Info().frameCount, movie.frames);
     const std::string all = lumivex::test::ReadBytes(dir / (movie.name + ".rgb"));
-    const std::size_t row = std::size_t(movie.width) * 3, bytes = row * std::size_t(movie.height);
+    const std::size_t bytes = std::size_t(movie.width) * 3 * std::size_t(movie.height);
     ASSERT_EQ(all.size(), bytes * std::size_t(whole));
     std::vector<std::pair<int, int>> reads;  // index, mode
     for (int i = 0; i < movie.frames; ++i) reads.push_back({i, 1});
@@ -94,14 +108,8 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1)
             continue;
         }
         ASSERT_TRUE(reader.ReadRgb(index, mode, &rgb)) << "frame " << index << " mode " << mode;
-        ASSERT_EQ(rgb.size(), bytes);
-        const auto* want = reinterpret_cast<const std::uint8_t*>(all.data()) + bytes * std::size_t(index);
-        const auto at = std::mismatch(rgb.begin(), rgb.end(), want).first;
-        if (at != rgb.end()) {
-            const std::size_t k = std::size_t(at - rgb.begin());
-            ADD_FAILURE() << "frame " << index << " mode " << mode << ": row " << k / row << " column " << k % row / 3
-                          << " sample " << k % 3 << " is " << int(*at) << ", ffmpeg's " << int(want[k]);
-        }
+        ExpectFrame(movie, rgb, reinterpret_cast<const std::uint8_t*>(all.data()) + bytes * std::size_t(index), index,
+                    mode);
     }
 }
 
@@ -126,14 +134,33 @@ TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     const std::vector<Movie> movies = ReadList(*dir_);
     // 8 widths × MJPEG, FFV1, two raw RGB forms, five palette forms of
     // ffmpeg's, four of capture programs' and the grey and pal8 controls, and
-    // Microsoft RLE with and without its index; MPEG-4, grey QuickTime RLE
-    // and Microsoft Video 1 with and without its index at the 6 even ones
-    // (each a multiple of four); 8 bits with unpadded rows at the 2 odd ones;
-    // MPEG-4 with B-frames and H.264 with closed and open groups, in AVIs
-    // with and without their index, at the 6 even ones, and the MPEG-4 one
-    // with a dropped frame's empty chunk.
-    ASSERT_EQ(movies.size(), 8u * (15 + 2) + 6 * (2 + 2) + 2 + 6 * 3 * 2 + 1);
+    // Microsoft RLE with its index, without it and with one that flags every
+    // frame key; MPEG-4, grey QuickTime RLE and Microsoft Video 1 in those
+    // three forms at the 6 even ones (each a multiple of four); 8 bits with
+    // unpadded rows at the 2 odd ones; MPEG-4 with B-frames and H.264 with
+    // closed and open groups, in AVIs with and without their index, at the 6
+    // even ones; the MPEG-4 one with a dropped frame's empty chunk; and H.264,
+    // MPEG-2 and MPEG-4 with B-frames in MPEG transport and program streams.
+    ASSERT_EQ(movies.size(), 8u * (15 + 3) + 6 * (2 + 3) + 2 + 6 * 3 * 2 + 1 + 3);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
+}
+
+// Each frame of each of those movies read first after the movie opens, with
+// no read before it: the frame ffmpeg decodes.
+TEST_F(LavWidths, AFrameReadFirstAfterTheOpenEqualsFfmpegsDecode) {
+    for (const Movie& movie : ReadList(*dir_)) {
+        SCOPED_TRACE(movie.name);
+        const std::string all = lumivex::test::ReadBytes(*dir_ / (movie.name + ".rgb"));
+        const std::size_t bytes = std::size_t(movie.width) * 3 * std::size_t(movie.height);
+        ASSERT_EQ(all.size(), bytes * std::size_t(movie.frames));
+        for (int i = 0; i < movie.frames; ++i) {
+            LavReader reader;
+            ASSERT_TRUE(reader.Open(*dir_ / movie.name));
+            std::vector<std::uint8_t> rgb;
+            ASSERT_TRUE(reader.ReadRgb(i, 0, &rgb)) << "frame " << i;
+            ExpectFrame(movie, rgb, reinterpret_cast<const std::uint8_t*>(all.data()) + bytes * std::size_t(i), i, 0);
+        }
+    }
 }
 
 // A recording stopped inside its last frame, in ffmpeg's pal8 AVI and MOV and

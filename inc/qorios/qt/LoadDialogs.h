@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -65,6 +66,9 @@ public:
     explicit CDlgChangeBitsFits(QWidget* parent = nullptr);
     // The radio index; set before showing, read after OK.
     int m_nMethod = -1;
+    // What clipping loses, a line each, shown above the choice (control
+    // 1050, hidden without losses); set before showing.
+    void SetClipLosses(const std::vector<std::string>& losses);
 
     void accept() override;
 

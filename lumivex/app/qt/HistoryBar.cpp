@@ -259,7 +259,10 @@ void CBarHistory::OnEditStep() {
     // A source that changed since is read once before the step runs again.
     if (reprocess && ui.answeredYes) (void)TrialOpenStep(*doc, std::size_t(s));
     if (reprocess && doc->SeekHistory(std::size_t(s), false)) {
-        const std::shared_ptr<ImageHistoryNode> node = flow->at(std::size_t(s)).second;
+        // The edit may have begun with a flow built anew from the image.
+        const std::shared_ptr<ImageProcFlow> editing = doc->GetFlow();
+        const std::shared_ptr<ImageHistoryNode> node =
+            editing && std::size_t(s) < editing->size() ? editing->at(std::size_t(s)).second : nullptr;
         const std::string name = node ? node->name() : std::string();
         ImageParameters params = node ? node->params() : ImageParameters();
         // None is an argument left out (a script writes it for one); the

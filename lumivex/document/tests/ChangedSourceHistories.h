@@ -5,7 +5,8 @@
 // rewritten since, its row a saved file's); and a file given a step and then
 // a calculation with a second file, saved (the second file rewritten since).
 // Pixel (x, y) of a frame is x + 100 y plus its offset; "minus" takes the
-// second image from the first.
+// second image from the first. And a calculation whose second file goes
+// after the save: a file given two steps, then less a second file.
 #pragma once
 
 #include "DocTestSupport.h"
@@ -135,6 +136,26 @@ protected:
         WriteFloatFits(manager, inner, 60.f);
         WriteFloatFits(manager, second, 30.f);
         return out;
+    }
+
+    // "calculated.fits": "calc-first.fits" (offset 0) plus 3, plus 5, less
+    // "calc-second.fits" (offset 2), so 6 at every pixel. The second file
+    // stays; the caller takes it away.
+    fs::path SaveCalculation() {
+        const fs::path second = Root("calc-second.fits", 2.f), saved = folder / "calculated.fits";
+        auto doc = list.OpenDocumentFile(Root("calc-first.fits").string());
+        auto other = list.OpenDocumentFile(second.string());
+        if (!doc || !other) return {};
+        Plus(*doc, 3.0);
+        Plus(*doc, 5.0);
+        auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
+        EXPECT_EQ(
+            lumivex::execute_binary("minus", result.get(), doc->m_pImage.get(), other->m_pImage.get(), {}, nullptr),
+            R::Success);
+        EXPECT_EQ(CFits::Write(result.get(), saved, 0), FitsResult::kOk);
+        doc->OnCloseDocument();
+        other->OnCloseDocument();
+        return saved;
     }
 
     static std::vector<float> Pixels(const CZylImage& image) {

@@ -732,3 +732,274 @@ TEST_F(FailedStart, TheEndAfterARunIsTheFileNotTheStepsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doctest;
+
+// The history a document holds, and so every save writes, after edits of
+// its steps: the saved histories of the fixture, and "calculated.fits" (a
+// file given two steps, then less a second file) whose second file is gone
+// when the run to the end would need it.
+class HistoryAfterEdit : public ChangedSourceFixture {
+protected:
+    // The saved history's statements, as astropy reads them.
+    static std::vector<std::string> Statements(const fs::path& path) {
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_STATEMENTS_SCRIPT, path.string()});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        std::vector<std::string> lines;
+        std::string line;
+        for (const char c : r.out) {
+            if (c != '\n') {
+                line += c;
+            } else {
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+        return lines;
+    }
+    // The saved history, replayed in numpy over the values of the files it
+    // opens, gives the pixels saved with it.
+    static ::testing::AssertionResult HistoryGivesPixels(const fs::path& path) {
+        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_REPLAY_SCRIPT, path.string(), "root.fits=0",
+                                                "calc-first.fits=0", "calc-second.fits=2", "frame-0.fits=0",
+                                                "frame-1.fits=10", "frame-2.fits=20"});
+        if (r.exit_code == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << r.out;
+    }
+    // The edit of a "plus" row to k, as the history panel's 編集... does it:
+    // the step run again on the row's input and committed.
+    static void Edit(CLumivexDoc& doc, std::size_t row, double k) {
+        ASSERT_TRUE(doc.SeekHistory(row, false));
+        auto result = std::shared_ptr<CZylImage>(doc.m_pImage->CloneWithoutImage());
+        ASSERT_EQ(lumivex::execute_unary("plus", result.get(), doc.m_pImage.get(),
+                                         lumivex::ImageParameters().set("k", k), nullptr),
+                  R::Success);
+        doc.m_pImage = result;
+        doc.CommitHistoryEdit();
+        ASSERT_TRUE(doc.IsFlowStepEdited(row));
+    }
+    static double K(CLumivexDoc& doc, std::size_t row) {
+        return doc.GetHistoryNodeAt(row)->params().get("k").as_float64();
+    }
+};
+
+// After the edit of a middle step the run to the end cannot reach the
+// calculation, whose second file is gone: the document goes back to the
+// file's image with the file's history (the edit taken back, no row edited,
+// nothing to save), and every save from there, or from the edit itself,
+// writes the file's image with the file's history, which gives it.
+TEST_F(HistoryAfterEdit, AFailedEndTakesTheEditBackAndEverySaveWritesTheFilesHistory) {
+    const fs::path file = SaveCalculation(), as = folder / "saved-as.fits";
+    ASSERT_FALSE(file.empty());
+    fs::remove(folder / "calc-second.fits");
+    const std::vector<std::string> statements = Statements(file);
+    ASSERT_TRUE(HistoryGivesPixels(file));
+    struct Route {
+        const char* name;
+        bool endFirst;  // 最後まで before the save
+        std::function<void(CLumivexDoc&)> save;
+        fs::path written;
+    };
+    const Route routes[] = {
+        {"最後まで, then Ctrl+S", true, [](CLumivexDoc& doc) { doc.OnFileSave(); }, file},
+        {"最後まで, then 名前を付けて保存", true,
+         [&](CLumivexDoc& doc) {
+             prompter.saveNames.push_back(as.string());
+             doc.OnFileSaveAs();
+         },
+         as},
+        {"最後まで, then closing", true,
+         [&](CLumivexDoc& doc) {
+             prompter.boxAnswers.push_back(lumivex::kAnswerYes);
+             EXPECT_TRUE(doc.SaveModified());
+         },
+         file},
+        {"Ctrl+S while editing", false,
+         [&](CLumivexDoc& doc) {
+             prompter.boxAnswers.push_back(lumivex::kAnswerOk);
+             doc.OnFileSave();
+         },
+         file},
+        {"名前を付けて保存 while editing", false,
+         [&](CLumivexDoc& doc) {
+             prompter.boxAnswers.push_back(lumivex::kAnswerOk);
+             prompter.saveNames.push_back(as.string());
+             doc.OnFileSaveAs();
+         },
+         as},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        fs::remove(as);
+        prompter.boxAnswers.clear();
+        auto doc = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(doc);
+        const std::vector<float> opened = Pixels(*doc->m_pImage);
+        const std::vector<std::string> items = Items(*doc);
+        const std::size_t middle = NamedRow(*doc->GetFlow(), "plus");
+        ASSERT_LT(middle, items.size());
+        Edit(*doc, middle, 4.0);
+        prompter.boxes.clear();
+        if (route.endFirst) {
+            doc->EndHistoryEdit();
+            doc->UpdateAllViews();
+            ASSERT_EQ(prompter.boxes.size(), 1u);
+            EXPECT_NE(prompter.boxes[0].find((folder / "calc-second.fits").string()), std::string::npos)
+                << prompter.boxes[0];
+            EXPECT_FALSE(doc->IsFlowEditing());
+            EXPECT_FALSE(doc->IsFlowEdited());
+            EXPECT_EQ(Items(*doc), items);
+            EXPECT_EQ(K(*doc, middle), 3.0);
+            EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_TRUE(doc->OnUpdateFileSave());
+        }
+        route.save(*doc);
+        EXPECT_FALSE(doc->IsFlowEdited());
+        EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+        EXPECT_EQ(Statements(route.written), statements);
+        EXPECT_TRUE(HistoryGivesPixels(route.written));
+        doc->OnCloseDocument();
+    }
+}
+
+// An edit that ended is where the next one starts from: when the run to
+// the end fails after the edit of an earlier step, or after 元に戻す of the
+// ended edit's row, the ended edit stays, its row edited and its pixels
+// shown, and the save writes the history that gives them.
+TEST_F(HistoryAfterEdit, AFailedEndKeepsAnEarlierEditThatEnded) {
+    struct Next {
+        const char* name;
+        std::function<void(CLumivexDoc&, std::size_t first, std::size_t second)> change;
+    };
+    const Next nexts[] = {
+        {"the edit of an earlier row", [](CLumivexDoc& doc, std::size_t first, std::size_t) { Edit(doc, first, 4.0); }},
+        {"元に戻す of the ended edit's row",
+         [](CLumivexDoc& doc, std::size_t, std::size_t second) {
+             doc.RestoreHistoryEditAt(second);
+             ASSERT_TRUE(doc.IsFlowEditing());
+             ASSERT_EQ(K(doc, second), 5.0);
+         }},
+    };
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.name);
+        const fs::path file = SaveCalculation();
+        ASSERT_FALSE(file.empty());
+        auto doc = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(doc);
+        const std::size_t first = NamedRow(*doc->GetFlow(), "plus"), second = first + 1;
+        prompter.boxes.clear();
+        Edit(*doc, second, 6.0);
+        doc->EndHistoryEdit();
+        doc->UpdateAllViews();
+        ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+        const std::vector<float> ended = Pixels(*doc->m_pImage);
+        ASSERT_EQ(ended.front(), 7.f);  // 3 + 6 - 2
+        const std::vector<std::string> items = Items(*doc);
+
+        fs::remove(folder / "calc-second.fits");
+        next.change(*doc, first, second);
+        doc->EndHistoryEdit();
+        doc->UpdateAllViews();
+        EXPECT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(Pixels(*doc->m_pImage), ended);
+        EXPECT_EQ(Items(*doc), items);
+        EXPECT_FALSE(doc->IsFlowStepEdited(first));
+        EXPECT_EQ(K(*doc, first), 3.0);
+        EXPECT_TRUE(doc->IsFlowStepEdited(second));
+        EXPECT_EQ(K(*doc, second), 6.0);
+        EXPECT_TRUE(doc->IsModified());  // the ended edit is not saved yet
+
+        doc->OnFileSave();
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(HistoryGivesPixels(file));
+        const std::vector<std::string> statements = Statements(file);
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& s) { return s.find("plus(img2, k=6.0)") != std::string::npos; }),
+                  1)
+            << testing::PrintToString(statements);
+        doc->OnCloseDocument();
+    }
+}
+
+// A stack made, given a step and saved in the same working period; after
+// the run to a frame's row, the run to the end cannot run the stacking
+// again. The document goes back to its image, whose file is the one the
+// save wrote: the plain save still writes there, with the history that
+// gives its pixels, and closing asks nothing.
+TEST_F(HistoryAfterEdit, AFailedEndKeepsTheFileASaveGaveTheImage) {
+    std::vector<std::shared_ptr<CLumivexDoc>> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.push_back(list.OpenDocumentFile(Root("frame-" + std::to_string(i) + ".fits", 10.f * i).string()));
+        ASSERT_TRUE(frames.back());
+        Plus(*frames.back(), 1.0);
+    }
+    // The stacking's result in a new document, as the stacking dialog
+    // makes it: the frames summed.
+    std::shared_ptr<CZylImage> image;
+    auto doc = list.MakeNewDocument(manager, DataTypeReal32, 16, 12, 1, "New.fts", image);
+    ASSERT_TRUE(doc && image);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) image->SetPixelGrayRaw(x, y, 3.f * float(x + 100 * y) + 33.f, 0);
+    {
+        lumivex::StackHistoryCommitter stack(image.get(), "additive_stack", {}, nullptr);
+        for (const auto& frame : frames) stack.add(frame->m_pImage.get(), {});
+        stack.commit();
+    }
+    doc->UpdateAllViews();
+    Plus(*doc, 7.0);
+    for (const auto& frame : frames) frame->OnCloseDocument();
+    const fs::path stacked = folder / "stacked.fits";
+    prompter.saveNames.push_back(stacked.string());
+    doc->OnFileSaveAs();
+    ASSERT_TRUE(doc->OnUpdateFileSave());
+    ASSERT_TRUE(HistoryGivesPixels(stacked));
+    const std::vector<float> saved = Pixels(*doc->m_pImage);
+    const std::vector<std::string> statements = Statements(stacked);
+
+    ASSERT_TRUE(doc->SeekHistory(0, true));
+    prompter.boxes.clear();
+    doc->EndHistoryEdit();
+    doc->UpdateAllViews();
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_NE(prompter.boxes[0].find("「additive_stack」"), std::string::npos) << prompter.boxes[0];
+    EXPECT_FALSE(doc->IsFlowEditing());
+    EXPECT_EQ(Pixels(*doc->m_pImage), saved);
+    EXPECT_EQ(doc->m_pImage->GetOrgFileName(), stacked.string());
+    EXPECT_TRUE(doc->OnUpdateFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(prompter.proposals.size(), 1u) << "closing asks for no name";
+
+    doc->OnFileSave();
+    EXPECT_EQ(prompter.proposals.size(), 1u) << "the plain save asks for no name";
+    EXPECT_EQ(Statements(stacked), statements);
+    EXPECT_TRUE(HistoryGivesPixels(stacked));
+}
+
+// An image made from the document's image keeps the history its pixels
+// were made by when a step of the document is edited afterwards: a
+// duplicate saved then writes that history, not the edited one.
+TEST_F(HistoryAfterEdit, ADuplicateKeepsTheHistoryItsPixelsWereMadeBy) {
+    auto doc = ThreeSteps();
+    ASSERT_TRUE(doc);
+    Plus(*doc, 7.0);
+    auto duplicate = doc->DuplicateToNewDocument("copy.fits");
+    ASSERT_TRUE(duplicate);
+    Edit(*doc, 1, 4.0);
+    doc->EndHistoryEdit();
+    doc->UpdateAllViews();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+    EXPECT_EQ(At(*doc->m_pImage, 2, 1), 118.f);
+
+    for (const auto& [saving, name] : {std::pair{duplicate, "copy.fits"}, std::pair{doc, "edited.fits"}}) {
+        SCOPED_TRACE(name);
+        prompter.saveNames.push_back((folder / name).string());
+        saving->OnFileSaveAs();
+        EXPECT_TRUE(HistoryGivesPixels(folder / name));
+    }
+}
+
+}  // namespace

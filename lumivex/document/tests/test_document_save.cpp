@@ -386,7 +386,7 @@ public:
             c.bits16 = 0;
             return accept ? 1 : 0;
         };
-        w.askChangeBits = [](int& choice) {
+        w.askChangeBits = [](int& choice, const std::vector<std::string>&) {
             choice = 1;
             return 1;
         };
@@ -528,7 +528,7 @@ TEST_F(DocumentSave, EverySaveBackAsksBeforeItReplacesTheFileWithLess) {
         c.bitsPixel = DataTypeInt16;
         return 1;
     };
-    narrow.askChangeBits = [](int& choice) {
+    narrow.askChangeBits = [](int& choice, const std::vector<std::string>&) {
         choice = 1;
         return 1;
     };

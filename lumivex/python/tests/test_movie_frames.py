@@ -4,8 +4,11 @@ palette in the stream format, a change of palette ahead of frame 3) and
 ffmpeg's pal8 AVI and MOV and 8-bit grey raw in MOV; and AVIs of codecs that
 show frames in another order than they are coded (MPEG-4 with B-frames, an
 ordinary DivX-style file, and H.264), whose packets carry no presentation
-stamps. Every frame, asked in order, backwards and whole or cropped, holds in
-each plane the samples of ffmpeg's own rgb24 decode of the movie."""
+stamps; and MPEG transport and program streams with B-frames (H.264 in .m2ts
+as camcorders record it, MPEG-2 in .mpg, MPEG-4 in .ts), where a timestamp
+seek lands on any packet. Every frame, asked in order, backwards and whole or
+cropped, holds in each plane the samples of ffmpeg's own rgb24 decode of the
+movie."""
 import os
 import subprocess
 import sys
@@ -72,10 +75,15 @@ for path in movies:
     check(np.array_equal(got, np.moveaxis(want[2, 2:19, 5:30], 2, 0).astype(np.float32)), name + ": cropped frame 3")
 
 # Twelve frames of ffmpeg's test picture, key frames every five; 4:2:0 needs
-# even sides.
-RW, RH, RFRAMES = 48, 32, 12
-for name, args in [("divx.avi", ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", "5"]),
-                   ("h264.avi", ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2", "-g", "5", "-crf", "10"])]:
+# even sides. The streams' frames are large enough to span several of a
+# program stream's packs.
+RFRAMES = 12
+for name, RW, RH, args in [
+        ("divx.avi", 48, 32, ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", "5"]),
+        ("h264.avi", 48, 32, ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "2", "-g", "5", "-crf", "10"]),
+        ("camcorder.m2ts", 48, 96, ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", "5", "-crf", "10"]),
+        ("mpeg2.mpg", 48, 96, ["-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "5"]),
+        ("mpeg4.ts", 48, 96, ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", "5"])]:
     path = os.path.join(folder, name)
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=5" % (RW, RH),
                     "-frames:v", str(RFRAMES), *args, path], check=True)

@@ -292,6 +292,78 @@ private slots:
         QCOMPARE(d.Chosen(), (dir / "new").string());
     }
 
+    // The conversion question the FITS options at 16 bits ask for: over a
+    // flat divided by its mean (0.97 ... 1.03), whose 切り詰め leaves 0 and
+    // 1, 圧縮 comes first whatever was chosen before and the text above the
+    // choice names the variation 切り詰め loses; over a sum beyond 16 bits
+    // the remembered 切り詰め comes first, the values beyond named. Every
+    // caption as wide as its text needs; Return takes the choice shown.
+    void conversionQuestionNamesWhatClippingLoses() {
+        Messages messages;
+        InstallFileWriteDialogs();
+        auto manager = CVmManager::Create(CVmManagerConfiguration::DefaultConfiguration());
+        const struct {
+            const char* name;
+            double low, high;
+            int first;  // the choice shown first
+            const char* loss;
+        } cases[] = {
+            {"flat", 0.97, 1.03, 1, "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)"},
+            {"sum", 0.0, 500000.0, 0, "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)"},
+        };
+        for (const auto& c : cases) {
+            QVERIFY(CRegistry::Write("IO", "SaveFitsChangeBitsMode", 0, CRegistry::TYPE_INT));
+            CZylImage image(manager, DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
+            for (int y = 0; y < 4; ++y) {
+                auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
+                for (int x = 0; x < 6; ++x) row[x] = float(c.low + (c.high - c.low) * (y * 6 + x) / 23.0);
+            }
+            QVERIFY(image.SetLevel(0, c.low, c.high, 1.0));
+            int checked = -2;
+            QString text;
+            bool shown = false;
+            QStringList cut;
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<CDlgSaveFits*>(QApplication::activeModalWidget());
+                if (!d) return;
+                d->KindGroup()->button(0)->click();
+                d->BitsGroup()->button(1)->click();
+                d->accept();
+                QTimer::singleShot(0, [&] {
+                    auto* q = qobject_cast<CDlgChangeBitsFits*>(QApplication::activeModalWidget());
+                    if (!q) return;
+                    checked = static_cast<QAbstractButton*>(q->GetDlgItem(1049))->isChecked()   ? 1
+                              : static_cast<QAbstractButton*>(q->GetDlgItem(1048))->isChecked() ? 0
+                                                                                                : -1;
+                    auto* label = static_cast<QLabel*>(q->GetDlgItem(1050));
+                    text = label->text();
+                    shown = label->isVisible();
+                    for (QWidget* w : q->findChildren<QWidget*>()) {
+                        if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)))
+                            continue;
+                        const QSize need = w->sizeHint();
+                        if (w->width() < need.width() || w->height() < need.height())
+                            cut << w->objectName() + ": " + QString::number(w->width()) + " < " +
+                                       QString::number(need.width());
+                    }
+                    QTest::keyClick(q, Qt::Key_Return);
+                });
+            });
+            CWriteParam p;
+            QCOMPARE(CZylImageIO::SetWriteFitsParam(&image, "/x/a.fits", &p), 1);
+            QCOMPARE(checked, c.first);
+            QVERIFY(shown);
+            QCOMPARE(text, QString::fromUtf8("切り詰めると、次の内容が失われます。\n") + QString::fromUtf8(c.loss));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+            QCOMPARE(p.m_nFitsBitsPixel, DataTypeInt16);
+            QCOMPARE(int(p.m_nFitsBitsLevel), c.first ? 4 : 0);
+            QCOMPARE(p.m_bLevelChosen, 1);
+        }
+        QVERIFY(messages.texts.empty());
+        SetFileWriteUi({});
+        (void)CRegistry::DeleteValue("IO", "SaveFitsChangeBitsMode");
+    }
+
     void frontAsksThroughTheDialogs() {
         Messages messages;
         InstallFileWriteDialogs();

@@ -11,6 +11,7 @@ from astropy.io import fits
 from program_driver import BOX_CAPTION, DriveError, fail
 
 BUTTON = (55, 76, 129)  # the face of the panel's buttons
+UNREPRODUCIBLE_SELECTED = (215, 215, 215)
 
 
 def near(shot, colour, tolerance):
@@ -24,13 +25,20 @@ def selection(shot):
     return (r <= 40) & (g >= 100) & (g <= 150) & (b >= 200)
 
 
+def unreproducible_selection(shot):
+    """The pixels of the history list's selected row when its step cannot
+    run again: such a row keeps a light grey of its own when selected."""
+    return near(shot, UNREPRODUCIBLE_SELECTED, 3)
+
+
 def has_selected_row(shot):
     return bool((selection(shot).sum(axis=1) > 50).any())
 
 
-def selected_row(shot):
-    """(top, bottom, left, right) of the history list's selected row."""
-    band = selection(shot)
+def selected_row(shot, band=None):
+    """(top, bottom, left, right) of the history list's selected row, found
+    by its blue (or by the pixels of `band`)."""
+    band = selection(shot) if band is None else band
     rows = np.nonzero(band.sum(axis=1) > 50)[0]
     if len(rows) == 0:
         raise DriveError("the history list shows no selected row")
@@ -38,10 +46,11 @@ def selected_row(shot):
     return int(rows.min()), int(rows.max()), int(cols.min()), int(cols.max())
 
 
-def run_buttons(shot, row):
-    """The centres of "指定行まで" and "最後まで": the last row of buttons
-    under the history list ("編集...", the two undo buttons, the two run
-    buttons) before the white parameter table."""
+def button_rows(shot, row):
+    """The rows of buttons under the history list ("編集...", the two undo
+    buttons, the two run buttons) before the white parameter table, each as
+    its (first, last) line, and the mask of the button face over the list's
+    columns."""
     top, bottom, left, right = row
     column = shot[:, left:right + 1]
     face = near(column, BUTTON, 8)
@@ -57,11 +66,28 @@ def run_buttons(shot, row):
     above = [r for r in runs if table is not None and r[1] < table]
     if not above:
         raise DriveError("no buttons under the history list")
+    return above, face
+
+
+def run_buttons(shot, row):
+    """The centres of "指定行まで" and "最後まで": the last row of buttons
+    under the history list."""
+    above, face = button_rows(shot, row)
+    left = row[2]
     first, last = above[-1]
     y = (first + last) // 2
     xs = np.nonzero(face[first:last + 1].any(axis=0))[0]
     gap = int(np.argmax(np.diff(xs)))
     return (left + (xs[0] + xs[gap]) // 2, y), (left + (xs[gap + 1] + xs[-1]) // 2, y)
+
+
+def edit_button(shot, row):
+    """The centre of "編集...", the first row of buttons under the history
+    list, as wide as the list."""
+    above, face = button_rows(shot, row)
+    first, last = above[0]
+    xs = np.nonzero(face[first:last + 1].any(axis=0))[0]
+    return row[2] + (xs[0] + xs[-1]) // 2, (first + last) // 2
 
 
 def click(p, window, point):

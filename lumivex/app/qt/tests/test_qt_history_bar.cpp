@@ -294,3 +294,81 @@ TEST_F(HistoryBarStart, AStartThatFailsOrIsRefusedLeavesTheListAndTheEndGivesThe
 }
 
 }  // namespace
+
+namespace {
+
+// 編集... of the middle step of a calculation whose second file is gone, then
+// 最後まで: the replay cannot reach the calculation, and the list shows the
+// file's rows again (no row marked edited, the last one chosen, nothing to
+// undo), the image is the file's, and Ctrl+S leaves the file with that image
+// and that history.
+class HistoryBarEnd : public doctest::ChangedSourceFixture {
+protected:
+    std::shared_ptr<CLumivexDoc> doc;
+    // The step's dialog, answered with k one more than the step had.
+    CBarHistory bar{[this](const std::string& name, const ImageParameters* params, ImageProcExecuteContext*) {
+                        const double k = params->get("k").as_float64() + 1.0;
+                        auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
+                        if (execute_unary(name, result.get(), doc->m_pImage.get(), ImageParameters().set("k", k),
+                                          nullptr) != ImageProcExecResult::Success)
+                            return 0;
+                        doc->m_pImage = result;
+                        return 1;
+                    },
+                    [this](const std::string& text, unsigned) {
+                        asked.push_back(text);
+                        return IDOK;
+                    }};
+    std::vector<std::string> asked;
+
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.Steps()->count(); ++i) out.push_back(bar.Steps()->item(i)->text().toStdString());
+        return out;
+    }
+};
+
+TEST_F(HistoryBarEnd, AFailedEndShowsTheFilesRowsAgain) {
+    const fs::path file = SaveCalculation();
+    ASSERT_FALSE(file.empty());
+    fs::remove(folder / "calc-second.fits");
+    doc = list.OpenDocumentFile(file.string());
+    ASSERT_TRUE(doc);
+    bar.ShowHistory(doc);
+    const std::vector<float> opened = Pixels(*doc->m_pImage);
+    const std::vector<std::string> rows = Rows();
+    const int middle = int(NamedRow(*doc->GetFlow(), "plus"));
+    ASSERT_LT(middle, int(rows.size()) - 1);
+
+    bar.Steps()->setCurrentRow(middle);
+    bar.OnEditStep();
+    ASSERT_TRUE(asked.empty()) << asked.front();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.boxes.front();
+    const std::string edited = Rows().at(std::size_t(middle));
+    ASSERT_EQ(edited.substr(edited.size() - 2), " *");
+
+    bar.Button(276)->click();
+    doc->UpdateAllViews();
+    bar.Refresh(doc);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_NE(prompter.boxes[0].find((folder / "calc-second.fits").string()), std::string::npos) << prompter.boxes[0];
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(bar.Steps()->currentRow(), int(rows.size()) - 1);
+    EXPECT_FALSE(bar.Button(281)->isEnabled() || bar.Button(282)->isEnabled());
+    bar.Steps()->setCurrentRow(middle);
+    EXPECT_FALSE(bar.Button(281)->isEnabled());
+    EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+    EXPECT_FALSE(doc->IsModified());
+
+    doc->OnFileSave();
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    doc->OnCloseDocument();
+    doc = list.OpenDocumentFile(file.string());
+    ASSERT_TRUE(doc);
+    bar.ShowHistory(doc);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Pixels(*doc->m_pImage), opened);
+    doc->OnCloseDocument();
+}
+
+}  // namespace
