@@ -33,7 +33,7 @@ from astropy.io import fits
 
 from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, answer, click_options, dated_frame, focus_list, keep,
                          open_interpreter_batch)
-from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
+from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes, unwrapped
 from save_back_checks import start
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
@@ -54,11 +54,6 @@ SCRIPT = '''import lumivex
 def unchanged(image):
     return lumivex.processing.arithmetic_calculation(image, value=1.0, method=lumivex.ArithmeticOperator.MUL)
 '''
-
-
-def joined(text):
-    """A box's text as one line: the program records it wrapped."""
-    return text.replace("\n", "")
 
 
 def run_batch(lumivex, work, files, flat, total):
@@ -166,14 +161,14 @@ def main():
 
     texts, out = run_batch(lumivex, work, files, flat, total)
     written_flat, written_sum = os.path.join(out, "flat.fits"), os.path.join(out, "sum.fits")
-    asked = [joined(t) for t in texts if "失われます" in t]
+    asked = [unwrapped(t) for t in texts if "失われます" in t]
     if len(asked) != 2:
         fail("the run asked %d questions, not one for each kind of loss: %r" % (len(asked), texts))
     if ROUNDING not in asked[0] or written_flat not in asked[0] or BEYOND in asked[0]:
         fail("the first question does not name the flat's output and its rounding alone: %r" % asked[0])
     if BEYOND not in asked[1] or written_sum not in asked[1]:
         fail("the second question does not name the sum's output and the values beyond 16 bits: %r" % asked[1])
-    ends = [joined(t) for t in texts if "保存していません" in t]
+    ends = [unwrapped(t) for t in texts if "保存していません" in t]
     if len(ends) != 1 or total not in ends[0] or flat in ends[0].replace(total, ""):
         fail("the end box does not name the sum alone: %r" % texts)
     if os.path.exists(written_sum):
