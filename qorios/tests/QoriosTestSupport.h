@@ -19,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -78,6 +81,37 @@ public:
 
 inline void SetInt(const char* name, int v) { ASSERT_TRUE(CRegistry::Write("IO", name, v, CRegistry::TYPE_INT)); }
 
+// What the saves remember (the form, and each family's type, level and
+// conversion, the FITS row order), back to missing: a save starts from the
+// defaults.
+inline void ClearSaveSettings() {
+    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
+                          "ChangeBitsMode", "FitsBottomUp", "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode",
+                          "SaveSbigLevelExpansion", "SaveSbigChangeBitsMode", "SaveSbigCompression"})
+        (void)CRegistry::Write("IO", n, std::string());
+}
+
+// Saves into a folder of each test's own (`folder`, below the run's
+// temporary root), what the saves remember cleared before and after the
+// test, and the save questions the front's own again after it.
+class SaveFolderTest : public ::testing::Test {
+protected:
+    explicit SaveFolderTest(const char* folder) : folder_(folder) {}
+    void SetUp() override {
+        ClearSaveSettings();
+        dir_ = lumivex::test::MakeTempDir(folder_);
+    }
+    void TearDown() override {
+        lumivex::SetFileWriteUi({});
+        ClearSaveSettings();
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    const char* folder_;
+    fs::path dir_;
+    std::shared_ptr<CVmManager> manager_ = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+};
+
 // The program's message boxes, each recorded with its type and answered
 // with `answer` (No unless a test says otherwise); the front's own again
 // afterwards.
@@ -112,6 +146,82 @@ inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& c
         return 1;
     };
     return ui;
+}
+
+// The stored samples a writer is handed (of the first plane, row by row),
+// which is what an SBIG or Mutoh file holds: no scale or offset goes with
+// them.
+inline std::vector<double> StoredOf(const CImage& image) {
+    std::vector<double> values;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, 0, true, false);
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            switch (image.GetBitsPixel()) {
+                case DataTypeInt8: values.push_back(line[x]); break;
+                case DataTypeInt16:
+                    if (image.IsSigned())
+                        values.push_back(reinterpret_cast<const std::int16_t*>(line)[x]);
+                    else
+                        values.push_back(reinterpret_cast<const std::uint16_t*>(line)[x]);
+                    break;
+                default: values.push_back(image.GetPixel(x, y, 0)); break;
+            }
+        }
+    }
+    return values;
+}
+
+// SaveFolderTest with SBIG and Mutoh writers that take any image (as a
+// 16-bit ST-7), keep in handed_ the stored samples each was handed, as the
+// files keep them, and write a byte.
+class StandInSbigMutohTest : public SaveFolderTest {
+protected:
+    using SaveFolderTest::SaveFolderTest;
+    void SetUp() override {
+        SaveFolderTest::SetUp();
+        lumivex::FormatWriters w;
+        w.sbigType = [](const CImage*) { return 16; };
+        w.sbigIsType = [](int, const std::string&) { return 1; };
+        w.sbigIsWritable = [](const CImage*, int) { return 1; };
+        w.sbigCompression = [](const std::string&) { return 0; };
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto) {
+            handed_ = StoredOf(*im);
+            std::ofstream(p) << 'x';
+            return 0;
+        };
+        w.writeMutoh = [this](CImage* im, const std::string& p, int) {
+            handed_ = StoredOf(*im);
+            std::ofstream(p) << 'x';
+            return 0;
+        };
+        lumivex::SetFormatWriters(std::move(w));
+    }
+    void TearDown() override {
+        lumivex::SetFormatWriters({});
+        SaveFolderTest::TearDown();
+    }
+
+    std::optional<std::vector<double>> handed_;
+};
+
+// A document's image of float samples, `value(i)` at the i-th pixel row by
+// row, its display window the data range.
+inline std::unique_ptr<CZylImage> DocumentImage(const std::shared_ptr<CVmManager>& manager, int width, int height,
+                                                const std::function<double(int)>& value) {
+    auto image = std::make_unique<CZylImage>(manager, DataTypeReal32, width, height, 1, 1.0, 0.0, 1);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
+        for (int x = 0; x < width; ++x) row[x] = static_cast<float>(value(y * width + x));
+    }
+    const auto [low, high] = image->GetMinMax(0);
+    EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
+    return image;
+}
+
+// fitsverify finds nothing wrong with the file.
+inline void ExpectFitsVerifies(const std::string& path) {
+    const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path});
+    EXPECT_EQ(r.out.rfind("verification OK", 0), 0u) << r.out;
 }
 
 // A fixture of save_back_files.py (`kind` into `path`, its mirror beside it).
@@ -159,6 +269,15 @@ inline void WriteHeld(const std::string& path, int bitpix, const std::vector<dou
     text << "\n";
     for (const double v : values) text << v << "\n";
     WriteBytes(path + ".held", text.str());
+}
+
+// held_values.py over `paths`, each beside what WriteHeld wrote for it.
+inline void ExpectHeld(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::vector<std::string> args{Script("held_values.py")};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const auto r = RunPython(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
 }  // namespace qoriostest

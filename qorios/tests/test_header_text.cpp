@@ -25,31 +25,14 @@ using namespace qoriostest;
 
 constexpr const char* kLoss = "ヘッダーの ASCII 以外の文字 (OBJECT、COMMENT)";
 
-void ClearSettings() {
-    for (const char* n :
-         {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "ChangeBitsMode", "FitsBottomUp"})
-        (void)CRegistry::Write("IO", n, std::string());
-}
-
 void HeaderText(const char* mode, const std::string& path) {
     const auto r = RunPython({Script("header_text.py"), mode, path});
     EXPECT_EQ(r.exit_code, 0) << mode << " " << path << ": " << r.out;
 }
 
-class HeaderTextSave : public ::testing::Test {
+class HeaderTextSave : public SaveFolderTest {
 protected:
-    void SetUp() override {
-        ClearSettings();
-        dir_ = lumivex::test::MakeTempDir("header-text");
-    }
-    void TearDown() override {
-        lumivex::SetFileWriteUi({});
-        ClearSettings();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::shared_ptr<CVmManager> manager_ = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    HeaderTextSave() : SaveFolderTest("header-text") {}
 };
 
 // The image edited (one pixel set to another whole number of its range),
@@ -74,7 +57,7 @@ TEST_F(HeaderTextSave, EverySaveNamesTheTextAFitsHeaderCannotHold) {
         for (const auto& [route, routeName] : routes) {
             if (own && route == Route::kRun) continue;
             SCOPED_TRACE(std::string(routeName) + (own ? " over the image's own file" : " to a new file"));
-            ClearSettings();
+            ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             const std::string source = Path("source" + std::to_string(++n) + ".fits");
             HeaderText("make", source);

@@ -17,7 +17,6 @@
 #include "qorreg/Registry.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -27,23 +26,9 @@ using namespace qoriostest;
 
 constexpr int kWidth = 6, kHeight = 4;
 
-void ClearSettings() {
-    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
-                          "ChangeBitsMode", "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode", "SaveSbigLevelExpansion",
-                          "SaveSbigChangeBitsMode", "SaveSbigCompression"})
-        (void)CRegistry::Write("IO", n, std::string());
-}
-
 // A document's image of `value(i)` at each pixel, its window the data range.
 std::unique_ptr<CZylImage> Made(const std::shared_ptr<CVmManager>& manager, const std::function<double(int)>& value) {
-    auto image = std::make_unique<CZylImage>(manager, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
-        for (int x = 0; x < kWidth; ++x) row[x] = static_cast<float>(value(y * kWidth + x));
-    }
-    const auto [low, high] = image->GetMinMax(0);
-    EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
-    return image;
+    return DocumentImage(manager, kWidth, kHeight, value);
 }
 
 // A flat divided by its mean: 0.97 ... 1.03.
@@ -53,44 +38,9 @@ double Sum(int i) { return i == 1 ? 500000.0 : std::fmod(i * 20857.0, 500001.0);
 // Whole numbers every integer type holds.
 double Small(int i) { return std::fmod(i * 37.0, 201.0); }
 
-void ExpectFitsVerifies(const std::string& path) {
-    const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path});
-    EXPECT_EQ(r.out.rfind("verification OK", 0), 0u) << r.out;
-}
-
-std::vector<double> ValuesOf(const CImage& image) {
-    std::vector<double> values;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) values.push_back(image.GetPixel(x, y, 0));
-    return values;
-}
-
-class RunAnswers : public ::testing::Test {
+class RunAnswers : public StandInSbigMutohTest {
 protected:
-    void SetUp() override {
-        ClearSettings();
-        dir_ = lumivex::test::MakeTempDir("run-answers");
-        // An SBIG stand-in that takes any image and writes a byte.
-        lumivex::FormatWriters w;
-        w.sbigType = [](const CImage*) { return 16; };
-        w.sbigIsType = [](int, const std::string&) { return 1; };
-        w.sbigIsWritable = [](const CImage*, int) { return 1; };
-        w.sbigCompression = [](const std::string&) { return 0; };
-        w.writeSbig = [](CImage*, const std::string& p, unsigned, auto, auto) {
-            std::ofstream(p) << 'x';
-            return 0;
-        };
-        lumivex::SetFormatWriters(std::move(w));
-    }
-    void TearDown() override {
-        lumivex::SetFormatWriters({});
-        lumivex::SetFileWriteUi({});
-        ClearSettings();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::shared_ptr<CVmManager> manager_ = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    RunAnswers() : StandInSbigMutohTest("run-answers") {}
 };
 
 // Two saves of a run, of the kinds of loss a run meets (values beyond the
@@ -241,27 +191,6 @@ TEST(LossKinds, ACountOrTheCardsNamedMakeNoOtherKind) {
 TEST_F(RunAnswers, TheConversionQuestionShowsFirstTheChoiceThatKeepsTheVariation) {
     auto flat = Made(manager_, Flat);
     auto sum = Made(manager_, Sum);
-    std::optional<std::vector<double>> handed;
-    lumivex::FormatWriters w;
-    w.sbigType = [](const CImage*) { return 16; };
-    w.sbigIsType = [](int, const std::string&) { return 1; };
-    w.sbigIsWritable = [](const CImage*, int) { return 1; };
-    w.sbigCompression = [](const std::string&) { return 0; };
-    // The stand-ins keep the stored samples they were handed, as the files
-    // keep them.
-    const auto keep = [&handed](CImage* im, const std::string& p) {
-        handed = std::vector<double>();
-        for (int y = 0; y < im->GetHeight(); ++y) {
-            const auto* line =
-                reinterpret_cast<const std::uint16_t*>(im->GetVmImage()->GetImageAdr(0, y, 0, true, false));
-            for (int x = 0; x < im->GetWidth(); ++x) handed->push_back(line[x]);
-        }
-        std::ofstream(p) << 'x';
-        return 0;
-    };
-    w.writeSbig = [keep](CImage* im, const std::string& p, unsigned, auto, auto) { return keep(im, p); };
-    w.writeMutoh = [keep](CImage* im, const std::string& p, int) { return keep(im, p); };
-    lumivex::SetFormatWriters(std::move(w));
     int shown = -1;
     std::vector<std::string> named;
     lumivex::FileWriteUi ui;
@@ -290,7 +219,7 @@ TEST_F(RunAnswers, TheConversionQuestionShowsFirstTheChoiceThatKeepsTheVariation
             for (const int remembered : {0, 1}) {
                 SCOPED_TRACE(std::string(routeName) + (isFlat ? ", the flat" : ", the sum") + ", remembered " +
                              (remembered ? "圧縮" : "切り詰め"));
-                ClearSettings();
+                ClearSaveSettings();
                 for (const char* mode : modes) SetInt(mode, remembered);
                 lumivex::SetFileWriteUi(ui);
                 CZylImage* image = isFlat ? flat.get() : sum.get();
@@ -298,7 +227,7 @@ TEST_F(RunAnswers, TheConversionQuestionShowsFirstTheChoiceThatKeepsTheVariation
                 const std::string path = Path("c" + std::to_string(++n) + ext);
                 shown = -1;
                 named.clear();
-                handed.reset();
+                handed_.reset();
                 boxes.asked.clear();
                 int written = 0;
                 if (route == Route::kFitsOptionSet) {
@@ -318,23 +247,20 @@ TEST_F(RunAnswers, TheConversionQuestionShowsFirstTheChoiceThatKeepsTheVariation
                 if (!isFlat) continue;
                 if (route == Route::kSbig || route == Route::kMutoh) {
                     // Spread over the 16 bits, each step of the flat's in its place.
-                    ASSERT_TRUE(handed);
-                    const std::vector<double> values = ValuesOf(*flat);
+                    ASSERT_TRUE(handed_);
+                    const std::vector<double> values = HeldValues(*flat);
                     const double step = (values.back() - values.front()) / 65535.0;
                     for (std::size_t i = 0; i < values.size(); ++i)
-                        EXPECT_NEAR((*handed)[i] - (*handed)[0], (values[i] - values[0]) / step, 1.5) << i;
+                        EXPECT_NEAR((*handed_)[i] - (*handed_)[0], (values[i] - values[0]) / step, 1.5) << i;
                     continue;
                 }
-                WriteHeld(path, 16, ValuesOf(*flat), "spread");
+                WriteHeld(path, 16, HeldValues(*flat), "spread");
                 judged.push_back(path);
             }
         }
     }
     ASSERT_FALSE(judged.empty());
-    std::vector<std::string> args{Script("held_values.py")};
-    args.insert(args.end(), judged.begin(), judged.end());
-    const auto r = RunPython(args);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    ExpectHeld(judged);
 }
 
 }  // namespace

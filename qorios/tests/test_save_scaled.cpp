@@ -35,28 +35,10 @@ namespace {
 
 using namespace qoriostest;
 using Level = ImageChangeBitsLevel;
-using Policy = CVmManager::AllocationPolicy;
 
-void ClearSaveSettings() {
-    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
-                          "ChangeBitsMode", "FitsBottomUp"})
-        (void)CRegistry::Write("IO", n, std::string());
-}
-
-class ScaledSave : public ::testing::Test {
+class ScaledSave : public SaveFolderTest {
 protected:
-    void SetUp() override {
-        ClearSaveSettings();
-        dir_ = lumivex::test::MakeTempDir("scaled-save");
-    }
-    void TearDown() override {
-        lumivex::SetFileWriteUi({});
-        ClearSaveSettings();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::shared_ptr<CVmManager> manager_ = MakeManager(Policy::PerPlane);
+    ScaledSave() : SaveFolderTest("scaled-save") {}
 };
 
 TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRest) {

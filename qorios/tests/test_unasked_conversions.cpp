@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <locale>
@@ -33,13 +32,6 @@ using namespace qoriostest;
 using Level = ImageChangeBitsLevel;
 
 constexpr int kWidth = 6, kHeight = 4;
-
-void ClearSettings() {
-    for (const char* n : {"SaveRegFileFormat", "SaveFitsBitsPixel", "SaveFitsLevelExpansion", "SaveFitsChangeBitsMode",
-                          "ChangeBitsMode", "FitsBottomUp", "SaveMtfLevelExpansion", "SaveMtfChangeBitsMode",
-                          "SaveSbigLevelExpansion", "SaveSbigChangeBitsMode", "SaveSbigCompression"})
-        (void)CRegistry::Write("IO", n, std::string());
-}
 
 // Whole numbers spread over 0 ... top, both ends among them.
 std::vector<float> Spread(double top, int factor) {
@@ -53,93 +45,12 @@ std::vector<float> Spread(double top, int factor) {
 
 // A document's image: float samples, its display window the data range.
 std::unique_ptr<CZylImage> FloatImage(const std::shared_ptr<CVmManager>& manager, const std::vector<float>& values) {
-    auto image = std::make_unique<CZylImage>(manager, DataTypeReal32, kWidth, kHeight, 1, 1.0, 0.0, 1);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<float*>(image->GetVmImage()->GetImageAdr(0, y, 0, false, false));
-        for (int x = 0; x < kWidth; ++x) row[x] = values[static_cast<std::size_t>(y * kWidth + x)];
-    }
-    const auto [low, high] = image->GetMinMax(0);
-    EXPECT_TRUE(image->SetLevel(0, low, high, 1.0));
-    return image;
+    return DocumentImage(manager, kWidth, kHeight, [&values](int i) { return values[static_cast<std::size_t>(i)]; });
 }
 
-// Each value the image holds, row by row.
-std::vector<double> ValuesOf(const CImage& image) {
-    std::vector<double> values;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) values.push_back(image.GetPixel(x, y, 0));
-    return values;
-}
-
-// The stored samples a writer is handed, which is what an SBIG or Mutoh
-// file holds: no scale or offset goes with them.
-std::vector<double> StoredOf(const CImage& image) {
-    std::vector<double> values;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, 0, true, false);
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            switch (image.GetBitsPixel()) {
-                case DataTypeInt8: values.push_back(line[x]); break;
-                case DataTypeInt16:
-                    if (image.IsSigned())
-                        values.push_back(reinterpret_cast<const std::int16_t*>(line)[x]);
-                    else
-                        values.push_back(reinterpret_cast<const std::uint16_t*>(line)[x]);
-                    break;
-                default: values.push_back(image.GetPixel(x, y, 0)); break;
-            }
-        }
-    }
-    return values;
-}
-
-void ExpectHeld(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    std::vector<std::string> args{Script("held_values.py")};
-    args.insert(args.end(), paths.begin(), paths.end());
-    const auto r = RunPython(args);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-}
-
-void ExpectVerifies(const std::string& path) {
-    const auto r = lumivex::test::RunChild({"/usr/bin/fitsverify", "-q", path});
-    EXPECT_EQ(r.out.rfind("verification OK", 0), 0u) << r.out;
-}
-
-class UnaskedConversion : public ::testing::Test {
+class UnaskedConversion : public StandInSbigMutohTest {
 protected:
-    void SetUp() override {
-        ClearSettings();
-        dir_ = lumivex::test::MakeTempDir("unasked");
-        lumivex::FormatWriters w;
-        w.sbigType = [](const CImage*) { return 16; };
-        w.sbigIsType = [](int, const std::string&) { return 1; };
-        w.sbigIsWritable = [](const CImage*, int) { return 1; };
-        w.sbigCompression = [](const std::string&) { return 0; };
-        // The stand-ins keep the stored samples they were handed, as the
-        // files keep them, and write a byte.
-        w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto) {
-            handed_ = StoredOf(*im);
-            std::ofstream(p) << 'x';
-            return 0;
-        };
-        w.writeMutoh = [this](CImage* im, const std::string& p, int) {
-            handed_ = StoredOf(*im);
-            std::ofstream(p) << 'x';
-            return 0;
-        };
-        lumivex::SetFormatWriters(std::move(w));
-    }
-    void TearDown() override {
-        lumivex::SetFormatWriters({});
-        lumivex::SetFileWriteUi({});
-        ClearSettings();
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::optional<std::vector<double>> handed_;
-    std::shared_ptr<CVmManager> manager_ = MakeManager(CVmManager::AllocationPolicy::PerPlane);
+    UnaskedConversion() : StandInSbigMutohTest("unasked") {}
 };
 
 struct Source {
@@ -185,7 +96,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
     int n = 0;
     for (const Source& source : sources) {
         auto image = FloatImage(manager_, source.values);
-        const std::vector<double> values = ValuesOf(*image);
+        const std::vector<double> values = HeldValues(*image);
         for (const ImageDataType t : {DataTypeInt8, DataTypeInt16}) {
             type = t;
             const bool beyond = source.top > (t == DataTypeInt8 ? 255.0 : 65535.0);
@@ -193,7 +104,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                 for (const auto& [route, routeName] : routes) {
                     SCOPED_TRACE(std::string(source.name) + " at " + std::to_string(static_cast<int>(t)) + ", " +
                                  r.name + ", " + routeName);
-                    ClearSettings();
+                    ClearSaveSettings();
                     lumivex::SetFileWriteUi(ui);
                     if (r.changeBitsMode >= 0) SetInt("ChangeBitsMode", r.changeBitsMode);
                     if (r.expansion >= 0) SetInt("SaveFitsLevelExpansion", r.expansion);
@@ -237,7 +148,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                         for (const std::string& path : paths) {
                             // The chosen 圧縮 spreads the values as it says.
                             if (chosen) {
-                                ExpectVerifies(path);
+                                ExpectFitsVerifies(path);
                                 continue;
                             }
                             WriteHeld(path, static_cast<int>(t), values, "exact");
@@ -264,7 +175,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                     EXPECT_EQ(boxType & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
                     boxes.answer = lumivex::IDYES;
                     EXPECT_EQ(save(paths[0]), 1);
-                    ExpectVerifies(paths[0]);
+                    ExpectFitsVerifies(paths[0]);
                 }
             }
         }
@@ -290,7 +201,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
             for (const Level level : {Level::Cooked, Level::MinMax}) {
                 SCOPED_TRACE(std::string(name) + (route == Route::kDialogExpansion ? " expansion " : " quiet set ") +
                              std::to_string(static_cast<int>(level)));
-                ClearSettings();
+                ClearSaveSettings();
                 lumivex::SetFileWriteUi(ui);
                 const std::string path = Path(name);
                 fs::remove(path);
@@ -321,7 +232,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeTheirLevelMovesValues) {
                 EXPECT_EQ(save(frame.get()), 1);
                 EXPECT_TRUE(boxes.asked.empty());
                 ASSERT_TRUE(handed_);
-                EXPECT_EQ(*handed_, ValuesOf(*frame));
+                EXPECT_EQ(*handed_, HeldValues(*frame));
                 EXPECT_EQ(conversions, 0);
             }
         }
@@ -384,7 +295,7 @@ TEST_F(UnaskedConversion, SbigAndMutohWriteTheValuesTheirRangeHoldsAsTheyAre) {
                 for (const int answer : {lumivex::IDNO, lumivex::IDYES}) {
                     SCOPED_TRACE(std::string(name) + ", " + source.name + ", " + routeName +
                                  (answer == lumivex::IDYES ? ", yes" : ", no"));
-                    ClearSettings();
+                    ClearSaveSettings();
                     lumivex::SetFileWriteUi(ui);
                     auto image = FloatImage(manager_, source.values);
                     const std::string path = Path(name);
@@ -486,7 +397,7 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
         ASSERT_EQ(made.exit_code, 0) << made.out;
         for (const auto& [route, name] : routes) {
             SCOPED_TRACE(std::string(kind) + ", " + name);
-            ClearSettings();
+            ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             const std::string path = Path("own" + std::to_string(++n) + ".fits");
             fs::copy_file(original, path);
@@ -496,7 +407,7 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
             int autoLevel = 0;
             ASSERT_EQ(CZylImageIO::ReadFile(manager_, image.get(), path, &param, DataTypeReal32, &autoLevel, 1, 0), 1);
             Smooth(*image);
-            const std::vector<double> values = ValuesOf(*image);
+            const std::vector<double> values = HeldValues(*image);
             boxes.asked.clear();
             offered = DataTypeNone;
             std::string target = path;
@@ -566,7 +477,7 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
-            ClearSettings();
+            ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             const std::string path = Path(name);
             const auto save = [&](CZylImage* image) {
@@ -786,7 +697,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                                           (setting == 3 ? "the source's type " : "remembered ") + std::to_string(bits) +
                                           ", " + routeName;
                 SCOPED_TRACE(trace);
-                ClearSettings();
+                ClearSaveSettings();
                 lumivex::SetFileWriteUi(ui);
                 auto image = OpenLikeADocument(manager_, original);
                 c.make(*image);
