@@ -629,15 +629,7 @@ private slots:
             });
             (void)dlg.DoModeless();
             QVERIFY(box.fileDialog);
-            QCOMPARE(box.boxes, 1);
-            QString joined = box.text;
-            joined.remove('\n');
-            QVERIFY2(joined.contains(QString::fromStdString((matrices / "colormtx1.txt").string())),
-                     qPrintable(box.text));
-            QVERIFY2(
-                box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                qPrintable(box.text));
-            QVERIFY(box.textFits);
+            LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, QString::fromStdString((matrices / "colormtx1.txt").string()));
             QVERIFY(open);
             QVERIFY(std::filesystem::is_empty(matrices));
         }
@@ -661,13 +653,7 @@ private slots:
         (void)dlg.DoModal();
         const auto entry =
             std::filesystem::path(lumivex::dlg::FilterLibrary::FolderUnder(filters.string())) / "night.txt";
-        QCOMPARE(box.boxes, 1);
-        QString joined = box.text;
-        joined.remove('\n');
-        QVERIFY2(joined.contains(QString::fromStdString(entry.string())), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                 qPrintable(box.text));
-        QVERIFY(box.textFits);
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, QString::fromStdString(entry.string()));
         QVERIFY(open);
         QVERIFY(std::filesystem::is_empty(entry.parent_path()));
     }

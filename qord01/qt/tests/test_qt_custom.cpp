@@ -6,6 +6,7 @@
 // kernel.
 #include "CappedSave.h"
 #include "DialogFakes.h"
+#include "ImageTestSupport.h"
 #include "QtTestMain.h"
 
 #include "qorcim/HistoryScriptLines.h"
@@ -175,16 +176,9 @@ private slots:
             open = dlg.isVisible() && Item<QLineEdit>(dlg, 1700)->text() == "2";
         });
         (void)dlg.DoModeless();
-        QCOMPARE(box.boxes, 1);
-        QString joined = box.text;
-        joined.remove('\n');
-        QVERIFY2(joined.contains(QString::fromStdString(target.string())), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                 qPrintable(box.text));
-        QVERIFY(box.textFits);
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, QString::fromStdString(target.string()));
         QVERIFY(open);
-        std::ifstream in(target, std::ios::binary);
-        QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), old);
+        QCOMPARE(lumivex::test::ReadBytes(target), old);
     }
 };
 

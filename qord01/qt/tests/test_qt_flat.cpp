@@ -286,13 +286,7 @@ private slots:
         });
         (void)dlg.DoModeless();
         QVERIFY(box.fileDialog);
-        QCOMPARE(box.boxes, 1);
-        QString joined = box.text;
-        joined.remove('\n');
-        QVERIFY2(joined.contains(dir.filePath("flat1.txt")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                 qPrintable(box.text));
-        QVERIFY(box.textFits);
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, dir.filePath("flat1.txt"));
         QVERIFY(open);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }

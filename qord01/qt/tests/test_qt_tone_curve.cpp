@@ -2,6 +2,7 @@
 // step at OK after the preview passes, none after Cancel.
 #include "CappedSave.h"
 #include "DialogFakes.h"
+#include "ImageTestSupport.h"
 #include "QtTestMain.h"
 #include "TestSupport.h"
 
@@ -312,16 +313,9 @@ private slots:
         });
         (void)dlg.DoModeless();
         QVERIFY(box.fileDialog);
-        QCOMPARE(box.boxes, 1);
-        QString joined = box.text;
-        joined.remove('\n');
-        QVERIFY2(joined.contains(QString::fromStdString(target.string())), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                 qPrintable(box.text));
-        QVERIFY(box.textFits);
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, QString::fromStdString(target.string()));
         QVERIFY(open);
-        std::ifstream in(target, std::ios::binary);
-        QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), old);
+        QCOMPARE(lumivex::test::ReadBytes(target), old);
     }
 
     void cancelLeavesNoStep() {

@@ -119,16 +119,10 @@ private slots:
             (void)dlg.Frames().Library().Add(&dark);
             auto* use = qobject_cast<QCheckBox*>(dlg.GetDlgItem(CDlgDarkFlatBase::kChkDarkLibrary));
             if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(4, use->height() / 2));
-            QTimer library;
-            library.setInterval(10);
-            QObject::connect(&library, &QTimer::timeout, [&] {
-                auto* chooser = qobject_cast<CDlgDarkLibrary*>(QApplication::activeModalWidget());
-                if (!chooser || !chooser->isVisible()) return;
-                library.stop();
-                listed = chooser->List()->count() == 1;
-                chooser->accept();
+            const lumivex::test::AnswerWhenShown<CDlgDarkLibrary> library([&](CDlgDarkLibrary& chooser) {
+                listed = chooser.List()->count() == 1;
+                chooser.accept();
             });
-            library.start();
             auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(CDlgDarkFlatBase::kBtnDarkLibrary));
             box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(button, Qt::LeftButton); },
                                                     "dark-flat-library-not-saved");

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -178,16 +177,10 @@ private slots:
         dark.strModel = "ST-7";
         QVERIFY(f.dialog->Model().Library().Add(&dark) >= 0);
         bool listed = false;
-        QTimer library;
-        library.setInterval(10);
-        QObject::connect(&library, &QTimer::timeout, [&] {
-            auto* chooser = qobject_cast<CDlgDarkLibrary*>(QApplication::activeModalWidget());
-            if (!chooser || !chooser->isVisible()) return;
-            library.stop();
-            listed = chooser->List()->count() == 1;
-            chooser->accept();
+        const lumivex::test::AnswerWhenShown<CDlgDarkLibrary> library([&](CDlgDarkLibrary& chooser) {
+            listed = chooser.List()->count() == 1;
+            chooser.accept();
         });
-        library.start();
         const auto box = lumivex::test::SaveIntoCappedFile(
             [&] { QTest::mouseClick(f.Item<QPushButton>(1555), Qt::LeftButton); }, "dark-library-not-saved");
         QVERIFY(listed);

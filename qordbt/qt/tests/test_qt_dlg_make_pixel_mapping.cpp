@@ -17,7 +17,6 @@
 #include <QtTest>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -104,21 +103,14 @@ private slots:
         // names the file and why, and the earlier analysis stays whole.
         const std::string csv = folder + "/analysis.csv";
         QVERIFY(dialog.SaveAnalysis(csv));
-        std::ifstream in(csv, std::ios::binary);
-        const std::string earlier(std::istreambuf_iterator<char>(in), {});
+        const std::string earlier = lumivex::test::ReadBytes(csv);
         auto* save = qobject_cast<QPushButton*>(dialog.GetDlgItem(CDlgMakePixelMapping::kBtnSaveCsv));
         const auto box = lumivex::test::SaveIntoCappedFile([&] { QTest::mouseClick(save, Qt::LeftButton); },
                                                            "pixel-map-analysis-not-saved", dir.path(), "analysis.csv");
         QVERIFY(box.fileDialog);
-        QString joined = box.text;
-        joined.remove('\n');
-        QVERIFY2(joined.contains(QString::fromStdString(csv)), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")),
-                 qPrintable(box.text));
-        QVERIFY(box.textFits);
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, QString::fromStdString(csv));
         QVERIFY(dialog.isVisible());
-        std::ifstream again(csv, std::ios::binary);
-        QCOMPARE(std::string(std::istreambuf_iterator<char>(again), {}), earlier);
+        QCOMPARE(lumivex::test::ReadBytes(csv), earlier);
     }
 };
 

@@ -2,7 +2,8 @@
 // when no file can be written: files are capped at 16 bytes (as a full disk
 // would leave no room), from the start of the press or from the moment the
 // name is chosen in the file dialog the press opens. The box that follows is
-// read, its picture kept, and its OK pressed.
+// read, its picture kept, and its OK pressed; a dialog the press opens
+// before it (a chooser) is answered as the test says.
 #pragma once
 
 #include "qorcst/Services.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace lumivex::test {
@@ -29,6 +31,28 @@ struct SaveBox {
     QString text;             // the last one's text, as its label shows it
     bool textFits = false;    // every row of it drawn inside the label
     bool fileDialog = false;  // the file dialog came and took the name
+};
+
+// Calls `answer` with the first modal dialog of type `Dialog` the toolkit
+// shows while the object lives, once.
+template <class Dialog>
+class AnswerWhenShown {
+public:
+    explicit AnswerWhenShown(std::function<void(Dialog&)> answer) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer = std::move(answer)] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            timer_.stop();
+            answer(*dialog);
+        });
+        timer_.start();
+    }
+    AnswerWhenShown(const AnswerWhenShown&) = delete;
+    AnswerWhenShown& operator=(const AnswerWhenShown&) = delete;
+
+private:
+    QTimer timer_;
 };
 
 // `press` saves through the dialog; `shot` names the box's picture in
@@ -74,23 +98,18 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
         if (const char* keep = std::getenv("LUMIVEX_SHOT_DIR")) (void)picture.save(QString(keep) + "/" + shot + ".png");
         QTest::mouseClick(box->Button(1), Qt::LeftButton);
     });
-    QTimer files;
-    files.setInterval(10);
-    QObject::connect(&files, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        files.stop();
-        dialog->setDirectory(folder);
-        dialog->selectFile(name);
-        out.fileDialog = true;
-        cap(true);
-        (void)QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
     boxes.start();
+    std::optional<AnswerWhenShown<QFileDialog>> files;
     if (name.isEmpty())
         cap(true);
     else
-        files.start();
+        files.emplace([&](QFileDialog& dialog) {
+            dialog.setDirectory(folder);
+            dialog.selectFile(name);
+            out.fileDialog = true;
+            cap(true);
+            (void)QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+        });
     press();
     cap(false);
     std::signal(SIGXFSZ, previous);
@@ -99,3 +118,19 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
 }
 
 }  // namespace lumivex::test
+
+// The box of SaveIntoCappedFile where the system refused the write for want
+// of room: one box, naming `path` (whatever rows its label broke it into),
+// the system's reason and then the program's line, every row drawn inside
+// the label. Used in the test function itself, as the toolkit's checks are.
+#define LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, path)                                                                   \
+    do {                                                                                                              \
+        QCOMPARE((box).boxes, 1);                                                                                     \
+        QString joined_ = (box).text;                                                                                 \
+        joined_.remove('\n');                                                                                         \
+        QVERIFY2(joined_.contains(path), qPrintable((box).text));                                                     \
+        QVERIFY2(                                                                                                     \
+            (box).text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")), \
+            qPrintable((box).text));                                                                                  \
+        QVERIFY((box).textFits);                                                                                      \
+    } while (false)
