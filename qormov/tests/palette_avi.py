@@ -218,20 +218,25 @@ def frame_chunks(data):
     return found
 
 
-def strip_index(path):
-    """Takes the idx1 index out of the AVI at `path` and its flag out of the
-    main header, as a recording stopped before its index was written."""
-    data = bytearray(open(path, "rb").read())
+def find_index(data, path):
+    """Where the idx1 index chunk of the AVI `data` (read from `path`)
+    begins, and the size its header gives."""
     at = 12
     while at + 8 <= len(data):
         fourcc = bytes(data[at:at + 4])
         size = struct.unpack("<I", data[at + 4:at + 8])[0]
         if fourcc == b"idx1":
-            del data[at:at + 8 + size + (size & 1)]
-            break
+            return at, size
         at += 8 + size + (size & 1)
-    else:
-        raise ValueError("%s has no idx1" % path)
+    raise ValueError("%s has no idx1" % path)
+
+
+def strip_index(path):
+    """Takes the idx1 index out of the AVI at `path` and its flag out of the
+    main header, as a recording stopped before its index was written."""
+    data = bytearray(open(path, "rb").read())
+    at, size = find_index(data, path)
+    del data[at:at + 8 + size + (size & 1)]
     struct.pack_into("<I", data, 4, len(data) - 8)
     avih = data.find(b"avih") + 8
     flags = struct.unpack("<I", data[avih + 12:avih + 16])[0]
@@ -242,19 +247,11 @@ def strip_index(path):
 def flag_every_frame_key(path):
     """Flags every frame of the AVI at `path` key in its idx1 index."""
     data = bytearray(open(path, "rb").read())
-    at = 12
-    while at + 8 <= len(data):
-        fourcc = bytes(data[at:at + 4])
-        size = struct.unpack("<I", data[at + 4:at + 8])[0]
-        if fourcc == b"idx1":
-            for entry in range(at + 8, at + 8 + size - 15, 16):
-                if data[entry + 2:entry + 4] in (b"db", b"dc"):
-                    flags = struct.unpack("<I", data[entry + 4:entry + 8])[0]
-                    struct.pack_into("<I", data, entry + 4, flags | AVIIF_KEYFRAME)
-            break
-        at += 8 + size + (size & 1)
-    else:
-        raise ValueError("%s has no idx1" % path)
+    at, size = find_index(data, path)
+    for entry in range(at + 8, at + 8 + size - 15, 16):
+        if data[entry + 2:entry + 4] in (b"db", b"dc"):
+            flags = struct.unpack("<I", data[entry + 4:entry + 8])[0]
+            struct.pack_into("<I", data, entry + 4, flags | AVIIF_KEYFRAME)
     open(path, "wb").write(bytes(data))
 
 
