@@ -3,8 +3,9 @@ its menu command (the workflow batch's through the bar after a recorded
 左右反転, the interpreter batch's with its script chosen), files listed
 through "ファイルから追加(&M)..." and the front's file dialog as a user
 lists them, OK pressed with the questions and reports of the run answered,
-the result saved, the program's end checked, and the numpy model of the
-median of a pixel and its four edge neighbours.
+the result saved, the program's end checked, a save at a whole-number type
+made first (which the program remembers for the run), and the numpy model
+of the median of a pixel and its four edge neighbours.
 """
 import os
 import re
@@ -16,7 +17,7 @@ from astropy.io import fits
 from PIL import Image
 
 from check_workflow_active_image import click, run_row
-from program_driver import BOX_CAPTION, ID_MIRROR, DriveError, fail, menu, reported_boxes
+from program_driver import BOX_CAPTION, ID_MIRROR, DriveError, fail, menu, reported_boxes, unwrapped
 
 # The titles of the file dialogs the batch dialogs open: the image files'
 # (the file front's), a script's or a map's (the toolkit's own open dialog),
@@ -31,6 +32,14 @@ PLAIN_REFERENCE_DIALOG = {("General", "ThumbnailDialog_Ref"): "no"}
 
 # The settings section of the common dark/flat dialog.
 COMMON_DARKFLAT = "Dialog\\BatchCommonDarkFlat"
+
+# Where the FITS save options show 整数 and its 8 ビット and 16 ビット (the
+# bits of 整数 are enabled once it is chosen), offsets from their corner.
+INTEGER, EIGHT_BITS, SIXTEEN_BITS = (50, 55), (50, 128), (140, 128)
+
+# The question a save asks where the type chosen cannot hold the values as
+# they are.
+CONVERSION = "FITS形式データ変換"
 
 # The workflow bar's title, followed by its state while recording or once
 # a workflow is recorded.
@@ -58,6 +67,24 @@ def dated_frame(path, data, date):
     hdu = fits.PrimaryHDU(data)
     hdu.header["DATE-OBS"] = date
     hdu.writeto(path)
+
+
+def interpreter_into(out):
+    """The settings with which the interpreter batch writes into the folder
+    `out` (別のフォルダに保存), files listed through the plain file dialog."""
+    settings = dict(PLAIN_REFERENCE_DIALOG)
+    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
+    return settings
+
+
+def frame_to_save(files, rng, shape):
+    """A plain 16-bit frame for the program to open and save at a type of
+    the check's choice before a batch (opened.fits in `files`, dated before
+    the files the batch lists), and the name it is saved as (saved16.fits):
+    their paths."""
+    opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
+    dated_frame(opened, rng.integers(100, 30000, shape).astype(np.int16), "2024-01-01T00:00:00")
+    return opened, saved
 
 
 def frame_and_sum(files, out, rng, shape):
@@ -97,15 +124,52 @@ def click_options(p, work, options, points):
     keep(shot, os.path.join(work, "options.png"))
 
 
-def list_in_common_darkflat(p, work, paths):
-    """Closes the open image (the dialog lists the open documents too: the
-    run is to be of the files alone), opens the common dark/flat dialog,
-    lists `paths` through "ファイルから追加(&M)...", gives the list the
-    keyboard and keeps the dialog's screenshot as dialog.png in `work`.
-    Returns the dialog and the thread that sent its command."""
+def save_as_integer(p, work, target, bits, conversion=None):
+    """名前を付けて保存 of the open image as `target` with 整数 and `bits`
+    (EIGHT_BITS, SIXTEEN_BITS) clicked on the FITS save options, which the
+    program then remembers. With `conversion`, the keys pressed on it before
+    Return (() for none), 「FITS形式データ変換」 is to follow, its screenshot
+    kept as conversion.png in `work`. Returns once the file is written."""
+    replies = []
+    options, saver = p.save_options(target, replies)
+    click_options(p, work, options, (INTEGER, bits))
+    before = set(p.all_windows())
+    p.press_until_gone(options, "Return")
+    if conversion is not None:
+        question = p.wait_new_window(before, "the conversion question", CONVERSION)
+        if conversion:
+            p.keys(question, *conversion)
+        keep(p.settled_screenshot(question, lambda s: s.std() >= 10, "the conversion question"),
+             os.path.join(work, "conversion.png"))
+        p.press_until_gone(question, "Return")
+    p.wait_file(target)
+    saver.join(max(1.0, p.deadline - time.time()))
+
+
+def save_at_sixteen_bits(p, work, target):
+    """The open image saved as `target` at 整数 16 ビット (save_as_integer),
+    which the program then remembers, 切り詰め with it: the file must hold
+    BITPIX 16."""
+    save_as_integer(p, work, target, SIXTEEN_BITS)
+    with fits.open(target) as f:
+        if f[0].header["BITPIX"] != 16:
+            fail("名前を付けて保存 at 16 ビット wrote BITPIX %d" % f[0].header["BITPIX"], p)
+
+
+def close_image(p):
+    """Closes the open image from the main window: a batch dialog lists the
+    open documents too, and the run is to be of the files alone."""
     p.focus(p.main_window())
     if p.command("menu:ID_FILE_CLOSE") != b"1\n":
         fail("the image did not close", p)
+
+
+def list_in_common_darkflat(p, work, paths):
+    """Closes the open image (close_image), opens the common dark/flat
+    dialog, lists `paths` through "ファイルから追加(&M)...", gives the list
+    the keyboard and keeps the dialog's screenshot as dialog.png in `work`.
+    Returns the dialog and the thread that sent its command."""
+    close_image(p)
     dialog, sender, _ = open_by_command(p, "menu:ID_BTC_COMMON_DARKFLAT", "共通ダーク/フラット補正",
                                         "the batch dark/flat dialog")
     for path in paths:
@@ -155,19 +219,64 @@ def answer(p, window, key="Return", patience=5.0):
         p._check_time("window %d (%r) did not close" % (window, p.name(window)))
 
 
-def return_on_every_box(p, dialog, report, seen):
-    """Presses Return on every box the running dialog shows until the dialog
-    closes (Escape once no box is up), and gives the texts of those boxes as
-    the program recorded them after the first `seen`."""
+def return_on_every_box(p, dialog, report, seen, first="Return", shots=None):
+    """Presses Return on every box the running dialog shows (`first` on the
+    first of them) until the dialog closes, Escape on the dialog while no
+    box is up (it ignores the key while it runs); keeps each box's
+    screenshot as box-N.png in the folder `shots`, when one is given. Gives
+    the texts of those boxes as the program recorded them after the first
+    `seen`."""
     texts = []
     while dialog in p.all_windows():
         boxes = p.windows(BOX_CAPTION)
         if boxes:
+            key = first if not texts else "Return"
+            if shots:
+                keep(p.settled_screenshot(boxes[-1], lambda s: s.std() >= 2, "a box of the run"),
+                     os.path.join(shots, "box-%d.png" % (len(texts) + 1)))
             texts += [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen + len(texts):])]
-            answer(p, boxes[-1])
+            answer(p, boxes[-1], key)
         else:
-            p.press_until_gone(dialog, "Escape")
+            # A box the run puts up meanwhile is answered in its turn.
+            p.press_until_gone(dialog, "Escape", done=lambda: p.windows(BOX_CAPTION))
     return texts
+
+
+def run_asking_first(p, dialog, report, written, shot=None):
+    """OK (Return) on the batch dialog, whose run is to ask before it writes
+    any of `written`: the wait for its question (one of them there first
+    fails the check: the run wrote it unasked), the question's screenshot
+    kept as `shot` where one is named, then Return on every box the run
+    shows until the dialog closes (return_on_every_box). The texts of the
+    run's boxes."""
+    seen = len(reported_boxes(report))
+    p.keys(dialog, "Return")
+    p.wait_condition(lambda: p.windows(BOX_CAPTION) or any(os.path.exists(w) for w in written),
+                     "the question before the run writes %s" % " or ".join(written))
+    if not p.windows(BOX_CAPTION):
+        fail("the run wrote %s unasked" % ", ".join(w for w in written if os.path.exists(w)), p)
+    if shot:
+        keep(p.settled_screenshot(p.windows(BOX_CAPTION)[-1], lambda s: s.std() >= 2, "the question"), shot)
+    return return_on_every_box(p, dialog, report, seen)
+
+
+def asked_once(texts, line, written, marker="失われます"):
+    """Among the texts of a run's boxes, the questions (those with `marker`,
+    their rows joined again) must be one, and it must name `line` and the
+    output `written`."""
+    asked = [unwrapped(t) for t in texts if marker in t]
+    if len(asked) != 1:
+        fail("%s: the values were asked about %d times: %r" % (written, len(asked), texts))
+    if line not in asked[0] or written not in asked[0]:
+        fail("the question does not name %r and the output %s: %r" % (line, written, asked[0]))
+
+
+def wrote_nothing(out):
+    """Return at the run's question (No, the default) left the output folder
+    `out` empty."""
+    left = sorted(n for n in os.listdir(out) if not n.startswith("."))
+    if left:
+        fail("Return at the question wrote %r" % left)
 
 
 def choose(p, dialog, keys, path, what, title):
@@ -299,6 +408,20 @@ def open_interpreter_batch(p, script):
     if p.name(dialog) != "インタプリタ：バッチ":
         fail("the batch menu command showed %r" % p.name(dialog), p)
     choose(p, dialog, "alt+s", script, "the script file dialog", OPEN_FILE)
+    return dialog
+
+
+def list_in_interpreter_batch(p, script, paths, shot=None):
+    """The interpreter batch dialog with `script` chosen
+    (open_interpreter_batch), `paths` listed through "ファイルから追加(&M)..."
+    and the list given the keyboard, its screenshot kept as `shot` where one
+    is named. Returns the dialog."""
+    dialog = open_interpreter_batch(p, script)
+    for path in paths:
+        add_file(p, dialog, path)
+    focus_list(p, dialog)
+    if shot:
+        keep(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog"), shot)
     return dialog
 
 

@@ -24,7 +24,7 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import OPEN_FILE, PLAIN_REFERENCE_DIALOG, add_file, answer, choose, focus_list, keep, open_by_command
+from batch_files import OPEN_FILE, add_file, answer, choose, focus_list, interpreter_into, keep, open_by_command
 from program_driver import BOX_CAPTION, DriveError, Program, digest, fail
 
 SCRIPT = '''import numpy
@@ -99,8 +99,7 @@ def main():
     script = os.path.join(files, "filters.py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT)
-    settings = dict(PLAIN_REFERENCE_DIALOG)
-    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
+    settings = interpreter_into(out)
 
     def same_stem(p, dialog):
         p.keys(dialog, "Return")

@@ -19,7 +19,7 @@ import numpy as np
 from astropy.io import fits
 from PIL import Image
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, focus_list, open_interpreter_batch, run
+from batch_files import interpreter_into, list_in_interpreter_batch, run
 from program_driver import DriveError, Program, fail
 
 SCRIPT = '''import lumivex
@@ -53,8 +53,7 @@ def main():
     out = os.path.join(files, "out")
     os.makedirs(out)
     written = os.path.join(out, "listed.fits")
-    settings = dict(PLAIN_REFERENCE_DIALOG)
-    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
+    settings = interpreter_into(out)
     script = os.path.join(files, "filters.py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT)
@@ -62,11 +61,7 @@ def main():
     p = None
     try:
         p = Program(program, work, [target], settings=settings, timeout=150)
-        dialog = open_interpreter_batch(p, script)
-        add_file(p, dialog, listed)
-        focus_list(p, dialog)
-        shot = p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog")
-        Image.fromarray(shot).save(os.path.join(work, "batch-interpreter.png"))
+        dialog = list_in_interpreter_batch(p, script, [listed], os.path.join(work, "batch-interpreter.png"))
 
         # OK (the default button) runs and, every target done, closes.
         answered = run(p, dialog, lambda: os.path.exists(written), "the interpreter batch")

@@ -26,24 +26,19 @@ usage (on a virtual display): check_batch_interpreter_kinds.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 
-from batch_files import (PLAIN_REFERENCE_DIALOG, add_file, answer, click_options, dated_frame, focus_list, keep,
-                         open_interpreter_batch)
-from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes, unwrapped
+from batch_files import (SIXTEEN_BITS, close_image, dated_frame, frame_to_save, interpreter_into,
+                         list_in_interpreter_batch, return_on_every_box, save_as_integer, save_at_sixteen_bits)
+from program_driver import DriveError, fail, reported_boxes, unwrapped
 from save_back_checks import start
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
 
 SHAPE = (30, 40)
-# Where the FITS save options show 整数 and 16 ビット (the bits of 整数 are
-# enabled once it is chosen).
-INTEGER, SIXTEEN_BITS = (50, 55), (140, 128)
-CONVERSION = "FITS形式データ変換"
 ROUNDING = "16 ビット整数に丸めると失われる値の変化"
 BEYOND = "16 ビット整数に収まらない値"
 
@@ -60,53 +55,22 @@ def run_batch(lumivex, work, files, flat, total):
     """The batch part; returns the texts of the boxes the run showed."""
     out = os.path.join(files, "out")
     os.makedirs(out)
-    opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
-    dated_frame(opened, np.random.default_rng(29).integers(100, 30000, SHAPE).astype(np.int16), "2024-01-01T00:00:00")
+    opened, saved = frame_to_save(files, np.random.default_rng(29), SHAPE)
     script = os.path.join(files, "unchanged.py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT)
-    settings = dict(PLAIN_REFERENCE_DIALOG)
-    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
     p = None
     texts = []
     try:
-        p, report, _ = start(lumivex, work, "batch", opened, settings=settings)
-        replies = []
-        options, saver = p.save_options(saved, replies)
-        click_options(p, work, options, (INTEGER, SIXTEEN_BITS))
-        p.press_until_gone(options, "Return")
-        p.wait_file(saved)
-        saver.join(max(1.0, p.deadline - time.time()))
-        with fits.open(saved) as f:
-            if f[0].header["BITPIX"] != 16:
-                fail("名前を付けて保存 at 16 ビット wrote BITPIX %d" % f[0].header["BITPIX"], p)
-        # The batch lists the open documents too: the run is of the files alone.
-        p.focus(p.main_window())
-        if p.command("menu:ID_FILE_CLOSE") != b"1\n":
-            fail("the image did not close", p)
-        dialog = open_interpreter_batch(p, script)
-        add_file(p, dialog, flat)
-        add_file(p, dialog, total)
-        focus_list(p, dialog)
-        keep(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog"),
-             os.path.join(work, "dialog.png"))
+        p, report, _ = start(lumivex, work, "batch", opened, settings=interpreter_into(out))
+        save_at_sixteen_bits(p, work, saved)
+        close_image(p)
+        dialog = list_in_interpreter_batch(p, script, [flat, total], os.path.join(work, "dialog.png"))
         seen = len(reported_boxes(report))
         p.keys(dialog, "Return")
         # はい (Y) on the first box, Return (the default) on each after it,
-        # until the run is over and the dialog closed (Escape once no box is
-        # up; the dialog ignores it while it runs).
-        while dialog in p.all_windows():
-            boxes = p.windows(BOX_CAPTION)
-            if boxes:
-                box = boxes[-1]
-                key = "y" if not texts else "Return"
-                keep(p.settled_screenshot(box, lambda s: s.std() >= 2, "a box of the run"),
-                     os.path.join(work, "box-%d.png" % (len(texts) + 1)))
-                texts += [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen + len(texts):])]
-                answer(p, box, key)
-            else:
-                p.keys(dialog, "Escape")
-                p.poll(lambda: p.windows(BOX_CAPTION) or dialog not in p.all_windows(), patience=2)
+        # until the run is over and the dialog closed.
+        texts += return_on_every_box(p, dialog, report, seen, first="y", shots=work)
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)
@@ -123,17 +87,7 @@ def save_flat(lumivex, work, flat):
     p = None
     try:
         p, _, _ = start(lumivex, work, "dialog", flat)
-        replies = []
-        options, saver = p.save_options(target, replies)
-        click_options(p, work, options, (INTEGER, SIXTEEN_BITS))
-        before = set(p.all_windows())
-        p.press_until_gone(options, "Return")
-        conversion = p.wait_new_window(before, "the conversion question", CONVERSION)
-        keep(p.settled_screenshot(conversion, lambda s: s.std() >= 10, "the conversion question"),
-             os.path.join(work, "conversion.png"))
-        p.press_until_gone(conversion, "Return")
-        p.wait_file(target)
-        saver.join(max(1.0, p.deadline - time.time()))
+        save_as_integer(p, work, target, SIXTEEN_BITS, conversion=())
         alive = p.alive()
     except DriveError as e:
         fail(str(e), p)

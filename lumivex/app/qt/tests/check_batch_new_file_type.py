@@ -17,13 +17,12 @@ usage (on a virtual display): check_batch_new_file_type.py LUMIVEX WORKDIR
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from astropy.io import fits
 
-from batch_files import answer, click_options, dated_frame, frame_and_sum, keep, list_in_common_darkflat
-from program_driver import BOX_CAPTION, DriveError, fail, reported_boxes
+from batch_files import frame_and_sum, frame_to_save, list_in_common_darkflat, run_asking_first, save_at_sixteen_bits
+from program_driver import DriveError, fail
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 from save_back_checks import start  # noqa: E402
@@ -39,45 +38,17 @@ def main():
     out = os.path.join(files, "out")
     os.makedirs(out)
     rng = np.random.default_rng(11)
-    opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
-    dated_frame(opened, rng.integers(100, 30000, SHAPE).astype(np.int16), "2024-01-01T00:00:00")
+    opened, saved = frame_to_save(files, rng, SHAPE)
     light16, light_sum, frame16, settings = frame_and_sum(files, out, rng, SHAPE)
     p = None
     try:
         p, report, _ = start(lumivex, work, "batch", opened, settings=settings)
-        replies = []
-        options, saver = p.save_options(saved, replies)
-        # 整数, then 16 ビット, clicked where the options show them (the
-        # bits of 整数 are enabled once it is chosen).
-        click_options(p, work, options, ((50, 55), (140, 128)))
-        p.press_until_gone(options, "Return")
-        p.wait_file(saved)
-        saver.join(max(1.0, p.deadline - time.time()))
-        with fits.open(saved) as f:
-            if f[0].header["BITPIX"] != 16:
-                fail("名前を付けて保存 at 16 ビット wrote BITPIX %d" % f[0].header["BITPIX"], p)
+        save_at_sixteen_bits(p, work, saved)
         dialog, sender = list_in_common_darkflat(p, work, [light16, light_sum])
-        seen = len(reported_boxes(report))
-        p.keys(dialog, "Return")
-        # The question, or (the fault) the run over with the sum written.
-        p.wait_condition(lambda: p.windows(BOX_CAPTION) or os.path.exists(os.path.join(out, "sum.fits")),
-                         "the question before the sum")
-        boxes = p.windows(BOX_CAPTION)
-        if not boxes:
-            fail("the sum was written unasked", p)
-        keep(p.settled_screenshot(boxes[-1], lambda s: s.std() >= 2, "the question"),
-             os.path.join(work, "question.png"))
-        texts = [b["text"] for b in p.poll(lambda: reported_boxes(report)[seen:])]
-        answer(p, boxes[-1])
-        # Whatever the run shows after the question is answered in turn; the
-        # dialog is then closed.
-        while dialog in p.all_windows():
-            more = p.windows(BOX_CAPTION)
-            if more:
-                texts += [b["text"] for b in reported_boxes(report)[seen + len(texts):]]
-                answer(p, more[-1])
-            else:
-                p.press_until_gone(dialog, "Escape")
+        # The question, or (the fault) the run over with the sum written;
+        # whatever the run shows after it is answered in turn, and the
+        # dialog then closed.
+        texts = run_asking_first(p, dialog, report, [os.path.join(out, "sum.fits")], os.path.join(work, "question.png"))
         p.join(sender)
         alive = p.alive()
     except DriveError as e:

@@ -27,7 +27,7 @@ import time
 
 import numpy as np
 
-from batch_files import PLAIN_REFERENCE_DIALOG, add_file, answer, focus_list, keep, open_interpreter_batch
+from batch_files import answer, interpreter_into, keep, list_in_interpreter_batch
 from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes, unwrapped
 
 SHAPE = (30, 40)
@@ -80,8 +80,7 @@ def run_batch(lumivex, sample, work, name, call, value, data):
     script = os.path.join(files, name + ".py")
     with open(script, "w", encoding="utf-8") as f:
         f.write(SCRIPT.format(name=name, call=call, value=value))
-    settings = dict(PLAIN_REFERENCE_DIALOG)
-    settings.update({("Dialog\\BatchWorkFlow", "Result"): "2", ("Dialog\\BatchWorkFlow", "Directory0"): out + "/"})
+    settings = interpreter_into(out)
     report = os.path.join(work, name + "-dialogs.jsonl")
     if os.path.exists(report):
         os.remove(report)
@@ -91,9 +90,7 @@ def run_batch(lumivex, sample, work, name, call, value, data):
     finally:
         del os.environ["LUMIVEX_DIALOG_REPORT"]
     try:
-        dialog = open_interpreter_batch(p, script)
-        add_file(p, dialog, listed)
-        focus_list(p, dialog)
+        dialog = list_in_interpreter_batch(p, script, [listed])
         p.keys(dialog, "Return")
         shown = 0
         # はい (Y) on every box until the run has written and closed the

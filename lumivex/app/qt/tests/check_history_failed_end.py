@@ -40,7 +40,7 @@ import time
 import numpy as np
 from astropy.io import fits
 
-from check_history_reopen import stack_frames, write_lights
+from check_history_reopen import stack_mirror_save, write_lights
 from check_history_step_after_stack import SETTINGS
 from history_panel import (button_rows, click, edit_button, has_selected_row, pixels, press, run_buttons, selected_row,
                            unreproducible_selection)
@@ -110,12 +110,7 @@ def saved_stack(program, sample, work, report):
     stacked = os.path.join(files, "stacked.fits")
     p = Program(program, os.path.join(work, "third"), names, timeout=400, settings=SETTINGS)
     try:
-        replies = []
-        stack_frames(p, replies)
-        reply = p.take("menu:ID_MIRROR")
-        if reply != b"1\n":
-            fail("menu:ID_MIRROR was answered %r" % reply, p)
-        p.save_as(stacked, replies)
+        stack_mirror_save(p, stacked)
         saved, statements = pixels(stacked), saved_statements(stacked)
         window = p.main_window()
         # The last row, the mirror after the stacking, cannot run again: it

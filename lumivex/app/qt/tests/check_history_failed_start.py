@@ -29,7 +29,7 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from check_history_reopen import stack_frames, write_lights
+from check_history_reopen import stack_mirror_save, write_lights
 from check_history_step_after_stack import SETTINGS
 from history_panel import click, first_row, has_selected_row, pixels, press, run_buttons, saved_copy, selected_row
 from program_driver import BOX_CAPTION, CommandRecord, DriveError, Program, fail, reported_boxes, saved_statements
@@ -40,17 +40,10 @@ MB_YESNO = 0x4
 SAVE = 57603  # 上書き保存
 
 
-def stack_mirror_save(program, work, names, target):
+def first_run(program, work, names, target):
     p = Program(program, os.path.join(work, "first"), names, timeout=280, settings=SETTINGS)
     try:
-        replies = []
-        stack_frames(p, replies)
-        reply = p.take("menu:ID_MIRROR")
-        if reply != b"1\n":
-            fail("menu:ID_MIRROR was answered %r" % reply, p)
-        p.save_as(target, replies)
-        if not os.path.exists(target):
-            fail("Save As wrote no %s" % target, p)
+        stack_mirror_save(p, target)
         p.exit()
     finally:
         p.kill()
@@ -83,7 +76,7 @@ def main():
     os.makedirs(files)
     names = write_lights(sample, files)
     stacked = os.path.join(files, "stacked.fits")
-    stack_mirror_save(program, work, names, stacked)
+    first_run(program, work, names, stacked)
     light02, light03 = os.path.join(files, "light02.fits"), os.path.join(files, "light03.fits")
     first = pixels(light03)
     # The frame rewritten after the stack was saved.

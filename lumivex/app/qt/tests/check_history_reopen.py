@@ -78,6 +78,19 @@ def stack_frames(p, replies):
     p.join(sender)
 
 
+def stack_mirror_save(p, target):
+    """The open frames stacked (stack_frames), the stack turned left to right
+    (左右反転) and saved as `target` through 名前を付けて保存."""
+    replies = []
+    stack_frames(p, replies)
+    reply = p.take("menu:ID_MIRROR")
+    if reply != b"1\n":
+        fail("menu:ID_MIRROR was answered %r" % reply, p)
+    p.save_as(target, replies)
+    if not os.path.exists(target):
+        fail("Save As wrote no %s" % target, p)
+
+
 def stack_and_adjust(program, work, names, target):
     p = Program(program, os.path.join(work, "first"), names, timeout=280, settings=SETTINGS)
     try:

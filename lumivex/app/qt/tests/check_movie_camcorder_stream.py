@@ -19,9 +19,9 @@ import subprocess
 import sys
 
 import numpy as np
-from astropy.io import fits
 
 from batch_files import answer
+from check_movie_capture import holds_decoded_frame
 from check_movie_composite_cut import RUN
 from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
 
@@ -96,16 +96,7 @@ def main():
         fail(str(e), p)
     if status != 0:
         fail("the program ended with status %d:\n%s" % (status, p.log()))
-    if not os.path.exists(target):
-        fail("名前を付けて保存 wrote no %s" % target)
-    saved = fits.getdata(target)
-    want = np.moveaxis(frames[0], 2, 0).astype(np.float64)
-    if saved.shape != want.shape:
-        fail("the captured frame 1 is saved as %r, not %r" % (saved.shape, want.shape))
-    wrong = np.count_nonzero(saved.astype(np.float64) != want)
-    if wrong:
-        fail("%d of the captured frame 1's samples differ from ffmpeg's decode (saved %g to %g, ffmpeg's %g to %g)" %
-             (wrong, saved.min(), saved.max(), want.min(), want.max()))
+    holds_decoded_frame(target, frames[0], 1)
     print("ok: the camcorder movie composited whole, and its frame 1 captured as ffmpeg decodes it")
 
 

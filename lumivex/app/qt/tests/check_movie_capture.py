@@ -17,6 +17,7 @@ import subprocess
 import sys
 
 import numpy as np
+from astropy.io import fits
 from PIL import Image
 
 from program_driver import DriveError, Program, fail
@@ -86,6 +87,22 @@ def shows(shot, frames, index):
         return False
     others = min(v for k, v in enumerate(d) if k != index)
     return d[index] == min(d) and d[index] <= 0.8 * others
+
+
+def holds_decoded_frame(target, frame, number):
+    """The capture of frame `number` saved as FITS into `target` holds in
+    each plane the samples of `frame`, ffmpeg's rgb24 decode of it (height,
+    width, 3)."""
+    if not os.path.exists(target):
+        fail("名前を付けて保存 wrote no %s" % target)
+    saved = fits.getdata(target)
+    want = np.moveaxis(frame, 2, 0).astype(np.float64)
+    if saved.shape != want.shape:
+        fail("the captured frame %d is saved as %r, not %r" % (number, saved.shape, want.shape))
+    wrong = np.count_nonzero(saved.astype(np.float64) != want)
+    if wrong:
+        fail("%d of the captured frame %d's samples differ from ffmpeg's decode (saved %g to %g, ffmpeg's %g to %g)" %
+             (wrong, number, saved.min(), saved.max(), want.min(), want.max()))
 
 
 def next_button(shot, box):

@@ -20,10 +20,9 @@ import subprocess
 import sys
 
 import numpy as np
-from astropy.io import fits
 from PIL import Image
 
-from check_movie_capture import next_button
+from check_movie_capture import holds_decoded_frame, next_button
 from program_driver import DriveError, Program, fail
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qormov", "tests"))
@@ -165,16 +164,7 @@ def main():
         fail("%s (the program %s)" % (e, "is alive" if status is None else "ended with status %d" % status), p)
     if p.proc.returncode != 0:
         fail("the program ended with status %d:\n%s" % (p.proc.returncode, p.log()))
-    if not os.path.exists(target):
-        fail("名前を付けて保存 wrote no %s" % target)
-    saved = fits.getdata(target)
-    want = np.moveaxis(frames[FRAMES - 1], 2, 0).astype(np.float64)
-    if saved.shape != want.shape:
-        fail("the captured frame 5 is saved as %r, not %r" % (saved.shape, want.shape))
-    wrong = np.count_nonzero(saved.astype(np.float64) != want)
-    if wrong:
-        fail("%d of the captured frame 5's samples differ from ffmpeg's decode (saved %g to %g, ffmpeg's %g to %g)" %
-             (wrong, saved.min(), saved.max(), want.min(), want.max()))
+    holds_decoded_frame(target, frames[FRAMES - 1], FRAMES)
     print("ok: frames 1 to 5 of the grey palette movie shown in their greys, frame 5 captured as ffmpeg decodes it")
 
 
