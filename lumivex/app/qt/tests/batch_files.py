@@ -78,10 +78,9 @@ def interpreter_into(out):
 
 
 def frame_to_save(files, rng, shape):
-    """A plain 16-bit frame for the program to open and save at a type of
-    the check's choice before a batch (opened.fits in `files`, dated before
-    the files the batch lists), and the name it is saved as (saved16.fits):
-    their paths."""
+    """A plain 16-bit frame for the program to open and save at 16 bits
+    before a batch (opened.fits in `files`, dated before the files the batch
+    lists), and the name it is saved as (saved16.fits): their paths."""
     opened, saved = os.path.join(files, "opened.fits"), os.path.join(files, "saved16.fits")
     dated_frame(opened, rng.integers(100, 30000, shape).astype(np.int16), "2024-01-01T00:00:00")
     return opened, saved
