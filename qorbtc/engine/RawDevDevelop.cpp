@@ -263,8 +263,8 @@ std::vector<std::string> CImgRawDev::OutputsLeftAfterRefusal(std::int64_t stoppe
     // The cool master is made only for frames that ask for it, with an
     // effect (MakeCoolImage).
     const auto& lights = lists_[RAWDEV_IMG_LIGHT];
-    const bool cool = std::any_of(lights.begin(), lights.end(),
-                                  [](const auto& r) { return r->devParam.bCoolImageCorrect != 0; });
+    const bool cool =
+        std::any_of(lights.begin(), lights.end(), [](const auto& r) { return r->devParam.bCoolImageCorrect != 0; });
     if (!bCoolCurrent_ && cool && dCoolImageCorrectCool_ != 0.0 && coolOut_.nOutIOType == RAWDEV_IMG_IO_FILE)
         add(coolOut_.strOutPath);
     // The frame it stopped at and each later one it would have developed.

@@ -375,26 +375,25 @@ TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
 TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
     struct Case {
         const char* name;
-        int devType;              // GetParamFromOutFileOutExt: 1 float, 2 INT16, 3 INT8
-        double lightBrightest;    // light1 and light2; light0 of up to 200
-        double darkBrightest;     // master dark (FITS 16-bit) when nonzero
-        double flatBrightest;     // master flat (FITS 16-bit) when nonzero
+        int devType;            // GetParamFromOutFileOutExt: 1 float, 2 INT16, 3 INT8
+        double lightBrightest;  // light1 and light2; light0 of up to 200
+        double darkBrightest;   // master dark (FITS 16-bit) when nonzero
+        double flatBrightest;   // master flat (FITS 16-bit) when nonzero
         bool developOnly;
         bool again;  // after a run whose question was answered Yes
         const char* loss;
-        std::vector<std::string> unwritten;  // file names, in the box's order; "Cmp" the result
+        std::vector<std::string> unwritten;  // in the box's order: masters, lights' frames, "Cmp" the result
     };
-    const char* const clip16 = "16 ビット整数に収まらない値";
-    const char* const clip8 = "8 ビット整数に収まらない値";
+    const char* const c16 = "16 ビット整数に収まらない値";
+    const char* const c8 = "8 ビット整数に収まらない値";
     const Case cases[] = {
-        {"frame", 3, 1000, 0, 0, false, false, clip8, {"light1_fits", "light2_fits", "Cmp"}},
-        {"frame-develop-only", 3, 1000, 0, 0, true, false, clip8, {"light1_fits", "light2_fits"}},
-        {"frame-again", 3, 1000, 0, 0, false, true, clip8, {"light1_fits", "light2_fits", "Cmp"}},
-        {"dark", 1, 1000, 100000, 0, false, false, clip16,
-         {"MasterDark", "light0_fits", "light1_fits", "light2_fits", "Cmp"}},
-        {"flat-before-dark", 1, 1000, 1000, 100000, false, false, clip16,
-         {"MasterFlat", "MasterDark", "light0_fits", "light1_fits", "light2_fits", "Cmp"}},
-        {"result", 2, 40000, 0, 0, false, false, clip16, {"Cmp"}},
+        {"frame", 3, 1000, 0, 0, false, false, c8, {"light1", "light2", "Cmp"}},
+        {"frame-develop-only", 3, 1000, 0, 0, true, false, c8, {"light1", "light2"}},
+        {"frame-again", 3, 1000, 0, 0, false, true, c8, {"light1", "light2", "Cmp"}},
+        {"dark", 1, 1000, 100000, 0, false, false, c16, {"Dark", "light0", "light1", "light2", "Cmp"}},
+        // The flat is made first: the dark is not reached.
+        {"flat", 1, 1000, 1000, 100000, false, false, c16, {"Flat", "Dark", "light0", "light1", "light2", "Cmp"}},
+        {"result", 2, 40000, 0, 0, false, false, c16, {"Cmp"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -427,8 +426,8 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
         settings.defaultImgInfo.devParam.dCool = 0.0;
         CRawDevMakeCorrectSet& m = settings.makeCorrectSet;
         m.darkWrite.nOutIOType = m.flatWrite.nOutIOType = RAWDEV_IMG_IO_FILE;
-        m.strDarkFileName = "MasterDark";
-        m.strFlatFileName = "MasterFlat";
+        m.strDarkFileName = "Dark";
+        m.strFlatFileName = "Flat";
         m.nDarkFileType = m.nFlatFileType = 2;
         bool pending = true;
         std::int32_t cancel = 0;
@@ -462,9 +461,11 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
             Host first;
             ASSERT_TRUE(RunRawDevelopment(c, first, k.developOnly).error.empty());
             for (const std::string& name : k.unwritten)
-                if (fs::exists(out / (name + devExt))) before[name] = fs::last_write_time(out / (name + devExt));
+                if (fs::exists(out / (name + "_fits" + devExt)))
+                    before[name] = fs::last_write_time(out / (name + "_fits" + devExt));
             ASSERT_EQ(before.size(), k.unwritten.size() - 1);  // the result was renamed
-            pending = true;  // as after a light was added
+            // As after a light was added.
+            pending = true;
             asked = 0;
         }
         answer = lumivex::IDNO;
@@ -475,9 +476,9 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
         EXPECT_EQ(asked, 1);
         std::string list;
         for (const std::string& name : k.unwritten) {
-            const fs::path path = out / (name == std::string("Cmp") ? "Cmp-" + c.stamp + cmpExt
-                                         : name.rfind("Master", 0) == 0 ? name + cmpExt
-                                                                        : name + devExt);
+            const fs::path path = out / (name == "Cmp"                      ? "Cmp-" + c.stamp + cmpExt
+                                         : name == "Dark" || name == "Flat" ? name + cmpExt
+                                                                            : name + "_fits" + devExt);
             if (before.count(name))
                 EXPECT_EQ(fs::last_write_time(path), before[name]) << path;
             else
@@ -486,8 +487,9 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
         }
         // Frames before the refused one are written.
         EXPECT_EQ(fs::exists(out / ("light0_fits" + devExt)),
-                  std::find(k.unwritten.begin(), k.unwritten.end(), "light0_fits") == k.unwritten.end());
-        EXPECT_EQ(run.error, std::string(k.loss) + "があるため、保存せずに処理を中止しました。\n次の画像は保存していません。\n" + list);
+                  std::find(k.unwritten.begin(), k.unwritten.end(), "light0") == k.unwritten.end());
+        EXPECT_EQ(run.error, std::string(k.loss) +
+                                 "があるため、保存せずに処理を中止しました。\n次の画像は保存していません。\n" + list);
         EXPECT_EQ(host.told, std::vector<std::string>{run.summary});
         EXPECT_EQ(run.summary.rfind(run.error + "\n\n成功(", 0), 0u) << run.summary;
     }
