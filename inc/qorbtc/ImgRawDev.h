@@ -105,6 +105,12 @@ public:
         return type >= 0 && type < 5 ? bMasterCurrent_[type] : 0;
     }
     std::int32_t IsCoolCurrent() const noexcept { return bCoolCurrent_; }
+    // After the user's No to a loss (CZylImageIO::OneValueLossQuestion)
+    // stopped the last DevelopmentAll: the output that No refused, then each
+    // one the run would still have written, in its order (the masters not
+    // made, then the frames from the one it stopped at); empty when nothing
+    // was refused.
+    const std::vector<std::string>& GetRefusedOutputs() const noexcept { return refusedOutputs_; }
     const std::shared_ptr<CZylImage>& GetMasterDark() const noexcept { return masterDark_.Get(); }
     const std::shared_ptr<CZylImage>& GetMasterFlat() const noexcept { return masterFlat_.Get(); }
     const std::shared_ptr<CZylImage>& GetMasterPixelMapping() const noexcept { return masterPixelMap_.Get(); }
@@ -149,6 +155,8 @@ private:
     // into its file's type (the run stops; the master stays to be made).
     [[nodiscard]] bool WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZylImage>& image,
                                    const char* name);
+    // GetRefusedOutputs after a refusal while frame `stopped` was developed.
+    [[nodiscard]] std::vector<std::string> OutputsLeftAfterRefusal(std::int64_t stopped, std::int32_t force) const;
     void DeleteTmpResults();
     // Builds a composite on the engine's state; one call's lifetime.
     std::unique_ptr<CImgRawDevComposit> NewComposit(bool withProgress);
@@ -190,4 +198,8 @@ private:
     int busy_ = 0;
     // Set by Development when a master could not be made for its frame.
     std::int32_t bMasterFailed_ = 0;
+    // The output whose write the user's No refused, and what the run then
+    // left unwritten (GetRefusedOutputs).
+    std::string refusedOut_;
+    std::vector<std::string> refusedOutputs_;
 };

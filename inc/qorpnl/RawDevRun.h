@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,13 @@ QORPNL_CORE_EXPORT std::string ResultLine(int serial, int usable, const std::str
 // there is one; `excluded` frames left out for their guiding are named
 // apart.
 QORPNL_CORE_EXPORT std::string RunSummary(int ok, int total, const std::string& error, int excluded = 0);
+// The run's error after the user's No to `loss` in an output's question:
+// the reason, then the outputs the run left unwritten (the refused one
+// first), a line each. Beyond kUnwrittenNamed of them the rest are counted
+// ("ほか%d枚"): a box cuts a text taller than it can show at its top, which
+// would take the reason away.
+inline constexpr std::size_t kUnwrittenNamed = 8;
+QORPNL_CORE_EXPORT std::string ValueLossStopText(const std::string& loss, const std::vector<std::string>& unwritten);
 // The develop step's failure text ("%d / %d 枚の画像の%sが出来ませんでした。" or
 // "１枚も%sが出来ませんでした。").
 QORPNL_CORE_EXPORT std::string DevelopFailureText(int ok, int total, const std::string& step);

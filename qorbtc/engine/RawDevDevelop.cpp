@@ -7,6 +7,7 @@
 #include "platform/CLocaleText.h"
 #include "qorios/ZylImageIO.h"
 
+#include <algorithm>
 #include <new>
 
 using lumivex::text::format_c;
@@ -162,6 +163,7 @@ eRAWDEVRESULT CImgRawDev::Development(std::int64_t index, const CRect* rect) {
             if (!stored && CZylImageIO::OneValueLossQuestion::Refused()) {
                 // The user's No to clipping stops the run before any later
                 // output.
+                refusedOut_ = r.strOutPath;
                 WriteLog(1, RefusedOutputText("現像", CZylImageIO::OneValueLossQuestion::RefusedLoss(), r.strOutPath));
                 return RAWDEVRESULT_ABORT;
             }
@@ -194,6 +196,8 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAll(std::string name, std::int32_t force, s
     const auto n = static_cast<std::int64_t>(lists_[RAWDEV_IMG_LIGHT].size());
     if (total) *total = n;
     if (succeeded) *succeeded = 0;
+    refusedOut_.clear();
+    refusedOutputs_.clear();
     if (n == 0) {
         WriteLog(0, format_c("<< %s終了（ターゲット画像がありませんでした） >>", nm));
         return RAWDEVRESULT_ERROR;
@@ -211,6 +215,7 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAll(std::string name, std::int32_t force, s
             if (r == RAWDEVRESULT_OK) {
                 ++ok;
             } else if (r == RAWDEVRESULT_ABORT) {
+                if (CZylImageIO::OneValueLossQuestion::Refused()) refusedOutputs_ = OutputsLeftAfterRefusal(i, force);
                 WriteLog(0, format_c("%s：%d番目で中断しました", nm, int(i + 1)));
                 break;
             } else if (r == RAWDEVRESULT_NOMEMORY) {
@@ -239,4 +244,33 @@ eRAWDEVRESULT CImgRawDev::DevelopmentAll(std::string name, std::int32_t force, s
     if (succeeded) *succeeded = ok;
     if (shortage) return RAWDEVRESULT_NOMEMORY;
     return ok == n ? RAWDEVRESULT_OK : RAWDEVRESULT_ERROR;
+}
+
+std::vector<std::string> CImgRawDev::OutputsLeftAfterRefusal(std::int64_t stopped, std::int32_t force) const {
+    std::vector<std::string> left;
+    const auto add = [&left](const std::string& path) {
+        if (!path.empty() && std::find(left.begin(), left.end(), path) == left.end()) left.push_back(path);
+    };
+    add(refusedOut_);
+    // The masters in the order Development makes them; one that is current
+    // was written before (the pixel map is never written).
+    const auto master = [&](std::int32_t type, const CRawDevImgInfo& out) {
+        if (!bMasterCurrent_[type] && !lists_[type].empty() && out.nOutIOType == RAWDEV_IMG_IO_FILE)
+            add(out.strOutPath);
+    };
+    master(RAWDEV_IMG_FLAT, flatOut_);
+    master(RAWDEV_IMG_DARK, darkOut_);
+    // The cool master is made only for frames that ask for it, with an
+    // effect (MakeCoolImage).
+    const auto& lights = lists_[RAWDEV_IMG_LIGHT];
+    const bool cool =
+        std::any_of(lights.begin(), lights.end(), [](const auto& r) { return r->devParam.bCoolImageCorrect != 0; });
+    if (!bCoolCurrent_ && cool && dCoolImageCorrectCool_ != 0.0 && coolOut_.nOutIOType == RAWDEV_IMG_IO_FILE)
+        add(coolOut_.strOutPath);
+    // The frame it stopped at and each later one it would have developed.
+    for (std::int64_t i = stopped; i < static_cast<std::int64_t>(lights.size()); ++i) {
+        const CRawDevImgInfo& r = *lights[static_cast<std::size_t>(i)];
+        if (r.nOutIOType == RAWDEV_IMG_IO_FILE && (i == stopped || force == 1 || !r.bDisposed)) add(r.strOutPath);
+    }
+    return left;
 }

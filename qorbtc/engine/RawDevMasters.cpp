@@ -60,6 +60,7 @@ bool CImgRawDev::WriteMaster(const CRawDevImgInfo& out, const std::shared_ptr<CZ
         return true;
     }
     if (!CZylImageIO::OneValueLossQuestion::Refused()) return true;
+    refusedOut_ = out.strOutPath;
     WriteLog(1, RefusedOutputText(std::string(" ") + name, CZylImageIO::OneValueLossQuestion::RefusedLoss(),
                                   out.strOutPath));
     return false;

@@ -113,6 +113,16 @@ std::string RunSummary(int ok, int total, const std::string& error, int excluded
     return error.empty() ? summary : error + "\n\n" + summary;
 }
 
+std::string ValueLossStopText(const std::string& loss, const std::vector<std::string>& unwritten) {
+    std::string text = loss + "があるため、保存せずに処理を中止しました。";
+    if (unwritten.empty()) return text;
+    text += "\n次の画像は保存していません。\n";
+    const std::size_t named = std::min(unwritten.size(), kUnwrittenNamed);
+    for (std::size_t i = 0; i < named; ++i) text += "\n" + unwritten[i];
+    if (unwritten.size() > named) text += Format("\nほか%d枚", int(unwritten.size() - named));
+    return text;
+}
+
 std::string DevelopFailureText(int ok, int total, const std::string& step) {
     return ok >= 1 ? Format("%d / %d 枚の画像の%sが出来ませんでした。", total - ok, total, step.c_str())
                    : Format("１枚も%sが出来ませんでした。", step.c_str());
@@ -210,12 +220,6 @@ void SetMasterOutput(CRawDevImgInfo& write, int fileType, const std::string& fol
     if (write.nOutIOType != RAWDEV_IMG_IO_FILE) return;
     if (!GetParamFromOutFileOutExt(fileType, &extension, &write.writeParam, nullptr) || extension.empty()) return;
     write.strOutPath = (folder + name + extension).substr(0, 4096);
-}
-
-// The run's error after the user kept an output's values from being
-// clipped: the outputs from that one on are not written.
-std::string ValueLossStopText() {
-    return CZylImageIO::OneValueLossQuestion::RefusedLoss() + "があるため、保存せずに処理を中止しました。";
 }
 
 double GuideOfFile(const std::shared_ptr<CVmManager>& manager, const std::string& path, bool* read) try {
@@ -335,7 +339,8 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
             }
             break;
         case RAWDEVRESULT_ABORT:
-            out.error = refused ? ValueLossStopText() : "中断ボタンが押されました。";
+            // What was left unwritten is said once the result's name is known.
+            if (!refused) out.error = "中断ボタンが押されました。";
             out.aborted = true;
             break;
         case RAWDEVRESULT_NOMEMORY:
@@ -380,6 +385,13 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
                 1,
                 Format("コンポジット結果の画像ファイル名とログファイル名の作成が出来ませんでした。「%s」を使用します。",
                        "RawDev"));
+    }
+
+    if (refused) {
+        std::vector<std::string> unwritten = engine.GetRefusedOutputs();
+        if (!developOnly && compositWritable && cp.nMethod != -1)
+            unwritten.push_back(folder + base + compositExtension);
+        out.error = ValueLossStopText(CZylImageIO::OneValueLossQuestion::RefusedLoss(), unwritten);
     }
 
     // Usable frames.
@@ -447,7 +459,7 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
             // Frames left out for their guiding are not missing.
             const bool complete = stacked == total || stacked == usable;
             if (CZylImageIO::OneValueLossQuestion::Refused()) {
-                out.error = ValueLossStopText();
+                out.error = ValueLossStopText(CZylImageIO::OneValueLossQuestion::RefusedLoss(), {work.strPath});
                 out.aborted = true;
             } else if (cr == RAWDEVRESULT_ERROR || (cr == RAWDEVRESULT_OK && !complete)) {
                 out.error = stacked >= 1 ? Format("コンポジット処理が出来ませんでした(%d / %d)。", int(total - stacked),
@@ -522,7 +534,9 @@ RunOutcome RunRawDevelopment(RunContext& c, IRunHost& host, bool developOnly) {
         if (file.flush()) out.logPath = logPath;
     }
     if (!developOnly && !out.aborted && usable < 1) host.Inform(out.error);
-    if (total - ok >= 1) host.Inform(out.summary);
+    // A refusal is said also where every frame was developed: the result
+    // was not written.
+    if (total - ok >= 1 || CZylImageIO::OneValueLossQuestion::Refused()) host.Inform(out.summary);
     out.result = 1;
     return out;
 }

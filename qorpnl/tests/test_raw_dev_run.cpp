@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "qorcim/VmManager.h"
+#include "qorcst/MessageBoxModel.h"
 #include "qorpnl/RawDevRun.h"
 #include "qorpnl/RawDevSettings.h"
 
@@ -51,6 +52,40 @@ TEST(RawDevRun, CheckMessageAndNames) {
     EXPECT_EQ(StepCaption("ガイド状態を評価", 1, 3, &percent), "ガイド状態を評価中(33%)...");
     EXPECT_EQ(percent, 33);
     EXPECT_EQ(StepCaption("x", 4, 3, &percent), "x中(0%)...");
+}
+
+// The end box after a refused loss: the reason, then the outputs left
+// unwritten, those beyond the first ones counted, so that the box (rows as
+// the program's 9-point face draws them: 18 pixels, a path's characters
+// under 7) shows the reason, not its cut top, also for paths of 200
+// characters.
+TEST(RawDevRun, TheRefusalsBoxKeepsItsReasonInView) {
+    const std::string loss = "16 ビット整数に収まらない値";
+    const std::string reason = loss + "があるため、保存せずに処理を中止しました。";
+    struct Case {
+        int outputs, length;  // each path's characters
+        int named;            // paths in the text
+    };
+    const Case cases[] = {{0, 40, 0}, {1, 40, 1}, {8, 40, 8}, {9, 40, 8}, {300, 40, 8}, {40, 200, 8}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.outputs) + " of " + std::to_string(k.length));
+        std::vector<std::string> unwritten;
+        for (int i = 0; i < k.outputs; ++i) {
+            const std::string name = "/light" + std::to_string(i) + "_fits.fts";
+            unwritten.push_back("/" + std::string(std::size_t(k.length) - name.size() - 1, 'd') + name);
+        }
+        const std::string text = ValueLossStopText(loss, unwritten);
+        std::string expected = reason;
+        if (k.outputs > 0) expected += "\n次の画像は保存していません。\n";
+        for (int i = 0; i < k.named; ++i) expected += "\n" + unwritten[std::size_t(i)];
+        if (k.outputs > k.named) expected += "\nほか" + std::to_string(k.outputs - k.named) + "枚";
+        EXPECT_EQ(text, expected);
+        const lumivex::MessageBoxModel box(lumivex::MB_OK | lumivex::MB_ICONWARNING);
+        const lumivex::MessageBoxModel::Metrics metrics{[](char32_t c) { return c < 0x3000 ? 7 : 12; }, 18};
+        const std::string shown =
+            box.Arrange(lumivex::MessageBoxModel::TemplateFor(6, 15), RunSummary(0, 3, text), metrics).shownText;
+        EXPECT_EQ(shown.rfind(reason + "\n", 0), 0u) << shown;
+    }
 }
 
 TEST(RawDevRun, FreeNamesTakeTheNextVariant) {

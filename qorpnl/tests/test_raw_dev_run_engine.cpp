@@ -18,6 +18,7 @@
 #include "qorcim/VmManager.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorios/FileIoUi.h"
+#include "qorpnl/ImageFileListModel.h"
 #include "qorpnl/RawDevRun.h"
 #include "qorpnl/RawDevSettings.h"
 
@@ -342,7 +343,8 @@ TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
         if (k.answer == lumivex::IDNO) {
             const std::string line = std::string(k.loss) + "があるため保存しませんでした(" + first + ")";
             EXPECT_NE(Slurp(run.logPath).find(line), std::string::npos) << Slurp(run.logPath);
-            EXPECT_EQ(run.error, std::string(k.loss) + "があるため、保存せずに処理を中止しました。");
+            EXPECT_EQ(run.error.rfind(std::string(k.loss) + "があるため、保存せずに処理を中止しました。\n", 0), 0u)
+                << run.error;
         } else {
             EXPECT_TRUE(run.error.empty()) << run.error;
         }
@@ -360,5 +362,135 @@ TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
             const auto verdict = lumivex::test::RunChild(check);
             EXPECT_EQ(verdict.exit_code, 0) << verdict.out;
         }
+    }
+}
+
+// After the user's No to a loss the end box names what the run left
+// unwritten, the refused output first: at a developed frame that frame and
+// the later ones (the earlier frame stays written) and the result; at a
+// master that master, one not yet made, every frame and the result; at the
+// result that file alone, also when every frame was developed. A run that
+// develops every frame again names the later frames a run before wrote too:
+// this one did not write them.
+TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
+    struct Case {
+        const char* name;
+        int devType;            // GetParamFromOutFileOutExt: 1 float, 2 INT16, 3 INT8
+        double lightBrightest;  // light1 and light2; light0 of up to 200
+        double darkBrightest;   // master dark (FITS 16-bit) when nonzero
+        double flatBrightest;   // master flat (FITS 16-bit) when nonzero
+        bool developOnly;
+        bool again;  // after a run whose question was answered Yes
+        const char* loss;
+        std::vector<std::string> unwritten;  // in the box's order: masters, lights' frames, "Cmp" the result
+    };
+    const char* const c16 = "16 ビット整数に収まらない値";
+    const char* const c8 = "8 ビット整数に収まらない値";
+    const Case cases[] = {
+        {"frame", 3, 1000, 0, 0, false, false, c8, {"light1", "light2", "Cmp"}},
+        {"frame-develop-only", 3, 1000, 0, 0, true, false, c8, {"light1", "light2"}},
+        {"frame-again", 3, 1000, 0, 0, false, true, c8, {"light1", "light2", "Cmp"}},
+        {"dark", 1, 1000, 100000, 0, false, false, c16, {"Dark", "light0", "light1", "light2", "Cmp"}},
+        // The flat is made first: the dark is not reached.
+        {"flat", 1, 1000, 1000, 100000, false, false, c16, {"Flat", "Dark", "light0", "light1", "light2", "Cmp"}},
+        {"result", 2, 40000, 0, 0, false, false, c16, {"Cmp"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path dir = lumivex::test::MakeTempDir(std::string("pnl-run-refused-") + k.name);
+        const auto frames = [&](const fs::path& to, int n, double brightest) {
+            fs::create_directories(to);
+            const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", to.string(),
+                                                       std::to_string(n), std::to_string(int(brightest))});
+            ASSERT_EQ(made.exit_code, 0) << made.out;
+        };
+        frames(dir, 3, k.lightBrightest);
+        frames(dir / "first", 1, 200);
+        fs::copy_file(dir / "first" / "light0.fits", dir / "light0.fits", fs::copy_options::overwrite_existing);
+        if (k.darkBrightest != 0) frames(dir / "dark", 3, k.darkBrightest);
+        if (k.flatBrightest != 0) frames(dir / "flat", 3, k.flatBrightest);
+        auto config = CVmManagerConfiguration::DefaultConfiguration();
+        config->vm_drive = lumivex::test::MakeTempDir(std::string("pnl-run-refused-swap-") + k.name).string();
+        const auto manager = CVmManager::Create(std::move(config));
+        CImgRawDev engine(manager);
+        CImgRawDevLog log;
+        engine.SetLog(&log);
+        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
+        RawDevSettings settings;
+        ASSERT_EQ(settings.Update("PanelRawDevFrameRefusalTest", false), 1);
+        settings.compositInfo.param.nPosAlign = 0;
+        settings.compositInfo.param.nMethod = 0;  // the sum
+        settings.nDevOutFileType = k.devType;
+        settings.nCompositOutFileType = 2;
+        settings.defaultImgInfo.devParam.dHot = 0.0;
+        settings.defaultImgInfo.devParam.dCool = 0.0;
+        CRawDevMakeCorrectSet& m = settings.makeCorrectSet;
+        m.darkWrite.nOutIOType = m.flatWrite.nOutIOType = RAWDEV_IMG_IO_FILE;
+        m.strDarkFileName = "Dark";
+        m.strFlatFileName = "Flat";
+        m.nDarkFileType = m.nFlatFileType = 2;
+        bool pending = true;
+        std::int32_t cancel = 0;
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        RunContext c;
+        c.manager = manager;
+        c.engine = &engine;
+        c.log = &log;
+        c.settings = &settings;
+        c.folder = out.string() + "/";
+        c.stamp = "20240305_231500";
+        c.developPending = &pending;
+        c.cancel = &cancel;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "light" + std::to_string(i) + ".fits";
+            c.inputs.paths[kLight].push_back((dir / name).string());
+            if (k.darkBrightest != 0) c.inputs.paths[kDark].push_back((dir / "dark" / name).string());
+            if (k.flatBrightest != 0) c.inputs.paths[kFlat].push_back((dir / "flat" / name).string());
+        }
+        std::string devExt, cmpExt;
+        ASSERT_TRUE(GetParamFromOutFileOutExt(k.devType, &devExt, nullptr, nullptr));
+        ASSERT_TRUE(GetParamFromOutFileOutExt(2, &cmpExt, nullptr, nullptr));
+        int asked = 0;
+        int answer = lumivex::IDYES;
+        lumivex::FileIoUi ui;
+        ui.messageBox = [&](const std::string&, const std::string&, unsigned) { return ++asked, answer; };
+        lumivex::SetFileIoUi(ui);
+        std::map<std::string, fs::file_time_type> before;
+        if (k.again) {
+            Host first;
+            ASSERT_TRUE(RunRawDevelopment(c, first, k.developOnly).error.empty());
+            for (const std::string& name : k.unwritten)
+                if (fs::exists(out / (name + "_fits" + devExt)))
+                    before[name] = fs::last_write_time(out / (name + "_fits" + devExt));
+            ASSERT_EQ(before.size(), k.unwritten.size() - 1);  // the result was renamed
+            // As after a light was added.
+            pending = true;
+            asked = 0;
+        }
+        answer = lumivex::IDNO;
+        Host host;
+        const RunOutcome run = RunRawDevelopment(c, host, k.developOnly);
+        lumivex::SetFileIoUi({});
+
+        EXPECT_EQ(asked, 1);
+        std::string list;
+        for (const std::string& name : k.unwritten) {
+            const fs::path path = out / (name == "Cmp"                      ? "Cmp-" + c.stamp + cmpExt
+                                         : name == "Dark" || name == "Flat" ? name + cmpExt
+                                                                            : name + "_fits" + devExt);
+            if (before.count(name))
+                EXPECT_EQ(fs::last_write_time(path), before[name]) << path;
+            else
+                EXPECT_FALSE(fs::exists(path)) << path;
+            list += "\n" + path.string();
+        }
+        // Frames before the refused one are written.
+        EXPECT_EQ(fs::exists(out / ("light0_fits" + devExt)),
+                  std::find(k.unwritten.begin(), k.unwritten.end(), "light0") == k.unwritten.end());
+        EXPECT_EQ(run.error, std::string(k.loss) +
+                                 "があるため、保存せずに処理を中止しました。\n次の画像は保存していません。\n" + list);
+        EXPECT_EQ(host.told, std::vector<std::string>{run.summary});
+        EXPECT_EQ(run.summary.rfind(run.error + "\n\n成功(", 0), 0u) << run.summary;
     }
 }
