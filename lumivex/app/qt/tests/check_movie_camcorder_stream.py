@@ -21,7 +21,7 @@ import sys
 import numpy as np
 
 from batch_files import answer
-from check_movie_capture import holds_decoded_frame
+from check_movie_capture import close_movie_window, holds_decoded_frame
 from check_movie_composite_cut import RUN
 from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
 
@@ -76,11 +76,7 @@ def main():
         if texts != ["1枚のフレームを画像に変換します。"]:
             fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
         answer(p, p.windows(BOX_CAPTION)[-1])
-        p.press_until_gone(dialog, "Escape")
-        # A start with nothing but a movie asks for the start mode once the
-        # movie window closes; Escape keeps the documents as they are.
-        chooser = p.wait_window("起動モード選択", "the start-mode question")
-        p.press_until_gone(chooser, "Escape")
+        close_movie_window(p, dialog)
         main_window = p.main_window()
         p.save_as(target, replies)
         if not p.alive():

@@ -105,6 +105,15 @@ def holds_decoded_frame(target, frame, number):
              (wrong, number, saved.min(), saved.max(), want.min(), want.max()))
 
 
+def close_movie_window(p, dialog):
+    """Closes the movie window (Escape) and then the start-mode question a
+    start with nothing but a movie asks once that window has closed (Escape
+    keeps the documents as they are)."""
+    p.press_until_gone(dialog, "Escape")
+    chooser = p.wait_window("起動モード選択", "the start-mode question")
+    p.press_until_gone(chooser, "Escape")
+
+
 def next_button(shot, box):
     """Where to click 「>」, the fourth of the five buttons under the slider,
     which share the dialog's width: the first row of light glyph pixels
@@ -158,11 +167,7 @@ def main():
         p.wait_image()
         if not p.alive():
             fail("the program ended after the capture (status %d)" % p.proc.returncode, p)
-        p.press_until_gone(dialog, "Escape")
-        # A start with nothing but a movie asks for the start mode once the
-        # movie window closes; Escape keeps the documents as they are.
-        chooser = p.wait_window("起動モード選択", "the start-mode question")
-        p.press_until_gone(chooser, "Escape")
+        close_movie_window(p, dialog)
         main_window = p.main_window()
         shot = p.settled_screenshot(main_window, lambda s: shows(s, frames, 4), "the captured frame 5",
                                     patience=30)

@@ -17,6 +17,7 @@ import sys
 import numpy as np
 
 from batch_files import answer
+from check_movie_capture import close_movie_window
 from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qormov", "tests"))
@@ -60,11 +61,8 @@ def main():
         answer(p, p.windows(BOX_CAPTION)[-1])
         if not p.alive():
             fail("the program ended after the composite (status %d)" % p.proc.returncode, p)
-        p.press_until_gone(dialog, "Escape")
-        # A start with nothing but a movie asks for the start mode once the
-        # movie window closes; Escape leaves the program without documents.
-        chooser = p.wait_window("起動モード選択", "the start-mode question")
-        p.press_until_gone(chooser, "Escape")
+        # Escape leaves the program without documents.
+        close_movie_window(p, dialog)
         texts += [b["text"] for b in reported_boxes(report)[seen + len(texts):]]
         _, status = p.exit()
     except DriveError as e:

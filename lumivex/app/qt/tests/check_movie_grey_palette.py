@@ -22,7 +22,7 @@ import sys
 import numpy as np
 from PIL import Image
 
-from check_movie_capture import holds_decoded_frame, next_button
+from check_movie_capture import close_movie_window, holds_decoded_frame, next_button
 from program_driver import DriveError, Program, fail
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qormov", "tests"))
@@ -143,11 +143,7 @@ def main():
         p.wait_image()
         if not p.alive():
             fail("the program ended after the capture (status %d)" % p.proc.returncode, p)
-        p.press_until_gone(dialog, "Escape")
-        # A start with nothing but a movie asks for the start mode once the
-        # movie window closes; Escape keeps the documents as they are.
-        chooser = p.wait_window("起動モード選択", "the start-mode question")
-        p.press_until_gone(chooser, "Escape")
+        close_movie_window(p, dialog)
         main_window = p.main_window()
         p.save_as(target, replies)
         if not p.alive():
