@@ -475,11 +475,11 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 // The shift that brings them into the width is whole, so that whole values
 // stay whole and every other value comes back within its fraction: a
 // minimum of -0.5 would otherwise move an image of whole numbers by half a
-// unit. The fit is
-// judged on what that whole shift leaves: in the own steps the smallest
-// whole shift that takes the minimum to less than a unit below lo (onto it
-// for a whole minimum), which leaves the most room above, so -0.5 ...
-// 65535.5 goes to 16 bits moved by 32768, every value within its fraction.
+// unit. The fit is judged on what that whole shift leaves: in the own
+// steps the smallest whole shift that takes the minimum to less than a
+// unit below lo (onto it for a whole minimum), which leaves the most room
+// above, so -0.5 ... 65535.5 goes to 16 bits moved by 32768, every value
+// within its fraction.
 struct RawPlan {
     bool physical = false;  // whole units of the physical values: BSCALE 1
     bool fits = true;       // every value within the range after the shift
