@@ -55,6 +55,8 @@ inline constexpr const char* kOutputReadLaterText =
 // target and each one after it that the run would have written, a line
 // each).
 inline constexpr const char* kTargetNotSaved = "処理が完了しなかったため、次の画像は保存していません。\n\n%s";
+// That end box's text, naming `unwritten` a line each.
+QORDBT_CORE_EXPORT std::string TargetsNotSavedText(const std::vector<std::string>& unwritten);
 
 // The files one row of a run reads (its image, dark, flat ...) and the one
 // it writes (empty: none).

@@ -505,11 +505,15 @@ int BatchFrame::Write(CZylImage& image, const std::string& path) {
     return 1;
 }
 
-bool BatchFrame::SayNotWrittenIfRefused(const std::vector<std::string>& unwritten) const {
-    if (!CZylImageIO::OneValueLossQuestion::Refused()) return false;
+std::string TargetsNotSavedText(const std::vector<std::string>& unwritten) {
     std::string list;
     for (const std::string& path : unwritten) list += (list.empty() ? "" : "\n") + path;
-    AskText(Format(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
+    return Format(kTargetNotSaved, list);
+}
+
+bool BatchFrame::SayNotWrittenIfRefused(const std::vector<std::string>& unwritten) const {
+    if (!CZylImageIO::OneValueLossQuestion::Refused()) return false;
+    AskText(TargetsNotSavedText(unwritten), MB_OK | MB_ICONWARNING);
     return true;
 }
 

@@ -33,13 +33,6 @@ bool SameNoCase(const std::string& a, const char* b) {
            });
 }
 
-std::string WithPath(const char* format, const std::string& path) {
-    std::string text(format);
-    const auto mark = text.find("%s");
-    if (mark != std::string::npos) text.replace(mark, 2, path);
-    return text;
-}
-
 int WriteDefault(CZylImage& image, const std::string& path, int bitsPixel, bool tiff) {
     if (bitsPixel == DataTypeReal32) return CZylImageIO::WriteImageFileBpp(&image, path, DataTypeReal32);
     if (tiff) {
@@ -339,11 +332,7 @@ bool ScriptBatch::Run() {
     const bool done = frame_.ImageProc([&](int row, CZylImage& image) {
         return kind_ == Kind::Script ? ProcessScript(*script, method, row, image) : ProcessWorkFlow(row, image);
     });
-    if (!notSaved_.empty()) {
-        std::string list;
-        for (const std::string& path : notSaved_) list += (list.empty() ? "" : "\n") + path;
-        frame_.AskText(WithPath(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
-    }
+    if (!notSaved_.empty()) frame_.AskText(TargetsNotSavedText(notSaved_), MB_OK | MB_ICONWARNING);
     return done;
 }
 

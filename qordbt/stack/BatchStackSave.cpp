@@ -316,12 +316,8 @@ int BatchStackSaver::SaveAlignedImages(const std::vector<std::string>& paths, in
         if (!write(*out, paths[std::size_t(i)], first)) {
             // After the user's No to a loss its question named, the box says
             // which frames the run leaves unwritten: this one and the rest.
-            if (CZylImageIO::OneValueLossQuestion::Refused()) {
-                std::string list;
-                for (std::size_t k = std::size_t(i); k < paths.size(); ++k)
-                    list += (list.empty() ? "" : "\n") + paths[k];
-                (void)ShowMessage(Format(kTargetNotSaved, list), MB_OK | MB_ICONWARNING);
-            }
+            if (CZylImageIO::OneValueLossQuestion::Refused())
+                (void)ShowMessage(TargetsNotSavedText({paths.begin() + i, paths.end()}), MB_OK | MB_ICONWARNING);
             return 0;
         }
         first = 0;

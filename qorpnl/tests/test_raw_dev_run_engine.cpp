@@ -55,6 +55,40 @@ struct Host : IRunHost {
     }
 };
 
+// The real engine and a run's context: the engine's folders under `dir`,
+// its swap in a folder of `swap`'s name, the panel's settings as stored
+// under `key`, the outputs into `out`. ready: the engine and the settings
+// took them.
+struct EngineRun {
+    EngineRun(const fs::path& dir, const std::string& swap, const char* key, const fs::path& out)
+        : manager(Manager(swap)), engine(manager) {
+        engine.SetLog(&log);
+        ready = engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1) == 1 &&
+                settings.Update(key, false) == 1;
+        c.manager = manager;
+        c.engine = &engine;
+        c.log = &log;
+        c.settings = &settings;
+        c.folder = out.string() + "/";
+        c.stamp = "20240305_231500";
+        c.developPending = &pending;
+        c.cancel = &cancel;
+    }
+    static std::shared_ptr<CVmManager> Manager(const std::string& swap) {
+        auto config = CVmManagerConfiguration::DefaultConfiguration();
+        config->vm_drive = lumivex::test::MakeTempDir(swap).string();
+        return CVmManager::Create(std::move(config));
+    }
+    std::shared_ptr<CVmManager> manager;
+    CImgRawDev engine;
+    CImgRawDevLog log;
+    RawDevSettings settings;
+    bool pending = true;
+    std::int32_t cancel = 0;
+    RunContext c;
+    bool ready = false;
+};
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -68,29 +102,13 @@ TEST(RawDevRunEngine, DevelopStackNameListAndLog) {
     const fs::path dir = lumivex::test::MakeTempDir("pnl-run-engine");
     const auto made = lumivex::test::RunChild({LUMIVEX_PYTHON, PNL_TEST_DIR "/make_run_frames.py", dir.string(), "3"});
     ASSERT_EQ(made.exit_code, 0) << made.out;
-    auto config = CVmManagerConfiguration::DefaultConfiguration();
-    config->vm_drive = lumivex::test::MakeTempDir("pnl-run-engine-swap").string();
-    const auto manager = CVmManager::Create(std::move(config));
-    CImgRawDev engine(manager);
-    CImgRawDevLog log;
-    engine.SetLog(&log);
-    ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
-    RawDevSettings settings;
-    ASSERT_EQ(settings.Update("PanelRawDevFrameRunTest", false), 1);
-    settings.compositInfo.param.nPosAlign = 0;  // the frames lie on each other
-    bool pending = true;
-    std::int32_t cancel = 0;
     const fs::path out = dir / "out";
     fs::create_directories(out);
-    RunContext c;
-    c.manager = manager;
-    c.engine = &engine;
-    c.log = &log;
-    c.settings = &settings;
-    c.folder = out.string() + "/";
-    c.stamp = "20240305_231500";
-    c.developPending = &pending;
-    c.cancel = &cancel;
+    EngineRun run(dir, "pnl-run-engine-swap", "PanelRawDevFrameRunTest", out);
+    ASSERT_TRUE(run.ready);
+    RawDevSettings& settings = run.settings;
+    RunContext& c = run.c;
+    settings.compositInfo.param.nPosAlign = 0;  // the frames lie on each other
     for (int i = 0; i < 3; ++i) c.inputs.paths[0].push_back((dir / ("light" + std::to_string(i) + ".fits")).string());
     Host host;
     std::string ext;
@@ -100,7 +118,7 @@ TEST(RawDevRunEngine, DevelopStackNameListAndLog) {
     ASSERT_EQ(first.result, 1) << first.summary;
     EXPECT_EQ(first.ok, 3);
     EXPECT_EQ(first.usable, 3);
-    EXPECT_FALSE(pending);
+    EXPECT_FALSE(run.pending);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(i) + "_fits" + ext))) << i;
     // Serial 1, three frames, the average, the guide measure of the stack.
     ASSERT_EQ(host.results.size(), 1u);
@@ -193,27 +211,10 @@ TEST(RawDevRunEngine, ADevelopedFrameOntoAListedOneIsRefused) {
         {"a dark, spelled through a folder and back", 1, (out / "sub" / ".." / taken.filename()).string()},
     };
     for (const Case& k : cases) {
-        auto config = CVmManagerConfiguration::DefaultConfiguration();
-        config->vm_drive = lumivex::test::MakeTempDir("pnl-run-onto-swap").string();
-        const auto manager = CVmManager::Create(std::move(config));
-        CImgRawDev engine(manager);
-        CImgRawDevLog log;
-        engine.SetLog(&log);
-        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
-        RawDevSettings settings;
-        ASSERT_EQ(settings.Update("PanelRawDevFrameRunTest", false), 1);
-        settings.nDevOutFileType = 1;
-        bool pending = true;
-        std::int32_t cancel = 0;
-        RunContext c;
-        c.manager = manager;
-        c.engine = &engine;
-        c.log = &log;
-        c.settings = &settings;
-        c.folder = out.string() + "/";
-        c.stamp = "20240305_231500";
-        c.developPending = &pending;
-        c.cancel = &cancel;
+        EngineRun run(dir, "pnl-run-onto-swap", "PanelRawDevFrameRunTest", out);
+        ASSERT_TRUE(run.ready);
+        run.settings.nDevOutFileType = 1;
+        RunContext& c = run.c;
         c.inputs.paths[0].push_back((dir / "light0.fits").string());
         c.inputs.paths[std::size_t(k.pane)].push_back(k.listed);
         Host host;
@@ -267,15 +268,12 @@ TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
                                                        darks.string(), "3", std::to_string(int(k.darkBrightest))});
             ASSERT_EQ(dark.exit_code, 0) << dark.out;
         }
-        auto config = CVmManagerConfiguration::DefaultConfiguration();
-        config->vm_drive = lumivex::test::MakeTempDir(std::string("pnl-run-loss-swap-") + k.name).string();
-        const auto manager = CVmManager::Create(std::move(config));
-        CImgRawDev engine(manager);
-        CImgRawDevLog log;
-        engine.SetLog(&log);
-        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
-        RawDevSettings settings;
-        ASSERT_EQ(settings.Update("PanelRawDevFrameLossTest", false), 1);
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        EngineRun engineRun(dir, std::string("pnl-run-loss-swap-") + k.name, "PanelRawDevFrameLossTest", out);
+        ASSERT_TRUE(engineRun.ready);
+        RawDevSettings& settings = engineRun.settings;
+        RunContext& c = engineRun.c;
         settings.compositInfo.param.nPosAlign = 0;
         settings.compositInfo.param.nMethod = 0;  // the sum
         settings.nDevOutFileType = k.devType;
@@ -286,19 +284,6 @@ TEST(RawDevRunEngine, ValuesBeyondAnOutputTypeAskOnceBeforeTheyAreClipped) {
         settings.makeCorrectSet.darkWrite.nOutIOType = RAWDEV_IMG_IO_FILE;
         settings.makeCorrectSet.strDarkFileName = "MasterDark";
         settings.makeCorrectSet.nDarkFileType = 2;
-        bool pending = true;
-        std::int32_t cancel = 0;
-        const fs::path out = dir / "out";
-        fs::create_directories(out);
-        RunContext c;
-        c.manager = manager;
-        c.engine = &engine;
-        c.log = &log;
-        c.settings = &settings;
-        c.folder = out.string() + "/";
-        c.stamp = "20240305_231500";
-        c.developPending = &pending;
-        c.cancel = &cancel;
         for (int i = 0; i < 3; ++i)
             c.inputs.paths[0].push_back((dir / ("light" + std::to_string(i) + ".fits")).string());
         if (k.darkBrightest != 0)
@@ -409,15 +394,12 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
         fs::copy_file(dir / "first" / "light0.fits", dir / "light0.fits", fs::copy_options::overwrite_existing);
         if (k.darkBrightest != 0) frames(dir / "dark", 3, k.darkBrightest);
         if (k.flatBrightest != 0) frames(dir / "flat", 3, k.flatBrightest);
-        auto config = CVmManagerConfiguration::DefaultConfiguration();
-        config->vm_drive = lumivex::test::MakeTempDir(std::string("pnl-run-refused-swap-") + k.name).string();
-        const auto manager = CVmManager::Create(std::move(config));
-        CImgRawDev engine(manager);
-        CImgRawDevLog log;
-        engine.SetLog(&log);
-        ASSERT_EQ(engine.SetParam((dir / "appdata").string(), (dir / "appdata" / "RawDevTmp").string(), 1, 1), 1);
-        RawDevSettings settings;
-        ASSERT_EQ(settings.Update("PanelRawDevFrameRefusalTest", false), 1);
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        EngineRun engineRun(dir, std::string("pnl-run-refused-swap-") + k.name, "PanelRawDevFrameRefusalTest", out);
+        ASSERT_TRUE(engineRun.ready);
+        RawDevSettings& settings = engineRun.settings;
+        RunContext& c = engineRun.c;
         settings.compositInfo.param.nPosAlign = 0;
         settings.compositInfo.param.nMethod = 0;  // the sum
         settings.nDevOutFileType = k.devType;
@@ -429,19 +411,6 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
         m.strDarkFileName = "Dark";
         m.strFlatFileName = "Flat";
         m.nDarkFileType = m.nFlatFileType = 2;
-        bool pending = true;
-        std::int32_t cancel = 0;
-        const fs::path out = dir / "out";
-        fs::create_directories(out);
-        RunContext c;
-        c.manager = manager;
-        c.engine = &engine;
-        c.log = &log;
-        c.settings = &settings;
-        c.folder = out.string() + "/";
-        c.stamp = "20240305_231500";
-        c.developPending = &pending;
-        c.cancel = &cancel;
         for (int i = 0; i < 3; ++i) {
             const std::string name = "light" + std::to_string(i) + ".fits";
             c.inputs.paths[kLight].push_back((dir / name).string());
@@ -465,7 +434,7 @@ TEST(RawDevRunEngine, TheEndBoxAfterARefusalNamesWhatWasNotWritten) {
                     before[name] = fs::last_write_time(out / (name + "_fits" + devExt));
             ASSERT_EQ(before.size(), k.unwritten.size() - 1);  // the result was renamed
             // As after a light was added.
-            pending = true;
+            engineRun.pending = true;
             asked = 0;
         }
         answer = lumivex::IDNO;

@@ -16,6 +16,7 @@
 #include "qorcim/ImageProcFlow.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -115,18 +116,7 @@ protected:
                        [inner](const lumivex::ImageProcFlow& f) { return OpenRow(f, inner); }});
 
         const fs::path second = Root("second.fits", 2.f), difference = folder / "difference.fits";
-        auto doc = list.OpenDocumentFile(Root("first.fits").string());
-        auto other = list.OpenDocumentFile(second.string());
-        if (doc && other) {
-            Plus(*doc, 3.0);
-            auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
-            EXPECT_EQ(
-                lumivex::execute_binary("minus", result.get(), doc->m_pImage.get(), other->m_pImage.get(), {}, nullptr),
-                R::Success);
-            EXPECT_EQ(CFits::Write(result.get(), difference, 0), FitsResult::kOk);
-            doc->OnCloseDocument();
-            other->OnCloseDocument();
-        }
+        (void)SaveDifference(Root("first.fits"), second, {3.0}, difference);
         out.push_back({"a calculation with a rewritten second file", difference,
                        [](const lumivex::ImageProcFlow& f) { return NamedRow(f, "plus"); },
                        [](const lumivex::ImageProcFlow& f) { return NamedRow(f, "minus"); }});
@@ -143,11 +133,17 @@ protected:
     // stays; the caller takes it away.
     fs::path SaveCalculation() {
         const fs::path second = Root("calc-second.fits", 2.f), saved = folder / "calculated.fits";
-        auto doc = list.OpenDocumentFile(Root("calc-first.fits").string());
+        return SaveDifference(Root("calc-first.fits"), second, {3.0, 5.0}, saved) ? saved : fs::path();
+    }
+
+    // `saved`: the file `first` opened and given a plus of each of `adds`,
+    // less the file `second`, written as FITS; false when one would not open.
+    bool SaveDifference(const fs::path& first, const fs::path& second, std::initializer_list<double> adds,
+                        const fs::path& saved) {
+        auto doc = list.OpenDocumentFile(first.string());
         auto other = list.OpenDocumentFile(second.string());
-        if (!doc || !other) return {};
-        Plus(*doc, 3.0);
-        Plus(*doc, 5.0);
+        if (!doc || !other) return false;
+        for (const double add : adds) Plus(*doc, add);
         auto result = std::shared_ptr<CZylImage>(doc->m_pImage->CloneWithoutImage());
         EXPECT_EQ(
             lumivex::execute_binary("minus", result.get(), doc->m_pImage.get(), other->m_pImage.get(), {}, nullptr),
@@ -155,7 +151,7 @@ protected:
         EXPECT_EQ(CFits::Write(result.get(), saved, 0), FitsResult::kOk);
         doc->OnCloseDocument();
         other->OnCloseDocument();
-        return saved;
+        return true;
     }
 
     static std::vector<float> Pixels(const CZylImage& image) {
