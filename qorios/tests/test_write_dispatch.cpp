@@ -3,6 +3,7 @@
 // PNG against tiffinfo, pngcheck and Pillow, and what the stand-in writers
 // of the other formats are handed.
 #include "QoriosTestSupport.h"
+#include "WriteFailures.h"
 
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
@@ -25,9 +26,7 @@
 #include <locale>
 #include <sstream>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -2676,20 +2675,6 @@ std::vector<std::string> Others(const fs::path& dir, const fs::path& keep) {
     return names;
 }
 
-// A folder every user may write, for the saves run as another user.
-struct SharedFolder {
-    SharedFolder() {
-        std::string name = (fs::temp_directory_path() / "lumivex-save-XXXXXX").string();
-        if (::mkdtemp(name.data())) path = name;
-        if (!path.empty()) ::chmod(path.c_str(), 0777);
-    }
-    ~SharedFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 }  // namespace
 
 // FITS, TIFF, PNG and a registered writer: the saved file keeps the mode of
@@ -2728,7 +2713,7 @@ TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
         fs::remove(target);
 
         // Read-only, in a folder the user may write.
-        SharedFolder shared;
+        lumivex::test::SharedFolder shared;
         ASSERT_FALSE(shared.path.empty());
         const fs::path locked = shared.path / row.name;
         WriteBytes(locked, "old");
@@ -2741,18 +2726,16 @@ TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
                    ui_.messages[0].text.find(locked.string()) != std::string::npos;
         };
         if (::geteuid() == 0) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const uid_t nobody = 65534;
-                const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
-                                     ::setresuid(nobody, nobody, nobody) == 0;
-                ::_exit(!dropped ? 2 : refuse() ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused with code 2 and its message, 2: no other user";
+            const auto outcome = lumivex::test::RunInChild([&] {
+                if (!lumivex::test::BecomeOtherUser()) {
+                    std::fprintf(stderr, "no other user\n");
+                    return 2;
+                }
+                if (refuse()) return 0;
+                std::fprintf(stderr, "not refused with code 2 and its message\n");
+                return 1;
+            });
+            EXPECT_EQ(outcome, lumivex::test::ChildOutcome::Passed);
         } else {
             EXPECT_TRUE(refuse());
         }

@@ -4,11 +4,11 @@
 #include "HiveFormat.h"
 #include "SettingsFixture.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
 #include <csignal>
 #include <cstdlib>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,10 +158,7 @@ TEST(SettingsStore, AFileTheUserMayNotWriteIsRefusedAndKept) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (::geteuid() == 0 && !(::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
-                                  ::setresuid(nobody, nobody, nobody) == 0))
-            _exit(2);
+        if (!lumivex::test::BecomeOtherUser()) _exit(2);
         Hive hive(file, Hive::Access::ReadWrite);
         const bool refused = hive.SetValue("K", "v", Value::DWord(2)) == Status::ReadOnly &&
                              hive.CreateKey("New") == Status::ReadOnly && hive.DeleteTree("K") == Status::ReadOnly &&
