@@ -135,6 +135,31 @@ struct LavReader::State {
     std::int64_t given = 0, keyAt = -1;
     // Frames the decoder has given since the movie opened.
     std::int64_t decoded = 0;
+    // Frames numbered as the decoder gives them from the start of the file,
+    // for an MPEG program or transport stream whose decode stamps start
+    // again (recordings joined end to end) or that starts inside a group (a
+    // recording cut): the stamps then name two frames, or frames that
+    // cannot be decoded. `coded` holds every video packet sent, in decode
+    // order, `byPos` those with a file position, ascending. The pass over
+    // the whole movie at the open decodes it: `source` holds, per frame, the
+    // packet whose frame it is (-1 where no one packet codes it alone), and
+    // `frameOf`, per packet, the frame it codes (-1 for none). Each packet
+    // sent carries its decode index as its presentation stamp, which the
+    // decoder hands on to the frame it codes.
+    bool sequenced = false;
+    const AVCodec* decoder = nullptr;
+    struct Coded {
+        std::int64_t pos = -1;
+        int size = 0;
+        bool key = false;
+    };
+    std::vector<Coded> coded;
+    std::vector<std::pair<std::int64_t, std::int64_t>> byPos;  // position, decode index
+    std::vector<std::int64_t> source, frameOf, keyCoded;       // keyCoded: the key packets' decode indices
+    // Since the last seek: the decode index of the next packet read (-1
+    // where not known), the highest one sent, and, after a read from the
+    // start, the frames given (-1 after a seek elsewhere).
+    std::int64_t nextCoded = -1, sentCoded = -1, counted = -1;
 
     ~State() {
         Lav().sws_freeContext(sws);
@@ -233,7 +258,10 @@ struct LavReader::State {
                     if (packet->size < whole || packet->size == 0) {
                         held = -1;
                     } else {
-                        if (ordered) Tag();
+                        if (ordered)
+                            Tag();
+                        else if (sequenced)
+                            TagCoded();
                         GivePalette();
                         if (Lav().avcodec_send_packet(codec, packet) < 0) held = -1;
                     }
@@ -260,6 +288,157 @@ struct LavReader::State {
             from = GroupOf(index);
             fromKey = index == groups[std::size_t(from)];
         }
+    }
+
+    // The decode index of `packet` among the packets the pass over the
+    // movie sent, -1 where it is not known: the one after the packet read
+    // before it where that one is known and this one matches it, else the
+    // one at its file position of its size.
+    std::int64_t Identify() {
+        const std::int64_t pos = packet->pos, n = std::int64_t(coded.size());
+        if (nextCoded >= 0 && nextCoded < n) {
+            const Coded& c = coded[std::size_t(nextCoded)];
+            if (c.size == packet->size && (pos < 0 || c.pos < 0 || c.pos == pos)) return nextCoded++;
+        }
+        nextCoded = -1;
+        if (pos < 0) return -1;
+        const auto from = std::lower_bound(byPos.begin(), byPos.end(), std::make_pair(pos, std::int64_t(-1)));
+        for (auto k = from; k != byPos.end() && k->first == pos; ++k)
+            if (coded[std::size_t(k->second)].size == packet->size) {
+                nextCoded = k->second + 1;
+                return k->second;
+            }
+        return -1;
+    }
+
+    // Stamps `packet` with its decode index (none where it is not known).
+    void TagCoded() {
+        const std::int64_t index = Identify();
+        packet->pts = index >= 0 ? index : AV_NOPTS_VALUE;
+        sentCoded = std::max(sentCoded, index);
+    }
+
+    // A decoder in the state of one just opened: a flushed one keeps the
+    // parameter sets it has read, with which the frames of a stream that
+    // starts before them would decode where they did not from the start.
+    bool FreshDecoder() {
+        Lav().avcodec_free_context(&codec);
+        codec = Lav().avcodec_alloc_context3(decoder);
+        if (!codec) return false;
+        codec->thread_count = 1;
+        if (Lav().avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
+            Lav().avcodec_open2(codec, decoder, nullptr) >= 0)
+            return true;
+        Lav().avcodec_free_context(&codec);
+        return false;
+    }
+
+    // Back to the file's first byte with a new decoder, as the pass over
+    // the movie decoded it: the frames are then counted as they come.
+    bool SeekStart() {
+        if (Lav().av_seek_frame(format, stream, 0, AVSEEK_FLAG_BYTE) < 0 || !FreshDecoder()) return false;
+        Restart();
+        keyAwaited = false;
+        nextCoded = 0;
+        sentCoded = -1;
+        counted = 0;
+        return true;
+    }
+
+    // Seeks to the file position of the packet of decode index `index`.
+    bool SeekCoded(std::int64_t index) {
+        if (Lav().av_seek_frame(format, stream, coded[std::size_t(index)].pos, AVSEEK_FLAG_BYTE) < 0) return false;
+        Restart();
+        nextCoded = index;
+        sentCoded = -1;
+        counted = -1;
+        return true;
+    }
+
+    // Decodes forward to frame `index`: counted after a read from the
+    // start (and coded by its own packet, where one codes it alone), else
+    // known by the packet that codes it, after the first key frame. A
+    // decoder holds no more than a few frames back, so a frame not given
+    // once packets well past its own have been sent is not coming.
+    bool DecodeToFrame(std::int64_t index) {
+        constexpr std::int64_t kHeld = 64;
+        const std::int64_t own = source[std::size_t(index)];
+        if (counted < 0 && own < 0) return false;
+        while (NextFrame()) {
+            if (counted >= 0) {
+                const std::int64_t at = counted++;
+                if (at == index) return own < 0 || frame->pts == own;
+                if (at > index) return false;
+                continue;
+            }
+            if (keyAwaited) {
+                if (!frame->key_frame) continue;
+                keyAwaited = false;
+            }
+            const std::int64_t t = frame->pts;
+            const std::int64_t at =
+                t != AV_NOPTS_VALUE && t >= 0 && t < std::int64_t(frameOf.size()) ? frameOf[std::size_t(t)] : -1;
+            if (at == index) return true;
+            if (at > index) return false;
+            if (sentCoded > own + kHeld) return false;
+        }
+        return false;
+    }
+
+    // Frame `index` into `frame`: decoded on from the frame read last where
+    // it follows that one and `on`, else from the key packet at or before
+    // the packet that codes it, or the key packet before that one (seeking
+    // to the nearest packet at or before it whose position the file gives),
+    // else from the start.
+    bool ReadSequenced(std::int64_t index, bool on) {
+        if (on && last >= 0 && index == last + 1 && DecodeToFrame(index)) return true;
+        const std::int64_t own = source[std::size_t(index)];
+        if (own >= 0) {
+            auto k = std::upper_bound(keyCoded.begin(), keyCoded.end(), own);
+            for (int tries = 0; tries < 2 && k != keyCoded.begin(); ++tries) {
+                --k;
+                std::int64_t at = *k;
+                while (at >= 0 && coded[std::size_t(at)].pos < 0) --at;
+                if (at < 0) break;
+                if (SeekCoded(at) && DecodeToFrame(index)) return true;
+            }
+        }
+        return SeekStart() && DecodeToFrame(index);
+    }
+
+    // Numbers the frames of the movie as a decoder gives them from the
+    // start (see sequenced); false where none is given or memory runs out.
+    [[nodiscard]] bool IndexFrames() {
+        try {
+            for (std::size_t k = 0; k < coded.size(); ++k) {
+                if (coded[k].key) keyCoded.push_back(std::int64_t(k));
+                if (coded[k].pos >= 0) byPos.emplace_back(coded[k].pos, std::int64_t(k));
+            }
+            std::sort(byPos.begin(), byPos.end());
+            if (!SeekStart()) return false;
+            // A packet codes a frame, or two (MPEG-4's packed B-frames):
+            // more frames than that are not this file's.
+            const std::size_t most = 2 * coded.size() + 2;
+            const std::int64_t n = std::int64_t(coded.size());
+            while (NextFrame()) {
+                if (source.size() >= most) return false;
+                const std::int64_t t = frame->pts;
+                source.push_back(t != AV_NOPTS_VALUE && t >= 0 && t < n ? t : -1);
+            }
+            // A packet that codes two frames tells neither.
+            frameOf.assign(coded.size(), -1);
+            constexpr std::int64_t kShared = -2;
+            for (std::size_t k = 0; k < source.size(); ++k)
+                if (const std::int64_t p = source[k]; p >= 0)
+                    frameOf[std::size_t(p)] = frameOf[std::size_t(p)] == -1 ? std::int64_t(k) : kShared;
+            for (std::int64_t& p : source)
+                if (p >= 0 && frameOf[std::size_t(p)] == kShared) p = -1;
+            for (std::int64_t& f : frameOf)
+                if (f == kShared) f = -1;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return !source.empty();
     }
 
     // The index of the frame just decoded, -1 where it cannot be known: a
@@ -434,6 +613,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
     const AVCodec* decoder = nullptr;
     s->stream = Lav().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (s->stream < 0 || !decoder) return false;
+    s->decoder = decoder;
     AVStream* st = s->format->streams[s->stream];
     const AVCodecParameters* par = st->codecpar;
     if (par->width <= 0 || par->height <= 0 || std::int64_t(par->width) * par->height > kMaxPixels) return false;
@@ -452,6 +632,15 @@ bool LavReader::Open(const std::filesystem::path& path) {
     const AVCodecDescriptor* coding = Lav().avcodec_descriptor_get(par->codec_id);
     s->ordered = avi && coding && (coding->props & AV_CODEC_PROP_REORDER);
 
+    // An MPEG program or transport stream, whose stamps may start again
+    // inside the file, and whose packets can be found again by their file
+    // positions: the packets are kept for numbering its frames as the
+    // decoder gives them (see State::sequenced).
+    const int flags = s->format->iformat ? s->format->iformat->flags : 0;
+    const bool sequencing = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
+    bool restarts = false, unkeyedStart = false;
+    std::int64_t lastDecode = AV_NOPTS_VALUE;
+
     // The demux-only pass: every video packet's stamp, in presentation
     // order, the key frames' and the palettes.
     std::int64_t packets = 0, keyed = 0, largest = 0;
@@ -461,6 +650,21 @@ bool LavReader::Open(const std::filesystem::path& path) {
             if (!s->NotePalette()) {
                 Lav().av_packet_unref(s->packet);
                 return false;
+            }
+            if (sequencing && s->packet->size > 0) {
+                const std::int64_t d = State::DecodeStampOf(s->packet);
+                if (d != AV_NOPTS_VALUE) {
+                    if (lastDecode != AV_NOPTS_VALUE && d < lastDecode) restarts = true;
+                    lastDecode = d;
+                }
+                const bool key = s->packet->flags & AV_PKT_FLAG_KEY;
+                if (s->coded.empty() && !key) unkeyedStart = true;
+                try {
+                    s->coded.push_back({s->packet->pos, s->packet->size, key});
+                } catch (const std::bad_alloc&) {
+                    Lav().av_packet_unref(s->packet);
+                    return false;
+                }
             }
             // An empty packet (a frame a capture program dropped) codes no
             // frame.
@@ -551,7 +755,23 @@ bool LavReader::Open(const std::filesystem::path& path) {
             for (std::int64_t k = 0; k < packets; ++k) s->stamps[std::size_t(k)] = first + k * step.num;
         }
     }
-    if (s->stamps.empty() || !(s->ordered ? s->SeekGroup(0) : s->SeekStamp(s->stamps.front()))) return false;
+    if (s->stamps.empty()) return false;
+    const std::int64_t firstStamp = s->stamps.front();
+    // Stamps that start again, or a first packet that is no key frame: the
+    // frames are numbered as the decoder gives them from the start.
+    s->sequenced = sequencing && s->whole == 0 && keyed > 0 && (restarts || unkeyedStart);
+    if (s->sequenced) {
+        if (!s->IndexFrames()) return false;
+        try {
+            s->stamps.resize(s->source.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        std::iota(s->stamps.begin(), s->stamps.end(), std::int64_t(0));
+    } else {
+        s->coded = {};
+    }
+    if (!(s->sequenced ? s->SeekStart() : s->ordered ? s->SeekGroup(0) : s->SeekStamp(s->stamps.front()))) return false;
 
     LavMovieInfo& i = s->info;
     i.width = par->width;
@@ -562,7 +782,7 @@ bool LavReader::Open(const std::filesystem::path& path) {
                     1 << 30);
     i.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     i.frameCount = static_cast<std::int64_t>(s->stamps.size());
-    i.startSeconds = static_cast<double>(s->stamps.front()) * av_q2d(st->time_base);
+    i.startSeconds = static_cast<double>(firstStamp) * av_q2d(st->time_base);
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         i.duration = st->duration * av_q2d(st->time_base);
     else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
@@ -592,7 +812,9 @@ bool LavReader::ReadRgb(std::int64_t index, int mode, std::vector<std::uint8_t>*
     if (!m || !rgb || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return false;
     const std::int64_t target = m->stamps[static_cast<std::size_t>(index)];
     bool found = false;
-    if (m->ordered) {
+    if (m->sequenced) {
+        found = m->codec && m->ReadSequenced(index, mode == 1);
+    } else if (m->ordered) {
         found = m->ReadOrdered(index, mode == 1);
     } else {
         found = m->ReadStamped(index, target, mode == 1);
@@ -660,6 +882,9 @@ std::int64_t LavReader::DecodedFrames() const { return m ? m->decoded : 0; }
 
 double LavReader::FrameSeconds(std::int64_t index) const {
     if (!m || index < 0 || index >= static_cast<std::int64_t>(m->stamps.size())) return 0.0;
+    // Numbered as decoded, across stamps that start again: at the movie's
+    // rate.
+    if (m->sequenced) return m->info.frameRate > 0 ? static_cast<double>(index) / m->info.frameRate : 0.0;
     const AVRational base = m->format->streams[m->stream]->time_base;
     return static_cast<double>(m->stamps[std::size_t(index)] - m->stamps.front()) * av_q2d(base);
 }

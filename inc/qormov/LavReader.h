@@ -14,7 +14,13 @@
 // in mode 1 a read of the frame after the last one read decodes on without
 // seeking. An AVI, which stamps its packets in decode order only, of a codec
 // that shows frames in another order (MPEG-4 with B-frames, H.264): frame n
-// is the decoder's n-th frame, as the ffmpeg program decodes the file. Where
+// is the decoder's n-th frame, as the ffmpeg program decodes the file. So
+// too in an MPEG program or transport stream whose decode stamps start
+// again (recordings joined end to end) or whose first packet is no key frame
+// (a recording cut inside a group): the open decodes the whole movie once,
+// counting the frames that decode and noting each one's packet, and a read
+// seeks to the file position of a key packet before that packet and takes
+// the frame that packet codes, else decodes from the start. Where
 // an AVI without its index, or one of MS RLE or MS Video 1 whose index does,
 // flags every frame key though the codec codes frames from earlier ones,
 // the first frame is the only key frame. A frame the file does not hold

@@ -55,6 +55,17 @@ with two in a program stream (.mpg) and MPEG-4 with two in a transport
 stream (.ts). The demuxers' timestamp seeks go by decode stamps and land
 on any packet, not a key packet.
 
+Such streams whose stamps start again or that start inside a group:
+two recordings joined end to end (each starting at stamp 0, the second
+mirrored so that no frame of one is a frame of the other), thirty frames
+and thirty of the .mpg and of H.264 in .ts and .m2ts, and twelve and
+twenty-four in .ts and .mpg; and sixty frames at 25 a second trimmed by a
+stream copy from 0.3 s on, the frames before the first key frame copied
+too (H.264 in .ts and MPEG-2 in .mpg), and H.264 in .ts whose first bytes
+were cut off at a packet inside a group. ffmpeg decodes every frame of a
+joined one, and of a cut one those from the first key frame on; the
+frames listed are what it decodes, as many as ffprobe counts.
+
 Movies of key frames alone (keys.txt, a line NAME width height frames
 KEYS per movie, KEYS "all" where every frame is known to be a key frame,
 "first" where only the first is): H.264 and FFV1 coded with every frame a
@@ -214,6 +225,71 @@ STREAMS = {
     "mpeg2-bf.mpg": ["-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", str(STREAM_KEYS)],
     "mpeg4-bf.ts": ["-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", str(STREAM_KEYS)],
 }
+
+
+JOINED = {
+    "mpg": STREAMS["mpeg2-bf.mpg"],
+    "ts": STREAMS["h264-bf.m2ts"],
+    "m2ts": STREAMS["h264-bf.m2ts"],
+}
+TRIMMED_FRAMES = 60
+TRIMMED_RATE = 25
+
+
+def counted_frames(path):
+    """The frames ffprobe decodes from the movie."""
+    return int(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                               "stream=nb_read_frames", "-of", "csv=p=0", str(path)], check=True, capture_output=True,
+                              text=True).stdout.split()[0].split(",")[0])
+
+
+def stream_part(path, frames, args, mirrored=False, rate=5):
+    graph = "testsrc2=size=40x%d:rate=%d,format=yuv420p%s" % (STREAM_HEIGHT, rate, ",hflip" if mirrored else "")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-frames:v", str(frames), *args,
+                    str(path)], check=True)
+
+
+def make_joined(out, name, container, first, second):
+    """Two recordings of `first` and `second` frames joined end to end."""
+    parts = [out / ("%s.part%d.%s" % (name, k, container)) for k in (0, 1)]
+    for k, (part, frames) in enumerate(zip(parts, (first, second))):
+        stream_part(part, frames, JOINED[container], mirrored=k == 1)
+    (out / name).write_bytes(b"".join(p.read_bytes() for p in parts))
+    for p in parts:
+        p.unlink()
+    if counted_frames(out / name) != first + second:
+        raise SystemExit("%s: ffprobe does not count the frames of both recordings" % name)
+    return oracle(out, name, 40, STREAM_HEIGHT, first + second)
+
+
+def make_trimmed(out, name, container, how):
+    """A recording trimmed by a stream copy from 0.3 s on ("copy"), or with
+    its first bytes cut off at the packet of its fifth frame in decode
+    order ("cut"); ffmpeg's decode of it, as many frames as ffprobe
+    counts."""
+    whole = out / ("%s.whole.%s" % (name, container))
+    stream_part(whole, TRIMMED_FRAMES, JOINED[container], rate=TRIMMED_RATE)
+    if how == "copy":
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "0.3", "-i", str(whole), "-c", "copy", "-copyinkf",
+                        str(out / name)], check=True)
+    else:
+        packets = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "packet=pos,flags", "-of", "csv=p=0", str(whole)], check=True, capture_output=True,
+                                 text=True).stdout.split()
+        pos, flags = packets[4].split(",")[:2]
+        if flags.startswith("K"):
+            raise SystemExit("%s: the cut is at a key frame" % name)
+        (out / name).write_bytes(whole.read_bytes()[int(pos):])
+    whole.unlink()
+    packets = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
+                              "-of", "csv=p=0", str(out / name)], check=True, capture_output=True,
+                             text=True).stdout.split()
+    if packets[0].startswith("K"):
+        raise SystemExit("%s: it starts with a key frame" % name)
+    frames = counted_frames(out / name)
+    if not 0 < frames < len(packets):
+        raise SystemExit("%s: ffprobe decodes %d frames of %d packets" % (name, frames, len(packets)))
+    return oracle(out, name, 40, STREAM_HEIGHT, frames)
 
 
 def make_reordered(out, width, height, frames, name, args, index):
@@ -388,6 +464,12 @@ def main(out):
                 if (container == "avi" or index) and not (codec == "ffv1" and container == "mp4")]
         made += [pool.submit(make, out, 40, STREAM_HEIGHT, STREAM_FRAMES, "w40-" + name, "yuv420p", args)
                  for name, args in STREAMS.items()]
+        made += [pool.submit(make_joined, out, "w40-joined-%d-%d.%s" % (first, second, container), container, first,
+                             second)
+                 for container, first, second in (("mpg", 30, 30), ("ts", 30, 30), ("m2ts", 30, 30), ("ts", 12, 24),
+                                                  ("mpg", 12, 24))]
+        made += [pool.submit(make_trimmed, out, "w40-trimmed-%s.%s" % (how, container), container, how)
+                 for container, how in (("ts", "copy"), ("mpg", "copy"), ("ts", "cut"))]
         lines = [m.result() for m in made]
         lines.append(make_dropped(out, 40, HEIGHT, "w40-mpeg4-bf-dropped.avi", "w40-mpeg4-bf.avi"))
         cut_lines = [c.result() for c in cuts]

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -71,10 +72,12 @@ void ExpectFrame(const Movie& movie, const std::vector<std::uint8_t>& rgb, const
 // Every frame of the movie, in order (mode 1, decoding on), then backwards
 // (mode 0, seeking), then alternately from the end and the start inwards
 // (mode 1 across jumps, which seek), then each frame again and right after
-// every other one (mode 1), against ffmpeg's bytes; the first row and byte
+// every other one (mode 1), then in a shuffled order (each frame twice, in
+// either mode), against ffmpeg's bytes; the first row and byte
 // that differ are named. Frames from `whole` on (those the file does not
-// hold whole) are refused in every one of those reads.
-void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1) {
+// hold whole) are refused in every one of those reads. Without `everyPair`
+// the reads of each frame right after every other one are left out.
+void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1, bool everyPair = true) {
     SCOPED_TRACE(movie.name);
     if (whole < 0) whole = movie.frames;
     LavReader reader;
@@ -94,13 +97,17 @@ void ExpectFfmpegFrames(const fs::path& dir, const Movie& movie, int whole = -1)
     }
     // i, i, then i and each later frame in turn: every frame read twice in a
     // row and read right after each other one.
-    for (int i = 0; i < movie.frames; ++i) {
+    for (int i = 0; i < movie.frames && everyPair; ++i) {
         reads.push_back({i, 1});
         for (int j = i; j < movie.frames; ++j) {
             reads.push_back({j, 1});
             reads.push_back({i, 1});
         }
     }
+    std::vector<std::pair<int, int>> shuffled;
+    for (int i = 0; i < movie.frames; ++i) shuffled.insert(shuffled.end(), {{i, 0}, {i, 1}});
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20270103));
+    reads.insert(reads.end(), shuffled.begin(), shuffled.end());
     for (auto [index, mode] : reads) {
         std::vector<std::uint8_t> rgb;
         if (index >= whole) {
@@ -140,8 +147,12 @@ TEST_F(LavWidths, EveryFrameAtEveryWidthEqualsFfmpegsDecode) {
     // unpadded rows at the 2 odd ones; MPEG-4 with B-frames and H.264 with
     // closed and open groups, in AVIs with and without their index, at the 6
     // even ones; the MPEG-4 one with a dropped frame's empty chunk; and H.264,
-    // MPEG-2 and MPEG-4 with B-frames in MPEG transport and program streams.
-    ASSERT_EQ(movies.size(), 8u * (15 + 3) + 6 * (2 + 3) + 2 + 6 * 3 * 2 + 1 + 3);
+    // MPEG-2 and MPEG-4 with B-frames in MPEG transport and program streams;
+    // and such streams of two recordings joined end to end (30 and 30 frames
+    // in .mpg, .ts and .m2ts, 12 and 24 in .ts and .mpg), trimmed by a stream
+    // copy (.ts, .mpg) and cut at a packet inside a group (.ts): frame k is
+    // the k-th frame ffmpeg decodes, as many as ffprobe counts.
+    ASSERT_EQ(movies.size(), 8u * (15 + 3) + 6 * (2 + 3) + 2 + 6 * 3 * 2 + 1 + 3 + 5 + 3);
     for (const Movie& movie : movies) ExpectFfmpegFrames(*dir_, movie);
 }
 
@@ -227,14 +238,18 @@ TEST_F(LavWidths, ASeekInAMovieOfKeyFramesDecodesOnlyWhatItMust) {
 
 // Valgrind runs this program again on the movies 40, 41 and 1304 pixels wide
 // (a width of whole vector stores, an odd one and a planetary camera's), in
-// every codec and cut short: its errors set the child's status, and its log
-// names every invalid access and every use of a byte nobody wrote.
+// every codec and cut short, the joined and trimmed streams among them: its
+// errors set the child's status, and its log names every invalid access and
+// every use of a byte nobody wrote. Movies of more frames than the streams'
+// thirty are read without the reads of every pair of frames, which grow as
+// the square of their frames.
 TEST_F(LavWidths, ReadingUnderMemcheckStaysInsideItsBuffers) {
     const char* const kWidths[] = {"w41-", "w1304-", "w40-"};
+    constexpr int kEveryPair = 30;
     if (std::getenv(kMemcheckDir)) {
         for (const Movie& movie : ReadList(*dir_))
             for (const char* w : kWidths)
-                if (movie.name.rfind(w, 0) == 0) ExpectFfmpegFrames(*dir_, movie);
+                if (movie.name.rfind(w, 0) == 0) ExpectFfmpegFrames(*dir_, movie, -1, movie.frames <= kEveryPair);
         for (const Movie& movie : ReadList(*dir_, "cut.txt")) ExpectFfmpegFrames(*dir_, movie, movie.frames - 1);
         return;
     }
