@@ -6,9 +6,12 @@ show frames in another order than they are coded (MPEG-4 with B-frames, an
 ordinary DivX-style file, and H.264), whose packets carry no presentation
 stamps; and MPEG transport and program streams with B-frames (H.264 in .m2ts
 as camcorders record it, MPEG-2 in .mpg, MPEG-4 in .ts), where a timestamp
-seek lands on any packet. Every frame, asked in order, backwards and whole or
-cropped, holds in each plane the samples of ffmpeg's own rgb24 decode of the
-movie."""
+seek lands on any packet; and such streams of two recordings joined end to
+end (each starting at stamp 0, the second mirrored) and one trimmed by a
+stream copy, which starts with frames nothing decodes. Every frame, asked in
+order, backwards and whole or cropped, holds in each plane the samples of
+ffmpeg's own rgb24 decode of the movie, and a frame past the ones ffmpeg
+decodes is none."""
 import os
 import subprocess
 import sys
@@ -97,6 +100,51 @@ for name, RW, RH, args in [
         got = image.ToArray()
         check(np.array_equal(got, np.moveaxis(want[frame - 1], 2, 0).astype(np.float32)),
               "%s frame %d: not ffmpeg's frame %d" % (name, frame, frame))
+
+
+
+def stream(path, frames, args, graph):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-frames:v", str(frames), *args, path],
+                   check=True)
+
+
+STREAM_ARGS = {".m2ts": ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", "5", "-crf", "10"],
+               ".mpg": ["-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "5"]}
+SW, SH = 48, 96
+made = []
+for ext in (".m2ts", ".mpg"):
+    path = os.path.join(folder, "joined" + ext)
+    parts = []
+    for k, flip in enumerate(("", ",hflip")):
+        part = os.path.join(folder, "part%d%s" % (k, ext))
+        stream(part, RFRAMES, STREAM_ARGS[ext], "testsrc2=size=%dx%d:rate=5%s" % (SW, SH, flip))
+        with open(part, "rb") as f:
+            parts.append(f.read())
+    with open(path, "wb") as f:
+        f.write(b"".join(parts))
+    made.append(path)
+whole = os.path.join(folder, "whole.m2ts")
+stream(whole, 2 * RFRAMES, STREAM_ARGS[".m2ts"], "testsrc2=size=%dx%d:rate=25" % (SW, SH))
+trimmed = os.path.join(folder, "trimmed.m2ts")
+subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "0.3", "-i", whole, "-c", "copy", "-copyinkf", trimmed],
+               check=True)
+made.append(trimmed)
+for path in made:
+    name = os.path.basename(path)
+    want = ffmpeg_rgb(path, SW, SH)
+    counted = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames", "-of", "csv=p=0", path], check=True, capture_output=True,
+                             text=True).stdout.split()[0].strip(",")
+    n = want.shape[0]
+    check(str(n) == counted, "%s: ffmpeg decodes %d frames, ffprobe counts %s" % (name, n, counted))
+    for frame in list(range(1, n + 1)) + list(range(n, 0, -1)) + [7, 2, 11, 6, 12, 1, n - 3]:
+        image = lumivex.io.movie_frame(path, frame=frame)
+        if image is None:
+            failures.append("%s frame %d: no image" % (name, frame))
+            continue
+        check(np.array_equal(image.ToArray(), np.moveaxis(want[frame - 1], 2, 0).astype(np.float32)),
+              "%s frame %d: not ffmpeg's frame %d" % (name, frame, frame))
+    check(lumivex.io.movie_frame(path, frame=n + 1) is None, "%s: a frame %d past ffmpeg's %d" % (name, n + 1, n))
 
 for f in failures:
     print("FAIL:", f)
