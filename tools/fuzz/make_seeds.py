@@ -92,6 +92,26 @@ def palette_movies(src, out):
         subprocess.run(["ffmpeg", "-v", "error", "-y", *source, *args, str(out / name)], check=True)
 
 
+def restarting_streams(out):
+    """Small MPEG streams the FFmpeg reader numbers by decoding them whole:
+    two recordings joined end to end, each starting at stamp 0 (H.264 in
+    .ts, MPEG-2 in .mpg), and one trimmed by a stream copy that starts with
+    frames nothing decodes."""
+    out.mkdir()
+    source = ["-f", "lavfi", "-i", "testsrc2=size=32x16:rate=25,format=yuv420p"]
+    h264 = ["-c:v", "libx264", "-bf", "2", "-g", "4"]
+    for name, args in [("joined.ts", h264), ("joined.mpg", ["-c:v", "mpeg2video", "-bf", "2", "-g", "4"])]:
+        part = out / ("part" + name)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", *source, "-frames:v", "6", *args, str(part)], check=True)
+        (out / name).write_bytes(part.read_bytes() * 2)
+        part.unlink()
+    whole = out / "whole.ts"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *source, "-frames:v", "12", *h264, str(whole)], check=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "0.1", "-i", str(whole), "-c", "copy", "-copyinkf",
+                    str(out / "trimmed.ts")], check=True)
+    whole.unlink()
+
+
 def files(folder, *patterns):
     result = []
     for p in patterns:
@@ -125,6 +145,7 @@ def main(src, out):
             (made / name).mkdir()
             run_script(src / script, made / name)
         palette_movies(src, made / "palette")
+        restarting_streams(made / "streams")
 
         fits = files(src / "qorfts/tests/fixtures", "*.fits") + files(made / "fits_reader", "*.fits", "*.fts")
         fits += files(made / "fits_front", "*.fits", "*.fts", "*.fit")
@@ -214,7 +235,7 @@ def main(src, out):
         # (policy, crop, last frames).
         c = Corpus(out, "lav")
         movies = files(made / "lav", "*.avi", "*.mpg", "*.mp4", "*.mkv") + files(made / "sound", "*.avi", "*.mp4", "*.mkv")
-        movies += files(made / "palette", "*.avi", "*.mov")
+        movies += files(made / "palette", "*.avi", "*.mov") + files(made / "streams", "*.ts", "*.mpg")
         for f in movies + files(made / "stream_probes", "ff_*"):
             for picker in (0, 0x23):
                 c.add(bytes([picker]) + f.read_bytes())
