@@ -109,6 +109,10 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
         return answer;
     };
     lumivex::SetFileIoUi(boxes);
+    // The front's own boxes again however the test ends.
+    struct OwnBoxesAfter {
+        ~OwnBoxesAfter() { lumivex::SetFileIoUi({}); }
+    } ownBoxesAfter;
     std::vector<std::string> judged;
     int n = 0;
     for (const Source& s : sources) {
@@ -216,7 +220,6 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
             }
         }
     }
-    lumivex::SetFileIoUi({});
     ExpectHeld(judged);
 }
 
