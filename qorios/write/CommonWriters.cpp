@@ -271,6 +271,12 @@ bool AskSaveLoss(const std::string& path, const std::vector<std::string>& losses
     return answer == lumivex::IDYES;
 }
 
+std::vector<std::string> SaveLossValueLines(const OwnFile& own, int writtenDepth,
+                                            const std::vector<std::string>& valueLosses) {
+    if (own.depth == 0 || !DepthHolds(writtenDepth, own.depth)) return {};
+    return valueLosses;
+}
+
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth, bool valuesFit, WaitCursor* cursor) {
     return AcceptSaveLoss(own, path, writtenDepth,
                           valuesFit ? std::vector<std::string>{} : std::vector{ValuesLost(own)}, cursor);
@@ -279,12 +285,10 @@ bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDept
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth,
                     const std::vector<std::string>& valueLosses, WaitCursor* cursor) {
     if (own.depth == 0) return true;
-    std::vector<std::string> losses;
+    std::vector<std::string> losses = SaveLossValueLines(own, writtenDepth, valueLosses);
     if (!DepthHolds(writtenDepth, own.depth))
         losses.push_back(DepthText(own.depth, own.isSigned) + "のデータ (" + DepthText(writtenDepth) +
                          "で保存されます)");
-    else
-        losses = valueLosses;
     for (std::string& loss : ReadRoundingLosses(own)) losses.push_back(std::move(loss));
     for (std::string& loss : ExtrasLost(path)) losses.push_back(std::move(loss));
     return AskSaveLoss(path, losses, cursor);

@@ -99,14 +99,32 @@ int ConvertFitsCopy(CImage* image, ImageDataType type, Level level, Window windo
 // conversion question did not choose it (a remembered answer, a level set
 // by hand or given), the values the copy would give back moved are named
 // and asked about, as a clip is; where it did (`chosen`), what its answer
-// left unnamed (UnnamedValueLosses); unless the question over the image's
-// own file named them already. True to write.
+// left unnamed (UnnamedValueLosses). A save over the image's own file
+// measures its copy alike: the file is the user's, and the question before
+// it (`named`, its lines of the values, OwnFileNamedLosses) cannot know
+// what the level chosen after it does to them. What that question named
+// and the user answered is not asked again. True to write.
 bool AcceptFitsConversion(const CImage* image, const CImage* copy, const std::string& path, ImageDataType type,
-                          Level level, bool chosen, WaitCursor* cursor) {
-    if (!IsIntegerType(type) || !FitsTypeValueLosses(image, path, type).empty()) return true;
+                          Level level, bool chosen, const std::vector<std::string>& named, WaitCursor* cursor) {
+    if (!IsIntegerType(type)) return true;
     const Level settled = SettledLevel(image, type, true, level);
-    return AcceptNewFileValueLosses(path, type, UnnamedValueLosses(image, copy, type, chosen, settled), cursor,
-                                    settled);
+    std::vector<std::string> losses = UnnamedValueLosses(image, copy, type, chosen, settled);
+    std::erase_if(losses, [&named](const std::string& loss) {
+        return std::find(named.begin(), named.end(), loss) != named.end();
+    });
+    return AcceptNewFileValueLosses(path, type, losses, cursor, settled);
+}
+
+// The lines of the image's values that the question before a FITS save of
+// `type` over the image's own file named: those of FitsTypeValueLosses, as
+// the saves without the options' dialog ask them (AcceptFitsTypeLosses);
+// after that dialog (`dialog`) as AcceptSaveLoss showed them, none where
+// it named the narrower depth in their place. Empty for any other target.
+std::vector<std::string> OwnFileNamedLosses(const CImage* image, const std::string& path, ImageDataType type,
+                                            bool dialog) {
+    std::vector<std::string> named = FitsTypeValueLosses(image, path, type);
+    if (!dialog || named.empty()) return named;
+    return SaveLossValueLines(OwnFileFormat(image, path), static_cast<int>(type), named);
 }
 
 // An unsigned 16 or 32-bit image, which FITS holds only as signed integers
@@ -522,7 +540,8 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
         // chosen, its losses named there. A quiet set shows no failure, yet
         // values its conversion moves are a loss it asks about like any
         // other save.
-        if (!AcceptFitsConversion(image, copy.get(), path, target, level, ask && param->m_bLevelChosen, nullptr))
+        if (!AcceptFitsConversion(image, copy.get(), path, target, level, ask && param->m_bLevelChosen,
+                                  OwnFileNamedLosses(image, path, target, false), nullptr))
             return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, nullptr, copy); code != R::kOk) {
@@ -600,7 +619,9 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
         }
         // Where the conversion question showed, its 切り詰め was the answer
         // to the losses it named.
-        if (!AcceptFitsConversion(image, copy.get(), path, type, static_cast<Level>(level), chosen, &cursor)) return 0;
+        if (!AcceptFitsConversion(image, copy.get(), path, type, static_cast<Level>(level), chosen,
+                                  OwnFileNamedLosses(image, path, type, askAllowed != 0), &cursor))
+            return 0;
     }
     if (const int code = ReadyUnsignedWide(image, window, &cursor, copy); code != R::kOk) {
         ShowCode(code, "");

@@ -191,6 +191,12 @@ bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDept
 bool AcceptSaveLoss(const OwnFile& own, const std::string& path, int writtenDepth,
                     const std::vector<std::string>& valueLosses, WaitCursor* cursor);
 bool AcceptSaveLoss(int own, const std::string& path, int writtenDepth, WaitCursor* cursor);
+// The lines of `valueLosses` that AcceptSaveLoss names: all of them where
+// the written depth holds the file's; none where it names the narrower
+// depth in their place (which says nothing of what the conversion does to
+// the values), nor for another target.
+std::vector<std::string> SaveLossValueLines(const OwnFile& own, int writtenDepth,
+                                            const std::vector<std::string>& valueLosses);
 
 // The form of a save without the options over the image's own file: the
 // file's own type and sign with the values themselves where they fit it,

@@ -11,7 +11,8 @@ saved file passes fitsverify. A file opened by a relative name and saved
 back by its absolute one after os.chdir is still the image's own file: its
 extensions come back byte for byte in its 16-bit type, and a 32-bit file
 whose values the read rounded is refused, naming the loss, and kept byte for
-byte."""
+byte. A -32 flat with hot pixels goes back as its own -32 values whatever
+type and level a save to a new file left remembered."""
 import os
 import sys
 import tempfile
@@ -121,6 +122,41 @@ for name, maker, kind, loss in MOVED:
             failures += save_back_refusal.refused(image, path, loss, before, what)
         finally:
             os.chdir(start)
+
+# The user's own -32 flats with 10 % hot pixels (one plane, and RGB),
+# mirrored, go back as their own -32 values whatever a save of another
+# image left remembered (16 bits, with 切り詰め, 圧縮 or a level
+# expansion): what is remembered is for new files, and whole 16-bit units,
+# spread or not, would take the flat away.
+import own_file_frames  # noqa: E402 - found through the path above
+
+REMEMBERED = (("ChangeBitsMode", "0"), ("ChangeBitsMode", "1"), ("SaveFitsLevelExpansion", "0"),
+              ("SaveFitsLevelExpansion", "1"), ("SaveFitsLevelExpansion", "2"), ("SaveFitsLevelExpansion", "4"))
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "16")
+for kind in ("hotflat10", "hotrgb"):
+    for setting, value in REMEMBERED:
+        what = "%s mirrored, %s %s remembered" % (kind, setting, value)
+        path = os.path.join(folder, "own-%s-%s-%s.fits" % (kind, setting, value))
+        own_file_frames.make(kind, path)
+        pyhost.write_setting("IO", setting, value)
+        try:
+            image = processing.flip(lumivex.io.open_fits(path), method=lumivex.FlipMethod.MIRROR)
+            saved = lumivex.io.save(image, path)
+        except lumivex.LumivexException as e:
+            failures.append("%s: refused: %s" % (what, e))
+            continue
+        finally:
+            pyhost.write_setting("IO", setting, "")
+        if saved is not True:
+            failures.append(what + ": not saved")
+            continue
+        with fits.open(path) as f:
+            bitpix, data = f[0].header["BITPIX"], f[0].data
+        if bitpix != -32 or not np.array_equal(data, own_file_frames.image(kind)[..., ::-1]):
+            failures.append("%s: BITPIX %d, not the mirrored flat's own -32 values" % (what, bitpix))
+        if not save_back_files.fitsverify_clean(path):
+            failures.append(what + ": fitsverify")
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 
 for f in failures:
     print("FAIL:", f)
