@@ -669,7 +669,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         made("a flat beside an empty part and a patch at 65535", "twofills", kWideLost, 2u),
         made("counts divided by their exposure with one at 100", "countrate", kLostRaw, 1u),
         made("those counts over a pedestal of 1000", "countpedestal", kWideLost),
-        made("the mean of 4 bias frames beside a 9 % empty part", "meanbias4", kWideLost),
+        made("the mean of 4 bias frames beside an 11 % empty part", "meanbias4", kWideLost),
         made("the mean of 4 bias frames beside a 44 % empty part", "meanbias4wide", kWideLost),
         made("a mask of 0 and 0.5", "halfmask", kLostRaw),
         made("stars on a sky", "starsky", kWide),

@@ -27,7 +27,7 @@ image as a whole vary by many units:
                exactly 0) with one pixel at 100
   countpedestal  that frame over a pedestal of 1000
   meanbias4    a master bias, the mean of 4 whole-number frames of
-               1000 +- 0.3 (a 0.25 grid), beside a 9 % empty part
+               1000 +- 0.3 (a 0.25 grid), beside an 11 % empty part
   meanbias4wide  the same beside a 44 % empty part
   halfmask     a mask of 0 and 0.5
 KEPT: the picture varies by many units, the fractions rounding drops are
@@ -164,7 +164,7 @@ def image(kind):
             data += 1000.0
     elif kind in ("meanbias4", "meanbias4wide"):
         data = np.mean([rng.normal(1000.0, 0.3, SHAPE).round() for _ in range(4)], axis=0)
-        data[:, :6 if kind == "meanbias4" else 28] = 0.0
+        data[:, :7 if kind == "meanbias4" else 28] = 0.0
     elif kind == "halfmask":
         data = np.where(rng.random(SHAPE) < 0.5, 0.0, 0.5)
     elif kind == "sky200":
