@@ -336,14 +336,26 @@ TEST_F(SaveTest, WrittenFramesMatchNumpy) {
 // run's frames asked about alike: the conversion question names what its
 // 切り詰め loses, and that choice answers for the same loss of the later
 // frames, which are not asked about it again. A normalised flat shows 圧縮
-// first, and Return writes every frame spread (astropy); sums beyond 16
-// bits clipped by choice are all written, unasked. A later frame that
+// first, and Return writes every frame spread (astropy), and so do frames
+// divided by their sky whose object covers a third of them, and counts
+// over their exposure (0, 0.1, 0.2; most exactly 0) beside one pixel at
+// 100, whose bulk whole units keep as one value; sums beyond 16 bits
+// clipped by choice are all written, unasked. A later frame that
 // loses something of another kind is asked about, its file named: Yes
 // writes the rest, No none of them, and a box names the frames not
 // written. fitsverify passes every file written.
 TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
     const auto flat = [](int x, int y) { return 0.97f + 0.012f * float((x + y) % 6); };
     const auto sum = [](int x, int y) { return float(100000 * ((x + y) % 6)); };
+    const auto skyObject = [](int x, int y) {
+        const float r = float((x - 12) * (x - 12)) / 64.0f + float((y - 9) * (y - 9)) / 36.0f;
+        return r < 1.0f ? 2.0f + 18.0f * (1.0f - r) : 0.99f + 0.004f * float((x * 7 + y * 3) % 6);
+    };
+    const auto counts = [](int x, int y) {
+        if (x == 5 && y == 4) return 100.0f;
+        const int k = (x * 5 + y * 11) % 13;
+        return k < 8 ? 0.0f : k < 12 ? 0.1f : 0.2f;
+    };
     const std::string variation = "16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)";
     const std::string beyond = "16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
     struct Case {
@@ -359,6 +371,8 @@ TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
     };
     const Case cases[] = {
         {"normalised flats, Return", flat, flat, -1, lumivex::IDYES, 1, variation, false, 3},
+        {"frames divided by their sky, Return", skyObject, skyObject, -1, lumivex::IDYES, 1, variation, false, 3},
+        {"counts over their exposure, Return", counts, counts, -1, lumivex::IDYES, 1, variation, false, 3},
         {"sums, 切り詰め chosen", sum, sum, 0, lumivex::IDYES, 0, beyond, false, 3},
         {"a flat clipped by choice, then sums, Yes", flat, sum, 0, lumivex::IDYES, 1, variation, true, 3},
         {"a flat clipped by choice, then sums, No", flat, sum, 0, lumivex::IDNO, 1, variation, true, 1},
@@ -438,7 +452,7 @@ TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
                 const CZylImage* shape = set.GetImage(0, 0, nullptr, nullptr, 0).get();
                 ASSERT_TRUE(shape);
                 for (int y = 0; y < shape->GetHeight(); ++y)
-                    for (int x = 0; x < shape->GetWidth(); ++x) held << double(flat(x, y)) << "\n";
+                    for (int x = 0; x < shape->GetWidth(); ++x) held << double(c.first(x, y)) << "\n";
                 std::ofstream(p + ".held") << held.str();
                 argv.push_back(p);
             }

@@ -14,6 +14,10 @@
 //                         sky of 1000 +- 20 (each plane measured for what
 //                         the rounding takes away, nothing asked)
 //   fits16rgb/cfitsio     fits_write_img(TSHORT) of its converted planes
+//   fits16rgb/whole       the same save of that frame in whole numbers (its
+//                         values cut, held as 16-bit samples), which has no
+//                         fractions to measure: the float save beside it
+//                         shows what measuring the rounding costs
 //   tiff16/front          option set: TIFF 16-bit LZW, Intel order
 //   tiff16/opencv         cv::imwrite of the converted 16-bit data, LZW
 //   png16/front           option set: PNG 16-bit, level 6 (option value 7)
@@ -111,6 +115,26 @@ CZylImage& ColourSource() {
     return *image;
 }
 
+// The colour frame in whole numbers, held as unsigned 16-bit samples.
+CZylImage& WholeColourSource() {
+    static const std::unique_ptr<CZylImage> image = [] {
+        auto im = std::make_unique<CZylImage>(Manager(), DataTypeInt16, kWidth, kHeight, 3, 1.0, 0.0, 0);
+        for (int p = 0; p < 3; ++p) {
+            for (int y = 0; y < kHeight; ++y) {
+                const auto* from =
+                    reinterpret_cast<const float*>(ColourSource().GetVmImage()->GetImageAdr(0, y, p, true, false));
+                auto* line = reinterpret_cast<std::uint16_t*>(im->GetVmImage()->GetImageAdr(0, y, p, false, false));
+                for (int x = 0; x < kWidth; ++x) line[x] = static_cast<std::uint16_t>(from[x]);
+            }
+            double mn = 0, mx = 0;
+            im->GetMinMax(p, &mn, &mx);
+            if (!im->SetLevel(p, mn, mx, 1.0)) std::abort();
+        }
+        return im;
+    }();
+    return *image;
+}
+
 // Its planes as the raw conversion writes them: whole parts, signed.
 const std::vector<std::int16_t>& ColourConverted() {
     static const std::vector<std::int16_t> data = [] {
@@ -170,6 +194,15 @@ void BM_FitsRgbFront(benchmark::State& state) {
             p.m_nFitsBitsLevel = ImageChangeBitsLevel::Raw;
         },
         ColourSource(), true);
+}
+void BM_FitsRgbWhole(benchmark::State& state) {
+    Front(
+        state, "front_rgb_whole.fits",
+        [](CWriteParam& p) {
+            p.m_nFitsBitsPixel = DataTypeInt16;
+            p.m_nFitsBitsLevel = ImageChangeBitsLevel::Raw;
+        },
+        WholeColourSource(), true);
 }
 void BM_TiffFront(benchmark::State& state) {
     Front(state, "front.tif", [](CWriteParam& p) {
@@ -261,6 +294,7 @@ BENCHMARK(BM_FitsFront)->Name("fits16/front")->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_FitsCfitsio)->Name("fits16/cfitsio")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsCfitsioFsync)->Name("fits16/cfitsio_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsRgbFront)->Name("fits16rgb/front")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitsRgbWhole)->Name("fits16rgb/whole")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsRgbCfitsio)->Name("fits16rgb/cfitsio")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitsRgbCfitsioFsync)->Name("fits16rgb/cfitsio_fsync")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffFront)->Name("tiff16/front")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -305,6 +339,10 @@ int main(int argc, char** argv) {
         if (front > 0 && synced > 0 && bare > 0)
             std::printf("%-8s %20.2f %14.2f\n", format, front / synced, front / bare);
     }
+    // The colour frame with fractions against the same frame in whole
+    // numbers: what the measure of the rounding adds to the save.
+    if (const double frac = time("fits16rgb/front"), whole = time("fits16rgb/whole"); frac > 0 && whole > 0)
+        std::printf("\nfits16rgb front/whole %.2f\n", frac / whole);
     std::printf("\n%-20s %12s\n", "file", "bytes");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(Folder(), ec))

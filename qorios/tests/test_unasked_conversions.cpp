@@ -461,9 +461,15 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     lost.emplace_back("a normalised flat", FloatImage(manager_, flat));
     lost.emplace_back("a flat with a hot pixel", made("hotflat"));
     lost.emplace_back("a bias with a border of zeros", made("borderbias"));
+    lost.emplace_back("a frame divided by its sky, its object over 30 %", made("skyobject30"));
+    lost.emplace_back("counts divided by their exposure", made("countrate"));
+    lost.emplace_back("the mean of 4 bias frames beside an empty part", made("meanbias4wide"));
     kept.emplace_back("halves", FloatImage(manager_, halves));
     kept.emplace_back("stars on a sky", made("starsky"));
     kept.emplace_back("stars clipped at 0 below their sky", made("clippedsky"));
+    kept.emplace_back("stars on a sky of 200 +- 8", made("sky200"));
+    kept.emplace_back("faint stars less their background, 90 % exactly 0", made("bgsub90"));
+    kept.emplace_back("stars resampled beside a 40 % empty part", made("resampled40"));
     const std::string line = "16 ビット整数に丸めると失われる値の変化";
     AnsweredBoxes boxes;
     int conversions = 0;
@@ -561,10 +567,14 @@ double MeanOf(const CImage& image) {
 // its mean, a ratio 0 ... 2, values near 1e-15, a 0 ... 3 image made 16-bit
 // by MinMax), also where a few hot pixels, an empty border or a mosaic's
 // empty part beside them, or other planes at other levels, make the image
-// as a whole vary by many units (variation_cases.py), and images whose
-// variation spans many units (a blurred 16-bit sky, a dark-subtracted frame
-// of +-50, stars on a sky of 1000 +- 20, also clipped at 0 below its
-// background or resampled with an empty border, whole numbers), saved to
+// as a whole vary by many units, where an object or hot pixels cover up to
+// half of it, an empty part and a patch at 65535 lie beside it, or more
+// than half of it is one value (counts of 0, 0.1 ..., a bias averaged from
+// 4 frames) (variation_cases.py), and images whose variation spans many
+// units (a blurred 16-bit sky, a dark-subtracted frame of +-50, stars on a
+// sky of 1000 +- 20 or 200 +- 8, also clipped at 0 below its background or
+// resampled beside an empty part, a nebula over 45 % of it, a debayered
+// frame, the mean of 16 whole-number frames, whole numbers), saved to
 // new files at a remembered 8, 16 and 32 bits and at the source's type
 // (SaveRegFileFormat no). Where the integer copy would take the variation
 // away, every save that chose no conversion itself (without options, of a
@@ -653,12 +663,28 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         made("values near 1e-15 with one at 1", "tinyone", kLostRaw, 7u),
         made("a frame divided by its sky", "skyratio", kLostRaw, 1u),
         made("RGB planes at 5, 10 and 20", "rgblevels", kLostRaw, 1u),
+        made("a frame divided by its sky, its object over 30 %", "skyobject30", kLostRaw, 1u),
+        made("a frame divided by its sky, its object over 45 %", "skyobject45", kLostRaw, 1u),
+        made("a flat 30 % of whose pixels are hot", "hotthird", kLostRaw, 1u),
+        made("a flat beside an empty part and a patch at 65535", "twofills", kWideLost, 2u),
+        made("counts divided by their exposure with one at 100", "countrate", kLostRaw, 1u),
+        made("those counts over a pedestal of 1000", "countpedestal", kWideLost),
+        made("the mean of 4 bias frames beside an 11 % empty part", "meanbias4", kWideLost),
+        made("the mean of 4 bias frames beside a 44 % empty part", "meanbias4wide", kWideLost),
+        made("a mask of 0 and 0.5", "halfmask", kLostRaw),
         made("stars on a sky", "starsky", kWide),
         made("stars clipped at 0 below their sky", "clippedsky", kWide),
         made("stars resampled with a border of zeros", "bordersky", kWide),
         made("a blurred 16-bit frame", "blurred16", kRoundedRaw),
         made("a dark-subtracted frame", "darkdiff", kRoundedRaw),
         made("whole numbers with a border of zeros", "wholes", kOnGrid),
+        made("stars on a sky of 200 +- 8", "sky200", kWide),
+        made("faint stars less their background, 90 % exactly 0", "bgsub90", kRoundedRaw),
+        made("stars resampled beside a 40 % empty part", "resampled40", kWide),
+        made("a nebula over 45 % of the sky", "nebula", kWide),
+        made("a debayered frame", "debayered", kWide),
+        made("an RGB frame with 40 % of one plane zeros", "rgbzeros40", kWide),
+        made("the mean of 16 whole-number frames", "mean16", kWide),
     };
     enum class Route { kPlain, kGivenType, kOptionSet, kRun, kRememberedCompress, kDialogCompress, kDialogClip };
     const std::pair<Route, const char*> routes[] = {

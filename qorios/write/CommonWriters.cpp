@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -413,153 +414,329 @@ ImageDataType PlainFitsType(const CImage* image, const std::string& path) {
     return FitsSaveBackType(image, path, target);
 }
 
-std::int64_t MovedValues(const CImage& image, const CImage& copy) {
-    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
-        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
-        return -1;
-    const auto from = static_cast<std::size_t>(image.GetBytesPixel());
-    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
-    std::int64_t moved = 0;
-    try {
-        for (int p = 0; p < image.GetPlanes(); ++p)
-            for (int y = 0; y < image.GetHeight(); ++y) {
-                CVmImage::AutoReleaseHandle in = image.ScopedHandle();
-                CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
-                const std::uint8_t* held = image.GetVmImage()->GetImageAdr(0, y, p, true, true, in);
-                const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
-                if (!held || !written) return -1;
-                for (int x = 0; x < image.GetWidth(); ++x) {
-                    const double v = image.GetPixel(held + static_cast<std::size_t>(x) * from);
-                    // An undefined pixel has no value to keep; the write
-                    // marks it undefined again.
-                    if (std::isnan(v)) continue;
-                    const double back = copy.GetPixel(written + static_cast<std::size_t>(x) * to);
-                    // Less than a unit is the fraction an integer type drops;
-                    // an infinity comes back as no finite value.
-                    if (!(std::abs(back - v) < 1.0)) ++moved;
-                }
-            }
-    } catch (const std::bad_alloc&) {
-        return -1;
-    } catch (const lumivex::CLumivexException&) {
-        return -1;
-    }
-    return moved;
-}
-
 namespace {
 
 // At most this many pixels of a plane, evenly over it, give the spread of
-// its picture: the quartiles of a sample that size lie within a fraction of
-// a percent of the plane's in rank, and a save of a 6000 x 4000 frame sorts
+// its picture: the median of a sample that size lies within a fraction of a
+// percent of the plane's in rank, and a save of a 6000 x 4000 frame sorts
 // no more than this per plane.
 constexpr std::int64_t kSpreadSample = 65536;
 
-// A plane's picture as its sample shows it: the plane's most common value,
-// where some value repeats (an empty border, a background clipped to one
-// value), set aside as no part of the picture, and the spread of the rest
-// as the standard deviation a normal spread of the same quartiles has (the
-// interquartile range over 1.349): a few hot pixels or stars move the
-// quartiles nowhere. Zero where the rest has no spread between its quartiles.
-struct PictureSpread {
-    std::optional<double> fill;
-    double spread = 0.0;
-};
+// Where the plane's sample holds fewer pixels of the picture than this and
+// the picture has more (a few stars on a frame left empty), the picture is
+// sampled on its own.
+constexpr std::size_t kFewPictureSamples = 1024;
 
-PictureSpread SampledPicture(const CImage& image, int plane) {
-    const std::int64_t width = image.GetWidth(), pixels = width * image.GetHeight();
-    // A stride prime to the width walks through every column, so that a
-    // pattern repeating along a row (a colour mosaic) is sampled whole.
+// At most this many values set aside as more than half of what is left: a
+// picture still one value beyond them has no spread to judge by.
+constexpr std::size_t kMostAside = 16;
+
+// The median absolute deviation of normally spread values times this is
+// their standard deviation.
+constexpr double kMadToSigma = 1.482602218505602;
+
+// The step between sampled pixels for a sample of at most kSpreadSample of
+// `pixels`: a stride prime to the width walks through every column, so that
+// a pattern repeating along a row (a colour mosaic) is sampled whole.
+std::int64_t SampleStride(std::int64_t pixels, std::int64_t width) {
     std::int64_t stride = pixels <= kSpreadSample ? 1 : (pixels + kSpreadSample - 1) / kSpreadSample;
     while (stride > 1 && std::gcd(stride, width) != 1) ++stride;
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(std::min(pixels, kSpreadSample + 1)));
-    for (std::int64_t i = 0; i < pixels; i += stride) {
-        const double v = image.GetPixel(static_cast<int>(i % width), static_cast<int>(i / width), plane);
-        if (!std::isnan(v)) values.push_back(v);
+    return stride;
+}
+
+// Calls visit(index, held, written) for every pixel of plane `p` of `image`
+// and of its copy, row by row (index: y x width + x). False where a row is
+// out of reach.
+template <class Visit>
+bool EachPixel(const CImage& image, const CImage& copy, int p, Visit&& visit) {
+    const auto from = static_cast<std::size_t>(image.GetBytesPixel());
+    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
+    const std::int64_t width = image.GetWidth();
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        CVmImage::AutoReleaseHandle in = image.ScopedHandle();
+        CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
+        const std::uint8_t* held = image.GetVmImage()->GetImageAdr(0, y, p, true, true, in);
+        const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
+        if (!held || !written) return false;
+        const std::int64_t row = y * width;
+        for (std::int64_t x = 0; x < width; ++x)
+            visit(row + x, image.GetPixel(held + static_cast<std::size_t>(x) * from),
+                  copy.GetPixel(written + static_cast<std::size_t>(x) * to));
     }
-    PictureSpread picture;
-    std::sort(values.begin(), values.end());
-    // The longest run of one value; the first (the lowest) of equal runs.
-    std::size_t best = 1, at = 0;
+    return true;
+}
+
+// A value of a plane set aside from its picture: how many pixels hold it,
+// the sum of their squared change and what the copy writes for it.
+struct AsideValue {
+    double value = 0.0;
+    std::int64_t count = 0;
+    double change = 0.0;
+    double written = 0.0;
+};
+
+// What a pass over a plane found of its picture (the defined pixels not set
+// aside): how many, the sum of their squared change, and every stride-th of
+// them.
+struct PictureChange {
+    std::int64_t count = 0;
+    double change = 0.0;
+    std::vector<double> sample;
+};
+
+bool IsAside(const std::vector<AsideValue>& aside, double v) {
+    return std::any_of(aside.begin(), aside.end(), [v](const AsideValue& a) { return a.value == v; });
+}
+
+// Another pass over plane `p`: the picture less the values `aside` (whose
+// written values it fills in), sampled every `stride`-th pixel of it where
+// `stride` is above 0.
+bool PassOverPicture(const CImage& image, const CImage& copy, int p, std::vector<AsideValue>& aside,
+                     std::int64_t stride, PictureChange& out) {
+    out = {};
+    for (AsideValue& a : aside) a.count = 0;
+    std::int64_t next = 0;
+    return EachPixel(image, copy, p, [&](std::int64_t, double v, double w) {
+        if (std::isnan(v)) return;
+        for (AsideValue& a : aside)
+            if (a.value == v) {
+                if (a.count++ == 0) a.written = w;
+                return;
+            }
+        const double d = w - v;
+        if (stride > 0 && out.count == next) {
+            out.sample.push_back(v);
+            next += stride;
+        }
+        ++out.count;
+        out.change += d * d;
+    });
+}
+
+// The longest run of one value in the sorted `values` and its start.
+std::pair<std::size_t, std::size_t> LongestRun(const std::vector<double>& values) {
+    std::size_t best = 0, at = 0;
     for (std::size_t i = 0, j = 0; i < values.size(); i = j) {
         for (j = i + 1; j < values.size() && values[j] == values[i];) ++j;
         if (j - i > best) best = j - i, at = i;
     }
-    if (best > 1) {
-        picture.fill = values[at];
-        values.erase(values.begin() + static_cast<std::ptrdiff_t>(at),
-                     values.begin() + static_cast<std::ptrdiff_t>(at + best));
+    return {best, at};
+}
+
+// The median of `values` (reordered), the mean of the middle two for an
+// even count.
+double Median(std::vector<double>& values) {
+    const std::size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
+    const double upper = values[half];
+    if (values.size() % 2 != 0) return upper;
+    return (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half)) + upper) / 2.0;
+}
+
+// What a copy does to an image, plane by plane.
+struct CopyJudgement {
+    // Defined pixels the copy gives back moved by a unit or more; -1 where
+    // the two cannot be compared.
+    std::int64_t moved = 0;
+    // Whether the copy takes the variation of some plane's picture away.
+    bool variationLost = false;
+};
+
+// Judges plane `p`, counting its moved values into `moved`: whether the
+// copy takes the plane's variation away (true where a value comes back as
+// no finite one), nothing where a row is out of reach.
+std::optional<bool> PlaneLoses(const CImage& image, const CImage& copy, int p, std::int64_t& moved) {
+    const std::int64_t width = image.GetWidth(), pixels = width * image.GetHeight();
+    const std::int64_t stride = SampleStride(pixels, width);
+    // One pass: the moved values, the plane's ends (a running minimum and
+    // maximum, the change of the pixels that hold them kept apart), the
+    // change of the rest and the sample.
+    AsideValue low, high;
+    bool any = false, infinite = false;
+    PictureChange rest;
+    std::int64_t next = 0;
+    rest.sample.reserve(static_cast<std::size_t>(std::min(pixels, kSpreadSample + 1)));
+    const bool read = EachPixel(image, copy, p, [&](std::int64_t i, double v, double w) {
+        const bool sampled = i == next;
+        if (sampled) next += stride;
+        // An undefined pixel has no value to keep; the write marks it
+        // undefined again.
+        if (std::isnan(v)) return;
+        const double d = w - v;
+        // Less than a unit is the fraction an integer type drops; an
+        // infinity comes back as no finite value.
+        if (!(std::abs(d) < 1.0)) ++moved;
+        if (!std::isfinite(d)) infinite = true;
+        if (sampled) rest.sample.push_back(v);
+        const double square = d * d;
+        if (!any) {
+            any = true;
+            low = {v, 1, square, w};
+            high = {v, 0, 0.0, w};
+        } else if (v < low.value) {
+            // The old minimum is no end any more; while every pixel so far
+            // held it, it is the maximum.
+            if (low.value == high.value) {
+                high = low;
+            } else {
+                rest.count += low.count;
+                rest.change += low.change;
+            }
+            low = {v, 1, square, w};
+        } else if (v == low.value) {
+            ++low.count;
+            low.change += square;
+        } else if (v > high.value || high.value == low.value) {
+            if (high.value != low.value) {
+                rest.count += high.count;
+                rest.change += high.change;
+            }
+            high = {v, 1, square, w};
+        } else if (v == high.value) {
+            ++high.count;
+            high.change += square;
+        } else {
+            ++rest.count;
+            rest.change += square;
+        }
+    });
+    if (!read) return std::nullopt;
+    if (infinite) return true;
+    if (!any) return false;
+    // The fill: an end of the plane (its minimum, its maximum, both where
+    // both repeat) held by more than one pixel: an empty border, a patch
+    // clipped at the type's top, a background clipped to 0. An end one
+    // pixel holds is picture.
+    std::vector<AsideValue> aside;
+    for (const AsideValue* end : {&low, &high}) {
+        if (end == &high && (high.count == 0 || high.value == low.value)) continue;
+        if (end->count > 1) {
+            aside.push_back(*end);
+        } else {
+            rest.count += end->count;
+            rest.change += end->change;
+        }
     }
-    if (values.size() < 2) return picture;
-    const auto quantile = [&values](double q) {
-        const double pos = q * static_cast<double>(values.size() - 1);
-        const auto low = static_cast<std::size_t>(pos);
-        const std::size_t high = std::min(low + 1, values.size() - 1);
-        return values[low] + (values[high] - values[low]) * (pos - static_cast<double>(low));
+    std::vector<double>& sample = rest.sample;
+    sample.erase(std::remove_if(sample.begin(), sample.end(), [&aside](double v) { return IsAside(aside, v); }),
+                 sample.end());
+    // Where more than half of the picture is one value (a faint frame of
+    // counts, a bias averaged from a few whole-number frames), that value
+    // is set aside too and the rest judged on its own, until no value
+    // holds more than half of what is left.
+    for (;;) {
+        if (static_cast<std::size_t>(rest.count) > sample.size() && sample.size() < kFewPictureSamples &&
+            !PassOverPicture(image, copy, p, aside, SampleStride(rest.count, width), rest))
+            return std::nullopt;
+        std::sort(sample.begin(), sample.end());
+        const auto [run, at] = LongestRun(sample);
+        if (run * 2 <= sample.size() || aside.size() >= kMostAside) break;
+        aside.push_back({sample[at], 0, 0.0, 0.0});
+        sample.erase(sample.begin() + static_cast<std::ptrdiff_t>(at),
+                     sample.begin() + static_cast<std::ptrdiff_t>(at + run));
+        std::vector<double> kept = std::move(sample);
+        if (!PassOverPicture(image, copy, p, aside, 0, rest)) return std::nullopt;
+        sample = std::move(kept);
+    }
+    // Values set aside stay apart: a copy that writes two of them as one
+    // (a mask of 0 and 0.5, counts of 0 and 0.1) takes their difference
+    // away.
+    for (std::size_t i = 0; i < aside.size(); ++i)
+        for (std::size_t j = i + 1; j < aside.size(); ++j)
+            if (aside[i].written == aside[j].written) return true;
+    if (rest.count == 0) return false;
+    // The picture's spread: the median absolute deviation from its median
+    // as a standard deviation, which stays the bulk's while up to half of
+    // the picture lies far from it (an object over 45 % of the frame, 30 %
+    // of hot pixels).
+    double spread = 0.0;
+    if (!sample.empty()) {
+        const double middle = Median(sample);
+        for (double& v : sample) v = std::abs(v - middle);
+        spread = kMadToSigma * Median(sample);
+    }
+    // The rms of the change over the picture against a quarter of that.
+    const double quarter = spread / 4.0;
+    return rest.change / static_cast<double>(rest.count) > quarter * quarter;
+}
+
+// A hash of the stored samples of `image` with its form (sizes, type,
+// sign, scale and offset): two images that hash alike hold the same
+// values.
+std::uint64_t StoredHash(const CImage& image) {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    const auto mix = [&h](std::uint64_t word) {
+        h ^= word;
+        h *= 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
     };
-    const double range = quantile(0.75) - quantile(0.25);
-    if (std::isfinite(range) && range > 0.0) picture.spread = range / 1.3489795003921634;
-    return picture;
+    const auto bits = [](double v) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &v, sizeof word);
+        return word;
+    };
+    mix(static_cast<std::uint64_t>(image.GetWidth()));
+    mix(static_cast<std::uint64_t>(image.GetHeight()));
+    mix(static_cast<std::uint64_t>(image.GetPlanes()));
+    mix(static_cast<std::uint64_t>(static_cast<std::int64_t>(image.GetBitsPixel())));
+    mix(image.IsSigned() ? 1u : 0u);
+    mix(bits(image.GetBscale()));
+    mix(bits(image.GetBzero()));
+    const auto length = static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetBytesPixel());
+    for (int p = 0; p < image.GetPlanes(); ++p)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle pin = image.ScopedHandle();
+            const std::uint8_t* line = image.GetVmImage()->GetImageAdr(0, y, p, true, true, pin);
+            std::size_t i = 0;
+            for (; i + 8 <= length; i += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, line + i, 8);
+                mix(word);
+            }
+            std::uint64_t tail = 0;
+            std::memcpy(&tail, line + i, length - i);
+            mix(tail);
+        }
+    return h;
+}
+
+// The last judgement, by the hashes of its image and copy: a save judges
+// the raw copy before it chooses its level and then the copy it writes,
+// the same copy where it took the raw conversion, and measures it once.
+struct RememberedJudgement {
+    std::uint64_t image = 0, copy = 0;
+    CopyJudgement judgement;
+    bool valid = false;
+};
+
+CopyJudgement Judge(const CImage& image, const CImage& copy) {
+    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
+        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
+        return {-1, true};
+    thread_local RememberedJudgement last;
+    try {
+        const std::uint64_t held = StoredHash(image), written = StoredHash(copy);
+        if (last.valid && last.image == held && last.copy == written) return last.judgement;
+        CopyJudgement judgement;
+        for (int p = 0; p < image.GetPlanes(); ++p) {
+            const std::optional<bool> loses = PlaneLoses(image, copy, p, judgement.moved);
+            if (!loses) return {-1, true};
+            if (*loses) judgement.variationLost = true;
+        }
+        last = {held, written, judgement, true};
+        return judgement;
+    } catch (const std::bad_alloc&) {
+        return {-1, true};
+    } catch (const lumivex::CLumivexException&) {
+        return {-1, true};
+    }
 }
 
 }  // namespace
 
-bool TakesVariationAway(const CImage& image, const CImage& copy) {
-    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
-        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
-        return true;
-    const auto from = static_cast<std::size_t>(image.GetBytesPixel());
-    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
-    try {
-        for (int p = 0; p < image.GetPlanes(); ++p) {
-            const PictureSpread picture = SampledPicture(image, p);
-            // Over the whole plane, the spread by Welford's running sums,
-            // which stay exact for values far from zero (a flat of 30,000 ±
-            // 300), and the change as a plain sum of squares; over the
-            // picture, the change alone.
-            std::int64_t n = 0, shown = 0;
-            double mean = 0.0, spread = 0.0, change = 0.0, shownChange = 0.0;
-            for (int y = 0; y < image.GetHeight(); ++y) {
-                CVmImage::AutoReleaseHandle in = image.ScopedHandle();
-                CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
-                const std::uint8_t* held = image.GetVmImage()->GetImageAdr(0, y, p, true, true, in);
-                const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
-                if (!held || !written) return true;
-                for (int x = 0; x < image.GetWidth(); ++x) {
-                    const double v = image.GetPixel(held + static_cast<std::size_t>(x) * from);
-                    if (std::isnan(v)) continue;
-                    const double d = copy.GetPixel(written + static_cast<std::size_t>(x) * to) - v;
-                    if (!std::isfinite(d)) return true;
-                    ++n;
-                    const double step = v - mean;
-                    mean += step / static_cast<double>(n);
-                    spread += step * (v - mean);
-                    change += d * d;
-                    if (picture.fill && v == *picture.fill) continue;
-                    ++shown;
-                    shownChange += d * d;
-                }
-            }
-            // The rms of the change over the picture against a quarter of
-            // its spread. Where the picture has none between its quartiles
-            // (more than half of it one value), the plane as a whole: the
-            // rms over every pixel against a quarter of their standard
-            // deviation. A constant plane has no variation to lose.
-            if (picture.spread > 0.0 && shown > 0) {
-                const double quarter = picture.spread / 4.0;
-                if (shownChange / static_cast<double>(shown) > quarter * quarter) return true;
-            } else if (n > 0 && spread > 0.0 && change > spread / 16.0) {
-                return true;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (const lumivex::CLumivexException&) {
-        return true;
-    }
-    return false;
-}
+std::int64_t MovedValues(const CImage& image, const CImage& copy) { return Judge(image, copy).moved; }
+
+bool TakesVariationAway(const CImage& image, const CImage& copy) { return Judge(image, copy).variationLost; }
 
 bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign) {
     if (!image || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return false;
@@ -587,10 +764,11 @@ std::string ValuesBeyond(ImageDataType type) {
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
     if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
     // Values that could not be compared are not known to be kept.
-    if (MovedValues(*image, *copy) != 0) return {ValuesBeyond(type)};
+    const CopyJudgement judged = Judge(*image, *copy);
+    if (judged.moved != 0) return {ValuesBeyond(type)};
     // Every value within a unit can still be every value gone: a flat
     // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
-    if (TakesVariationAway(*image, *copy)) return {VariationLost(type)};
+    if (judged.variationLost) return {VariationLost(type)};
     return {};
 }
 

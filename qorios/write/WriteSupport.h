@@ -284,25 +284,35 @@ std::int64_t MovedValues(const CImage& image, const CImage& copy);
 
 // Whether `copy`, a converted copy of `image` of the same size, takes the
 // image's variation away, judged plane by plane on the pixels that make up
-// the picture. A plane's picture is its defined pixels less those of its
-// most common value where that value repeats (an empty border, a background
-// clipped to one value); its spread is the interquartile range over 1.349
-// (the standard deviation of a normal spread with those quartiles), which a
-// few hot pixels or stars leave where it is, taken from at most 65,536 of
-// the plane's pixels spread evenly over it. The copy takes the plane's
-// variation away where the root mean square of (written - held) over the
-// picture exceeds a quarter of that spread; where the picture has no spread
-// between its quartiles (more than half of it one value), where the root
-// mean square over all the plane's defined pixels exceeds a quarter of
-// their standard deviation. Fractions cut from values that vary by many
-// units are small against that spread (a blurred 16-bit frame, a dark
-// subtracted to +-50, stars on a sky of 1000 +- 20, that frame clipped at 0
-// below its background or with an empty border); those of values that vary
-// by less than a unit are the whole of it (a flat divided by its mean, with
-// a hot pixel or a border of zeros beside it, a ratio image, values near
-// 1e-15, an RGB image whose planes each vary by a tenth at levels of their
-// own). A constant plane has no variation to lose. True where the two
-// cannot be compared.
+// the picture. A plane's picture is its defined pixels less its fill: an
+// end of the plane (its minimum, its maximum, both where both repeat) that
+// more than one pixel holds (an empty border, a patch clipped at the top of
+// a type, a background clipped to 0); a value inside the range is picture
+// however common. Where more than half of the picture is one value (counts
+// of 0, 0.1, 0.2 ..., a bias averaged from a few whole-number frames), that
+// value is set aside too and the rest judged on its own, until no value
+// holds more than half of what is left. The values set aside stay apart: a
+// copy that writes two of them as one takes the plane's variation away (a
+// mask of 0 and 0.5). The picture's spread is the median absolute
+// deviation from its median times 1.4826 (the standard deviation of
+// normally spread values), which stays the bulk's while up to half of the
+// picture lies far from it (an object over 45 % of a frame divided by its
+// sky, 30 % of hot pixels), taken from at most 65,536 of the plane's pixels
+// spread evenly over it (the picture's own where the plane's hold few of
+// it). The copy takes the plane's variation away where the root mean
+// square of (written - held) over the picture exceeds a quarter of that
+// spread. Fractions cut from values that vary by many units are small
+// against it (stars on a sky of 200 +- 8 or 1000 +- 20, that frame less its
+// background clipped at 0 over 90 % of it, resampled beside a 40 % empty
+// part, a nebula over 45 % of it, a debayered frame, the mean of 16
+// whole-number frames, a blurred 16-bit frame, a dark subtracted to +-50);
+// those of values that vary by less than a unit are the whole of it (a flat
+// divided by its mean beside hot pixels, an empty border or a patch at
+// 65,535, a frame divided by its sky, values near 1e-15, planes that vary
+// by a tenth at levels of their own). A constant plane has no variation to
+// lose. True where the two cannot be compared. A save that measures the
+// same copy of the same image twice (the raw copy, judged before the level
+// is chosen and then written) measures it once.
 bool TakesVariationAway(const CImage& image, const CImage& copy);
 
 // Whether the raw conversion to the integer `type` of that sign takes the

@@ -135,13 +135,12 @@ VARIED = (
     ("dark-subtracted +-50", frame("dark16", rng.integers(950, 1051, shape).astype(np.uint16)),
      by(A.SUB, 1000.4), ("rounded",) * 4),
 )
-WIDE = ("borderbias", "mosaicbias", "starsky", "clippedsky", "bordersky")
 for kind in variation_cases.LOST + variation_cases.KEPT:
     made = frame(kind, variation_cases.image(kind))
     kept = ("lost",) * 3 if kind in variation_cases.LOST else ("rounded",) * 3
     if kind == "wholes":
         kept = ("exact",) * 3
-    if kind in WIDE:
+    if kind in variation_cases.WIDE:
         kept = (None,) + kept[1:]
     VARIED += ((kind, made, lambda image: image, kept + ("exact",)),)
 for name, source, make, kept in VARIED:
