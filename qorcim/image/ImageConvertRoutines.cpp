@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -610,10 +610,11 @@ double FullestShift(const CImage& src, bool physical, double lo, double hi, doub
 // shift whose window holds the most values (FullestShift; the rest is
 // clamped): the window on plane 0's mean where that holds as many (a mean
 // of NaN or infinity, from undefined or infinite pixels, moving nothing),
-// else the fullest window whose start lies nearest 0. A value lies in the range when its
-// whole part does: the mapping drops the fraction (the own steps cut it,
-// the whole units round, and a value rounded past an end is clamped onto
-// it), so 255.9 goes to 8 bits as 255, not with the image moved.
+// else the fullest window whose start lies nearest 0. A value lies in the
+// range when its whole part does: the mapping drops the fraction (the own
+// steps cut it, the whole units round, and a value rounded past an end is
+// clamped onto it), so 255.9 goes to 8 bits as 255, not with the image
+// moved.
 //
 // The shift that brings them into the width is whole, so that whole values
 // stay whole and every other value comes back within its fraction: a

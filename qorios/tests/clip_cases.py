@@ -13,6 +13,9 @@ bright16 as unsigned 16-bit integers).
                 bits the window that holds the most values is the sky's
   bright16      a 16-bit frame, sky 1000 +- 30 with stars to 60,000: made
                 half as bright again, its brightest stars lie beyond 16 bits
+  sumbeyond     a sum of frames, whole numbers 0 ... 500,000: beyond 16
+                bits, nothing lost to whole units
+  zerodark      a dark of zeros, for the calibrations
 
   clip_cases.py make KIND PATH
       writes KIND into PATH.
@@ -22,7 +25,7 @@ import sys
 import numpy as np
 
 SHAPE = (48, 64)
-KINDS = ("ratiofew", "flat300", "stackedstars", "skystars16", "bright16")
+KINDS = ("ratiofew", "flat300", "stackedstars", "skystars16", "bright16", "sumbeyond", "zerodark")
 
 
 def stars(rng, peak_low, peak_high, count):
@@ -51,6 +54,11 @@ def image(kind):
         top = 30000 if kind == "skystars16" else 60000
         data = np.rint(1000.0 + rng.normal(0.0, 30.0, SHAPE) + stars(rng, top * 0.1, top * 0.97, 6))
         return np.clip(data, 0, top).astype(np.uint16)
+    elif kind == "sumbeyond":
+        data = rng.integers(0, 500001, SHAPE).astype(np.float64)
+        data[0, 0], data[-1, -1] = 0, 500000
+    elif kind == "zerodark":
+        data = np.zeros(SHAPE)
     else:
         sys.exit("unknown kind " + kind)
     return data.astype(np.float32)

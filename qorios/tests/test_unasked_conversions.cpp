@@ -538,6 +538,84 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     }
 }
 
+// SBIG and Mutoh files hold no offset, so a clip keeps 0 ... 65535 as it
+// is: a ratio beside three values in the hundreds of thousands
+// (clip_cases.py) loses those and the ratio's variation to whole units
+// both. The save without options, a quiet option set at Raw and a run
+// name both losses, No handing nothing over, Yes each value 0 ... 65535
+// holds within its fraction and the others at 65535; the options'
+// conversion question names both for its 切り詰め, which hands over the same.
+TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
+    const std::string path = Path("ratiofew.fits");
+    const auto r = RunPython({Script("clip_cases.py"), "make", "ratiofew", path});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> lines{"16 ビット整数に収まらない値 (範囲の端の値で保存されます)",
+                                         "16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)"};
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    std::vector<std::string> clipLosses;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>& named) {
+        clipLosses = named;
+        chosen = 0;
+        return ++conversions, 1;
+    };
+    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
+        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+            SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
+            ClearSaveSettings();
+            lumivex::SetFileWriteUi(ui);
+            auto image = OpenLikeADocument(manager_, path);
+            const std::vector<double> values = HeldValues(*image);
+            const std::string target = Path(name);
+            const auto save = [&, route = route] {
+                if (route == Route::kQuietOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nSbigBitsLevel = Level::Raw;
+                    p.m_nMutohBitsLevel = Level::Raw;
+                    return CZylImageIO::WriteImageFile(image.get(), target, &p);
+                }
+                return CZylImageIO::WriteImageFile(image.get(), target, route == Route::kDialog ? 1 : 0);
+            };
+            boxes.asked.clear();
+            conversions = 0;
+            clipLosses.clear();
+            handed_.reset();
+            if (route == Route::kDialog) {
+                EXPECT_EQ(save(), 1);
+                EXPECT_EQ(conversions, 1);
+                EXPECT_EQ(clipLosses, lines);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            } else {
+                {
+                    std::optional<CZylImageIO::OneValueLossQuestion> run;
+                    if (route == Route::kRun) run.emplace();
+                    boxes.answer = lumivex::IDNO;
+                    EXPECT_EQ(save(), 0);
+                }
+                EXPECT_FALSE(handed_) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                for (const std::string& line : lines)
+                    EXPECT_NE(boxes.asked[0].first.find("・" + line), std::string::npos) << boxes.asked[0].first;
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(), 1);
+            }
+            ASSERT_TRUE(handed_);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i] < 65536.0) {
+                    EXPECT_LT(std::abs((*handed_)[i] - values[i]), 1.0) << i;
+                } else {
+                    EXPECT_EQ((*handed_)[i], 65535.0) << i;
+                }
+            }
+        }
+    }
+}
+
 // Each defined value of the document's image replaced by `map` of it, its
 // display window the new data range, as after a user's arithmetic.
 template <class Map>
