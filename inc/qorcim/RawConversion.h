@@ -31,14 +31,28 @@ namespace lumivex::cim {
 // lumivex::CVmMemoryAllocationError.
 QORCIM_EXPORT bool RawKeepsValues(const CImage& image, ImageDataType type);
 
+// The whole shift, added to the values in the unit a clip works in (the
+// stored values, or the physical ones where `physical`), for an image the
+// range [lo, hi] cannot hold whole: of the windows a whole shift gives, one
+// that holds the most values, a value held where it comes back within its
+// fraction (less than one beyond the range after the shift). `onMean`, the
+// shift that centres the values on plane 0's mean, where its window holds
+// as many; else, of the fullest, the one whose start lies nearest 0 (0 ...
+// 65535 for a frame of counts whose few brightest pixels lie beyond it,
+// whichever sign the destination stores; the sky of a frame saved at 8
+// bits). The Raw mapping of a clip takes this
+// shift. Undefined and infinite values are held by no window. `onMean`
+// where the image has no pixels. Raises as RawKeepsValues does.
+QORCIM_EXPORT double FullestRawShift(const CImage& image, bool physical, double lo, double hi, double onMean);
+
 // The mapping ChangeBits' Auto takes converting `data` to the integer
 // `type`: Raw where the display window of `window` fits the type
 // (CImage::IsBitsChangeable) and the Raw mapping keeps every value of
 // `data` (RawKeepsValues, its shift recorded in BZERO), else Cooked. A
 // window that fits over data that do not (a sum of 0 ... 500,000 shown
 // from 10,000 to 20,000, or a window from its larger end to its smaller)
-// would otherwise have the data centred on their mean and the values the
-// window shows clamped away. Raises as RawKeepsValues does.
+// would otherwise have the data clipped to the window that holds the most
+// of them, and the values the window shows could be clamped away. Raises as RawKeepsValues does.
 QORCIM_EXPORT ImageChangeBitsLevel AutoLevel(const CImage& window, const CImage& data, ImageDataType type,
                                              bool bSigned);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -450,6 +451,146 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 
 // --- The integer mappings ---
 
+// Visits every finite value of the image, plane after plane, in the unit
+// of its raw mapping: the stored values, or the physical ones.
+template <class Visit>
+void ScanValues(const CImage& src, bool physical, Visit visit) {
+    CVmImage& vm = *src.GetVmImage();
+    const std::int64_t width = vm.GetWidth();
+    const std::int64_t height = vm.GetHeight();
+    const std::int64_t planes = std::max<std::int64_t>(src.GetPlanes(), 1);
+    const double bscale = physical ? src.GetBscale() : 1.0;
+    const double bzero = physical ? src.GetBzero() : 0.0;
+    WithKind(*StoredKind(src.GetBitsPixel(), src.IsSigned()), [&](auto tag) {
+        using T = decltype(tag);
+        PinnedLines lines(vm, true);
+        for (std::int64_t p = 0; p < planes; ++p)
+            for (std::int64_t y = 0; y < height; ++y) {
+                const T* line = reinterpret_cast<const T*>(lines.Line(y, p));
+                for (std::int64_t x = 0; x < width; ++x) {
+                    const double u = double(line[x]) * bscale + bzero;
+                    if (std::isfinite(u)) visit(u);
+                }
+            }
+    });
+}
+
+// The values of an image that does not fit, in the unit its raw mapping
+// takes (the stored values, or the physical ones in whole units): how many
+// the window of each whole shift holds, so that a clip moves no more of
+// them than it must. A value u comes back within its fraction under the
+// shift lo - t when t - 1 < u < t + (hi - lo) + 1, that is for the whole t
+// from floor(u) - (hi - lo) to ceil(u). Counted by the distinct floors and
+// ceilings: on a unit grid where the values span less than kDenseSpan
+// units (every frame of 16-bit counts, a ratio beside a few values in the
+// hundreds of thousands), else from the values sorted. NaN has no value to
+// keep and an infinity none a window holds, so neither is counted.
+class HeldCounts {
+public:
+    struct Key {
+        double key = 0.0;
+        std::uint64_t count = 0;
+    };
+
+    HeldCounts(const CImage& src, bool physical) {
+        // The span first, so that a grid is only made where it is small.
+        double mn = std::numeric_limits<double>::infinity(), mx = -mn;
+        ScanValues(src, physical, [&](double u) {
+            mn = std::min(mn, u);
+            mx = std::max(mx, u);
+        });
+        if (!(mn <= mx)) return;
+        const double base = std::floor(mn);
+        if (std::ceil(mx) - base < double(kDenseSpan)) {
+            const auto span = static_cast<std::size_t>(std::ceil(mx) - base) + 1;
+            std::vector<std::uint32_t> floors(span, 0), ceils(span, 0);
+            ScanValues(src, physical, [&](double u) {
+                ++floors[static_cast<std::size_t>(std::floor(u) - base)];
+                ++ceils[static_cast<std::size_t>(std::ceil(u) - base)];
+            });
+            for (std::size_t i = 0; i < span; ++i) {
+                if (floors[i]) floors_.push_back({base + double(i), floors[i]});
+                if (ceils[i]) ceils_.push_back({base + double(i), ceils[i]});
+            }
+            return;
+        }
+        std::vector<double> values;
+        ScanValues(src, physical, [&](double u) { values.push_back(u); });
+        std::sort(values.begin(), values.end());
+        // Floors and ceilings keep the values' order.
+        for (const double u : values) {
+            Push(floors_, std::floor(u));
+            Push(ceils_, std::ceil(u));
+        }
+    }
+
+    // The distinct floors of the values, ascending, with their counts.
+    const std::vector<Key>& Floors() const noexcept { return floors_; }
+    // The distinct ceilings of the values, ascending, with their counts.
+    const std::vector<Key>& Ceilings() const noexcept { return ceils_; }
+
+private:
+    static constexpr std::int64_t kDenseSpan = std::int64_t(1) << 22;
+
+    static void Push(std::vector<Key>& keys, double key) {
+        if (!keys.empty() && keys.back().key == key)
+            ++keys.back().count;
+        else
+            keys.push_back({key, 1});
+    }
+
+    std::vector<Key> floors_, ceils_;
+};
+
+// The shift for an image the range [lo, hi] cannot hold whole: of the
+// windows a whole shift gives, one that holds the most values (so a clip
+// moves only the values no window of the type could keep beside the rest,
+// and a frame of counts whose few brightest pixels lie beyond 16 bits
+// keeps every star below 65535 as it was). Where the window on plane 0's
+// mean (`onMean`) holds as many, it is taken as before; else, of the
+// windows that hold the most, the one whose start lies nearest 0, the
+// window a type of counts holds unshifted in its unsigned form (0 ...
+// 65535 for 16 bits wherever that holds as many as any, whichever sign the
+// destination stores).
+double FullestShift(const CImage& src, bool physical, double lo, double hi, double onMean) {
+    const HeldCounts counts(src, physical);
+    const std::vector<HeldCounts::Key>& floors = counts.Floors();
+    const std::vector<HeldCounts::Key>& ceils = counts.Ceilings();
+    if (floors.empty()) return onMean;
+    const double width = hi - lo;
+    // The count of a window rises only where its top reaches a floor, so the
+    // fullest ones start at t = floor - width for some floor, and hold as
+    // many until t passes the next ceiling at or above it.
+    std::uint64_t best = 0;
+    double bestT = 0.0, bestMove = std::numeric_limits<double>::infinity();
+    std::uint64_t floorsBelow = 0, ceilsBefore = 0;
+    std::size_t c = 0;
+    for (const HeldCounts::Key& f : floors) {
+        floorsBelow += f.count;
+        const double t = f.key - width;
+        while (c < ceils.size() && ceils[c].key < t) ceilsBefore += ceils[c++].count;
+        const std::uint64_t held = floorsBelow - ceilsBefore;
+        // The value of this floor has a ceiling at or above t.
+        const double end = c < ceils.size() ? ceils[c].key : t;
+        const double nearest = std::clamp(0.0, t, std::max(t, end));
+        const double move = std::fabs(nearest);
+        if (held > best || (held == best && move < bestMove)) {
+            best = held;
+            bestT = nearest;
+            bestMove = move;
+        }
+    }
+    // The window on the mean, whose shift may hold a fraction, counted
+    // value by value.
+    std::uint64_t onMeanHeld = 0;
+    ScanValues(src, physical, [&](double u) {
+        const double v = u + onMean;
+        if (v > lo - 1.0 && v < hi + 1.0) ++onMeanHeld;
+    });
+    if (onMeanHeld >= best) return onMean;
+    return lo - bestT;
+}
+
 // How the raw conversion brings the values into the destination's range
 // [lo, hi].
 //
@@ -465,12 +606,15 @@ std::vector<PlaneMap> SamePlanes(const CImage& src, const PlaneMap& m) {
 // more, or without a scale, always goes in its own steps.
 //
 // In either unit the shift is 0 when the values lie in the range, moves
-// their minimum onto lo when they fit its width, and else centres them on
-// plane 0's mean (the rest is clamped); a mean of NaN or infinity (undefined
-// or infinite pixels) moves nothing. A value lies in the range when its
-// whole part does: the mapping drops the fraction (the own steps cut it,
-// the whole units round, and a value rounded past an end is clamped onto
-// it), so 255.9 goes to 8 bits as 255, not with the image moved.
+// their minimum onto lo when they fit its width, and else is the whole
+// shift whose window holds the most values (FullestShift; the rest is
+// clamped): the window on plane 0's mean where that holds as many (a mean
+// of NaN or infinity, from undefined or infinite pixels, moving nothing),
+// else the fullest window whose start lies nearest 0. A value lies in the
+// range when its whole part does: the mapping drops the fraction (the own
+// steps cut it, the whole units round, and a value rounded past an end is
+// clamped onto it), so 255.9 goes to 8 bits as 255, not with the image
+// moved.
 //
 // The shift that brings them into the width is whole, so that whole values
 // stay whole and every other value comes back within its fraction: a
@@ -509,11 +653,13 @@ RawPlan PlanRaw(const CImage& src, double lo, double hi, bool withShift) {
     if (!withShift) return plan;
     if (plan.fits) {
         plan.shift = lo - base;
-    } else {
-        const double mean = ShiftMean(src);
-        plan.shift = plan.physical ? -std::nearbyint(mean * bscale + bzero) : -mean;
+        if (!std::isfinite(plan.shift)) plan.shift = 0.0;
+        return plan;
     }
-    if (!std::isfinite(plan.shift)) plan.shift = 0.0;
+    const double mean = ShiftMean(src);
+    double onMean = plan.physical ? -std::nearbyint(mean * bscale + bzero) : -mean;
+    if (!std::isfinite(onMean)) onMean = 0.0;
+    plan.shift = FullestShift(src, plan.physical, lo, hi, onMean);
     return plan;
 }
 
@@ -660,6 +806,11 @@ void ImageRowsScopedProgress::step(std::int64_t plane, std::int64_t line) {
 }
 
 // --- Dispatchers ---
+
+double FullestRawShift(const CImage& src, bool physical, double lo, double hi, double onMean) {
+    if (!StoredKind(src.GetBitsPixel(), src.IsSigned()) || !src.GetVmImage()) return onMean;
+    return FullestShift(src, physical, lo, hi, onMean);
+}
 
 bool RawKeepsValues(const CImage& src, ImageDataType type) {
     if (type == DataTypeReal32 || type == DataTypeReal64) return true;

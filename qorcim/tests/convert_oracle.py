@@ -25,8 +25,11 @@ The rules modelled:
   one beyond either end: its whole part is in the range), else the whole
   shift lo - ceil(min) when that brings the maximum below hi + 1 (the
   minimum lands less than one below lo, on it for a whole minimum), else
-  minus the exact mean of plane 0 (0 when that is not finite: NaN,
-  infinities, a sum beyond the double range); stored + shift clamped, NaN
+  the whole shift whose window holds the most values (each less than one
+  beyond the range after it), tried at every whole shift where that count
+  can change: minus the exact mean of plane 0 (0 when that is not finite:
+  NaN, infinities, a sum beyond the double range) where that window holds
+  as many, else the fullest whose low end lies nearest 0; stored + shift clamped, NaN
   to hi, truncated; BZERO - shift * BSCALE. Where the stored range is wider
   than the destination's and |BSCALE| < 1, the same in whole physical
   units: minimum and maximum physical, the shift's minimum and the mean
@@ -135,12 +138,45 @@ def raw_plan(s, bscale, bzero, lo, hi):
     fits = mx + shift < hi + 1.0
     if not fits:
         if units:
-            shift = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
+            on_mean = -float(np.rint(exact_mean(s[0]) * bscale + bzero))
         else:
-            shift = -exact_mean(s[0])
+            on_mean = -exact_mean(s[0])
+        if not math.isfinite(on_mean):
+            on_mean = 0.0
+        shift = fullest_shift(s * bscale + bzero if units else s, lo, hi, on_mean)
     if not math.isfinite(shift):
         shift = 0.0
     return units, shift, fits
+
+
+def held(values, shift, lo, hi):
+    """How many of the finite values come back within their fraction under
+    the shift: those whose shifted value lies less than one beyond the range."""
+    v = values + shift
+    return int(np.count_nonzero((v > lo - 1.0) & (v < hi + 1.0)))
+
+
+def fullest_shift(u, lo, hi, on_mean):
+    """The whole shift whose window holds the most values, tried at every
+    whole shift where the count can change (a window's low end t at some
+    ceil(u), at some floor(u) - (hi - lo), or at 0; a value is held under
+    the shift lo - t when t - 1 < u < t + hi - lo + 1): the window on the
+    mean where that holds as many, else of the fullest the one whose low end
+    lies nearest 0 (the lower on a tie)."""
+    u = np.sort(u[np.isfinite(u)])
+    if not u.size:
+        return on_mean
+    width = hi - lo
+    floors, ceils = np.floor(u), np.ceil(u)
+    t = np.unique(np.concatenate([ceils, floors - width, [0.0]]))
+    # Held where floor(u) <= t + width and ceil(u) >= t.
+    counts = np.searchsorted(floors, t + width, "right") - np.searchsorted(ceils, t, "left")
+    most = int(counts.max())
+    if held(u, on_mean, lo, hi) >= most:
+        return on_mean
+    fullest = t[counts == most]
+    move = np.abs(fullest)
+    return lo - float(fullest[move == move.min()].min())
 
 
 def gamma_power(r, g):

@@ -426,7 +426,11 @@ TEST_F(ImageConvert, WorkedExamples) {
          -5,
          {0},
          {1}},
-        {"raw float to uint8 too wide: centred by the mean 100",
+        // Too wide: of the windows of 256 a whole shift gives, those that
+        // hold the most (seven values: all but 300) start from -55 to -10;
+        // the one nearest the unshifted 0 ... 255 starts at -10. The
+        // window on the mean 100 holds four.
+        {"raw float to uint8 too wide: the fullest window, moved up by 10",
          DataTypeReal32,
          true,
          {{-10, 300, 10, 50, 50, 200, 100, 100}},
@@ -438,9 +442,28 @@ TEST_F(ImageConvert, WorkedExamples) {
          DataTypeInt8,
          false,
          Level::Raw,
-         {0, 200, 0, 0, 0, 100, 0, 0},
+         {0, 255, 20, 60, 60, 210, 110, 110},
          1,
-         100,
+         -10,
+         {0},
+         {1}},
+        // The window on the mean 150 holds as many (300 and the four 150s)
+        // as the fullest unshifted one (0 and the 150s): it is kept.
+        {"raw float to uint8 too wide: centred by the mean 150, which holds as many",
+         DataTypeReal32,
+         true,
+         {{0, 300, 150, 150, 150, 150}},
+         1,
+         0,
+         {0},
+         {1},
+         {},
+         DataTypeInt8,
+         false,
+         Level::Raw,
+         {0, 150, 0, 0, 0, 0},
+         1,
+         150,
          {0},
          {1}},
         {"raw float to uint8 offset: moved up by 10",
@@ -477,10 +500,12 @@ TEST_F(ImageConvert, WorkedExamples) {
          65536,
          {0},
          {1}},
-        {"raw of a NaN mean: nothing moves, the rest clamps",
+        // No window of 256 holds two of -300, 7.9 and 1000: the one on the
+        // mean, which a NaN mean leaves unshifted, holds as many as any.
+        {"raw of a NaN mean: nothing moves where no window holds more, the rest clamps",
          DataTypeReal64,
          true,
-         {{nan, -5, 1000, 7.9}},
+         {{nan, -300, 1000, 7.9}},
          1,
          0,
          {0},

@@ -11,8 +11,8 @@
 //   values span no more than its width in the source's steps, or the
 //   values do in whole units); Auto as Raw where the window fits the
 //   destination and the Raw range holds them all, else as Cooked; a Raw
-//   conversion that cannot hold them all keeps at least those from plane
-//   0's mean to half the range above it, in steps of a whole unit or the
+//   conversion that cannot hold them all moves only the values the fullest
+//   window of its width leaves out, in steps of a whole unit or the
 //   source's coarser ones; Cooked and CookedGmm, whose range stands for the
 //   display window, give each value as the picture shows it: one inside the
 //   window within one step (through the window's gamma for CookedGmm), one
@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -115,7 +114,6 @@ std::vector<double> Samples(const Source& s) {
 
 double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-double Mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
 
 // The physical values the image holds, from its stored samples.
 std::vector<double> Physical(const CImage& image) {
@@ -126,6 +124,30 @@ std::vector<double> Physical(const CImage& image) {
 
 // One step of an integer image in physical units.
 double Step(const CImage& image) { return std::fabs(image.GetBscale()); }
+
+// How many of `held` (the values of `before`) the fullest window of `width`
+// steps of `after` holds: in the source's own steps where `after` keeps
+// them, else in whole units. A value is held where it comes back within
+// its fraction, less than a step beyond the window's ends (`atAStep`: or
+// exactly a step beyond, which a tolerance of a step takes as held); every
+// start a value can be held from is tried, one by one.
+int FullestWindow(const std::vector<double>& held, const CImage& before, const CImage& after, double width,
+                  bool atAStep) {
+    const bool ownSteps = after.GetBscale() == before.GetBscale() && before.GetBscale() != 1.0;
+    std::vector<double> u;
+    for (const double v : held)
+        if (std::isfinite(v)) u.push_back(ownSteps ? (v - before.GetBzero()) / before.GetBscale() : v);
+    int best = 0;
+    for (const double v : u)
+        for (const double start : {std::ceil(v), std::floor(v) - width, v - width - 1.0, v + 1.0}) {
+            int count = 0;
+            for (const double w : u)
+                count +=
+                    atAStep ? w >= start - 1.0 && w <= start + width + 1.0 : w > start - 1.0 && w < start + width + 1.0;
+            best = std::max(best, count);
+        }
+    return best;
+}
 
 struct Conversion {
     std::string name;
@@ -198,18 +220,24 @@ bool CheckConversion(const CImage& before, const std::vector<double>& held, cons
             ok = false;
         }
     }
-    const double mean = Mean(held);
     int moved = 0;
     std::string example;
     for (std::size_t i = 0; i < got.size(); ++i) {
         const bool near = std::fabs(got[i] - want[i]) <= tolerance;
-        const bool keptBand = held[i] >= mean + 1.0 && held[i] <= mean + width / 2.0 - 1.0;
-        if (!near && (all || (level == Level::Raw && keptBand)) && moved++ == 0)
+        if (!near && moved++ == 0)
             example = "pixel " + std::to_string(i) + ": " + std::to_string(got[i]) + " for " + std::to_string(want[i]) +
                       " (held " + std::to_string(held[i]) + "), tolerance " + std::to_string(tolerance);
     }
-    if (moved) {
-        ADD_FAILURE() << moved << " of " << got.size() << " values moved, e.g. " << example;
+    // A Raw range that cannot hold them all moves no more of them than
+    // the fullest window of its width leaves out, in the destination's
+    // steps (the source's own, or whole units): no fewer than any window
+    // leaves out with a value a step beyond its ends taken as held.
+    const int count = int(held.size());
+    const int fewest = all || level != Level::Raw ? 0 : count - FullestWindow(held, before, after, width, true);
+    const int most = all ? 0 : level != Level::Raw ? count : count - FullestWindow(held, before, after, width, false);
+    if (moved < fewest || moved > most) {
+        ADD_FAILURE() << moved << " of " << got.size() << " values moved, not " << fewest << " to " << most << ", e.g. "
+                      << example;
         ok = false;
     }
     if (real) return ok;

@@ -1171,6 +1171,82 @@ TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
+// The same batches after a save at 16 bits (切り詰め remembered) over a sum
+// of frames beyond 16 bits and a ratio image beside three values in the
+// hundreds of thousands (qorios' clip_cases.py), whose copy loses the
+// ratio's variation to whole units besides its values beyond: after Yes to
+// the sum's values beyond, the ratio is asked about again, its question
+// naming both losses and that No ends the run. Yes writes it, every value
+// of the fullest 16-bit window as it was (astropy and fitsverify); No
+// writes it not. The other way round, the ratio's Yes covers both kinds,
+// and the sum is written unasked.
+TEST(BatchResultToNewFiles, AsksAgainWhereACopyAlsoRoundsAwayTheValuesItKeeps) {
+    const std::pair<Batch, const char*> batches[] = {{Batch::kScript, "script"},
+                                                     {Batch::kWorkFlow, "workflow"},
+                                                     {Batch::kIndividual, "individual"},
+                                                     {Batch::kCommon, "common"}};
+    const std::string beyond = "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
+    const std::string rounding = "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)";
+    const std::string runEnds = "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。";
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    std::vector<std::string> asked;
+    int second = IDYES;
+    lumivex::FileIoUi questions;
+    questions.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return asked.size() == 1 ? IDYES : second;
+    };
+    lumivex::SetFileIoUi(questions);
+    (void)CRegistry::RemoveRegKey("IO");
+    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    int n = 0;
+    for (const auto& [batchKind, batchName] : batches)
+        for (const bool sumFirst : {true, false})
+            for (const int answer : {IDYES, IDNO}) {
+                if (!sumFirst && answer == IDNO) continue;
+                SCOPED_TRACE(std::string(batchName) + (sumFirst ? ", the sum first" : ", the ratio first") +
+                             ", answered " + (answer == IDYES ? "Yes" : "No"));
+                const fs::path dir = lumivex::test::MakeTempDir("ratio" + std::to_string(n++));
+                fs::create_directories(dir / "out");
+                const fs::path sum = dir / (sumFirst ? "a.fits" : "b.fits");
+                const fs::path ratio = dir / (sumFirst ? "b.fits" : "a.fits");
+                for (const auto& [kind, path] :
+                     {std::pair{"sumbeyond", sum}, {"ratiofew", ratio}, {"zerodark", dir / "dark.fits"}}) {
+                    const auto made =
+                        lumivex::test::RunChild({LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/clip_cases.py",
+                                                 "make", kind, path.string()});
+                    ASSERT_EQ(made.exit_code, 0) << made.out;
+                }
+                asked.clear();
+                second = answer;
+                std::vector<std::string> boxes;
+                EXPECT_EQ(RunInto(batchKind, {dir / "a.fits", dir / "b.fits"}, dir / "dark.fits", dir / "out", boxes),
+                          answer == IDYES);
+                const fs::path sumOut = dir / "out" / sum.filename(), ratioOut = dir / "out" / ratio.filename();
+                for (const std::string& text : asked) EXPECT_NE(text.find(runEnds), std::string::npos) << text;
+                if (!sumFirst) {
+                    ASSERT_EQ(asked.size(), 1u) << "the ratio's Yes covers both kinds";
+                    EXPECT_NE(asked[0].find(beyond), std::string::npos) << asked[0];
+                    EXPECT_NE(asked[0].find(rounding), std::string::npos) << asked[0];
+                    Held(ratioOut, ratio, "fullest", argv);
+                    Held(sumOut, sum, "fullest", argv);
+                    continue;
+                }
+                ASSERT_EQ(asked.size(), 2u) << "the ratio asked about again";
+                EXPECT_EQ(asked[0].find(rounding), std::string::npos) << asked[0];
+                EXPECT_EQ(asked[1].rfind(ratioOut.string() + "\n\n", 0), 0u) << asked[1];
+                EXPECT_NE(asked[1].find(beyond), std::string::npos) << asked[1];
+                EXPECT_NE(asked[1].find(rounding), std::string::npos) << asked[1];
+                Held(sumOut, sum, "fullest", argv);
+                EXPECT_EQ(fs::exists(ratioOut), answer == IDYES);
+                if (answer == IDYES) Held(ratioOut, ratio, "fullest", argv);
+            }
+    lumivex::SetFileIoUi({});
+    (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
 // The common dark/flat calibration with the dark library's dark, which the
 // library interpolates between a 20 s and a 40 s dark for the 30 s lights
 // and saves on request as dark.fts in the working folder: after a save at

@@ -107,8 +107,13 @@ TEST_F(HeaderTextSave, EverySaveNamesTheTextAFitsHeaderCannotHold) {
             }
             ASSERT_EQ(boxes.asked.size(), 1u) << "asked once";
             const auto& [text, type] = boxes.asked[0];
+            // A run's question says that No ends the run.
+            const std::string runEnds =
+                route == Route::kRun
+                    ? "\n\n「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。"
+                    : "";
             EXPECT_EQ(text, paths[0] + "\n\nFITS 形式で保存すると、次の内容が失われます。\n\n・" + kLoss +
-                                " (「?」で保存されます)\n\n保存しますか？");
+                                " (「?」で保存されます)" + runEnds + "\n\n保存しますか？");
             EXPECT_EQ(type & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
             boxes.asked.clear();
             boxes.answer = lumivex::IDYES;

@@ -10,8 +10,8 @@
 // unit of what the image holds (their fractions of a unit go as a real
 // image's), asked nothing either way; values beyond the range are asked
 // about first (No writing nothing), and the dialog's conversion question
-// (切り詰め) and Yes clip only those, every value within the range (about
-// the mean, where the raw conversion centres them) kept within one unit. The remembered conversions are the truncation
+// (切り詰め) and Yes clip only those, every value within the window of the
+// type's width that holds the most of them kept within one unit. The remembered conversions are the truncation
 // (ChangeBitsMode 0) and Auto (SaveFitsLevelExpansion 1), which settles on
 // the raw conversion where the values fit, since each conversion leaves a
 // display window that stands for the values the picture showed. astropy
@@ -122,19 +122,13 @@ TEST_F(ScaledSave, ATypeThatHoldsTheValuesWritesThemUnaskedAndClippingKeepsTheRe
                                 EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
                             }
                             EXPECT_EQ(conversionAsked, !holds && route == Route::kDialog ? 1 : 0);
-                            // Clipping centres the values on their mean as
-                            // the raw conversion does (8 bits from it up):
-                            // those within the range about it stay.
-                            double mean = 0.0;
-                            for (const double v : values) mean += v / double(values.size());
-                            const double centre = std::round(mean);
-                            const std::pair<double, double> band = bits == 8
-                                                                       ? std::pair{centre + 1.0, centre + 254.0}
-                                                                       : std::pair{centre - 32767.0, centre + 32766.0};
+                            // Clipping keeps the window of the type's width
+                            // that holds the most values: only the others
+                            // move, to the range's ends.
                             if (holds)
                                 WriteHeld(path, bits, values, inSteps ? "exact" : "rounded");
                             else
-                                WriteHeld(path, bits, values, "clipped", band);
+                                WriteHeld(path, bits, values, "fullest");
                             args.push_back(path);
                         }
     }

@@ -544,6 +544,84 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     }
 }
 
+// SBIG and Mutoh files hold no offset, so a clip keeps 0 ... 65535 as it
+// is: a ratio beside three values in the hundreds of thousands
+// (clip_cases.py) loses those and the ratio's variation to whole units
+// both. The save without options, a quiet option set at Raw and a run
+// name both losses, No handing nothing over, Yes each value 0 ... 65535
+// holds within its fraction and the others at 65535; the options'
+// conversion question names both for its 切り詰め, which hands over the same.
+TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
+    const std::string path = Path("ratiofew.fits");
+    const auto r = RunPython({Script("clip_cases.py"), "make", "ratiofew", path});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> lines{"16 ビット整数に収まらない値 (範囲の端の値で保存されます)",
+                                         "16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)"};
+    AnsweredBoxes boxes;
+    int conversions = 0;
+    std::vector<std::string> clipLosses;
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>& named) {
+        clipLosses = named;
+        chosen = 0;
+        return ++conversions, 1;
+    };
+    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
+        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+            SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
+            ClearSaveSettings();
+            lumivex::SetFileWriteUi(ui);
+            auto image = OpenLikeADocument(manager_, path);
+            const std::vector<double> values = HeldValues(*image);
+            const std::string target = Path(name);
+            const auto save = [&, route = route] {
+                if (route == Route::kQuietOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nSbigBitsLevel = Level::Raw;
+                    p.m_nMutohBitsLevel = Level::Raw;
+                    return CZylImageIO::WriteImageFile(image.get(), target, &p);
+                }
+                return CZylImageIO::WriteImageFile(image.get(), target, route == Route::kDialog ? 1 : 0);
+            };
+            boxes.asked.clear();
+            conversions = 0;
+            clipLosses.clear();
+            handed_.reset();
+            if (route == Route::kDialog) {
+                EXPECT_EQ(save(), 1);
+                EXPECT_EQ(conversions, 1);
+                EXPECT_EQ(clipLosses, lines);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            } else {
+                {
+                    std::optional<CZylImageIO::OneValueLossQuestion> run;
+                    if (route == Route::kRun) run.emplace();
+                    boxes.answer = lumivex::IDNO;
+                    EXPECT_EQ(save(), 0);
+                }
+                EXPECT_FALSE(handed_) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                for (const std::string& line : lines)
+                    EXPECT_NE(boxes.asked[0].first.find("・" + line), std::string::npos) << boxes.asked[0].first;
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(), 1);
+            }
+            ASSERT_TRUE(handed_);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i] < 65536.0) {
+                    EXPECT_LT(std::abs((*handed_)[i] - values[i]), 1.0) << i;
+                } else {
+                    EXPECT_EQ((*handed_)[i], 65535.0) << i;
+                }
+            }
+        }
+    }
+}
+
 // Each defined value of the document's image replaced by `map` of it, its
 // display window the new data range, as after a user's arithmetic.
 template <class Map>
@@ -811,6 +889,193 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
         }
     }
     ExpectHeld(judged);
+}
+
+// Images some of whose values lie beyond 8 or 16 bits (clip_cases.py): a
+// ratio beside three values in the hundreds of thousands, a flat beside a
+// pixel at 300, a stacked frame whose brightest pixel alone lies beyond 16
+// bits, a 16-bit frame of stars saved at 8 bits. Every save that clips
+// (without options at a remembered type and 切り詰め, of a given type, a
+// quiet option set, a run's save after a Yes to another file's values
+// beyond the type, the conversion question's 切り詰め) names every kind of
+// loss its copy makes: the values beyond the type and, where whole units
+// take the kept values' variation away too, that rounding; No writes
+// nothing, Yes writes the values of the window of the type's width that
+// holds the most of them as they were (within their fractions) and only the
+// others at the range's ends, as numpy counts them (held_values.py
+// "fullest"). A run's question says that No ends the run.
+TEST_F(UnaskedConversion, AClipNamesEveryLossItsCopyMakesAndMovesNoValueItDidNotName) {
+    struct Case {
+        const char* kind;
+        int bits;
+        bool beyond, rounding;
+        ImageDataType read = DataTypeReal32;
+    };
+    const Case cases[] = {
+        {"ratiofew", 16, true, true},
+        {"ratiofew", 8, true, true},
+        {"flat300", 8, true, true},
+        {"flat300", 16, false, true},
+        {"stackedstars", 16, true, false},
+        {"stackedstars", 8, true, false},
+        {"skystars16", 8, true, false, DataTypeInt16},
+    };
+    enum class Route { kPlain, kGivenType, kOptionSet, kRun, kDialogClip };
+    const std::pair<Route, const char*> routes[] = {{Route::kPlain, "the save without options"},
+                                                    {Route::kGivenType, "the save of a given type"},
+                                                    {Route::kOptionSet, "a quiet option set at 切り詰め"},
+                                                    {Route::kRun, "a run's save after a Yes to values beyond"},
+                                                    {Route::kDialogClip, "the dialog, 切り詰め"}};
+    ImageDataType offered = DataTypeNone;
+    int conversions = 0;
+    std::vector<std::string> clipLosses;
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = offered;
+        return 1;
+    };
+    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>& named) {
+        ++conversions;
+        clipLosses = named;
+        chosen = 0;
+        return 1;
+    };
+    const auto made = [&](const char* kind) {
+        const std::string path = Path(std::string("clip-") + kind + ".fits");
+        if (!fs::exists(path)) {
+            const auto r = RunPython({Script("clip_cases.py"), "make", kind, path});
+            EXPECT_EQ(r.exit_code, 0) << r.out;
+        }
+        return path;
+    };
+    constexpr const char* kEnds = " (範囲の端の値で保存されます)";
+    constexpr const char* kWhole = " (整数の値で保存されます)";
+    constexpr const char* kRunEnds = "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。";
+    AnsweredBoxes boxes;
+    std::vector<std::string> judged;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string original = made(c.kind);
+        const std::string beyond = std::to_string(c.bits) + " ビット整数に収まらない値";
+        const std::string rounding = std::to_string(c.bits) + " ビット整数に丸めると失われる値の変化";
+        std::vector<std::string> named, lines;
+        if (c.beyond) named.push_back(beyond), lines.push_back(beyond + kEnds);
+        if (c.rounding) named.push_back(rounding), lines.push_back(rounding + kWhole);
+        for (const auto& [route, routeName] : routes) {
+            SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.bits) + " bits, " + routeName);
+            ClearSaveSettings();
+            lumivex::SetFileWriteUi(ui);
+            SetInt("SaveFitsBitsPixel", c.bits);
+            SetInt("ChangeBitsMode", 0);
+            offered = static_cast<ImageDataType>(c.bits);
+            auto image = OpenLikeADocument(manager_, original, c.read);
+            const std::vector<double> values = HeldValues(*image);
+            const std::string path = Path("clip" + std::to_string(++n) + ".fits");
+            const auto save = [&, route = route](CZylImage* what, const std::string& to) {
+                if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(what, to, offered);
+                if (route == Route::kOptionSet) {
+                    CWriteParam p;
+                    p.m_bShowDialog = 0;
+                    p.m_bQuiet = 1;
+                    p.m_nFitsBitsPixel = offered;
+                    p.m_nFitsBitsLevel = Level::Raw;
+                    return CZylImageIO::WriteImageFile(what, to, &p);
+                }
+                return CZylImageIO::WriteImageFile(what, to, route == Route::kDialogClip ? 1 : 0);
+            };
+            boxes.asked.clear();
+            conversions = 0;
+            clipLosses.clear();
+            if (route == Route::kPlain) {
+                EXPECT_EQ(CZylImageIO::GetPlainSaveNewFileLosses(image.get(), path), named);
+            }
+            if (route == Route::kDialogClip) {
+                // The question names what 切り詰め loses; taken, it is the
+                // answer, and nothing more is asked.
+                EXPECT_EQ(save(image.get(), path), 1);
+                EXPECT_EQ(conversions, 1);
+                EXPECT_EQ(clipLosses, lines);
+                EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+            } else if (route == Route::kRun) {
+                // A stacked frame's values beyond the type answered Yes
+                // first: the same run asks again where this copy rounds
+                // the variation away too.
+                auto first = OpenLikeADocument(manager_, made("stackedstars"));
+                const CZylImageIO::OneValueLossQuestion run;
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(first.get(), path + ".first.fits"), 1);
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                EXPECT_NE(boxes.asked[0].first.find(kRunEnds), std::string::npos) << boxes.asked[0].first;
+                boxes.answer = lumivex::IDNO;
+                const bool asks = c.rounding;
+                EXPECT_EQ(save(image.get(), path), asks ? 0 : 1);
+                ASSERT_EQ(boxes.asked.size(), asks ? 2u : 1u);
+                if (!asks) {
+                    WriteHeld(path, c.bits, values, "fullest");
+                    judged.push_back(path);
+                    continue;
+                }
+                const std::string& text = boxes.asked[1].first;
+                EXPECT_EQ(text.rfind(path + "\n\n", 0), 0u) << text;
+                for (const std::string& line : lines) EXPECT_NE(text.find("・" + line), std::string::npos) << text;
+                EXPECT_NE(text.find(kRunEnds), std::string::npos) << text;
+                EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                continue;
+            } else {
+                boxes.answer = lumivex::IDNO;
+                EXPECT_EQ(save(image.get(), path), 0);
+                EXPECT_FALSE(fs::exists(path)) << "No writes nothing";
+                ASSERT_EQ(boxes.asked.size(), 1u);
+                const std::string& text = boxes.asked[0].first;
+                EXPECT_EQ(text.rfind(path + "\n\n", 0), 0u) << text;
+                for (const std::string& line : lines) EXPECT_NE(text.find("・" + line), std::string::npos) << text;
+                EXPECT_EQ(text.find("・", text.find("・" + lines.back()) + 1), std::string::npos)
+                    << "names no other loss: " << text;
+                EXPECT_EQ(text.find(kRunEnds), std::string::npos) << "a save alone ends no run: " << text;
+                boxes.answer = lumivex::IDYES;
+                EXPECT_EQ(save(image.get(), path), 1);
+            }
+            WriteHeld(path, c.bits, values, "fullest");
+            judged.push_back(path);
+        }
+    }
+    ExpectHeld(judged);
+}
+
+// A 16-bit frame of stars to 60,000 (clip_cases.py bright16, unsigned by
+// its BZERO) opened as a document, made half as bright again, and saved back
+// onto itself with 整数 and 16 ビット chosen in the FITS options, 切り詰め
+// on the conversion question and every question answered Yes: BITPIX 16 is
+// written, every value of the window of 16 bits that holds the most of
+// them as it was (within its fraction), only the brightest stars beyond it
+// at the range's end (held_values.py "fullest"), not the stars above the
+// window centred on the frame's mean.
+TEST_F(UnaskedConversion, ASaveBackAtAChosenTypeClipsOnlyTheValuesNoWindowHolds) {
+    lumivex::FileWriteUi ui;
+    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
+        c.bitsPixel = DataTypeInt16;
+        return 1;
+    };
+    int conversions = 0;
+    ui.askChangeBits = [&conversions](int& chosen, const std::vector<std::string>&) {
+        ++conversions;
+        chosen = 0;
+        return 1;
+    };
+    AnsweredBoxes boxes;
+    boxes.answer = lumivex::IDYES;
+    ClearSaveSettings();
+    lumivex::SetFileWriteUi(ui);
+    const std::string path = Path("bright16.fits");
+    const auto made = RunPython({Script("clip_cases.py"), "make", "bright16", path});
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    auto image = OpenLikeADocument(manager_, path);
+    Remap(*image, [](double v) { return v * 1.5; });
+    const std::vector<double> values = HeldValues(*image);
+    EXPECT_EQ(CZylImageIO::WriteImageFile(image.get(), path, 1), 1);
+    EXPECT_EQ(conversions, 1);
+    WriteHeld(path, 16, values, "fullest");
+    ExpectHeld({path});
 }
 
 }  // namespace

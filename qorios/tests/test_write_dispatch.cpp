@@ -538,11 +538,13 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
         const double top = *std::max_element(f.values.begin(), f.values.end());
         const double bottom = *std::min_element(f.values.begin(), f.values.end());
         if (mode == 0) {
-            // Clipped: one shift for the whole image, 16 bits' width kept,
-            // the value within it (100000) as it was.
-            EXPECT_LT(top, 199000.0);
+            // Clipped: one shift for the whole image, 16 bits' width kept.
+            // No window of that width holds more than two of the values;
+            // of those that hold two (0 and 50000, or 50000 and 100000) the
+            // one from 0 is taken, not the one about the mean 87500, which
+            // holds 100000 alone: the others go to its top.
             EXPECT_LE(top - bottom, 65535.0);
-            EXPECT_EQ(f.values[2], 100000.0);
+            EXPECT_EQ(f.values, (std::vector<double>{0.0, 50000.0, 65535.0, 65535.0}));
             EXPECT_EQ(boxes.asked.size(), 2u);
         } else {
             EXPECT_NEAR(top, 200000.0, 200000.0 / 65535.0 * 2);  // compressed into it
@@ -553,10 +555,11 @@ TEST_F(WriteFront, FitsValuesThatDoNotFitAreClippedOrCompressedAsChosen) {
 
     // Auto, from the setting or from a caller's options, over values the
     // type cannot hold even moved takes the cooked conversion, also where
-    // the display window fits the type (the raw one would centre them on
-    // their mean and clip the values the window shows): it asks, No writing
-    // nothing; Yes writes each value as the picture shows it, one inside the
-    // window within one step of the type, the others at its ends.
+    // the display window fits the type (the raw one would clip to the
+    // window that holds the most values, which need not be the one shown):
+    // it asks, No writing nothing; Yes writes each value as the picture
+    // shows it, one inside the window within one step of the type, the
+    // others at its ends.
     ASSERT_TRUE(image->SetLevel(0, 40000.0, 60000.0, 1.0));
     enum class AutoFrom { kSetting, kOptions };
     for (AutoFrom from : {AutoFrom::kSetting, AutoFrom::kOptions}) {

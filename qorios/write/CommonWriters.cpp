@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -761,11 +762,67 @@ std::string ValuesBeyond(ImageDataType type) {
     return std::to_string(static_cast<int>(type)) + " ビット整数に収まらない値";
 }
 
+namespace {
+
+// Whether `copy` takes away the variation of the values it keeps beside
+// those it puts at an end of its range: a ratio image (0.03 ... 1.05) with a
+// few pixels beyond 16 bits keeps no ratio in whole units, which the clipped
+// pixels, far off, would otherwise hide or stand in for. The clipped ones
+// (moved by a unit or more onto the copy's lowest or highest value of their
+// plane) are judged no further: the line of values beyond names them. The
+// copy of an image of whole numbers that keeps BSCALE 1 holds every other
+// value as it was.
+bool TakesVariationAwayBesideTheClipped(const CImage& image, const CImage& copy) {
+    const ImageDataType held = image.GetBitsPixel();
+    if ((held == DataTypeInt8 || held == DataTypeInt16 || held == DataTypeInt32) && image.GetBscale() == 1.0 &&
+        image.GetBzero() == std::trunc(image.GetBzero()) && copy.GetBscale() == 1.0)
+        return false;
+    if (copy.GetWidth() != image.GetWidth() || copy.GetHeight() != image.GetHeight() ||
+        copy.GetPlanes() != image.GetPlanes() || !image.GetVmImage() || !copy.GetVmImage())
+        return true;
+    // The image in doubles, which hold every value of every type, with the
+    // clipped pixels undefined: the measure passes over undefined pixels.
+    auto kept = std::make_unique<CImage>();
+    if (!kept->ChangeBits(const_cast<CImage*>(&image), DataTypeReal64, false, Level::Raw)) return true;
+    const auto to = static_cast<std::size_t>(copy.GetBytesPixel());
+    for (int p = 0; p < image.GetPlanes(); ++p) {
+        const auto [low, high] = copy.GetMinMax(p);
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            CVmImage::AutoReleaseHandle out = copy.ScopedHandle();
+            CVmImage::AutoReleaseHandle in = kept->ScopedHandle();
+            const std::uint8_t* written = copy.GetVmImage()->GetImageAdr(0, y, p, true, true, out);
+            std::uint8_t* line = kept->GetVmImage()->GetImageAdr(0, y, p, false, true, in);
+            if (!written || !line) return true;
+            auto* values = reinterpret_cast<double*>(line);
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const double back = copy.GetPixel(written + static_cast<std::size_t>(x) * to);
+                const double v = kept->ApplyBaseScaleOffset(values[x]);
+                if ((back == low || back == high) && !(std::abs(back - v) < 1.0))
+                    values[x] = std::numeric_limits<double>::quiet_NaN();
+            }
+        }
+    }
+    return TakesVariationAway(*kept, copy);
+}
+
+}  // namespace
+
 std::vector<std::string> ConvertedValueLosses(const CImage* image, const CImage* copy, ImageDataType type) {
     if (!image || !copy || (type != DataTypeInt8 && type != DataTypeInt16 && type != DataTypeInt32)) return {};
     // Values that could not be compared are not known to be kept.
     const CopyJudgement judged = Judge(*image, *copy);
-    if (judged.moved != 0) return {ValuesBeyond(type)};
+    if (judged.moved < 0) return {ValuesBeyond(type)};
+    if (judged.moved > 0) {
+        bool variation = true;
+        try {
+            variation = TakesVariationAwayBesideTheClipped(*image, *copy);
+        } catch (const std::bad_alloc&) {
+            // Not known to be kept.
+        } catch (const lumivex::CLumivexException&) {
+        }
+        if (variation) return {ValuesBeyond(type), VariationLost(type)};
+        return {ValuesBeyond(type)};
+    }
     // Every value within a unit can still be every value gone: a flat
     // divided by its mean (0.97 ... 1.03) comes back as 0 and 1.
     if (judged.variationLost) return {VariationLost(type)};
@@ -824,9 +881,21 @@ std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage&
             lumivex::text::format_c("%.10g", written) + " で保存されます)"};
 }
 
-std::vector<std::string> ClipLosses(ImageDataType target, bool within) {
-    return {within ? VariationLost(target) + std::string(kRoundedClause)
-                   : ValuesBeyond(target) + " (範囲の端の値で保存されます)"};
+std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, bool sign, bool within) {
+    if (within) return {VariationLost(target) + std::string(kRoundedClause)};
+    std::vector<std::string> lines{ValuesBeyond(target) + " (範囲の端の値で保存されます)"};
+    // The values the clip keeps can still lose their variation: the copy
+    // 切り詰め writes, measured as a save measures it.
+    std::unique_ptr<CImage> copy;
+    auto* source = const_cast<CImage*>(image);
+    const int code = !image ? R::kWriteError
+                     : sign ? ConvertCopy(source, target, true, Level::Raw, MainWindow(), copy)
+                            : OffsetFreeCopy(source, target, Level::Raw, MainWindow(), copy);
+    const std::vector<std::string> losses =
+        code == R::kOk && copy ? ConvertedValueLosses(image, copy.get(), target) : std::vector<std::string>{};
+    if (std::find(losses.begin(), losses.end(), VariationLost(target)) != losses.end())
+        lines.push_back(VariationLost(target) + std::string(kRoundedClause));
+    return lines;
 }
 
 // The kind of loss a question's line names (OneValueLossQuestion::LossKind).
@@ -854,6 +923,10 @@ static std::string LossKind(const std::string& line) {
     return kind;
 }
 
+// What a run's question adds: the files No leaves unwritten.
+constexpr std::string_view kRunEndsOnNo =
+    "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。";
+
 // Asks the question in text about the losses named. Inside
 // OneValueLossQuestion scopes a run asks once for each kind of loss: a
 // Yes covers the kinds its question named, a later loss of another kind
@@ -869,9 +942,16 @@ static bool AskLossOncePerRun(const std::string& text, const std::vector<std::st
             if (runAnswers.accepted.count(LossKind(loss)) == 0) unnamed.push_back(loss);
         if (unnamed.empty()) return true;
     }
+    // In a run No is more than this file: the run ends there, and the
+    // question says so before the user answers.
+    std::string asked = text;
+    if (scoped) {
+        const std::size_t last = asked.rfind("\n\n");
+        asked.insert(last == std::string::npos ? asked.size() : last, std::string("\n\n") + kRunEndsOnNo.data());
+    }
     if (cursor) cursor->Down();
     const int chosen =
-        lumivex::FileIoMessage(text, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
+        lumivex::FileIoMessage(asked, lumivex::MB_YESNO | lumivex::MB_ICONWARNING | lumivex::MB_DEFBUTTON2);
     if (cursor) cursor->Up();
     const bool yes = chosen == lumivex::IDYES;
     if (scoped) {

@@ -231,18 +231,27 @@ GridCopyResult TruncatedCopy(CImage* image, ImageDataType type, lumivex::msg::Wi
     } catch (const lumivex::CLumivexException&) {
         return GridCopyResult::kNoMemory;
     }
-    // Centred on plane 0's mean as the raw conversion centres them, in the
-    // unit it works in: by a whole number of the image's steps, so that a
-    // stored whole number stays one; where those steps are finer than one
-    // unit, in whole units, since 2^16 steps of 1e-5 would span less than
-    // one and keep next to nothing. A mean of NaN or infinity moves nothing.
+    // In the window the raw conversion clips to (the whole shift that holds
+    // the most values, lumivex::cim::FullestRawShift), in the unit it works
+    // in: by a whole number of the image's steps, so that a stored whole
+    // number stays one; where those steps are finer than one unit, in whole
+    // units, since 2^16 steps of 1e-5 would span less than one and keep next
+    // to nothing. The window centred on plane 0's mean where that holds as
+    // many; a mean of NaN or infinity moves nothing there.
+    const StoredRange range = *RangeOf(type);
     const double scale = image->GetBscale(), offset = image->GetBzero();
-    if (scale != 0.0 && std::fabs(scale) < 1.0) {
-        const double centre = std::nearbyint(mean * scale + offset);
-        return FillCopy(image, FitsGrid{type, 1.0, std::isfinite(centre) ? centre : 0.0}, window, true, out);
+    const bool units = scale != 0.0 && std::fabs(scale) < 1.0;
+    const double onMean = units ? std::nearbyint(mean * scale + offset) : std::nearbyint(mean);
+    double centre = std::isfinite(onMean) ? onMean : 0.0;
+    try {
+        centre = -lumivex::cim::FullestRawShift(*image, units, range.lo, range.hi, -centre);
+    } catch (const std::bad_alloc&) {
+        return GridCopyResult::kNoMemory;
+    } catch (const lumivex::CLumivexException&) {
+        return GridCopyResult::kNoMemory;
     }
-    const double shift = std::isfinite(mean) ? std::nearbyint(mean) : 0.0;
-    const FitsGrid grid{type, scale, offset + shift * scale};
+    if (units) return FillCopy(image, FitsGrid{type, 1.0, centre}, window, true, out);
+    const FitsGrid grid{type, scale, offset + centre * scale};
     return FillCopy(image, grid, window, true, out);
 }
 

@@ -50,8 +50,9 @@ GridCopyResult GridCopy(CImage* image, const FitsGrid& grid, lumivex::msg::Windo
 
 // The copy of `image` in the integer `type` that the conversion question's
 // truncation writes where the raw conversion does not keep the values: the
-// values centred on plane 0's mean as that conversion centres them, in the
-// unit it works in, those beyond the type's range at its ends. In the
+// values in the window that conversion clips to (the whole shift that holds
+// the most of them, lumivex::cim::FullestRawShift), in the unit it works
+// in, those beyond it at the type's ends. In the
 // image's own steps, moved by a whole number of them, so that an image of
 // whole numbers keeps each value within the range exactly; an image whose
 // steps are finer than one unit in whole units (BSCALE 1), each value within

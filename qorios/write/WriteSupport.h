@@ -325,8 +325,10 @@ bool RawTakesVariationAway(const CImage* image, ImageDataType type, bool sign);
 // What writing `copy`, the conversion of `image` to the integer `type`,
 // changes of the image's values, as a save's question
 // names it: the values the type does not hold where some value moves
-// (MovedValues), else the variation the whole units lose where the copy
-// takes it away (TakesVariationAway), else nothing. Measured, not
+// (MovedValues), and beside them the variation the whole units take from
+// the values the copy keeps (those it does not put at an end of its range)
+// where it takes that away too; else that variation alone where the copy
+// takes it away (TakesVariationAway); else nothing. Measured, not
 // foreseen: a level that spreads the values over the type's range moves
 // them as surely as a clip does, and its steps, set by the whole range, can
 // still be coarser than the picture's variation (a flat beside a hot pixel
@@ -355,10 +357,12 @@ std::vector<std::string> UndefinedPixelLosses(const CImage& image, const CImage&
 std::string ValuesBeyond(ImageDataType type);
 
 // What the conversion question's 切り詰め (the raw conversion to the
-// integer `target`) loses of an image FitsRaw refuses, each a line as the
-// question shows it: the values beyond the type, or, where they all lie
-// `within` it, the variation whole units take away.
-std::vector<std::string> ClipLosses(ImageDataType target, bool within);
+// integer `target` of that sign) loses of an image FitsRaw refuses, each a
+// line as the question shows it: the values beyond the type and, where the
+// copy takes it away from the values it keeps too (ConvertedValueLosses),
+// the variation whole units lose; where they all lie `within` it, that
+// variation alone.
+std::vector<std::string> ClipLosses(const CImage* image, ImageDataType target, bool sign, bool within);
 
 // A choice made with `losses` named (the conversion question's 切り詰め):
 // within a CZylImageIO::OneValueLossQuestion scope it is the run's Yes for
@@ -449,7 +453,7 @@ inline int AskLevel(const CImage* image, ImageDataType target, bool sign, const 
     // FitsRaw refused values that lie within the type for the variation
     // whole units would take away.
     const bool within = sign ? RawKeepsValues(image, target) : UnshiftedKeepsValues(image, target);
-    const std::vector<std::string> clipLosses = ClipLosses(target, within);
+    const std::vector<std::string> clipLosses = ClipLosses(image, target, sign, within);
     if (within) choice = 1;
     const auto ui = lumivex::GetFileWriteUi();
     if (cursor) cursor->Down();

@@ -27,6 +27,7 @@ import lumivex
 import pyhost  # noqa: F401 - the host's module, imported as every test does
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qorios", "tests"))
+import clip_cases  # noqa: E402 - found through the path above
 import held_values  # noqa: E402 - found through the path above
 import variation_cases  # noqa: E402 - found through the path above
 
@@ -180,6 +181,29 @@ for name, source, make, kept in VARIED:
             failures.append("%s: %s" % (what, wrong))
 pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 pyhost.write_setting("IO", "SaveRegFileFormat", "")
+
+# Values beyond the type beside values whose variation whole units take
+# away (qorios' clip_cases.py): the refusal names both, a ratio beside three
+# values in the hundreds of thousands at 8 and 16 bits, a flat beside a
+# pixel at 300 at 8; a stacked frame whose brightest pixel alone lies
+# beyond 16 bits names the values beyond alone.
+CLIPPED = (("ratiofew", 16, True), ("ratiofew", 8, True), ("flat300", 8, True), ("stackedstars", 16, False))
+for kind, bits, rounding in CLIPPED:
+    pyhost.write_setting("IO", "SaveFitsBitsPixel", str(bits))
+    what = "%s at %d bits" % (kind, bits)
+    target = os.path.join(folder, "%s-%d-clipped.fits" % (kind, bits))
+    named = "\n・%d ビット整数に収まらない値" % bits
+    if rounding:
+        named += "\n・%d ビット整数に丸めると失われる値の変化" % bits
+    try:
+        saved = lumivex.io.save(lumivex.io.open_fits(frame("%s-%d-clip" % (kind, bits), clip_cases.image(kind))), target)
+        failures.append("%s: written unasked, %r returned" % (what, saved))
+    except lumivex.LumivexException as e:
+        if not str(e).endswith(named) or target not in str(e):
+            failures.append("%s: refused as %r" % (what, str(e)))
+    if os.path.exists(target):
+        failures.append(what + ": refused, yet written")
+pyhost.write_setting("IO", "SaveFitsBitsPixel", "")
 
 for f in failures:
     print(f)

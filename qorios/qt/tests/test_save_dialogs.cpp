@@ -296,7 +296,9 @@ private slots:
     // flat divided by its mean (0.97 ... 1.03), whose 切り詰め leaves 0 and
     // 1, 圧縮 comes first whatever was chosen before and the text above the
     // choice names the variation 切り詰め loses; over a sum beyond 16 bits
-    // the remembered 切り詰め comes first, the values beyond named. Every
+    // the remembered 切り詰め comes first, the values beyond named, and over
+    // a ratio beside three values beyond 16 bits the rounding of the ratio
+    // the clip keeps named beside them. Every
     // caption as wide as its text needs; Return takes the choice shown.
     void conversionQuestionNamesWhatClippingLoses() {
         Messages messages;
@@ -307,18 +309,29 @@ private slots:
             double low, high;
             int first;  // the choice shown first
             const char* loss;
+            int beyond = 0;  // the last pixels, 150,000 and up
         } cases[] = {
             {"flat", 0.97, 1.03, 1, "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)"},
             {"sum", 0.0, 500000.0, 0, "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)"},
+            {"ratio beside three values beyond", 0.03, 1.05, 0,
+             "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)\n"
+             "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)",
+             3},
         };
         for (const auto& c : cases) {
             QVERIFY(CRegistry::Write("IO", "SaveFitsChangeBitsMode", 0, CRegistry::TYPE_INT));
             CZylImage image(manager, DataTypeReal32, 6, 4, 1, 1.0, 0.0, 1);
             for (int y = 0; y < 4; ++y) {
                 auto* row = reinterpret_cast<float*>(image.GetVmImage()->GetImageAdr(0, y, 0, false, false));
-                for (int x = 0; x < 6; ++x) row[x] = float(c.low + (c.high - c.low) * (y * 6 + x) / 23.0);
+                for (int x = 0; x < 6; ++x) {
+                    const int i = y * 6 + x;
+                    row[x] = i >= 24 - c.beyond ? float(150000.0 + 75000.0 * (i - 24 + c.beyond))
+                                                : float(c.low + (c.high - c.low) * i / (23.0 - c.beyond));
+                }
             }
-            QVERIFY(image.SetLevel(0, c.low, c.high, 1.0));
+            // The window over every value.
+            const auto [low, high] = image.GetMinMax(0);
+            QVERIFY(image.SetLevel(0, c.beyond ? low : c.low, c.beyond ? high : c.high, 1.0));
             int checked = -2;
             QString text;
             bool shown = false;
