@@ -36,12 +36,13 @@ ROWS = [  # (what, function, keywords, the sigma of a plain Gaussian or None)
     ("mean without edges", "mean_without_edge_filter", dict(radius=2.0, weight=1.0), None),
     ("median", "median_filter", dict(radius=2.0), None),
     ("sharp", "sharp_filter", dict(radius=2.0, weight=1.0), None),
-    ("unsharp", "unsharp_masking", dict(radius=2.0, weight=1.0)),
+    ("unsharp", "unsharp_masking", dict(radius=2.0, weight=1.0), None),
     ("unsharp guarded", "unsharp_masking", dict(radius=2.5, weight=0.8, threshold=10.0), None),
-    ("maximum", "rank_filter", dict(radius=2.0, index=1), None),
+    # The rank counts from 1 over the 13 pixels of the disc of radius 2.
+    ("minimum", "rank_filter", dict(radius=2.0, index=1), None),
+    ("maximum", "rank_filter", dict(radius=2.0, index=13), None),
     ("hot pixels", "defective_pixel_correction", dict(radius=1.0, hot_threshold=10.0), None),
 ]
-ROWS = [row if len(row) == 4 else row + (None,) for row in ROWS]
 
 rng = np.random.default_rng(7)
 SHAPES = [("256 x 192", (192, 256)), ("40 x 24", (24, 40)), ("colour 72 x 40", (3, 40, 72))]
