@@ -29,6 +29,7 @@ MirroredBlur::MirroredBlur(const CZylImage& source, int plane, const levels::Rec
     for (std::size_t i = 0; i < columns_.size(); ++i)
         columns_[i] = MirrorIndex((long long)window.left - reach + (long long)i, source.GetWidth());
     needed_.resize(taps_.size());
+    wanted_.assign(std::size_t(std::max(height_, 1)), 0);
     window_.resize(taps_.size());
     padded_.resize(columns_.size());
     down_.resize(columns_.size());
@@ -52,9 +53,14 @@ const std::vector<float>& MirroredBlur::Line(int m) {
 
 const float* MirroredBlur::Row(int y) {
     const int side = int(taps_.size()), reach = side / 2;
-    for (int k = 0; k < side; ++k) needed_[std::size_t(k)] = MirrorIndex((long long)y - reach + k, height_);
+    for (int k = 0; k < side; ++k) {
+        needed_[std::size_t(k)] = MirrorIndex((long long)y - reach + k, height_);
+        wanted_[std::size_t(needed_[std::size_t(k)])] = 1;
+    }
+    // Lines no longer in the window go; the marks are cleared again.
     for (auto it = lines_.begin(); it != lines_.end();)
-        it = std::find(needed_.begin(), needed_.end(), it->first) == needed_.end() ? lines_.erase(it) : std::next(it);
+        it = wanted_[std::size_t(it->first)] ? std::next(it) : lines_.erase(it);
+    for (const int m : needed_) wanted_[std::size_t(m)] = 0;
     for (int k = 0; k < side; ++k) window_[std::size_t(k)] = Line(needed_[std::size_t(k)]).data();
     if (order_ == Order::RowsFirst) {
         RowWeightedSum(out_.data(), window_.data(), taps_.data(), side, width_);

@@ -51,6 +51,7 @@ private:
     std::vector<int> columns_;
     std::map<int, std::vector<float>> lines_;  // by folded source row
     std::vector<int> needed_;
+    std::vector<unsigned char> wanted_;  // one mark per source row
     std::vector<const float*> window_;
     std::vector<float> padded_, down_, out_;
 };
