@@ -18,18 +18,26 @@ constexpr std::int64_t kWritebackBytes = std::int64_t{1} << 20;
 
 }  // namespace
 
+bool CFitsFile::Failed(int error) noexcept {
+    error_ = error;
+    return false;
+}
+
 // A destructor cannot report: a writer that needs to know calls Close itself
 // and checks it.
 CFitsFile::~CFitsFile() { (void)Close(); }
 
 CFitsFile::CFitsFile(CFitsFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), position_(std::exchange(other.position_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      position_(std::exchange(other.position_, 0)),
+      error_(std::exchange(other.error_, 0)) {}
 
 CFitsFile& CFitsFile::operator=(CFitsFile&& other) noexcept {
     if (this != &other) {
         (void)Close();  // the file being replaced: see the destructor
         fd_ = std::exchange(other.fd_, -1);
         position_ = std::exchange(other.position_, 0);
+        error_ = std::exchange(other.error_, 0);
     }
     return *this;
 }
@@ -57,7 +65,7 @@ bool CFitsFile::CreateNew(const std::filesystem::path& path) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0) return Failed(errno);
     fd_ = fd;
     position_ = 0;
     return true;
@@ -69,7 +77,7 @@ bool CFitsFile::OpenWrite(const std::filesystem::path& path) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0) return Failed(errno);
     fd_ = fd;
     position_ = 0;
     return true;
@@ -133,9 +141,10 @@ bool CFitsFile::Write(const void* buffer, std::int64_t bytes) {
         const ssize_t n = ::write(fd_, p, static_cast<size_t>(want));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Failed(errno);
         }
-        if (n == 0) return false;
+        // No byte taken and no error: the disk has no room for one.
+        if (n == 0) return Failed(ENOSPC);
         p += n;
         position_ += n;
         bytes -= n;
@@ -148,7 +157,10 @@ bool CFitsFile::Write(const void* buffer, std::int64_t bytes) {
     return true;
 }
 
-bool CFitsFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool CFitsFile::Sync() {
+    if (fd_ < 0) return false;
+    return ::fsync(fd_) == 0 || Failed(errno);
+}
 
 bool CFitsFile::Close() {
     if (fd_ < 0) return true;
@@ -156,5 +168,5 @@ bool CFitsFile::Close() {
     position_ = 0;
     // Linux releases the descriptor even when close reports an error, so it
     // is never retried.
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 || Failed(errno);
 }

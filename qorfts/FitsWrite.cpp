@@ -617,8 +617,9 @@ namespace {
 
 // A save into a new file that replaces `path` once complete: the primary
 // HDU, then the HDUs `carried` names copied from the file being replaced.
-int WriteReplacing(CImage* image, const std::filesystem::path& path, int bottomUp, CFits::WindowHandle target,
-                   const char* caption, const CFits::Extensions* carried) {
+// `error` (not null) gets the system's cause of a failure.
+int WriteReplacingFile(CImage* image, const std::filesystem::path& path, int bottomUp, CFits::WindowHandle target,
+                       const char* caption, const CFits::Extensions* carried, int& error) {
     if (!image || !image->GetHeader() || !image->GetVmImage() || image->GetBytesPixel() == 0 ||
         image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetPlanes() <= 0)
         return FitsResult::kWriteError;
@@ -628,24 +629,44 @@ int WriteReplacing(CImage* image, const std::filesystem::path& path, int bottomU
     // Everything goes to a new file first; only a complete, flushed file
     // replaces the target, so a failure never costs the user the old file.
     lumivex::FileReplace replace(path);
-    if (replace.status() != 0) return replace.status();
+    if (replace.status() != 0) {
+        error = replace.error();
+        return replace.status();
+    }
     CFitsFile file;
-    if (!file.OpenWrite(replace.temporary())) return FitsResult::kCannotCreate;
+    if (!file.OpenWrite(replace.temporary())) {
+        error = file.Error();
+        return FitsResult::kCannotCreate;
+    }
     int rc = lumivex::fits::WriteHeaderAndImage(image, file, ResolveBottomUp(image, bottomUp), target, caption, extend);
     if (rc == 0 && extend) rc = lumivex::fits::CopyExtensions(path, *carried, file);
     if (rc == 0 && !file.Sync()) rc = FitsResult::kWriteError;
     if (!file.Close() && rc == 0) rc = FitsResult::kWriteError;
-    return rc == 0 ? replace.Commit() : rc;
+    if (rc != 0) {
+        error = file.Error();
+        return rc;
+    }
+    rc = replace.Commit();
+    if (rc != 0) error = replace.error();
+    return rc;
+}
+
+int WriteReplacing(CImage* image, const std::filesystem::path& path, int bottomUp, CFits::WindowHandle target,
+                   const char* caption, const CFits::Extensions* carried, int* error) {
+    int cause = 0;
+    const int rc = WriteReplacingFile(image, path, bottomUp, target, caption, carried, cause);
+    if (error) *error = rc == 0 ? 0 : cause;
+    return rc;
 }
 
 }  // namespace
 
 int CFits::Write(CImage* image, const std::filesystem::path& path, int bottomUp, WindowHandle target,
-                 const char* caption) {
-    return WriteReplacing(image, path, bottomUp, target, caption, nullptr);
+                 const char* caption, int* error) {
+    return WriteReplacing(image, path, bottomUp, target, caption, nullptr, error);
 }
 
 int CFits::WriteKeepingExtensions(CImage* image, const std::filesystem::path& path, int bottomUp,
-                                  const Extensions& carried, WindowHandle target, const char* caption) {
-    return WriteReplacing(image, path, bottomUp, target, caption, &carried);
+                                  const Extensions& carried, WindowHandle target, const char* caption, int* error) {
+    return WriteReplacing(image, path, bottomUp, target, caption, &carried, error);
 }

@@ -25,6 +25,9 @@ public:
     virtual std::string ListFilePath() const = 0;
     [[nodiscard]] virtual bool Read() = 0;
     [[nodiscard]] virtual bool Write() = 0;
+    // The box's text after a Write that failed: the list file and the
+    // system's cause, as every failed save names them.
+    virtual std::string WriteFailureText() const = 0;
 };
 
 struct CalibrationLibraryCommand {

@@ -114,10 +114,18 @@ public:
     // Closes the file; false when closing reports an error. Closing a file
     // that is not open succeeds.
     [[nodiscard]] bool Close();
+    // The system's error (errno) of the last call that failed on the system's
+    // word (ENOSPC for a full disk, EFBIG past the size limit), 0 while none
+    // has; a save's box names it.
+    int Error() const noexcept { return error_; }
 
 private:
+    // Keeps `error` as the cause; false.
+    bool Failed(int error) noexcept;
+
     int fd_ = -1;
     std::int64_t position_ = 0;
+    int error_ = 0;
 };
 
 class QORFTS_EXPORT CFits {
@@ -242,11 +250,13 @@ public:
     // target only when everything was written and flushed; on failure it is
     // removed and an existing target stays as it was. 2 when the file cannot
     // be created (or the existing target is not writable), 5 for a failed
-    // write or an image without pixels, 6 when a buffer cannot be had.
+    // write or an image without pixels, 6 when a buffer cannot be had;
+    // `error`, when given, gets the system's cause of a 2 or 5 (errno; 0 where
+    // none is known, and after a success).
     // Throws lumivex::CUnsupportedSourceTypeError for a source type outside
     // the list (only a corrupted image has one).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int bottomUp,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
     // The keywords of the cards a write of `image` would carry with bytes
     // outside printable ASCII, which it writes as "?" (text another program
     // wrote as UTF-8, say): the header's cards the write copies and the
@@ -282,7 +292,7 @@ public:
     // save (4) and keeps the target.
     [[nodiscard]] static int WriteKeepingExtensions(CImage* image, const std::filesystem::path& path, int bottomUp,
                                                     const Extensions& carried, WindowHandle target = {},
-                                                    const char* caption = nullptr);
+                                                    const char* caption = nullptr, int* error = nullptr);
     // The header blocks at the file's position; 0 or 5. Stores the payload
     // digest in the head node of the history it writes. The new history
     // block replaces the stored blocks it continues (the one the history was

@@ -84,10 +84,12 @@ public:
                                int useHighlight, double highlightThreshold, double highlightBuffer, CZylImage* source,
                                lumivex::ImageProcExecuteContext* context, int progress);
 
-    // The Gaussian of sigma `radius`. Planes that each lie in one block go
-    // to the separable kernels (for the threshold form when the rectangle
-    // is at least 64 x 32), otherwise, or when a kernel fails, to the
-    // convolution engine; the two differ only at the borders.
+    // The Gaussian of sigma `radius`, the image mirrored at its four edges
+    // (-1 reads 1). Planes that each lie in one block go to the separable
+    // kernels (for the threshold form when the rectangle is at least
+    // 64 x 32), otherwise, or when a kernel fails, to rows computed as the
+    // kernels compute them: the same pixels, edges included, whichever path
+    // runs, so a step replays as it ran.
     void GaussianFilter(const double radius[3], CZylImage* source, lumivex::ImageProcExecuteContext* context,
                         int progress);
     void GaussianFilter(double radius, CZylImage* source, lumivex::ImageProcExecuteContext* context, int progress);

@@ -90,8 +90,9 @@ public:
     // band kernels live in the destination's six extended convolution
     // objects, built only while empty: a second call with other radii and
     // no ClearFilterProc in between uses the first kernels. Planes that lie
-    // in one block go to the six-band kernel (a failing kernel: the engine
-    // for that plane).
+    // in one block go to the six-band kernel; other planes (and a plane
+    // whose kernel fails) have the bands computed as the kernel computes
+    // them, edges mirrored: the same pixels whichever path runs.
     void SubBandUnSharpMask(const double radius1[3], const double weight1[3], const double radius2[3],
                             const double weight2[3], const double radius3[3], const double weight3[3],
                             const double radius4[3], const double weight4[3], const double radius5[3],

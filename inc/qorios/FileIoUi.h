@@ -54,6 +54,16 @@ QORIOS_CORE_EXPORT const std::string& ApplicationName();
 
 // The text of a file-I/O result code.
 QORIOS_CORE_EXPORT std::string FileioMessageText(int code);
+// The system's cause of a failed write (errno) in the program's words
+// ("ディスクの空き容量が足りません" for ENOSPC), null for one it has none for.
+QORIOS_CORE_EXPORT const char* WriteErrorCause(int error);
+// A file that could not be written as its box names it: the path, then the
+// cause in brackets on a line of its own where one is known (the front's
+// words for a name that is no file, else the system's error).
+QORIOS_CORE_EXPORT std::string FailedFileName(const std::string& path, int error);
+// The whole text of such a box: the file as FailedFileName names it and the
+// front's message of `code` (that of a write error when `code` is 0).
+QORIOS_CORE_EXPORT std::string WriteFailureText(const std::string& path, int code, int error);
 // Shows the message of `code` for `path` (left out when empty).
 QORIOS_CORE_EXPORT void FileioMsgBox(msg::WindowHandle owner, int code, const std::string& caption,
                                      const std::string& path, unsigned style);

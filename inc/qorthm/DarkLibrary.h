@@ -58,6 +58,9 @@ public:
     // rewritten and the user told once. FALSE when the file cannot be opened.
     [[nodiscard]] std::int32_t Read();
     [[nodiscard]] std::int32_t Write() const;
+    // The box's text after a Write that failed: the list file, the system's
+    // cause where one is known, and the library's line.
+    std::string WriteFailureText() const;
 
     void RemoveAll() { aItems.clear(); }
     void Init() { aItems.clear(); }
@@ -117,4 +120,5 @@ private:
     std::shared_ptr<CZylImage> pDarkImage[2];
     std::string strAppDataPath;
     std::vector<CDarkItem> aItems;
+    mutable int writeError_ = 0;  // the cause of the last failed Write
 };

@@ -61,6 +61,9 @@ public:
     // FALSE without a list file name or when the file cannot be opened.
     [[nodiscard]] virtual std::int32_t Read();
     [[nodiscard]] virtual std::int32_t Write() const;
+    // The box's text after a Write that failed: the list file, the system's
+    // cause where one is known, and the library's line.
+    std::string WriteFailureText() const;
     [[nodiscard]] virtual std::int32_t ParseLine(const std::string& line, CLibraryItem* item) const;
 
     void UpdateReg(std::int32_t) {}
@@ -74,6 +77,7 @@ protected:
     std::shared_ptr<CVmManager> pVmManager;
     std::string strListFileName;
     std::string strAppDataPath;
+    mutable int writeError_ = 0;  // the cause of the last failed Write
 };
 
 class QORTHM_EXPORT CPrcFlatLibrary : public CPrcLibrary {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kNoPsfPoint = "PSFの測定に使用する恒星を1つ以上指定してください。";
 constexpr const char* kNoValidStar = "PSFの測定に有効な恒星が見つかりません。";
-constexpr const char* kLibraryNotWritten = "ライブラリを保存できませんでした。";
 constexpr const char* kLibraryNotRead = "ライブラリを読み込めませんでした。";
 constexpr const char* kNoValue = "－";
 constexpr unsigned kIconInformation = 0x40;
@@ -44,7 +43,7 @@ bool RunCalibrationLibrary(const CalibrationLibraryCommand& command, const std::
     }
     if (command.runDialog(*library) != kAnswerOk) return false;
     if (library->Write()) return true;
-    (void)prompter.MessageBox(kLibraryNotWritten, doc::kOk | doc::kIconWarning, 0);
+    (void)prompter.MessageBox(library->WriteFailureText(), doc::kOk | doc::kIconWarning, 0);
     return false;
 }
 

@@ -221,7 +221,7 @@ CDlgDarkFlatBase::CDlgDarkFlatBase(bool magnification, unsigned templateId, std:
     connect(btnLibrary_, &QPushButton::clicked, this, [this] {
         CDlgDarkLibrary dialog(manager_, &frames_.Library());
         if (dialog.exec() == QDialog::Accepted && !frames_.Library().Write())
-            (void)lumivex::ShowMessage(CDlgDarkLibrary::kListNotWritten, lumivex::MB_OK | lumivex::MB_ICONWARNING);
+            (void)lumivex::ShowMessage(frames_.Library().WriteFailureText(), lumivex::MB_OK | lumivex::MB_ICONWARNING);
     });
     if (btnMag_)
         connect(btnMag_, &QPushButton::clicked, this, [this] {

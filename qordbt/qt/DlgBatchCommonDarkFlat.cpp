@@ -167,7 +167,7 @@ CDlgBatchCommonDarkFlat::CDlgBatchCommonDarkFlat(std::shared_ptr<CVmManager> man
     connect(library, &QPushButton::clicked, this, [this] {
         CDlgDarkLibrary dialog(manager_, &model_.Library());
         if (dialog.exec() == QDialog::Accepted && !model_.Library().Write())
-            (void)lumivex::ShowMessage(CDlgDarkLibrary::kListNotWritten, lumivex::MB_OK | lumivex::MB_ICONWARNING);
+            (void)lumivex::ShowMessage(model_.Library().WriteFailureText(), lumivex::MB_OK | lumivex::MB_ICONWARNING);
     });
     layout->addLayout(bottom);
     layout->addWidget(CreateButtonBox(true));

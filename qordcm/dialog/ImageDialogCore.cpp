@@ -520,26 +520,7 @@ bool ImageDialogCore::WriteParamFile(const std::string& path, const std::functio
 }
 
 std::string ImageDialogCore::WriteFailureText(const std::string& path, const profile::WriteResult& result) {
-    // The image saves' own words for a name that is no file, then the
-    // system's cause in the same form.
-    const char* why = CZylImageIO::PathRefusal(path);
-    if (!why) {
-        switch (result.error) {
-            case ENOSPC:
-            case EDQUOT: why = "ディスクの空き容量が足りません"; break;
-            case EFBIG: why = "ファイルが大きすぎます"; break;
-            case ENAMETOOLONG: why = "ファイル名が長すぎます"; break;
-            case EACCES:
-            case EPERM: why = "書き込みの権限がありません"; break;
-            case EROFS: why = "読み取り専用のディスクです"; break;
-            case ENOENT:
-            case ENOTDIR: why = "保存先のフォルダがありません"; break;
-            case EISDIR: why = "通常のファイルではありません"; break;
-            default: break;
-        }
-    }
-    const std::string name = why ? path + "\n(" + why + ")" : path;
-    return name + "\n\n" + FileioMessageText(result.code ? result.code : FileReplace::kWriteError);
+    return lumivex::WriteFailureText(path, result.code, result.error);
 }
 
 // --- Dialog units ---

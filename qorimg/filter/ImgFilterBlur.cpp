@@ -7,6 +7,8 @@
 #include "qorimg/FilterMatrix.h"
 #include "qorimg/ImgLevels.h"
 
+#include "MirroredBlur.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -45,6 +47,38 @@ void EngineRowsSerial(CZylImage& dst, CZylImage& src, int p, const lf::Rect& r, 
         float* d = drows.Row(r.left, y, dh);
         const float* s = srows.Row(r.left, y, sh);
         EngineRow(proc, s, d, y, r, band, work);
+        (void)dst.ShowProgress(1);  // the operation always runs to its end
+    }
+}
+
+// The guarded blend of the threshold kernel, in its own arithmetic (the
+// band's rule, with the ramp written as the kernel writes it): pixels
+// outside the band keep their value, pixels on a ramp move toward the blur
+// by their place on it, the rest take the blur. Only strict comparisons, so
+// that NaN keeps its pixel.
+inline float KernelBlend(const tagThresholdBand& b, float t, float f) {
+    if (t < b.fDarkThresholdMin || b.fHighlightThresholdMax < t) return t;
+    const bool inDark = t < b.fDarkThreshold;
+    if (!inDark && !(b.fHighlightThreshold < t)) return f;
+    const float r = inDark ? (t - b.fDarkThresholdMin) / (b.fDarkThreshold - b.fDarkThresholdMin)
+                           : (b.fHighlightThresholdMax - t) / (b.fHighlightThresholdMax - b.fHighlightThreshold);
+    return t + (f - t) * r;
+}
+
+// The Gaussian's rows of plane p over `r` where the filter kernel does not
+// run, as the kernel computes them (MirroredBlur, then its blend where a
+// band is given).
+void MirroredRowsSerial(CZylImage& dst, CZylImage& src, int p, const lf::Rect& r, const std::vector<float>& w,
+                        const tagThresholdBand* band) {
+    lf::MirroredBlur blur(src, p, r, w);
+    const lf::PlaneRows drows(dst, p, true), srows(src, p);
+    const int n = r.Width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const float* out = blur.Row(y);
+        std::optional<lf::HeldRow> dh, sh;
+        float* d = drows.Row(r.left, y, dh);
+        const float* s = srows.Row(r.left, y, sh);
+        for (int i = 0; i < n; ++i) d[i] = band ? KernelBlend(*band, s[i], out[i]) : out[i];
         (void)dst.ShowProgress(1);  // the operation always runs to its end
     }
 }
@@ -356,27 +390,31 @@ void Gaussian(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdAr
     CZylImage* src = read.get();
     const int planes = dst.GetPlanes();
     const lf::Rect rect = lv::ProcessingRect(dst, context);
-    std::vector<CFilterMatrix> kernels(static_cast<std::size_t>(planes));
     std::vector<tagThresholdBand> bands(static_cast<std::size_t>(planes));
+    // Each plane's taps, normalised to a sum of 1; both paths use them.
+    std::vector<std::vector<float>> taps(static_cast<std::size_t>(planes));
     for (int p = 0; p < planes; ++p) {
-        (void)kernels[std::size_t(p)].MakeGaussian(radius[p]);  // always 1
-        if (t) bands[std::size_t(p)] = t->Band(*src, p);
-    }
-    const bool kernelPath =
-        lv::WholePlanes(dst, *src) && (!t || (rect.Width() >= 64 && rect.Height() >= 32)) && !rect.Empty();
-    std::vector<int> engine;
-    for (int p = 0; p < planes; ++p) {
-        if (!kernelPath) {
-            engine.push_back(p);
-            continue;
-        }
-        const CFilterMatrix& k = kernels[std::size_t(p)];
+        CFilterMatrix k;
+        (void)k.MakeGaussian(radius[p]);  // always 1
         const int nR = k.GetR();
-        std::vector<float> weights(k.GetMtxPtr(-nR, 0), k.GetMtxPtr(-nR, 0) + 2 * nR + 1);
+        std::vector<float>& weights = taps[std::size_t(p)];
+        weights.assign(k.GetMtxPtr(-nR, 0), k.GetMtxPtr(-nR, 0) + 2 * nR + 1);
         float sum = 0.0f;
         for (float w : weights) sum += w;
         if (sum != 0.0f)
             for (float& w : weights) w /= sum;
+        if (t) bands[std::size_t(p)] = t->Band(*src, p);
+    }
+    const bool kernelPath =
+        lv::WholePlanes(dst, *src) && (!t || (rect.Width() >= 64 && rect.Height() >= 32)) && !rect.Empty();
+    std::vector<int> rows;
+    for (int p = 0; p < planes; ++p) {
+        if (!kernelPath) {
+            rows.push_back(p);
+            continue;
+        }
+        const std::vector<float>& weights = taps[std::size_t(p)];
+        const int nR = int(weights.size()) / 2;
         lv::FloatTable table(weights.data(), int(weights.size()));
         const tagThresholdBand& b = bands[std::size_t(p)];
         const bool ok = lv::RunPlaneKernel(*src, dst, p, rect, [&](halide_buffer_t* in, halide_buffer_t* out) {
@@ -385,13 +423,13 @@ void Gaussian(CImgFilterBlur& dst, const double radius[3], const lf::ThresholdAr
                                                                        b.fDarkThresholdMin, b.fHighlightThreshold,
                                                                        b.fHighlightThresholdMax, out);
         });
-        // A failed kernel leaves the plane to the convolution engine.
-        if (!ok) engine.push_back(p);
+        // A failed kernel leaves the plane to the rows computed here.
+        if (!ok) rows.push_back(p);
     }
-    if (!engine.empty() && !rect.Empty()) {
-        dst.ShowProgressInit(progress, lf::kCaptionGaussian, rect.Height() * int(engine.size()));
-        for (int p : engine) (void)dst.MakeFilterProc(src, &kernels[std::size_t(p)], p, 1);  // source checked
-        for (int p : engine) EngineRowsSerial(dst, *src, p, rect, t ? &bands[std::size_t(p)] : nullptr);
+    if (!rows.empty() && !rect.Empty()) {
+        dst.ShowProgressInit(progress, lf::kCaptionGaussian, rect.Height() * int(rows.size()));
+        for (int p : rows)
+            MirroredRowsSerial(dst, *src, p, rect, taps[std::size_t(p)], t ? &bands[std::size_t(p)] : nullptr);
         dst.ShowProgressEnd();
     }
     if (record) record->commit();

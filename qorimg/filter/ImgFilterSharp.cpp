@@ -2,6 +2,7 @@
 #include "qorimg/ImgFilterSharp.h"
 
 #include "FilterFrame.h"
+#include "MirroredBlur.h"
 #include "qorimg/FilterBlock.h"
 #include "qorimg/FilterKernels.h"
 #include "qorimg/FilterMatrix.h"
@@ -9,6 +10,8 @@
 #include "qorimg/ImgLevels.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -398,6 +401,26 @@ struct Bands {
 inline bool AnyNonZero(const double* v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
 inline bool AnyNonZero(const int* v) { return v[0] != 0 || v[1] != 0 || v[2] != 0; }
 
+// One pixel of the six-band mask in the band kernel's own arithmetic: the
+// bands' unsharp masks summed in order (a band without a weight above 0
+// counts as the pixel), times the float nearest 1/6, the brighter rule,
+// then the guards' ramps as the kernel writes them. NaN keeps its pixel.
+inline float BandsRule(const tagThresholdBand& b, bool useBrighter, float fraction, const float w[6],
+                       const float* const blur[6], int i, float c) {
+    float sum = 0.0f;
+    for (int k = 0; k < 6; ++k) {
+        const float t = w[k] > 0.0f ? c + w[k] * (c - blur[k][i]) : c;
+        sum = k == 0 ? t : sum + t;
+    }
+    const float S = sum * std::bit_cast<float>(std::uint32_t{0x3E2AAAAB});
+    const float R = useBrighter && S < c ? S + fraction * (c - S) : S;
+    if (c < b.fDarkThresholdMin || b.fHighlightThresholdMax < c) return c;
+    if (!std::isnan(c) && !(c < b.fDarkThreshold) && !(b.fHighlightThreshold < c)) return R;
+    const float f = c < b.fDarkThreshold ? (c - b.fDarkThresholdMin) / b.fDarkBuffer
+                                         : (b.fHighlightThresholdMax - c) / b.fHighlightBuffer;
+    return c + f * (R - c);
+}
+
 void SubBand(CImgFilterSharp& dst, const Bands& bands, const lf::ThresholdArgs& t, const BrighterArgs& br,
              CZylImage* source, lumivex::ImageProcExecuteContext* context, int progress) {
     if (!lf::Usable(dst, source)) return;
@@ -443,15 +466,15 @@ void SubBand(CImgFilterSharp& dst, const Bands& bands, const lf::ThresholdArgs& 
         float w[6];
         for (int k = 0; k < 6; ++k) w[k] = float(bands.weight[k][p]);
         bool done = false;
+        std::vector<std::vector<float>> rows(6);
+        int nR[6];
+        for (int k = 0; k < 6; ++k) {
+            CFilterProcEx& ex = dst.GetFilterProcEx(k);
+            nR[k] = ex.GetR(p);
+            const float* f = ex.GetFilter(p);
+            rows[std::size_t(k)].assign(f, f + 2 * nR[k] + 1);
+        }
         if (whole) {
-            std::vector<std::vector<float>> rows(6);
-            int nR[6];
-            for (int k = 0; k < 6; ++k) {
-                CFilterProcEx& ex = dst.GetFilterProcEx(k);
-                nR[k] = ex.GetR(p);
-                const float* f = ex.GetFilter(p);
-                rows[std::size_t(k)].assign(f, f + 2 * nR[k] + 1);
-            }
             lv::FloatTable w0(rows[0].data(), int(rows[0].size())), w1(rows[1].data(), int(rows[1].size())),
                 w2(rows[2].data(), int(rows[2].size())), w3(rows[3].data(), int(rows[3].size())),
                 w4(rows[4].data(), int(rows[4].size())), w5(rows[5].data(), int(rows[5].size()));
@@ -463,33 +486,25 @@ void SubBand(CImgFilterSharp& dst, const Bands& bands, const lf::ThresholdArgs& 
                     useBrighter, fraction, out);
             });
         }
-        // Block-wise memory, or a kernel that failed: the band objects.
+        // Block-wise memory, or a kernel that failed: the bands and their
+        // mean computed as the kernel computes them, edges included.
         if (!done) {
+            std::optional<lf::MirroredBlur> blurs[6];
+            for (int k = 0; k < 6; ++k)
+                if (w[k] > 0.0f)
+                    blurs[k].emplace(*src, p, rect, rows[std::size_t(k)], lf::MirroredBlur::Order::ColumnsFirst);
             const lf::PlaneRows drows(dst, p, true), srows(*src, p);
-            lf::ParallelRows(rect.top, rect.bottom, dst.GetFilterProcEx(0).Get(p).GetThreadCount(), [&](int y) {
+            const int n = rect.Width();
+            const float* blur[6] = {};
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                for (int k = 0; k < 6; ++k)
+                    if (blurs[k]) blur[k] = blurs[k]->Row(y);
                 std::optional<lf::HeldRow> dh, sh;
                 float* d = drows.Row(rect.left, y, dh);
                 const float* s = srows.Row(rect.left, y, sh);
-                const int n = rect.Width();
-                std::vector<float> blur(std::size_t(n) * 6);
-                for (int k = 0; k < 6; ++k)
-                    if (w[k] > 0.0f)
-                        dst.GetFilterProcEx(k).Get(p).CalcRow(y, rect.left, rect.right,
-                                                              blur.data() + std::size_t(k) * std::size_t(n));
-                for (int i = 0; i < n; ++i) {
-                    const float m = s[i];
-                    if (!InBand(band, m)) {
-                        d[i] = m;
-                        continue;
-                    }
-                    float sum = 0.0f;
-                    for (int k = 0; k < 6; ++k)
-                        sum +=
-                            w[k] > 0.0f ? m + w[k] * (m - blur[std::size_t(k) * std::size_t(n) + std::size_t(i)]) : m;
-                    d[i] = lf::SharpRule(band, useBrighter, fraction, m, sum / 6.0f);
-                }
+                for (int i = 0; i < n; ++i) d[i] = BandsRule(band, useBrighter, fraction, w, blur, i, s[i]);
                 (void)dst.ShowProgress(1);  // the operation always runs to its end
-            });
+            }
         }
     }
     dst.ShowProgressEnd();

@@ -3,6 +3,7 @@
 # the blur and sharpening operations built on them.
 target_sources(qorimg PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/RowMath.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/filter/MirroredBlur.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterMatrix.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterProc.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/filter/FilterBlock.cpp

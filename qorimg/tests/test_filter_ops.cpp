@@ -10,6 +10,7 @@
 
 #include "qorcim/HistoryScriptLines.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -56,7 +57,8 @@ struct Rects {
     CRect rect;
 };
 // Whole; a partial rectangle of at least 64 x 32 (the kernels' size); a
-// small one (always the engine).
+// small one (the engines, and for the guarded Gaussian its rows on the
+// processor).
 const Rects kRects[] = {{"whole", true, {}}, {"large", false, {5, 7, 90, 50}}, {"small", false, {3, 2, 40, 20}}};
 
 struct OpRun {
@@ -91,13 +93,12 @@ void Queue(Oracle& oracle, std::vector<OpRun>& runs, const std::string& op, cons
             CParallel::SetMaxThreads(saved);
             const std::string what = label + " " + levelstest::PolicyName(policy) + " " + r.name;
             EXPECT_EQ(zyltest::Bits(Read(*one)), zyltest::Bits(Read(*dst))) << what << ": 1 and 15 threads differ";
-            // The kernels of the whole-plane store have their own edge rule.
+            // The Gaussian and the bands mirror the edges as their kernels do
+            // on every store and rectangle, whichever path runs.
             std::string model = op;
             std::string p = params;
-            if (policy != Policy::FixedSize && op == "gaussian" &&
-                (p.find("use_dark") == std::string::npos || (rect.Width() >= 64 && rect.Height() >= 32)))
-                model = "gaussian_kernel";
-            if (policy != Policy::FixedSize && op == "multiband") p.insert(p.size() - 1, ",\"kernel_edges\":1");
+            if (op == "gaussian") model = "gaussian_kernel";
+            if (op == "multiband") p.insert(p.size() - 1, ",\"kernel_edges\":1");
             runs.push_back({what, oracle.Add(model, w, h, 3, pixels, init, rect, {{0, 1000}, {0, 1000}, {0, 1000}}, p),
                             Read(*dst)});
         }
@@ -370,16 +371,19 @@ TEST(FilterOps, WorkedExamplesAndRefusals) {
             }
     }
 
-    // One band of weight 6 equals the unsharp mask of weight 1.
-    for (Policy policy : {Policy::FixedSize}) {
+    // One band of weight 6 equals the unsharp mask of weight 1 inside the
+    // reach of the blur (R = 6 for sigma 2). At the edges the band mirrors
+    // the image as its kernel does on either memory layout, while the
+    // unsharp mask repeats the edge columns.
+    for (Policy policy : kPolicies) {
         auto src = MakeImage(policy, 30, 20, 1, flat);
         auto band = MakeImage<CImgFilterSharp>(policy, 30, 20, 1, flat);
         band->SubBandUnSharpMask(2.0, 6.0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 255, 0, 0, 0, src.get(), nullptr,
                                  0);
         auto one = MakeImage<CImgFilterSharp>(policy, 30, 20, 1, flat);
         one->UnSharpMask(2.0, 1.0, 0, 0, 0, 0, 255, 0, 0, 0, src.get(), nullptr, 0);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30; ++x)
+        for (int y = 6; y < 20 - 6; ++y)
+            for (int x = 6; x < 30 - 6; ++x)
                 EXPECT_NEAR(band->GetPixelGrayRaw(x, y, 0), one->GetPixelGrayRaw(x, y, 0), 2e-3) << x << "," << y;
     }
 }
@@ -508,10 +512,11 @@ TEST(FilterOps, HistoryStepsOfEveryForm) {
     ExpectPython(all);
 }
 
-TEST(FilterOps, KernelAndEnginePathsAgreeInTheInterior) {
-    // The same operation on a block-wise image (engine) and on one whose
-    // planes lie in one block (separable kernels) differs only where a
-    // window reaches the border.
+TEST(FilterOps, KernelAndRowPathsGiveTheSamePixelsEdgesIncluded) {
+    // The same operation on a block-wise image (rows computed on the
+    // processor) and on one whose planes lie in one block (separable
+    // kernels) gives the same bits, at the edges as inside: a step replays
+    // as it ran whichever layout holds the image.
     const int w = 96, h = 64;
     const auto pixels = RandomPlane(std::size_t(w) * h * 3, 41);
     auto engineSrc = MakeImage(Policy::FixedSize, w, h, 3, pixels);
@@ -523,22 +528,21 @@ TEST(FilterOps, KernelAndEnginePathsAgreeInTheInterior) {
         const char* what;
         std::function<void(CImgFilterBlur&, CImgFilterSharp&, CZylImage*)> run;
         bool sharp;
-        int margin;
     };
     const Case cases[] = {
         {"gaussian", [&](CImgFilterBlur& b, CImgFilterSharp&, CZylImage* s) { b.GaussianFilter(sigma, s, nullptr, 0); },
-         false, CFilterMatrix::GetGaussian_nR(4.0)},
+         false},
         {"threshold gaussian",
          [&](CImgFilterBlur& b, CImgFilterSharp&, CZylImage* s) {
              b.GaussianFilter(sigma, on, d, db, on, hh, hb, s, nullptr, 0);
          },
-         false, CFilterMatrix::GetGaussian_nR(4.0)},
+         false},
         {"multiband",
          [&](CImgFilterBlur&, CImgFilterSharp& m, CZylImage* s) {
              m.SubBandUnSharpMask(0.8, 1.0, 1.6, 2.0, 3.2, 1.5, 0.5, -1.0, 2.0, 0.0, 5.0, 0.5, 1, 30, 10, 1, 230, 10, 1,
                                   40, s, nullptr, 0);
          },
-         true, CFilterMatrix::GetGaussian_nR(5.0)},
+         true},
     };
     for (const Case& c : cases) {
         auto eb = MakeImage<CImgFilterBlur>(Policy::FixedSize, w, h, 3, pixels);
@@ -550,14 +554,15 @@ TEST(FilterOps, KernelAndEnginePathsAgreeInTheInterior) {
         const auto engine = Read(c.sharp ? static_cast<CZylImage&>(*es) : static_cast<CZylImage&>(*eb));
         const auto kernel = Read(c.sharp ? static_cast<CZylImage&>(*ks) : static_cast<CZylImage&>(*kb));
         int differ = 0;
-        for (int p = 0; p < 3; ++p)
-            for (int y = c.margin; y < h - c.margin; ++y)
-                for (int x = c.margin; x < w - c.margin; ++x) {
-                    const std::size_t i = (std::size_t(p) * h + y) * w + x;
-                    EXPECT_NEAR(engine[i], kernel[i], 2e-3) << c.what << " plane " << p << " at " << x << "," << y;
-                }
-        // Near the border the two edge rules do differ.
-        for (std::size_t i = 0; i < engine.size(); ++i) differ += engine[i] != kernel[i];
-        EXPECT_GT(differ, 0) << c.what;
+        for (std::size_t i = 0; i < engine.size(); ++i) {
+            const bool same = std::memcmp(&engine[i], &kernel[i], sizeof(float)) == 0;
+            if (!same && differ++ < 5) {
+                const std::size_t p = i / (std::size_t(w) * h), y = i / std::size_t(w) % std::size_t(h),
+                                  x = i % std::size_t(w);
+                ADD_FAILURE() << c.what << " plane " << p << " at " << x << "," << y << ": " << engine[i]
+                              << " on blocks, " << kernel[i] << " on planes";
+            }
+        }
+        EXPECT_EQ(differ, 0) << c.what;
     }
 }

@@ -1,11 +1,13 @@
 // The front's message table and the installed user-interface handlers.
 #include "qorios/FileIoUi.h"
 
+#include "read/PathCheck.h"
 #include "qorcst/MessageBoxModel.h"
 #include "qorcst/Services.h"
 
 #include "platform/CLocaleText.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace lumivex {
@@ -58,6 +60,33 @@ std::string FileioMessageText(int code) {
         case 27: return "Adobe DNG Converterのバージョンが古すぎます。";
         default: return "ファイルの入出力でエラーが発生しました。(コード " + std::to_string(code) + ")";
     }
+}
+
+const char* WriteErrorCause(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return "ディスクの空き容量が足りません";
+        case EFBIG: return "ファイルが大きすぎます";
+        case ENAMETOOLONG: return "ファイル名が長すぎます";
+        case EACCES:
+        case EPERM: return "書き込みの権限がありません";
+        case EROFS: return "読み取り専用のディスクです";
+        case ENOENT:
+        case ENOTDIR: return "保存先のフォルダがありません";
+        case EISDIR: return "通常のファイルではありません";
+        default: return nullptr;
+    }
+}
+
+std::string FailedFileName(const std::string& path, int error) {
+    const char* why = qorios::PathRefusal(path);
+    if (!why) why = WriteErrorCause(error);
+    return why ? path + "\n(" + why + ")" : path;
+}
+
+std::string WriteFailureText(const std::string& path, int code, int error) {
+    constexpr int kWriteError = 5;
+    return FailedFileName(path, error) + "\n\n" + FileioMessageText(code ? code : kWriteError);
 }
 
 int FileIoMessage(const std::string& text, unsigned type) {

@@ -366,12 +366,13 @@ bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCur
     return ConfirmPlainSaveBack(form, path, cursor);
 }
 
-int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window) {
+int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window,
+                               int* error) {
     CFits::Extensions carried;
     if (IsOwnFile(image, path) && CFits::ReadExtensions(path, carried) == FitsResult::kOk && carried.whole &&
         carried.bytes > 0)
-        return CFits::WriteKeepingExtensions(out, path, bottomUp, carried, window, kSaving);
-    return CFits::Write(out, path, bottomUp, window, kSaving);
+        return CFits::WriteKeepingExtensions(out, path, bottomUp, carried, window, kSaving, error);
+    return CFits::Write(out, path, bottomUp, window, kSaving, error);
 }
 
 std::vector<std::string> ReadRoundingLosses(const OwnFile& own) {

@@ -549,10 +549,11 @@ int CZylImageIO::WriteFitsFile(CZylImage* image, const std::string& path, CWrite
         return 0;
     }
     CImage* out = copy ? copy.get() : image;
+    int error = 0;
     const int code =
-        Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, param->m_bFitsBottomUp, window); });
+        Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, param->m_bFitsBottomUp, window, &error); });
     if (code == R::kOk) RecordSaved(image, path, "FITS");
-    return ShownOrZero(param, code, path);
+    return ShownOrZero(param, code, path, error);
 }
 
 int CZylImageIO::WriteFitsFile(CImage* image, const std::string& path, int showDialog) {
@@ -630,9 +631,10 @@ int CZylImageIO::DoWriteFitsFile(CImage* image, const std::string& path, int ask
     // Rows read from a FITS file go back in the order they were read in.
     const int bottomUp = SaveRowsBottomUp(image, ReadFlag("FitsBottomUp", 0));
     CImage* out = copy ? copy.get() : image;
-    const int code = Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, bottomUp, window); });
+    int error = 0;
+    const int code = Guarded([&] { return WriteFitsKeepingExtensions(image, out, path, bottomUp, window, &error); });
     if (code == R::kOk) RecordSaved(image, path, "FITS");
-    return ShownOrZero(nullptr, code, path);
+    return ShownOrZero(nullptr, code, path, error);
 }
 
 std::vector<std::string> CZylImageIO::GetPlainSaveNewFileLosses(const CImage* image, const std::string& path) {

@@ -237,8 +237,10 @@ bool ConfirmFitsExtensions(const CImage* image, const std::string& path, WaitCur
 
 // The FITS write of `out` (the image or its converted copy) onto `path`;
 // over the image's own file the HDUs after its primary go with it, unchanged,
-// where they are measured whole.
-int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window);
+// where they are measured whole. `error` gets the system's cause of a
+// failed write (errno; 0 where none is known).
+int WriteFitsKeepingExtensions(const CImage* image, CImage* out, const std::string& path, int bottomUp, Window window,
+                               int* error);
 
 // The loss of a save over the image's own file whose values the read
 // rounded, or whose stored values a scale card left out of the image: the
@@ -604,9 +606,16 @@ inline bool SbigHasTarget(const CImage* image, int subtype) {
                         : image->GetBitsPixel() == DataTypeInt16 && !image->IsSigned();
 }
 
-inline int ShownOrZero(const CWriteParam* param, int code, const std::string& path) {
-    if (code != R::kOk) ShowCodeUnlessQuiet(param, code, path);
-    return code == R::kOk ? 1 : 0;
+// A failure whose system cause is known (`error`, errno) names it after the
+// file, as every failed save does.
+inline int ShownOrZero(const CWriteParam* param, int code, const std::string& path, int error = 0) {
+    if (code == R::kOk) return 1;
+    if (param && param->m_bQuiet) return 0;
+    if (error != 0 && !path.empty())
+        (void)lumivex::FileIoMessage(lumivex::WriteFailureText(path, code, error), lumivex::MB_ICONWARNING);
+    else
+        ShowCode(code, path);
+    return 0;
 }
 
 inline bool IsTiffCompress(int v) { return v >= 0 && v <= 2; }

@@ -93,7 +93,11 @@ std::int32_t CPrcDarkLibrary::Write() const {
         lines.push_back(lumivex::thm::JoinFields({item.strFilePath, item.strModel}) +
                         lumivex::text::format_c(", %d, %d, %d, %f, %f", item.nPlanes, item.nWidth, item.nHeight,
                                                 item.fExpTime, item.fCoolTemp));
-    return lumivex::thm::WriteListLinesAtomically(ListPath(), lines) ? 1 : 0;
+    return lumivex::thm::WriteListLinesAtomically(ListPath(), lines, &writeError_) ? 1 : 0;
+}
+
+std::string CPrcDarkLibrary::WriteFailureText() const {
+    return lumivex::thm::ListNotWrittenText(ListPath(), writeError_);
 }
 
 std::int32_t CPrcDarkLibrary::ParseLine(const std::string& line, CDarkItem* item) const {

@@ -2,6 +2,7 @@
 
 #include "platform/CLocaleText.h"
 #include "qorcim/FileReplace.h"
+#include "qorios/FileIoUi.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,34 +33,45 @@ bool ReadListLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines, int* error) {
+    int cause = 0;
+    const auto failed = [&](int why) {
+        if (error) *error = why;
+        return false;
+    };
     std::string text;
     for (const std::string& line : lines) {
         text += line;
         text += "\r\n";
     }
     FileReplace replace(path);
-    if (replace.status() != FileReplace::kOk) return false;
+    if (replace.status() != FileReplace::kOk) return failed(replace.error());
     int fd;
     do {
         fd = ::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    bool ok = true;
+    if (fd < 0) return failed(errno);
     const char* p = text.data();
     std::size_t left = text.size();
-    while (ok && left > 0) {
+    while (cause == 0 && left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            cause = errno;
         } else {
             p += n;
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (::close(fd) != 0) ok = false;
-    return ok && replace.Commit() == FileReplace::kOk;
+    if (::close(fd) != 0 && cause == 0) cause = errno;
+    if (cause != 0) return failed(cause);
+    if (replace.Commit() != FileReplace::kOk) return failed(replace.error());
+    if (error) *error = 0;
+    return true;
+}
+
+std::string ListNotWrittenText(const std::string& path, int error) {
+    return lumivex::FailedFileName(path, error) + "\n\n" + kListNotWritten;
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {

@@ -17,8 +17,16 @@ bool ReadListLines(const std::string& path, std::vector<std::string>& lines);
 // Writes the lines (each closed by CR LF) through the atomic replace of
 // every save: a failed write leaves the old list as it was, the new list
 // keeps the old one's mode, and a list the user may not write is refused.
-// False on any failure.
-bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+// False on any failure, with `error` (when given) set to the system's cause
+// (errno; 0 where none is known), so that the box can name it.
+bool WriteListLinesAtomically(const std::string& path, const std::vector<std::string>& lines, int* error = nullptr);
+
+// The line of the box of a library whose list could not be written.
+inline constexpr const char* kListNotWritten = "ライブラリを保存できませんでした。";
+
+// That box's text: the list file and the system's cause (errno; none shown
+// for 0) as every failed save names them, then the library's line.
+std::string ListNotWrittenText(const std::string& path, int error);
 
 // The fields of a line: the text between commas, each trimmed of white
 // space. A line of n commas gives n + 1 fields.

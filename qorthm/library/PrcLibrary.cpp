@@ -132,6 +132,7 @@ std::int32_t CPrcLibrary::Read() {
 }
 
 std::int32_t CPrcLibrary::Write() const {
+    writeError_ = 0;
     if (strListFileName.empty()) return 0;
     std::vector<std::string> lines;
     lines.reserve(aItems.size());
@@ -139,7 +140,11 @@ std::int32_t CPrcLibrary::Write() const {
         lines.push_back(lumivex::thm::JoinFields({item.strFilePath, item.strComment, item.strModel}) +
                         lumivex::text::format_c(", %d, %d, %d, %f, %f", item.nPlanes, item.nWidth, item.nHeight,
                                                 item.fExpTime, item.fCoolTemp));
-    return lumivex::thm::WriteListLinesAtomically(strAppDataPath + strListFileName, lines) ? 1 : 0;
+    return lumivex::thm::WriteListLinesAtomically(strAppDataPath + strListFileName, lines, &writeError_) ? 1 : 0;
+}
+
+std::string CPrcLibrary::WriteFailureText() const {
+    return lumivex::thm::ListNotWrittenText(strAppDataPath + strListFileName, writeError_);
 }
 
 CPrcFlatLibrary::CPrcFlatLibrary(std::shared_ptr<CVmManager> manager) : CPrcLibrary(std::move(manager)) {

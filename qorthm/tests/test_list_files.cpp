@@ -7,11 +7,15 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 #include "qorcst/Services.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <unistd.h>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +32,45 @@ std::string ReadBytes(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// One library's list as the write-failure table drives it: an entry to
+// write (an empty list would need no room), its path, Write and the box.
+struct ListUnderTest {
+    virtual ~ListUnderTest() = default;
+    virtual fs::path Path() const = 0;
+    virtual bool Write() = 0;
+    virtual std::string FailureText() const = 0;
+    bool added = false;
+};
+
+struct DarkListUnderTest : ListUnderTest {
+    explicit DarkListUnderTest(const std::string& folder) : library(nullptr) {
+        library.SetAppDataPath(folder);
+        CDarkItem item;
+        item.strFilePath = folder + std::string(200, 'd') + ".fts";
+        item.strModel = "ST-8 XME";
+        added = library.Add(&item) == 0;
+    }
+    fs::path Path() const override { return library.ListPath(); }
+    bool Write() override { return library.Write() != 0; }
+    std::string FailureText() const override { return library.WriteFailureText(); }
+    CPrcDarkLibrary library;
+};
+
+template <class Library>
+struct PrcListUnderTest : ListUnderTest {
+    explicit PrcListUnderTest(const std::string& folder) : library(nullptr) {
+        library.SetAppDataPath(folder);
+        CLibraryItem item;
+        item.strFilePath = folder + std::string(200, 'f') + ".fts";
+        item.strComment = "a frame";
+        added = library.Add(&item) == 0;
+    }
+    fs::path Path() const override { return library.GetAppDataPath() + library.GetListFileName(); }
+    bool Write() override { return library.Write() != 0; }
+    std::string FailureText() const override { return library.WriteFailureText(); }
+    Library library;
+};
 
 // Every message box of the test is recorded instead of shown.
 struct Messages {
@@ -225,6 +268,96 @@ TEST(LibraryListFile, AFailedWriteKeepsTheOldList) {
         EXPECT_EQ(ReadBytes(dir / "darklib.txt"), "old\r\n");
     }
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "darklib.txt");
+}
+
+// A list that cannot be written, whatever the cause, for each of the three
+// libraries: Write fails, the box's text names the list file and the
+// system's cause as every failed save does, then the library's line; the
+// old list is there byte for byte. Each row makes its condition in a child
+// process of its own (a private full disk, a cap on file sizes, the
+// permissions of a user other than root).
+TEST(LibraryListFile, AListThatCannotBeWrittenIsNamedWithItsCause) {
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<ListUnderTest>(const std::string& folder)> make;
+    };
+    const Kind kinds[] = {
+        {"dark", [](const std::string& folder) { return std::make_unique<DarkListUnderTest>(folder); }},
+        {"flat", [](const std::string& folder) { return std::make_unique<PrcListUnderTest<CPrcFlatLibrary>>(folder); }},
+        {"pixel mapping",
+         [](const std::string& folder) { return std::make_unique<PrcListUnderTest<CPrcPixelMappingLibrary>>(folder); }},
+    };
+    struct Row {
+        const char* name;
+        const char* why;
+        // Makes the condition in the child for the list at `list` (an old
+        // list there unless the row says otherwise); false when this
+        // machine cannot make it.
+        std::function<bool(const fs::path& folder, const fs::path& list)> make;
+    };
+    const std::string old = "old list\r\n";
+    const Row rows[] = {
+        {"a full disk", "ディスクの空き容量が足りません",
+         [&](const fs::path& folder, const fs::path& list) {
+             if (!lumivex::test::MountSmallDisk(folder, 64 * 1024)) return false;
+             WriteBytes(list, old);
+             return lumivex::test::FillDisk(folder);
+         }},
+        {"files capped at the old list's size", "ファイルが大きすぎます",
+         [&](const fs::path&, const fs::path& list) {
+             WriteBytes(list, old);
+             return lumivex::test::CapFileSize(old.size());
+         }},
+        {"a read-only list", "書き込みの権限がありません",
+         [&](const fs::path&, const fs::path& list) {
+             WriteBytes(list, old);
+             fs::permissions(list, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return lumivex::test::BecomeOtherUser();
+         }},
+        {"a folder the user may not write", "書き込みの権限がありません",
+         [&](const fs::path& folder, const fs::path& list) {
+             WriteBytes(list, old);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+             return lumivex::test::BecomeOtherUser();
+         }},
+        {"a folder by the list's name", "通常のファイルではありません",
+         [](const fs::path&, const fs::path& list) { return fs::create_directory(list); }},
+    };
+    lumivex::test::SharedFolder shared;
+    ASSERT_FALSE(shared.path.empty());
+    std::vector<std::string> notMade;
+    for (const Kind& kind : kinds) {
+        for (const Row& row : rows) {
+            const fs::path folder = shared.path / (std::string(kind.name) + " - " + row.name);
+            fs::create_directory(folder);
+            fs::permissions(folder, fs::perms::all);
+            const auto outcome = lumivex::test::RunInChild([&] {
+                const std::unique_ptr<ListUnderTest> list = kind.make(folder.string() + "/");
+                const fs::path path = list->Path();
+                if (!list->added) {
+                    std::fprintf(stderr, "%s: the entry was refused\n", kind.name);
+                    return 1;
+                }
+                if (!row.make(folder, path)) return lumivex::test::kConditionUnavailable;
+                const bool hadOld = fs::is_regular_file(path);
+                int failures = 0;
+                const auto check = [&](bool holds, const std::string& what) {
+                    if (!holds) std::fprintf(stderr, "%s, %s: %s\n", kind.name, row.name, what.c_str()), ++failures;
+                };
+                check(!list->Write(), "reported as written");
+                const std::string expected =
+                    path.string() + "\n(" + row.why + ")\n\nライブラリを保存できませんでした。";
+                check(list->FailureText() == expected, "the box would say: " + list->FailureText());
+                check(!hadOld || ReadBytes(path) == old, "the old list now holds: " + ReadBytes(path));
+                return failures ? 1 : 0;
+            });
+            if (outcome == lumivex::test::ChildOutcome::Unavailable) notMade.push_back(row.name);
+            EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed) << kind.name << ", " << row.name;
+        }
+    }
+    // A machine without mount namespaces for its user cannot make a full disk.
+    for (const std::string& name : notMade) std::cout << "not made on this machine: " << name << "\n";
 }
 
 TEST(LibraryListFile, EditsRefusalsAndCopies) {

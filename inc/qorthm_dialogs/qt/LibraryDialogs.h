@@ -65,11 +65,11 @@ private:
 };
 
 // The dark library dialog; after its OK the caller writes the library's list
-// and, when that fails, shows kListNotWritten (the library commands' box).
+// and, when that fails, shows the library's WriteFailureText (the library
+// commands' box).
 class QORTHM_DIALOGS_EXPORT CDlgDarkLibrary : public CQorDialog {
     Q_OBJECT
 public:
-    static constexpr const char* kListNotWritten = "ライブラリを保存できませんでした。";
     static constexpr unsigned kTemplate = 6003;
     static constexpr int kList = 1300;
 

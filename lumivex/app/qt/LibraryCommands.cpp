@@ -43,6 +43,7 @@ public:
     }
     bool Read() override { return library.Read() != 0; }
     bool Write() override { return library.Write() != 0; }
+    std::string WriteFailureText() const override { return library.WriteFailureText(); }
     Library library;
 };
 

@@ -24,6 +24,7 @@ public:
         log_.push_back("write");
         return writes_;
     }
+    std::string WriteFailureText() const override { return "the list's own failure text"; }
 
 private:
     std::vector<std::string>& log_;
@@ -68,6 +69,9 @@ TEST(CalibrationLibrary, OkWritesBackAndAFailedWriteIsTold) {
         EXPECT_EQ(lumivex::RunCalibrationLibrary(command, "/app/", prompter), c.result);
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(prompter.boxes.size(), c.boxes);
+        // A failed write is told in the library's words: its file and the
+        // cause, not a bare line.
+        if (!c.writes && c.boxes == 1) EXPECT_EQ(prompter.boxes.front(), "the list's own failure text");
     }
     EXPECT_TRUE(lumivex::OnUpdateCalibrationLibrary(false, false, false, false, false));
     for (int bit = 0; bit < 5; ++bit)

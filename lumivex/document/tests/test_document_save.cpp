@@ -1,6 +1,8 @@
 // Saving, the save question, Revert and closing: files are checked with
 // fitsverify, astropy, Pillow and sha1sum; the user's answers come from the script.
 #include "DocTestSupport.h"
+#include "ImageTestSupport.h"
+#include "WriteFailures.h"
 
 #include "qorimg/ImageProcFlowEditor.h"
 #include "qorios/FileIoUi.h"
@@ -409,6 +411,74 @@ private:
     lumivex::FileWriteUi write_;
     lumivex::FileIoUi io_;
 };
+
+// A save the disk has no room for, by Ctrl+S over the document's own file
+// and by 名前を付けて保存 onto a new name: one box names the file and the
+// system's cause, then the front's line, and the document stays modified;
+// an existing file is kept byte for byte. Each row makes its condition in
+// a child process of its own (a private full disk, a cap on file sizes).
+TEST_F(DocumentSave, ASaveWithoutRoomNamesTheFileAndTheCause) {
+    struct Row {
+        const char* name;
+        const char* why;
+        // Makes the condition in the child once the document's file is
+        // written in `disk`; false when this machine cannot make it.
+        std::function<bool(const fs::path& disk)> fill;
+        bool mount = false;
+    };
+    const Row rows[] = {
+        {"a full disk", "ディスクの空き容量が足りません",
+         [](const fs::path& disk) { return lumivex::test::FillDisk(disk); }, true},
+        {"files capped at a block", "ファイルが大きすぎます",
+         [](const fs::path&) { return lumivex::test::CapFileSize(2880); }},
+    };
+    std::vector<std::string> notMade;
+    for (const Row& row : rows) {
+        for (const bool saveAs : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (saveAs ? ", 名前を付けて保存" : ", Ctrl+S"));
+            const fs::path disk = folder / (std::string(row.name) + (saveAs ? " as" : " own"));
+            fs::create_directory(disk);
+            const auto outcome = lumivex::test::RunInChild([&] {
+                if (row.mount && !lumivex::test::MountSmallDisk(disk, 256 * 1024))
+                    return lumivex::test::kConditionUnavailable;
+                FrontAnswers front;
+                auto doc = ThreeSteps();
+                if (!doc) return 3;
+                const fs::path own = disk / "star.fits";
+                prompter.saveNames.push_back(own.string());
+                doc->OnFileSaveAs();
+                if (doc->IsModified() || !front.messages.empty()) return 4;
+                const std::string before = lumivex::test::ReadBytes(own);
+                if (!row.fill(disk)) return lumivex::test::kConditionUnavailable;
+                Plus(*doc, 1.0);
+                const fs::path target = saveAs ? disk / "new.fits" : own;
+                front.messages.clear();
+                if (saveAs) {
+                    prompter.saveNames.push_back(target.string());
+                    doc->OnFileSaveAs();
+                } else {
+                    doc->OnFileSave();
+                }
+                int failures = 0;
+                const auto check = [&](bool holds, const std::string& what) {
+                    if (!holds) std::fprintf(stderr, "%s: %s\n", row.name, what.c_str()), ++failures;
+                };
+                const std::string expected =
+                    target.string() + "\n(" + row.why + ")\n\n" + lumivex::FileioMessageText(5);
+                check(front.messages.size() == 1, std::to_string(front.messages.size()) + " boxes");
+                check(!front.messages.empty() && front.messages[0] == expected,
+                      "the box said: " + (front.messages.empty() ? "" : front.messages[0]));
+                check(doc->IsModified(), "the document counts as saved");
+                check(lumivex::test::ReadBytes(own) == before, "the document's file changed");
+                return failures ? 1 : 0;
+            });
+            if (outcome == lumivex::test::ChildOutcome::Unavailable) notMade.push_back(row.name);
+            EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed);
+        }
+    }
+    // A machine without mount namespaces for its user cannot make a full disk.
+    for (const std::string& name : notMade) std::cout << "not made on this machine: " << name << "\n";
+}
 
 TEST_F(DocumentSave, SaveAsWritesTheFormatOfTheNameThroughTheFileFront) {
     FrontAnswers front;

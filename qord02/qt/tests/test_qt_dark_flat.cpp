@@ -100,7 +100,7 @@ private slots:
     }
 
     // ダークライブラリ(L)... and OK, where the library's list cannot be
-    // written: the box says so, and the dialog stays open.
+    // written: the box names the list and why, and the dialog stays open.
     void libraryThatCannotBeWrittenSaysSo() {
         FakeMain main;
         FakeDoc doc;
@@ -131,9 +131,9 @@ private slots:
         });
         (void)dlg.DoModeless();
         QVERIFY(listed);
-        QCOMPARE(box.boxes, 1);
-        QCOMPARE(box.text, QString::fromUtf8("ライブラリを保存できませんでした。\n"));
-        QVERIFY(box.textFits);
+        // The list file and the system's cause, then the library's line.
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX_SAYING(box, QString::fromStdString(dlg.Frames().Library().ListPath()),
+                                                "ライブラリを保存できませんでした。");
         QVERIFY(open);
     }
 };

@@ -168,7 +168,7 @@ private slots:
     }
 
     // ダークライブラリ(B)... and OK, where the library's list cannot be
-    // written: the box says so, and the dialog stays open.
+    // written: the box names the list and why, and the dialog stays open.
     void libraryThatCannotBeWrittenSaysSo() {
         Fixture f;
         f.Item<QCheckBox>(1512)->click();  // the dark from the library
@@ -184,9 +184,9 @@ private slots:
         const auto box = lumivex::test::SaveIntoCappedFile(
             [&] { QTest::mouseClick(f.Item<QPushButton>(1555), Qt::LeftButton); }, "dark-library-not-saved");
         QVERIFY(listed);
-        QCOMPARE(box.boxes, 1);
-        QCOMPARE(box.text, QString::fromUtf8("ライブラリを保存できませんでした。\n"));
-        QVERIFY(box.textFits);
+        // The list file and the system's cause, then the library's line.
+        LUMIVEX_VERIFY_REFUSED_WRITE_BOX_SAYING(box, QString::fromStdString(f.dialog->Model().Library().ListPath()),
+                                                "ライブラリを保存できませんでした。");
         QVERIFY(f.dialog->isVisible());
     }
 };

@@ -121,16 +121,20 @@ inline SaveBox SaveIntoCappedFile(const std::function<void()>& press, const QStr
 
 // The box of SaveIntoCappedFile where the system refused the write for want
 // of room: one box, naming `path` (whatever rows its label broke it into),
-// the system's reason and then the program's line, every row drawn inside
-// the label. Used in the test function itself, as the toolkit's checks are.
-#define LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, path)                                                                   \
-    do {                                                                                                              \
-        QCOMPARE((box).boxes, 1);                                                                                     \
-        QString joined_ = (box).text;                                                                                 \
-        joined_.remove('\n');                                                                                         \
-        QVERIFY2(joined_.contains(path), qPrintable((box).text));                                                     \
-        QVERIFY2(                                                                                                     \
-            (box).text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\nファイルの書き込みに失敗しました。")), \
-            qPrintable((box).text));                                                                                  \
-        QVERIFY((box).textFits);                                                                                      \
+// the system's reason and then `line` (the program's line for that write),
+// every row drawn inside the label. Used in the test function itself, as
+// the toolkit's checks are.
+#define LUMIVEX_VERIFY_REFUSED_WRITE_BOX_SAYING(box, path, line)                                                   \
+    do {                                                                                                           \
+        QCOMPARE((box).boxes, 1);                                                                                  \
+        QString joined_ = (box).text;                                                                              \
+        joined_.remove('\n');                                                                                      \
+        QVERIFY2(joined_.contains(path), qPrintable((box).text));                                                  \
+        QVERIFY2((box).text.contains(QString::fromUtf8("(ファイルが大きすぎます)\n\n") + QString::fromUtf8(line)), \
+                 qPrintable((box).text));                                                                          \
+        QVERIFY((box).textFits);                                                                                   \
     } while (false)
+
+// The same for an image or parameter file, whose line is the file front's.
+#define LUMIVEX_VERIFY_REFUSED_WRITE_BOX(box, path) \
+    LUMIVEX_VERIFY_REFUSED_WRITE_BOX_SAYING(box, path, "ファイルの書き込みに失敗しました。")
