@@ -178,6 +178,14 @@ def save_questions(entry):
     return None
 
 
+def rewritten(path, stamp):
+    """Whether the file is there with another modification time."""
+    try:
+        return os.stat(path).st_mtime_ns != stamp
+    except FileNotFoundError:
+        return False
+
+
 def close_while_editing(program, target, work, report, radius, route):
     """A run that edits the first blur to `radius` and then leaves the image
     by `route` ("close": Ctrl+W; "exit": the program's exit); the boxes
@@ -189,7 +197,7 @@ def close_while_editing(program, target, work, report, radius, route):
         stamp = os.stat(target).st_mtime_ns
         if route == "close":
             p.keys(window, "ctrl+w")
-            answer_windows(p, report, seen, save_questions, lambda: os.stat(target).st_mtime_ns != stamp)
+            answer_windows(p, report, seen, save_questions, lambda: rewritten(target, stamp))
             p.wait_file(target)
             # The image is gone: the exit asks nothing more.
             reply, status = p.exit()
