@@ -197,8 +197,9 @@ bool CLumivexDoc::SaveModified() {
         if (answer != lumivex::kAnswerYes) return false;
     }
     // The plain save's own steps: an edit open in the history is ended as
-    // Ctrl+S ends it (or the close waits), so that the file is never
-    // written with the image and history of the step being edited.
+    // Ctrl+S ends it, after its question (whose Cancel keeps the document
+    // and the file as they are), so that the file is never written with the
+    // image and history of the step being edited.
     if (SavesInPlace()) return SaveInPlace();
     OnFileSaveAs();
     return !IsModified();
