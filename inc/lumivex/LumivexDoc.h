@@ -55,6 +55,10 @@ struct PenCommandInfo {
     const char* prompt;
 };
 LUMIVEX_DOCUMENT_CORE_EXPORT const std::vector<PenCommandInfo>& PenCommands();
+// The question a replay asks, after the paths of the files it would read
+// (one a line), when their content is no longer the one their steps read.
+inline constexpr const char* kChangedSourceQuestion =
+    "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？";
 // String 1314, shown wherever memory for an image runs out (the document's
 // undo data, the view's display bitmap).
 LUMIVEX_DOCUMENT_CORE_EXPORT const char* NoMemoryText();
@@ -199,6 +203,10 @@ public:
     // does. True when the image was written.
     [[nodiscard]] bool DoSave(const std::string& path, bool replace);
     [[nodiscard]] bool DoFileSave();
+    // Ctrl+S (OnFileSave) and the save question's Yes over the document's
+    // own file: written after the question that ends an open history edit
+    // (else through 名前を付けて保存); whether it was written.
+    [[nodiscard]] bool SaveInPlace();
     // Commands 57603, 57604, 22867 and their enabling.
     void OnFileSave();
     void OnFileSaveAs();
@@ -388,6 +396,10 @@ public:
     bool SeekHistory(std::size_t step, bool after);
     void CommitHistoryEdit();
     void AbortHistoryEdit();
+    // Runs the edited flow to its end. A source file whose content is no
+    // longer the one recorded is read only after the user's Yes to the
+    // question a run to a step asks; a No, like an end that fails, takes the
+    // edits back.
     void EndHistoryEdit();
     void RestoreHistoryEditAt(std::size_t step);
     void RestoreHistoryEdit();
@@ -564,6 +576,8 @@ private:
     // edit began) becomes the image again, with the history it was made
     // by: the edits are taken back, and the document is marked as it was.
     void FallBackToBackup();
+    // The paths of the changed files the end of the edit would read.
+    std::vector<std::string> ChangedSourcesToEnd() const;
     // Before an edit starts from the end of the history: the editor takes
     // the image as it stands now (a save made the written file its own
     // since the views last updated) for its backup.

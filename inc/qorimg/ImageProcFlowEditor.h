@@ -86,6 +86,10 @@ public:
     void abort_all();
     void error_occurred();
     ImagePtr finalize_edit();
+    // The opened files the run to the end of finalize_edit would read whose
+    // content is no longer the one the history recorded; empty where it
+    // would read none, or would be refused before it ran.
+    std::vector<NodePtr> changed_sources_to_end() const;
     bool force_seek_at(const ImagePtr& image);
     bool restore_edit_at(std::uint64_t index);
     bool restore_edit_all(bool backup_only);
@@ -97,6 +101,8 @@ private:
     // seek; with `to_end`, the saved results up to the original image's
     // place stand for their steps (see finalize_edit).
     [[nodiscard]] bool move(std::uint64_t index, bool after, bool to_end);
+    // The replay's context of a move to `index` from where the editor stands.
+    ImageProcExecuteContext replay_context(std::uint64_t index, bool to_end) const;
 
     FlowPtr flow_;
     ImagePtr original_;

@@ -228,6 +228,14 @@ public:
     // sources that could not be regenerated).
     std::vector<ImagePtr> generate_depends(const ImageProcFlow& flow, std::size_t index,
                                            ImageProcExecuteContext* context);
+    // The opened files that generate(flow, node, context) would read whose
+    // content is no longer the one the history recorded (their digests
+    // differ), each step once: the walk takes the images the context knows
+    // and the stored files that can stand for their steps, as the replay
+    // does, and runs nothing. A file that is gone is left to the
+    // replay, which fails there.
+    std::vector<std::shared_ptr<ImageHistoryNode>> changed_sources(const std::shared_ptr<ImageHistoryNode>& node,
+                                                                   const ImageProcExecuteContext& context) const;
 
     // --- Validation ---
 

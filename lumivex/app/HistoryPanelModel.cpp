@@ -231,7 +231,7 @@ bool CheckReprocess(const CLumivexDoc& doc, int step, HistoryQuestions& ui) {
             return false;
         }
         if (open->has_digest() && !RecordedDigestMatches(open->digest(), open->input_file()))
-            return ui.AskYesNo(path + "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？");
+            return ui.AskYesNo(path + kChangedSourceQuestion);
         ui.Tell(path + "\n\n画像ファイルを開くことができません。");
         return false;
     }

@@ -43,6 +43,9 @@ inline constexpr const char* kRevertModified = "変更された画像を元に�
 inline constexpr const char* kRevertChangedFile =
     "%s\n\n読み込み時からファイル内容が変更されています。\n変更後の画像を読み込みますがよろしいですか？";
 inline constexpr const char* kSeekFailed = "履歴編集の開始に失敗しました。\n元画像が存在するか確認してください。";
+// A No to reading a changed source again ends the edit without its end.
+inline constexpr const char* kEndWithoutChangedSources =
+    "内容が変更されたファイルを使わないため、最後まで再処理できません。\n履歴編集を解除します。";
 inline constexpr const char* kEditError = "不明なエラーで編集を開始できませんでした。\n履歴編集を解除します。";
 // The same two when a step's run refused one of its parameters' values.
 inline constexpr const char* kSeekRefusedParameter =

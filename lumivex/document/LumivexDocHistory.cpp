@@ -20,6 +20,7 @@
 #include "qorimg/ImageProcExecuteContext.h"
 #include "qorimg/ImageProcFlowEditor.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -382,6 +383,24 @@ void CLumivexDoc::EndHistoryEdit() {
     // The step the replay ends at, named when it cannot be reached.
     const auto flow = GetFlow();
     const auto last = flow && !flow->is_empty() ? flow->get_node_at(flow->get_last_history_index()) : nullptr;
+    // A source file rewritten since its step ran is read again only when
+    // the user says so, as a run to a step asks before it reads one: a No
+    // is an end that cannot be reached, and the document goes back to the
+    // image it had before the edit.
+    if (const std::vector<std::string> changed = ChangedSourcesToEnd(); !changed.empty()) {
+        std::string question;
+        for (const std::string& path : changed) question += (question.empty() ? "" : "\n") + path;
+        if (Ask(question + lumivex::kChangedSourceQuestion, lumivex::doc::kYesNo | lumivex::doc::kIconWarning) !=
+            lumivex::kAnswerYes) {
+            std::string text = lumivex::doc::kEndWithoutChangedSources;
+            for (const std::string& cause : lumivex::history_replay_stops(last)) text += "\n" + cause;
+            FallBackToBackup();
+            ShowMessage(text);
+            UpdateAllViews();
+            RedrawViews(1);
+            return;
+        }
+    }
     if (ImagePtr image = Guarded([&] { return m_pFlowEditor->finalize_edit(); })) {
         m_pImage = std::move(image);
     } else {
@@ -393,6 +412,18 @@ void CLumivexDoc::EndHistoryEdit() {
     }
     UpdateAllViews();
     RedrawViews(1);
+}
+
+std::vector<std::string> CLumivexDoc::ChangedSourcesToEnd() const {
+    std::vector<std::string> paths;
+    const auto changed = Guarded([&] { return m_pFlowEditor->changed_sources_to_end(); });
+    for (const auto& node : changed) {
+        const auto open = node ? node->asOpenImageNode() : nullptr;
+        if (!open) continue;
+        std::string path = open->input_file().string();
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 void CLumivexDoc::RestoreHistoryEditAt(std::size_t step) {

@@ -125,17 +125,17 @@ bool CLumivexDoc::DoFileSave() {
     return DoSave("", true);
 }
 
-void CLumivexDoc::OnFileSave() {
-    if (!SavesInPlace()) return;
-    if (!HistoryEditQuestionForSave()) return;
+bool CLumivexDoc::SaveInPlace() {
+    if (!SavesInPlace()) return false;
+    if (!HistoryEditQuestionForSave()) return false;
     ConfirmHistoryEdits();
     // Ending the edit may have replaced the image.
-    if (SavesInPlace()) {
-        (void)SaveByFramework(path_);
-    } else {
-        OnFileSaveAs();
-    }
+    if (SavesInPlace()) return SaveByFramework(path_);
+    OnFileSaveAs();
+    return !IsModified();
 }
+
+void CLumivexDoc::OnFileSave() { (void)SaveInPlace(); }
 
 void CLumivexDoc::OnFileSaveAs() {
     if (!HistoryEditQuestionForSave()) return;
@@ -196,7 +196,11 @@ bool CLumivexDoc::SaveModified() {
         if (answer == lumivex::kAnswerNo) return true;
         if (answer != lumivex::kAnswerYes) return false;
     }
-    if (SavesInPlace()) return SaveByFramework(path_);
+    // The plain save's own steps: an edit open in the history is ended as
+    // Ctrl+S ends it, after its question (whose Cancel keeps the document
+    // and the file as they are), so that the file is never written with the
+    // image and history of the step being edited.
+    if (SavesInPlace()) return SaveInPlace();
     OnFileSaveAs();
     return !IsModified();
 }

@@ -121,18 +121,7 @@ bool ImageProcFlowEditor::is_before_external_edit(std::uint64_t index) const {
 
 bool ImageProcFlowEditor::seek(std::uint64_t index, bool after) { return move(index, after, false); }
 
-bool ImageProcFlowEditor::move(std::uint64_t index, bool after, bool to_end) {
-    failure_ = {};
-    if (!flow_) return false;
-    if (snapshot_index_ && index <= *snapshot_index_) {
-        const NodePtr node = at(index);
-        if (!node || !node->is_reproductable(true)) {
-            error_occurred();
-            return false;
-        }
-    }
-    if (index == current_index_ && !after && (!is_editable_node(index) || edit_before_)) return true;
-
+ImageProcExecuteContext ImageProcFlowEditor::replay_context(std::uint64_t index, bool to_end) const {
     ImageProcExecuteContext context;
     ImagePtr start = original_;
     if (current_) {
@@ -160,7 +149,22 @@ bool ImageProcFlowEditor::move(std::uint64_t index, bool after, bool to_end) {
         if (node && node->snapshot()) context.add_exclude_snapshot(node->snapshot()->uuid());
     }
     context.set_progress(progress_);
+    return context;
+}
 
+bool ImageProcFlowEditor::move(std::uint64_t index, bool after, bool to_end) {
+    failure_ = {};
+    if (!flow_) return false;
+    if (snapshot_index_ && index <= *snapshot_index_) {
+        const NodePtr node = at(index);
+        if (!node || !node->is_reproductable(true)) {
+            error_occurred();
+            return false;
+        }
+    }
+    if (index == current_index_ && !after && (!is_editable_node(index) || edit_before_)) return true;
+
+    ImageProcExecuteContext context = replay_context(index, to_end);
     ImageProcSpecificationManager& registry = ImageProcSpecificationManager::Instance();
     if (is_editable_node(index) && !after) {
         edit_before_ = true;
@@ -294,6 +298,19 @@ ImageProcFlowEditor::ImagePtr ImageProcFlowEditor::finalize_edit() {
         if (last != 0 && !move(last, true, true)) return nullptr;
     }
     return current_;
+}
+
+std::vector<ImageProcFlowEditor::NodePtr> ImageProcFlowEditor::changed_sources_to_end() const {
+    if (!flow_ || !(current_index_ < size() || edit_before_)) return {};
+    const std::uint64_t last = flow_->get_last_history_index();
+    if (last == 0) return {};
+    // A run refused before it starts reads nothing.
+    if (snapshot_index_ && last <= *snapshot_index_) {
+        const NodePtr node = at(last);
+        if (!node || !node->is_reproductable(true)) return {};
+    }
+    return ImageProcSpecificationManager::Instance().changed_sources(flow_->get_node_at(last),
+                                                                     replay_context(last, true));
 }
 
 bool ImageProcFlowEditor::force_seek_at(const ImagePtr& image) {

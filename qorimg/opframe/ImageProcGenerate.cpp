@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace lumivex {
@@ -113,6 +114,32 @@ std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManag
         images.push_back(generate(*sourceFlow, c.used));
     }
     return images;
+}
+
+std::vector<NodePtr> ImageProcSpecificationManager::changed_sources(const NodePtr& node,
+                                                                    const ImageProcExecuteContext& context) const {
+    std::vector<NodePtr> changed;
+    std::unordered_set<const ImageHistoryNode*> seen;
+    std::vector<NodePtr> pending{node};
+    while (!pending.empty()) {
+        NodePtr step = std::move(pending.back());
+        pending.pop_back();
+        if (!step || !seen.insert(step.get()).second) continue;
+        // generate_internal's choices: a known image, then a stored file
+        // that stands for the step, else the step's own run.
+        if (context.get(step)) continue;
+        if (const auto snapshot = step->snapshot();
+            snapshot && !context.is_exclude_snapshot(snapshot->uuid()) && snapshot->is_reproductable(false))
+            continue;
+        if (const auto open = step->asOpenImageNode()) {
+            if (open->exists() && open->has_digest() && !open->is_reproductable(false)) changed.push_back(step);
+            continue;
+        }
+        if (const auto processing = step->context(); processing && processing->mask())
+            pending.push_back(processing->mask());
+        for (auto it = step->depends().rbegin(); it != step->depends().rend(); ++it) pending.push_back(*it);
+    }
+    return changed;
 }
 
 std::vector<ImageProcSpecificationManager::ImagePtr> ImageProcSpecificationManager::resolve_depends(

@@ -761,10 +761,14 @@ protected:
     }
     // The saved history, replayed in numpy over the values of the files it
     // opens, gives the pixels saved with it.
-    static ::testing::AssertionResult HistoryGivesPixels(const fs::path& path) {
-        const auto r = lumivex::test::RunChild({LUMIVEX_PYTHON, HISTORY_REPLAY_SCRIPT, path.string(), "root.fits=0",
-                                                "calc-first.fits=0", "calc-second.fits=2", "frame-0.fits=0",
-                                                "frame-1.fits=10", "frame-2.fits=20"});
+    // `rewritten` gives the offsets of files written again since ("NAME=OFFSET").
+    static ::testing::AssertionResult HistoryGivesPixels(const fs::path& path,
+                                                         const std::vector<std::string>& rewritten = {}) {
+        std::vector<std::string> command{LUMIVEX_PYTHON,   HISTORY_REPLAY_SCRIPT, path.string(),
+                                         "root.fits=0",    "calc-first.fits=0",   "calc-second.fits=2",
+                                         "frame-0.fits=0", "frame-1.fits=10",     "frame-2.fits=20"};
+        command.insert(command.end(), rewritten.begin(), rewritten.end());
+        const auto r = lumivex::test::RunChild(command);
         if (r.exit_code == 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << r.out;
     }
@@ -977,6 +981,161 @@ TEST_F(HistoryAfterEdit, AFailedEndKeepsTheFileASaveGaveTheImage) {
     EXPECT_EQ(prompter.proposals.size(), 1u) << "the plain save asks for no name";
     EXPECT_EQ(Statements(stacked), statements);
     EXPECT_TRUE(HistoryGivesPixels(stacked));
+}
+
+// Every close that saves (閉じる, the window's close button, すべて閉じる,
+// the program's exit) with a step of "calculated.fits" edited: the Yes to
+// the save question asks as Ctrl+S does whether to end the edit. OK writes
+// the end (the first "plus" at 4, then 5, less the second file: 7 at every
+// pixel), with the history that gives it; Cancel keeps the file as it was
+// and the document open in its edit.
+TEST_F(HistoryAfterEdit, EveryCloseThatSavesEndsTheEditAsCtrlSDoes) {
+    struct Route {
+        const char* name;
+        bool closingAll;                          // the save question is the close-all run's
+        std::function<bool(CLumivexDoc&)> close;  // whether the document went
+    };
+    const Route routes[] = {
+        {"閉じる", false,
+         [&](CLumivexDoc& doc) {
+             doc.OnFileClose();
+             return list.GetDocumentCount() == 0;
+         }},
+        {"the window's close button", false,
+         [](CLumivexDoc& doc) {
+             if (!doc.CanCloseFrame()) return false;
+             doc.OnCloseDocument();
+             return true;
+         }},
+        {"すべて閉じる", true, [&](CLumivexDoc&) { return list.CloseAllDocuments(); }},
+        {"the program's exit", true, [&](CLumivexDoc&) { return list.SaveAllModifiedAndClose(); }},
+    };
+    for (const Route& route : routes) {
+        for (const int answer : {lumivex::kAnswerCancel, lumivex::kAnswerOk}) {
+            SCOPED_TRACE(std::string(route.name) + (answer == lumivex::kAnswerOk ? ", OK" : ", Cancel"));
+            const fs::path file = SaveCalculation();
+            ASSERT_FALSE(file.empty());
+            const std::string before = Sum("sha1sum", file);
+            auto doc = list.OpenDocumentFile(file.string());
+            ASSERT_TRUE(doc);
+            const std::size_t first = NamedRow(*doc->GetFlow(), "plus");
+            Edit(*doc, first, 4.0);
+            ASSERT_TRUE(doc->IsFlowEditing());
+            prompter.boxes.clear();
+            prompter.boxAnswers.clear();
+            prompter.closeAnswers.clear();
+            if (route.closingAll)
+                prompter.closeAnswers.push_back(lumivex::kAnswerYes);
+            else
+                prompter.boxAnswers.push_back(lumivex::kAnswerYes);
+            prompter.boxAnswers.push_back(answer);
+            const bool closed = route.close(*doc);
+            ASSERT_FALSE(prompter.boxes.empty());
+            EXPECT_EQ(prompter.boxes.back(), "この画像は履歴を編集中です。\n現在の編集を全て確定して保存しますか？");
+            if (answer == lumivex::kAnswerCancel) {
+                EXPECT_FALSE(closed);
+                EXPECT_EQ(Sum("sha1sum", file), before);
+                EXPECT_TRUE(doc->IsFlowEditing());
+                EXPECT_EQ(list.GetDocumentCount(), 1);
+                doc->OnCloseDocument();
+                continue;
+            }
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(list.GetDocumentCount(), 0);
+            const std::vector<std::string> statements = Statements(file);
+            for (const char* step : {"k=4.0", "k=5.0", "minus("})
+                EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                        [&](const std::string& s) { return s.find(step) != std::string::npos; }),
+                          1)
+                    << step << " in " << testing::PrintToString(statements);
+            EXPECT_TRUE(HistoryGivesPixels(file));
+            CZylImage back;
+            ASSERT_EQ(CFits::Read(manager, &back, file, 1, 0, nullptr, CFits::Method::AUTO, 1), 0);
+            EXPECT_EQ(Pixels(back), std::vector<float>(Pixels(back).size(), 7.f));
+        }
+    }
+}
+
+// "calculated.fits" with its second file rewritten since (30 over the
+// frame, not 2): after the edit of the first "plus" to 4, the run to the end
+// asks before it reads that file, as a run to a step asks, whether it ends
+// by 最後まで or by Ctrl+S. Yes runs with the file as it is now (4 + 5 - 30 at
+// every pixel), and the save writes the history that gives it; No is an
+// end that cannot be reached: the document goes back to the file's image
+// and rows, and Ctrl+S writes those.
+TEST_F(HistoryAfterEdit, TheEndAsksBeforeItReadsAChangedFile) {
+    const std::string question = "\n\nファイルの内容が処理を実行したときと異なりますが、再処理を行いますか？";
+    struct Case {
+        const char* name;
+        bool save;    // Ctrl+S while editing, OK, rather than 最後まで
+        int answer;   // to the changed file's question
+        float pixel;  // every pixel after the end
+    };
+    const Case cases[] = {
+        {"最後まで, Yes", false, lumivex::kAnswerYes, -21.f},
+        {"最後まで, No", false, lumivex::kAnswerNo, 6.f},
+        {"Ctrl+S, Yes", true, lumivex::kAnswerYes, -21.f},
+        {"Ctrl+S, No", true, lumivex::kAnswerNo, 6.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = SaveCalculation(), changed = folder / "calc-second.fits";
+        ASSERT_FALSE(file.empty());
+        const std::vector<std::string> statements = Statements(file);
+        WriteFloatFits(manager, changed, 30.f);
+        auto doc = list.OpenDocumentFile(file.string());
+        ASSERT_TRUE(doc);
+        const std::vector<float> opened = Pixels(*doc->m_pImage);
+        const std::vector<std::string> items = Items(*doc);
+        const std::size_t first = NamedRow(*doc->GetFlow(), "plus");
+        Edit(*doc, first, 4.0);
+        prompter.boxes.clear();
+        prompter.boxAnswers.clear();
+        if (c.save) prompter.boxAnswers.push_back(lumivex::kAnswerOk);
+        prompter.boxAnswers.push_back(c.answer);
+        if (c.save) {
+            doc->OnFileSave();
+        } else {
+            doc->EndHistoryEdit();
+            doc->UpdateAllViews();
+        }
+        std::vector<std::string> boxes = prompter.boxes;
+        if (c.save) {
+            ASSERT_FALSE(boxes.empty());
+            boxes.erase(boxes.begin());  // the question of the save while editing
+        }
+        const bool yes = c.answer == lumivex::kAnswerYes;
+        ASSERT_EQ(boxes.size(), yes ? 1u : 2u) << testing::PrintToString(boxes);
+        EXPECT_EQ(boxes[0], changed.string() + question);
+        if (!yes) EXPECT_NE(boxes[1].find(changed.string()), std::string::npos) << boxes[1];
+        EXPECT_FALSE(doc->IsFlowEditing());
+        EXPECT_EQ(Pixels(*doc->m_pImage), std::vector<float>(opened.size(), c.pixel));
+        if (yes) {
+            EXPECT_EQ(K(*doc, first), 4.0);
+            EXPECT_EQ(doc->IsModified(), !c.save);
+        } else {
+            EXPECT_EQ(Items(*doc), items);
+            EXPECT_EQ(K(*doc, first), 3.0);
+            EXPECT_FALSE(doc->IsFlowEdited());
+            EXPECT_FALSE(doc->IsModified());
+        }
+        if (c.save) {
+            // The file holds what the document shows, with the history
+            // that gives it: the rewritten file's content where it was read
+            // again, the file's own history where the end was refused.
+            CZylImage back;
+            ASSERT_EQ(CFits::Read(manager, &back, file, 1, 0, nullptr, CFits::Method::AUTO, 1), 0);
+            EXPECT_EQ(Pixels(back), Pixels(*doc->m_pImage));
+            if (yes) {
+                EXPECT_TRUE(HistoryGivesPixels(file, {"calc-second.fits=30"}));
+            } else {
+                EXPECT_EQ(Statements(file), statements);
+                EXPECT_TRUE(HistoryGivesPixels(file));
+            }
+        }
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+    }
 }
 
 // An image made from the document's image keeps the history its pixels
