@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -456,6 +457,196 @@ TEST_F(SaveTest, EveryFrameIsAskedAboutAlike) {
                 std::ofstream(p + ".held") << held.str();
                 argv.push_back(p);
             }
+        }
+    }
+    (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+// A run of aligned frames saved in 16 bits where a ratio image (0.03 ...
+// 1.05 beside three pixels at 150,000 ... 300,000) follows frames that lie
+// beyond 16 bits: its copy loses the ratio's variation to whole units
+// besides its values beyond. Whether the values beyond were answered by
+// the first frame's 切り詰め (圧縮 remembered before or not) or by a Yes to
+// the question about a sum at the remembered 切り詰め, the ratio is asked
+// about again, its file named, naming both losses and that No ends the
+// run; at a remembered 圧縮, which keeps the sum's values apart unasked,
+// the ratio's question names both losses of its spread copy. Yes writes
+// every frame (astropy: clipped to the fullest window, or spread where
+// 圧縮 is remembered); No writes none from the ratio on, and a box names
+// those frames.
+TEST_F(SaveTest, ARatioAfterValuesBeyondIsAskedAgain) {
+    const auto fits = [](int x, int y) { return float((x * 37 + y * 11) % 1001); };
+    const auto sum = [](int x, int y) { return float(100000 * ((x + y) % 6)); };
+    const auto ratio = [](int x, int y) {
+        if (x == 3 && y == 4) return 150000.0f;
+        if (x == 10 && y == 9) return 220000.0f;
+        if (x == 20 && y == 15) return 300000.0f;
+        return 0.03f + 1.02f * float((x * 7 + y * 13) % 101) / 100.0f;
+    };
+    using Pixels = float (*)(int, int);
+    struct Asked {
+        int frame;       // the frame whose file the question names first
+        bool variation;  // it names the rounding besides the values beyond
+    };
+    struct Case {
+        const char* name;
+        Pixels frames[3];
+        int remembered;            // ChangeBitsMode before the run: 0 切り詰め, 1 圧縮
+        bool conversionAsked;      // the first frame's conversion question (切り詰め chosen)
+        std::vector<int> answers;  // to the value questions, in turn
+        std::vector<Asked> asked;
+        int written;
+        const char* how;  // how the frames beyond 16 bits are held
+    };
+    const int yes = lumivex::IDYES, no = lumivex::IDNO;
+    const Case cases[] = {
+        {"a sum clipped by choice, then ratios, Yes", {sum, ratio, ratio}, 0, true, {yes}, {{1, true}}, 3, "fullest"},
+        {"a sum clipped by choice, then ratios, No", {sum, ratio, ratio}, 0, true, {no}, {{1, true}}, 1, "fullest"},
+        {"a sum clipped by choice over 圧縮 remembered, then ratios, Yes",
+         {sum, ratio, ratio},
+         1,
+         true,
+         {yes},
+         {{1, true}},
+         3,
+         "fullest"},
+        {"a sum clipped by choice over 圧縮 remembered, then ratios, No",
+         {sum, ratio, ratio},
+         1,
+         true,
+         {no},
+         {{1, true}},
+         1,
+         "fullest"},
+        {"at 切り詰め remembered, a sum then a ratio, Yes",
+         {fits, sum, ratio},
+         0,
+         false,
+         {yes, yes},
+         {{1, false}, {2, true}},
+         3,
+         "fullest"},
+        {"at 切り詰め remembered, a sum then a ratio, No",
+         {fits, sum, ratio},
+         0,
+         false,
+         {yes, no},
+         {{1, false}, {2, true}},
+         2,
+         "fullest"},
+        {"at 圧縮 remembered, a sum spread then a ratio, Yes",
+         {fits, sum, ratio},
+         1,
+         false,
+         {yes},
+         {{2, true}},
+         3,
+         "spread"},
+        {"at 圧縮 remembered, a sum spread then a ratio, No",
+         {fits, sum, ratio},
+         1,
+         false,
+         {no},
+         {{2, true}},
+         2,
+         "spread"},
+    };
+    // Each line as the question names it: a clip puts the values beyond at
+    // the range's ends and rounds the others to whole units; 圧縮 spreads
+    // them all over the display's steps.
+    const std::string beyondClipped = "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
+    const std::string variationClipped = "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)";
+    const std::string beyondSpread = "・16 ビット整数に収まらない値 (表示の階調に変換して保存されます)";
+    const std::string variationSpread = "・16 ビット整数に丸めると失われる値の変化 (表示の階調に変換して保存されます)";
+    const std::string runEnds = "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。";
+    const CZylImage* shape = set.GetImage(0, 0, nullptr, nullptr, 0).get();
+    ASSERT_TRUE(shape);
+    const int width = shape->GetWidth(), height = shape->GetHeight();
+    std::vector<std::string> argv{LUMIVEX_PYTHON, LUMIVEX_SOURCE_DIR "/qorios/tests/held_values.py"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)CRegistry::RemoveRegKey("IO");
+        ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+        ASSERT_TRUE(CRegistry::Write("IO", "ChangeBitsMode", c.remembered, CRegistry::TYPE_INT));
+        lumivex::FileWriteUi ui;
+        int conversions = 0, shown = -1;
+        std::vector<std::string> named;
+        ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& choice) {
+            EXPECT_EQ(choice.bitsPixel, DataTypeInt16) << "the remembered width shown";
+            choice.bitsPixel = DataTypeInt16;
+            return 1;
+        };
+        ui.askChangeBits = [&](int& choice, const std::vector<std::string>& clipLosses) {
+            ++conversions;
+            shown = choice;
+            named = clipLosses;
+            choice = 0;
+            return 1;
+        };
+        lumivex::SetFileWriteUi(ui);
+        std::vector<std::string> asked;
+        lumivex::FileIoUi questions;
+        questions.messageBox = [&](const std::string& text, const std::string&, unsigned) {
+            asked.push_back(text);
+            return asked.size() <= c.answers.size() ? c.answers[asked.size() - 1] : no;
+        };
+        lumivex::SetFileIoUi(questions);
+        Boxes boxes;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back((out / ("r" + std::to_string(n) + "_" + std::to_string(i) + ".fts")).string());
+        ++n;
+        int frame = 0;
+        BatchStackSaver saver(set, state);
+        saver.SetWriter([&](CZylImage& image, const std::string& path, int first) {
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x) image.SetPixelGrayRaw(x, y, c.frames[frame](x, y), 0);
+            ++frame;
+            return CZylImageIO::WriteImageFile(&image, path, first);
+        });
+        EXPECT_EQ(saver.SaveAlignedImages(paths, CAlignment::CENTROID, CInterp::BILINEAR, 0, 0, 0),
+                  c.written == 3 ? 1 : 0);
+        lumivex::SetFileIoUi({});
+        lumivex::SetFileWriteUi({});
+        EXPECT_EQ(conversions, c.conversionAsked ? 1 : 0);
+        if (c.conversionAsked) {
+            EXPECT_EQ(shown, c.remembered);
+            EXPECT_EQ(named, std::vector<std::string>{beyondClipped.substr(std::string("・").size())});
+        }
+        EXPECT_EQ(asked.size(), c.asked.size()) << (asked.empty() ? "" : asked[0]);
+        const bool spread = std::string(c.how) == "spread";
+        const std::string& beyond = spread ? beyondSpread : beyondClipped;
+        const std::string& variation = spread ? variationSpread : variationClipped;
+        for (std::size_t k = 0; k < std::min(asked.size(), c.asked.size()); ++k) {
+            const std::string& text = asked[k];
+            EXPECT_EQ(text.rfind(paths[std::size_t(c.asked[k].frame)] + "\n\n", 0), 0u) << text;
+            EXPECT_NE(text.find(beyond), std::string::npos) << text;
+            EXPECT_EQ(text.find(variation) != std::string::npos, c.asked[k].variation) << text;
+            EXPECT_NE(text.find(runEnds), std::string::npos) << text;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::string& p = paths[std::size_t(i)];
+            EXPECT_EQ(fs::exists(p), i < c.written) << p;
+            if (i >= c.written || !fs::exists(p)) continue;
+            std::ostringstream held;
+            held.imbue(std::locale::classic());
+            held.precision(17);
+            held << "16 " << (c.frames[i] == fits ? "exact" : c.how) << "\n";
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) held << double(c.frames[i](x, y)) << "\n";
+            std::ofstream(p + ".held") << held.str();
+            argv.push_back(p);
+        }
+        if (c.written < 3) {
+            std::string left;
+            for (int i = c.written; i < 3; ++i) left += "\n" + paths[std::size_t(i)];
+            EXPECT_EQ(boxes.texts,
+                      std::vector<std::string>{"処理が完了しなかったため、次の画像は保存していません。\n" + left});
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
         }
     }
     (void)CRegistry::RemoveRegKey("IO");
