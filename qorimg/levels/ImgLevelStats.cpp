@@ -325,11 +325,15 @@ void CImgAutoLevel::GetMode(float& mode, float* low, float* high, int brightness
 namespace {
 
 // Calls f(v) for every value of the rectangle (raw luma with luma set on a
-// colour image) lying in a..b, summing what f returns in double.
+// colour image) lying in a..b, summing what f returns in double: each row on
+// its own, the rows added in order on the calling thread, so that the sum
+// does not depend on the threads or on the order in which they finish.
 template <class F>
 double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, double bb, bool luma, int plane,
                   std::uint64_t& count, F f) {
-    double sum = 0.0;
+    count = 0;
+    if (b <= t) return 0.0;
+    std::vector<double> rows(std::size_t(b - t), 0.0);
     std::uint64_t n = 0;
     const bool useLuma = luma && im.IsColor();
     if (!im.IsColor()) plane = 0;
@@ -337,24 +341,28 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
     std::optional<lv::PlaneRows> green, blue;
     if (useLuma) green.emplace(im, 1), blue.emplace(im, 2);
     lv::LineErrors errors;
-#pragma omp parallel for schedule(static) reduction(+ : sum, n)
+#pragma omp parallel for schedule(static) reduction(+ : n)
     for (int y = t; y < b; ++y) {
         errors.Run([&] {
             std::optional<lv::HeldRow> h0, h1, h2;
             const float* P = first.Row(0, y, h0);
             const float* G = useLuma ? green->Row(0, y, h1) : nullptr;
             const float* B = useLuma ? blue->Row(0, y, h2) : nullptr;
+            double s = 0.0;
             for (int x = l; x < r; ++x) {
                 const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
                 if (v >= a && v <= bb) {
-                    sum += f(v);
+                    s += f(v);
                     ++n;
                 }
             }
+            rows[std::size_t(y - t)] = s;
         });
     }
     errors.Rethrow();
     count = n;
+    double sum = 0.0;
+    for (double s : rows) sum += s;
     return sum;
 }
 
