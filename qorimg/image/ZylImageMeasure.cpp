@@ -1,8 +1,10 @@
 // Histograms, plane statistics, centroids and trimmed ranges of the
 // processing image.
 //
-// Whole-plane kernels run when the planes lie in one block; a kernel that
-// reports an error leaves the work to the line path.
+// Whole-plane kernels run when the planes lie in one block, and the
+// histogram kernels over the runs of lines of each block on block-wise
+// stores (so that both give the same bins); a kernel that reports an error
+// leaves the work to the line path.
 #include "qorimg/ZylImage.h"
 
 #include "BlockRuns.h"
