@@ -1,10 +1,13 @@
 // Histograms, plane statistics, centroids and trimmed ranges of the
 // processing image.
 //
-// Whole-plane kernels run when the planes lie in one block; a kernel that
-// reports an error leaves the work to the line path.
+// Whole-plane kernels run when the planes lie in one block, and the
+// histogram kernels over the runs of lines of each block on block-wise
+// stores (so that both give the same bins); a kernel that reports an error
+// leaves the work to the line path.
 #include "qorimg/ZylImage.h"
 
+#include "BlockRuns.h"
 #include "qorimg/Kernels.h"
 #include "qorimg/MeasureKernels.h"
 #include "qorimg/ToneKernels.h"
@@ -116,15 +119,52 @@ void TrimRange(const float* values, int w, int h, double lo, double hi, double t
     max = sorted[std::min<std::uint64_t>(std::uint64_t((1.0 - trim) * double(n)), n - 1)];
 }
 
-// The three-plane kernel over runs of lines that lie at one stride in all
-// three planes (the lines of one fixed-size block): every pixel keeps its
-// coordinates, so its dither and bin are those of the whole-plane run.
-// False (bins untouched) when a kernel fails.
+// A run of n lines from line y0 as the kernels' plane.
+Buffer2 RunBuffer(float* first, int width, int y0, int n) {
+    halide_dimension_t shape[2] = {{0, width, 1, 0}, {y0, n, width, 0}};
+    return Buffer2(first, 2, shape);
+}
+
+// The one-plane and brightness kernels over the block runs (planes 0, 1, 2
+// for the brightness): the bins of the whole-plane run. False (bins
+// untouched) when a kernel fails.
+bool HistogramByBlocks(CZylImage& image, int* bins, int count, double min, double max, int plane, bool brightness,
+                       const double* lmin, const double* lrange, int left, int top, int right, int bottom) {
+    const int w = image.GetWidth();
+    const bool inverse = image.GetBscale() < 0;
+    std::vector<std::int64_t> sums(std::size_t(count), 0);
+    Halide::Runtime::Buffer<std::int32_t, 1> h(count);
+    const int grey[1] = {plane}, rgb[3] = {0, 1, 2};
+    const bool done = lumivex::img::ForEachBlockRun(
+        image, brightness ? rgb : grey, brightness ? 3 : 1, top, bottom, [&](float* const* first, int y0, int n) {
+            int rc = 0;
+            if (!brightness) {
+                Buffer2 in = RunBuffer(first[0], w, y0, n);
+                rc = (inverse ? lumivex::kernels::histogram_antialias_inverse_float
+                              : lumivex::kernels::histogram_antialias_float)(in.raw_buffer(), left, y0, right - left, n,
+                                                                             min, max, count, h.raw_buffer());
+            } else {
+                Buffer2 r = RunBuffer(first[0], w, y0, n), g = RunBuffer(first[1], w, y0, n),
+                        b = RunBuffer(first[2], w, y0, n);
+                rc = (inverse ? lumivex::kernels::histogram_antialias_brightness_inverse_float
+                              : lumivex::kernels::histogram_antialias_brightness_float)(
+                    r.raw_buffer(), g.raw_buffer(), b.raw_buffer(), left, y0, right - left, n, lmin[0], lrange[0],
+                    lmin[1], lrange[1], lmin[2], lrange[2], min, max, count, h.raw_buffer());
+            }
+            if (rc != 0) return false;
+            for (int i = 0; i < count; ++i) sums[std::size_t(i)] += h(i);
+            return true;
+        });
+    if (!done) return false;
+    for (int i = 0; i < count; ++i) bins[i] = static_cast<int>(sums[std::size_t(i)]);
+    return true;
+}
+
+// The three-plane kernel over the block runs, with the two end bins that
+// take the values outside the limits, as on whole planes.
 bool HistogramRgbByBlocks(CZylImage& image, int* const* out, int count, double min, double max, int left, int top,
                           int right, int bottom) {
-    const auto [blockWidth, blockLines] = image.GetBlockShape();
     const int w = image.GetWidth();
-    if (blockLines < 1 || blockWidth < w) return false;
     const double bw = (max - min) / count;
     std::vector<std::int64_t> sums[3];
     for (auto& s : sums) s.assign(std::size_t(count) + 2, 0);
@@ -132,40 +172,21 @@ bool HistogramRgbByBlocks(CZylImage& image, int* const* out, int count, double m
                                                      Halide::Runtime::Buffer<std::int32_t, 1>(count + 2),
                                                      Halide::Runtime::Buffer<std::int32_t, 1>(count + 2)};
     const bool inverse = image.GetBscale() < 0;
-    for (int y0 = top; y0 < bottom;) {
-        CVmImage::AutoReleaseHandle pins[3] = {image.ScopedHandle(), image.ScopedHandle(), image.ScopedHandle()};
-        float* first[3];
-        std::int64_t stride[3] = {w, w, w};
-        for (int p = 0; p < 3; ++p) {
-            first[p] = image.GetImageAdr(0, y0, p, CZylImage::ModeReadLock, pins[p]);
-            if (!first[p]) return false;
-            if (y0 + 1 < bottom) stride[p] = image.GetImageAdr(0, y0 + 1, p, CZylImage::ModeRead, nullptr) - first[p];
-        }
-        // The run stays inside the pinned blocks: at most a block's lines,
-        // and every line where the stride says.
-        int n = 1;
-        const bool strided = stride[0] >= w && stride[1] >= w && stride[2] >= w;
-        while (strided && y0 + n < bottom && n < blockLines) {
-            bool same = true;
-            for (int p = 0; p < 3 && same; ++p)
-                same = image.GetImageAdr(0, y0 + n, p, CZylImage::ModeRead, nullptr) == first[p] + n * stride[p];
-            if (!same) break;
-            ++n;
-        }
-        Buffer2 planes[3];
-        for (int p = 0; p < 3; ++p) {
-            halide_dimension_t shape[2] = {{0, w, 1, 0}, {y0, n, int(n > 1 ? stride[p] : w), 0}};
-            planes[p] = Buffer2(first[p], 2, shape);
-        }
-        const int rc = (inverse ? lumivex::kernels::histogram_antialias_rgb_inverse_float
-                                : lumivex::kernels::histogram_antialias_rgb_float)(
-            planes[0].raw_buffer(), planes[1].raw_buffer(), planes[2].raw_buffer(), left, y0, right - left, n, min - bw,
-            max + bw, count + 2, h[0].raw_buffer(), h[1].raw_buffer(), h[2].raw_buffer());
-        if (rc != 0) return false;
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < count + 2; ++i) sums[c][std::size_t(i)] += h[c](i);
-        y0 += n;
-    }
+    const int rgb[3] = {0, 1, 2};
+    const bool done =
+        lumivex::img::ForEachBlockRun(image, rgb, 3, top, bottom, [&](float* const* first, int y0, int n) {
+            Buffer2 r = RunBuffer(first[0], w, y0, n), g = RunBuffer(first[1], w, y0, n),
+                    b = RunBuffer(first[2], w, y0, n);
+            const int rc = (inverse ? lumivex::kernels::histogram_antialias_rgb_inverse_float
+                                    : lumivex::kernels::histogram_antialias_rgb_float)(
+                r.raw_buffer(), g.raw_buffer(), b.raw_buffer(), left, y0, right - left, n, min - bw, max + bw,
+                count + 2, h[0].raw_buffer(), h[1].raw_buffer(), h[2].raw_buffer());
+            if (rc != 0) return false;
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < count + 2; ++i) sums[c][std::size_t(i)] += h[c](i);
+            return true;
+        });
+    if (!done) return false;
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < count; ++i) out[c][i] = static_cast<int>(sums[c][std::size_t(i) + 1]);
     return true;
@@ -272,6 +293,9 @@ int CZylImage::GetHistogram(int* bins, int count, double min, double max, int pl
                                out.raw_buffer()) == 0;
                 }
                 if (!done) std::fill(bins, bins + count, 0);
+            } else if (GetVmImage()) {
+                done = HistogramByBlocks(*this, bins, count, lo, hi, plane, brightness, lmin, lrange, left, top, right,
+                                         bottom);
             }
             if (!done) {
                 for (int y = top; y < bottom; ++y) {

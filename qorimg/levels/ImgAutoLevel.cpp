@@ -25,28 +25,35 @@ inline float BrightRaw(const CZylImage& im, const float* r, const float* g, cons
 }
 
 // Sum of f(v) over the rectangle, v the stored value of the plane or (for
-// the brightness) the brightness in plane 0's scale.
+// the brightness) the brightness in plane 0's scale. Each row is summed on
+// its own and the rows are added in order on the calling thread: the sum is
+// the same for any number of threads and any order in which they finish.
 template <class F>
 double SumValues(const CZylImage& im, const lv::Rect& r, bool brightness, int plane, F f) {
-    double sum = 0.0;
+    if (r.Empty()) return 0.0;
+    std::vector<double> rows(std::size_t(r.Height()), 0.0);
     const lv::PlaneRows first(im, brightness ? 0 : plane);
     std::optional<lv::PlaneRows> green, blue;
     if (brightness) green.emplace(im, 1), blue.emplace(im, 2);
     lv::LineErrors errors;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
+#pragma omp parallel for schedule(static)
     for (int y = r.top; y < r.bottom; ++y) {
         errors.Run([&] {
             std::optional<lv::HeldRow> h0, h1, h2;
             const float* P = first.Row(0, y, h0);
+            double s = 0.0;
             if (brightness) {
                 const float *G = green->Row(0, y, h1), *B = blue->Row(0, y, h2);
-                for (int x = r.left; x < r.right; ++x) sum += f(double(BrightRaw(im, P + x, G + x, B + x)));
+                for (int x = r.left; x < r.right; ++x) s += f(double(BrightRaw(im, P + x, G + x, B + x)));
             } else {
-                for (int x = r.left; x < r.right; ++x) sum += f(double(P[x]));
+                for (int x = r.left; x < r.right; ++x) s += f(double(P[x]));
             }
+            rows[std::size_t(y - r.top)] = s;
         });
     }
     errors.Rethrow();
+    double sum = 0.0;
+    for (double s : rows) sum += s;
     return sum;
 }
 

@@ -1,6 +1,7 @@
 // Level statistics of CImgAutoLevel: medians on coarse block grids, the
 // histogram mode with its low and high points, and counts and deviations
 // between two levels.
+#include "../image/BlockRuns.h"
 #include "LevelFrame.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ResampleKernels.h"
@@ -235,21 +236,40 @@ void LumaExtremes(const CZylImage& im, int l, int t, int r, int b, double& lo, d
     lo = mn, hi = mx;
 }
 
+// The kernel's extremes of the raw luma over the rectangle: on whole planes
+// in one call, on a block-wise store over the runs of lines inside one block,
+// folded in line order as the kernel folds its rows (a later equal value
+// replaces an earlier one), so both stores give the same pair. False when a
+// kernel fails or the pair is not finite.
 bool LumaExtremesByKernel(const CZylImage& im, int l, int t, int r, int b, double& lo, double& hi) {
     const int w = im.GetWidth(), h = im.GetHeight();
-    CVmImage::AutoReleaseHandle h0 = im.ScopedHandle(), h1 = im.ScopedHandle(), h2 = im.ScopedHandle();
-    const float* R = im.GetImageAdr(0, 0, 0, CZylImage::ModeReadLock, h0);
-    const float* G = im.GetImageAdr(0, 0, 1, CZylImage::ModeReadLock, h1);
-    const float* B = im.GetImageAdr(0, 0, 2, CZylImage::ModeReadLock, h2);
-    if (!R || !G || !B) return false;
-    lv::FloatPlane pr(R, w, h), pg(G, w, h), pb(B, w, h);
-    float mn = 0.0f, mx = 0.0f;
-    halide_buffer_t bmn{}, bmx{};
-    bmn.host = reinterpret_cast<std::uint8_t*>(&mn);
-    bmx.host = reinterpret_cast<std::uint8_t*>(&mx);
-    bmn.type = bmx.type = halide_type_t(halide_type_float, 32);
-    if (lumivex::kernels::getminmax_brightness_float(pr.get(), pg.get(), pb.get(), l, t, r - l, b - t, &bmn, &bmx) != 0)
-        return false;
+    float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+    const auto measure = [&](float* const* planes, int y0, int lines, int top, int height) {
+        lv::FloatPlane pr(planes[0], w, lines, 0, y0), pg(planes[1], w, lines, 0, y0), pb(planes[2], w, lines, 0, y0);
+        float rmn = 0.0f, rmx = 0.0f;
+        halide_buffer_t bmn{}, bmx{};
+        bmn.host = reinterpret_cast<std::uint8_t*>(&rmn);
+        bmx.host = reinterpret_cast<std::uint8_t*>(&rmx);
+        bmn.type = bmx.type = halide_type_t(halide_type_float, 32);
+        if (lumivex::kernels::getminmax_brightness_float(pr.get(), pg.get(), pb.get(), l, top, r - l, height, &bmn,
+                                                         &bmx) != 0)
+            return false;
+        mn = mn < rmn ? mn : rmn;
+        mx = mx > rmx ? mx : rmx;
+        return true;
+    };
+    if (lv::WholePlanes(im, im)) {
+        CVmImage::AutoReleaseHandle h0 = im.ScopedHandle(), h1 = im.ScopedHandle(), h2 = im.ScopedHandle();
+        float* planes[3] = {im.GetImageAdr(0, 0, 0, CZylImage::ModeReadLock, h0),
+                            im.GetImageAdr(0, 0, 1, CZylImage::ModeReadLock, h1),
+                            im.GetImageAdr(0, 0, 2, CZylImage::ModeReadLock, h2)};
+        if (!planes[0] || !planes[1] || !planes[2] || !measure(planes, 0, h, t, b - t)) return false;
+    } else {
+        const int rgb[3] = {0, 1, 2};
+        if (!lumivex::img::ForEachBlockRun(
+                im, rgb, 3, t, b, [&](float* const* planes, int y0, int n) { return measure(planes, y0, n, y0, n); }))
+            return false;
+    }
     if (!std::isfinite(mn) || !std::isfinite(mx)) return false;  // nothing but NaN: the loop's start value rules
     lo = mn, hi = mx;
     return true;
@@ -272,8 +292,7 @@ void CImgAutoLevel::GetMode(float& mode, float* low, float* high, int brightness
     if (!bright) {
         std::tie(lo, hi) = GetMinMax(plane);
     } else if (r > l && b > t) {
-        if (!(lv::WholePlanes(*this, *this) && LumaExtremesByKernel(*this, l, t, r, b, lo, hi)))
-            LumaExtremes(*this, l, t, r, b, lo, hi);
+        if (!LumaExtremesByKernel(*this, l, t, r, b, lo, hi)) LumaExtremes(*this, l, t, r, b, lo, hi);
     }
     CRect clamped{l, t, r, b};
     (void)GetHistogram(h.data(), bins, lo, hi, bright ? -1 : plane, 0, 0, 0, rect ? &clamped : nullptr, bright ? 1 : 0,
@@ -306,11 +325,15 @@ void CImgAutoLevel::GetMode(float& mode, float* low, float* high, int brightness
 namespace {
 
 // Calls f(v) for every value of the rectangle (raw luma with luma set on a
-// colour image) lying in a..b, summing what f returns in double.
+// colour image) lying in a..b, summing what f returns in double: each row on
+// its own, the rows added in order on the calling thread, so that the sum
+// does not depend on the threads or on the order in which they finish.
 template <class F>
 double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, double bb, bool luma, int plane,
                   std::uint64_t& count, F f) {
-    double sum = 0.0;
+    count = 0;
+    if (b <= t) return 0.0;
+    std::vector<double> rows(std::size_t(b - t), 0.0);
     std::uint64_t n = 0;
     const bool useLuma = luma && im.IsColor();
     if (!im.IsColor()) plane = 0;
@@ -318,24 +341,28 @@ double SumInRange(const CZylImage& im, int l, int t, int r, int b, double a, dou
     std::optional<lv::PlaneRows> green, blue;
     if (useLuma) green.emplace(im, 1), blue.emplace(im, 2);
     lv::LineErrors errors;
-#pragma omp parallel for schedule(static) reduction(+ : sum, n)
+#pragma omp parallel for schedule(static) reduction(+ : n)
     for (int y = t; y < b; ++y) {
         errors.Run([&] {
             std::optional<lv::HeldRow> h0, h1, h2;
             const float* P = first.Row(0, y, h0);
             const float* G = useLuma ? green->Row(0, y, h1) : nullptr;
             const float* B = useLuma ? blue->Row(0, y, h2) : nullptr;
+            double s = 0.0;
             for (int x = l; x < r; ++x) {
                 const double v = useLuma ? double(Luma(P[x], G[x], B[x])) : double(P[x]);
                 if (v >= a && v <= bb) {
-                    sum += f(v);
+                    s += f(v);
                     ++n;
                 }
             }
+            rows[std::size_t(y - t)] = s;
         });
     }
     errors.Rethrow();
     count = n;
+    double sum = 0.0;
+    for (double s : rows) sum += s;
     return sum;
 }
 

@@ -4,7 +4,10 @@
 #include "LevelsTestSupport.h"
 #include "qorcim/Header.h"
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorsys/QorSys.h"
 
+#include <bit>
+#include <functional>
 #include <random>
 
 using namespace levelstest;
@@ -385,6 +388,66 @@ TEST(LevelsAutoLevel, EveryMethodInPlaneAndBrightnessMode) {
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(r.got.v[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i])) + 2e-4) << r.what << " " << i;
     }
+}
+
+// The sums behind the deviations, the means and the automatic levels are
+// made row by row and added in row order: 1, 4 and 15 threads give the same
+// bits on both layouts (the threads' sums, added as they finish, did not).
+// Values over six decades, so that any other order of additions rounds
+// differently.
+TEST(LevelsStatistics, SumsGiveTheSameBitsForAnyNumberOfThreads) {
+    const int w = 300, h = 200;
+    std::mt19937 rng(29);
+    std::lognormal_distribution<float> d(5.f, 3.f);
+    std::vector<float> pixels(std::size_t(w) * h * 3);
+    for (float& v : pixels) v = std::min(d(rng), 1e7f);
+    CRect part{11, 7, 280, 190};
+    struct Measure {
+        const char* what;
+        std::function<std::vector<double>(CImgAutoLevel&)> run;
+    };
+    const auto levels = [](const CZylImage& im) {
+        std::vector<double> v;
+        for (int p = 0; p < im.GetPlanes(); ++p) v.push_back(im.GetLevelMin(p)), v.push_back(im.GetLevelMax(p));
+        return v;
+    };
+    const Measure measures[] = {
+        {"levels by mean, planes", [&](CImgAutoLevel& im) { return im.DoByMean(1.0, 3.0, 1, nullptr), levels(im); }},
+        {"levels by mean, brightness",
+         [&](CImgAutoLevel& im) { return im.DoByMean(1.5, 2.5, 0, nullptr), levels(im); }},
+        {"levels by median, brightness",
+         [&](CImgAutoLevel& im) { return im.DoByMedian(1.0, 3.0, 0, nullptr), levels(im); }},
+        {"deviation in a range",
+         [&](CImgAutoLevel& im) {
+             double a = 0, b = 0;
+             im.GetLevelRangeStd(10.f, 5e5f, a, 1, nullptr);
+             im.GetLevelRangeStd(0.f, 1e7f, b, 2, &part);
+             return std::vector<double>{a, b};
+         }},
+        {"deviation below a level",
+         [&](CImgAutoLevel& im) {
+             double a = 0, b = 0;
+             im.GetLevelDoubleRangeStd(0.f, 3e4f, a, 1, 0, nullptr);
+             im.GetLevelDoubleRangeStd(1.f, 1e6f, b, 0, 1, &part);
+             return std::vector<double>{a, b};
+         }},
+    };
+    const int saved = CParallel::GetMaxThreads();
+    for (Policy layout : kLayouts)
+        for (const Measure& m : measures) {
+            std::vector<std::vector<double>> got;
+            for (int threads : {1, 4, 15}) {
+                CParallel::SetMaxThreads(threads);
+                auto image = MakeImage<CImgAutoLevel>(layout, w, h, 3, pixels, 0.0, 65535.0);
+                got.push_back(m.run(*image));
+            }
+            CParallel::SetMaxThreads(saved);
+            for (std::size_t k = 1; k < got.size(); ++k)
+                for (std::size_t i = 0; i < got[0].size(); ++i)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k][i]), std::bit_cast<std::uint64_t>(got[0][i]))
+                        << m.what << " " << PolicyName(layout) << ": value " << i << " with " << (k == 1 ? 4 : 15)
+                        << " threads " << got[k][i] << " vs " << got[0][i];
+        }
 }
 
 TEST(LevelsAutoLevel, InversesReproduceTheirParameters) {

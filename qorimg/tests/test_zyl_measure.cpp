@@ -3,6 +3,7 @@
 // on block-wise and whole-plane stores.
 #include "CalibOracle.h"
 #include "ZylTestSupport.h"
+#include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ZylImage.h"
 #include "qorreg/Registry.h"
 
@@ -119,6 +120,81 @@ TEST(ZylHistogram, PlaneBrightnessAndRgbMatchNpHistogram) {
     }
 }
 
+// Block-wise stores count in runs of lines that lie in one block; the
+// dither follows the pixel's coordinates, so every run gives the bins of the
+// whole-plane store, bit for bit, run after run. Blocks (the parameter, in
+// KB) of one line, of a few lines (blocks spanning two planes) and of most
+// of a plane; swapping with the 1 MB limit.
+class ZylBlockHistogram : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(ZylBlockHistogram, EqualsWholePlanesEveryRun) {
+    const int w = 150, h = 37;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // 0 .. 65535 with values outside the limits and NaN: a bin spans more
+    // than a unit, so every value is displaced.
+    auto values = RandomPlane(std::size_t(w) * h * 3, 211, -500.f, 66000.f);
+    for (std::size_t i = 0; i < values.size(); i += 97) values[i] = kNaN;
+    for (std::size_t i = 5; i < values.size(); i += 13) values[i] = 20000.f;  // a mode to find
+    const auto whole = MakeManager(Policy::PerPlane, 256, 64);
+    struct Kind {
+        const char* what;
+        int plane;  // -1 brightness, 3 the three colours at once
+    } kinds[] = {{"plane 0", 0}, {"plane 2", 2}, {"brightness", -1}, {"rgb", 3}};
+    const struct {
+        int count;
+        double min, max, bscale;
+    } ranges[] = {{5000, 0.0, 65535.0, 1.0}, {256, 1000.0, 60000.0, 1.0}, {5000, 0.0, 65535.0, -1.0}};
+    const CRect rects[] = {CRect{0, 0, w, h}, CRect{7, 5, 140, 34}};
+    const auto make = [&](const std::shared_ptr<CVmManager>& m, double bscale) {
+        auto img = std::make_unique<CImgAutoLevel>();
+        static_cast<CZylImage&>(*img) = CZylImage(m, DataTypeReal32, w, h, 3, 1.0, 0.0, 1);
+        Write(*img, values);
+        for (int p = 0; p < 3; ++p) img->SetLevel(p, 100.0 * p, 65535.0 - 50.0 * p);
+        img->SetBscale(bscale);
+        return img;
+    };
+    const auto histogram = [&](CZylImage& img, const Kind& k, int count, double min, double max, CRect r) {
+        std::vector<int> bins(std::size_t(count) * (k.plane == 3 ? 3 : 1), -7);
+        if (k.plane == 3)
+            img.GetHistogramRGB(bins.data(), bins.data() + count, bins.data() + 2 * count, count, min, max, nullptr,
+                                nullptr, 0, 1, 0, &r, 0, 0);
+        else
+            img.GetHistogram(bins.data(), count, min, max, k.plane, 0, 1, 0, &r, 0, 0);
+        return bins;
+    };
+    const std::int64_t blockKB = GetParam();
+    const auto blocks = MakeManager(Policy::FixedSize, blockKB, 1);
+    for (const auto& range : ranges) {
+        auto reference = make(whole, range.bscale);
+        auto blockwise = make(blocks, range.bscale);
+        for (const CRect& r : rects)
+            for (const Kind& k : kinds) {
+                const std::string what = std::string(k.what) + " blocks of " + std::to_string(blockKB) + " KB, " +
+                                         std::to_string(range.count) + " bins, bscale " + std::to_string(range.bscale) +
+                                         ", rect " + Rect(r);
+                const auto want = histogram(*reference, k, range.count, range.min, range.max, r);
+                for (int run = 0; run < 2; ++run)
+                    ASSERT_EQ(histogram(*blockwise, k, range.count, range.min, range.max, r), want)
+                        << what << ", run " << run;
+            }
+        // The mode, its low point and its high point, measured on those
+        // histograms.
+        for (const CRect& r : rects)
+            for (const auto& [bright, plane] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{1, 0}}) {
+                CRect a = r, b = r;
+                float want[3], got[3];
+                reference->GetMode(want[0], &want[1], &want[2], bright, plane, &a);
+                blockwise->GetMode(got[0], &got[1], &got[2], bright, plane, &b);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(zyltest::Bits({got[i]}), zyltest::Bits({want[i]}))
+                        << "mode value " << i << ", brightness " << bright << ", plane " << plane << ", blocks of "
+                        << blockKB << " KB, bscale " << range.bscale << ", rect " << Rect(r);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ZylBlockHistogram, ::testing::Values(1, 4, 64));
+
 TEST(ZylHistogram, GuardsLogScaleAndHeights) {
     auto m = ManagerFor(Policy::FixedSize);
     auto img = std::make_unique<CZylImage>(m, DataTypeReal32, 1000, 5, 1, 1.0, 0.0, 1);
@@ -131,7 +207,10 @@ TEST(ZylHistogram, GuardsLogScaleAndHeights) {
     // Height from the image size: 1000 x 5 / 256 x 2.
     EXPECT_EQ(img->GetHistogram(bins.data(), 256, 0.0, 100.0, -1, 0, 0, 0, nullptr, 0, 0), 39);
     EXPECT_EQ(bins[255], 1);
-    EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0), 4999);  // NaN not counted
+    // NaN goes to the first bin, as on whole planes: the kernels count
+    // every pixel, whatever the layout.
+    EXPECT_EQ(bins[0], 1);
+    EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0), 5000);
     img->GetHistogram(bins.data(), 256, 0.0, 100.0, 0, 1, 1, 0, nullptr, 0, 0);
     EXPECT_EQ(bins[255], 0);        // log10(1)
     EXPECT_EQ(bins[128], 10000);    // log10(10)

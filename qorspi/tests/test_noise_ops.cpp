@@ -1,12 +1,15 @@
 // The noise reductions and smoothers by name: each executor against its
 // class called directly with the converted arguments (bit for bit), the
 // widened scalars, the mask-size factors, the background brightness of the
-// noise cut, and the refusals with the destination untouched.
+// noise cut, and the refusals with the destination untouched; the steps
+// that measure a histogram (the noise cut's background, the automatic
+// levels) give the same result on every run and on both memory layouts.
 #include "AdjustTestSupport.h"
 
 #include "filters/FilterExecutors.h"
 
 #include "qorimg/ImageProcExecuteContext.h"
+#include "qorimg/ImageProcRegistry.h"
 #include "qorimg/ImgAutoLevel.h"
 #include "qorimg/ImgFilterMisc.h"
 #include "qorimg/ImgFilterSpecial.h"
@@ -217,6 +220,101 @@ TEST(NoiseOps, RefusalsLeaveTheDestination) {
                                        nullptr),
               R::MemoryError);
     EXPECT_EQ(Difference(*dst, *src), "");
+}
+
+// A sky between 2000 and 8600 on levels 0 .. 65535 with a few stars: a
+// histogram bin of the measured range spans more than a unit, so the bins
+// are dithered.
+std::unique_ptr<CZylImage> Sky(int planes, std::uint32_t seed) {
+    const auto noise = Noise(200, 150, planes, seed, 0, 65535);
+    auto sky = MakeImage(
+        200, 150, planes,
+        [&](int x, int y, int p) {
+            const float star = (x % 37 == 5 && y % 23 == 7) ? 30000.0f : 0.0f;
+            return 2000.0f + 0.1f * noise->GetPixelGrayRaw(x, y, p) + float(p * 40) + star;
+        },
+        0.0f, 65535.0f);
+    return sky;
+}
+
+// The image with its pixels and levels on a store that keeps every plane in
+// one block.
+std::unique_ptr<CZylImage> OnWholePlanes(const CZylImage& image) {
+    static const auto manager = lumivex::test::MakeManager(CVmManager::AllocationPolicy::PerPlane, 1 << 16);
+    const int w = image.GetWidth(), h = image.GetHeight(), planes = image.GetPlanes();
+    auto copy = std::make_unique<CZylImage>(manager, DataTypeReal32, w, h, planes, 1.0, 0.0, 1,
+                                            CZylImage::ProgressTarget{}, nullptr);
+    for (int p = 0; p < planes; ++p) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) copy->SetPixelGrayRaw(x, y, image.GetPixelGrayRaw(x, y, p), p);
+        copy->SetLevel(p, image.GetLevelMin(p), image.GetLevelMax(p));
+    }
+    return copy;
+}
+
+// Each step runs several times on the block-wise store (the script host's
+// default) and must give the same pixels and levels every time; where both
+// layouts compute alike, the whole-plane store must give them too. The noise
+// cut's own whole-plane pipeline takes another Laplacian, so there the
+// background it cuts at is compared instead: the block-wise result equals
+// the noise cut at the whole-plane store's background.
+TEST(MeasuredSteps, SameResultEveryRunAndOnBothLayouts) {
+    struct Step {
+        std::string what, op;
+        Params params;
+        int planes;
+        bool inplace;
+    };
+    const Params denoise = Params().set("radius", 2.0).set("weight", 0.7).set("laplacian_radius", 2);
+    const auto level = [](CImgAutoLevel::Method method, bool plane, CImgAutoLevel::LevelColor color) {
+        Params p = Params().set("min", 2.0).set("max", 99.0).set("plane", plane).set("method", method);
+        if (method == CImgAutoLevel::HISTOGRAM) p.set("level_color", color);
+        return p;
+    };
+    const std::vector<Step> steps = {
+        {"noise cut, colour", "denoise", denoise, 3, false},
+        {"noise cut, grey", "denoise", denoise, 1, false},
+        {"levels by histogram, brightness", "auto_level_adjustment",
+         level(CImgAutoLevel::NORMAL, false, CImgAutoLevel::NON), 3, true},
+        {"levels by histogram, planes", "auto_level_adjustment", level(CImgAutoLevel::NORMAL, true, CImgAutoLevel::NON),
+         3, true},
+        {"levels by mode, brightness", "auto_level_adjustment",
+         level(CImgAutoLevel::HISTOGRAM, false, CImgAutoLevel::LEVEL_COLOR), 3, true},
+        {"levels by mode, planes and colour", "auto_level_adjustment",
+         level(CImgAutoLevel::HISTOGRAM, true, CImgAutoLevel::COLOR), 3, true},
+        {"levels by mode, grey", "auto_level_adjustment", level(CImgAutoLevel::HISTOGRAM, true, CImgAutoLevel::LEVEL),
+         1, true},
+    };
+    for (const Step& step : steps) {
+        const auto src = Sky(step.planes, 61 + std::uint32_t(step.planes));
+        const auto run = [&](CZylImage& source) {
+            std::unique_ptr<CZylImage> out;
+            if (step.inplace) {
+                out = Copy(source);
+                EXPECT_EQ(lumivex::execute_unary(step.op, out.get(), step.params, nullptr), R::Success) << step.what;
+            } else {
+                out = source.CloneWithoutImage();
+                EXPECT_EQ(Registry().execute_unary(step.op, out.get(), &source, step.params, nullptr), R::Success)
+                    << step.what;
+            }
+            return out;
+        };
+        const auto first = run(*src);
+        for (int again = 1; again < 4; ++again)
+            EXPECT_EQ(Difference(*run(*src), *first), "") << step.what << ", run " << again;
+        const auto whole = OnWholePlanes(*src);
+        if (step.op == "denoise") {
+            float mode = 0.0f;
+            lumivex::LentImage<CImgAutoLevel>(*whole)->GetMode(mode, nullptr, nullptr, 0, 0, nullptr);
+            const double background = (double(mode) - whole->GetLevelMin(0)) / whole->GetLevelRange(0) * 255.0;
+            auto cut = Copy(*src);
+            lumivex::LentImage<Misc>(*cut)->NoiseCutWithBrightness(float(background), 2.0, 0.7, 2, src.get(), nullptr,
+                                                                   0);
+            EXPECT_EQ(Difference(*first, *cut), "") << step.what << ": not cut at the whole-plane background";
+        } else {
+            EXPECT_EQ(Difference(*run(*whole), *first), "") << step.what << ": the layouts differ";
+        }
+    }
 }
 
 }  // namespace
