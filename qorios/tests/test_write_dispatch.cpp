@@ -119,16 +119,16 @@ protected:
         dir_ = lumivex::test::MakeTempDir("write");
         lumivex::FormatWriters w;
         auto touch = [](const std::string& p) { WriteBytes(p, "x"); };
-        w.writeJpeg = [this, touch](CImage* im, const std::string& p, int q, int prog, auto, auto) {
+        w.writeJpeg = [this, touch](CImage* im, const std::string& p, int q, int prog, auto, auto, auto) {
             calls_.push_back({"jpeg", p, q, prog, im->GetBitsPixel()});
             touch(p);
             return 0;
         };
-        w.writeGif = [this](CImage* im, const std::string& p, int kind, auto, auto) {
+        w.writeGif = [this](CImage* im, const std::string& p, int kind, auto, auto, auto) {
             calls_.push_back({"gif", p, kind, 0, im->GetBitsPixel()});
             return 0;
         };
-        w.writeBmp = [this](CImage* im, const std::string& p, int bits, auto, auto) {
+        w.writeBmp = [this](CImage* im, const std::string& p, int bits, auto, auto, auto) {
             calls_.push_back({"bmp", p, bits, 0, im->GetBitsPixel()});
             return 0;
         };
@@ -138,7 +138,7 @@ protected:
             return subtype != 1 || (im->GetWidth() == 192 && im->GetHeight() == 165);
         };
         w.sbigCompression = [](const std::string& format) { return format == "SBIG compressed" ? 1 : 0; };
-        w.writeSbig = [this](CImage* im, const std::string& p, unsigned subtype, auto, auto) {
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned subtype, auto, auto, auto) {
             calls_.push_back({"sbig", p, static_cast<int>(subtype), 0, im->GetBitsPixel()});
             return 0;
         };
