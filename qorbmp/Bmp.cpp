@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -321,7 +322,10 @@ int CBmp::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, c
     return kOk;
 }
 
-int CBmp::Write(CZylImage* image, const fs::path& path, int bitsPixel, WindowHandle target, const char* caption) {
+namespace {
+
+int WriteReplacing(CZylImage* image, const fs::path& path, int bitsPixel, CBmp::WindowHandle target,
+                   const char* caption, int& cause) {
     if (!image) return kWriteError;
     lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), 10);
     lumivex::GlobalBlock dib;
@@ -346,15 +350,38 @@ int CBmp::Write(CZylImage* image, const fs::path& path, int bitsPixel, WindowHan
     std::memcpy(fileHeader + 10, &offBits, 4);
 
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
+    // Each failed step keeps the system's cause; a short write with no
+    // error is the disk out of room.
+    const auto failed = [&cause](int code) {
+        cause = errno != 0 ? errno : ENOSPC;
+        return code;
+    };
+    errno = 0;
     FilePtr out(std::fopen(replace.temporary().c_str(), "wb"));
-    if (!out) return kCannotCreate;
-    if (std::fwrite(fileHeader, 1, sizeof fileHeader, out.get()) != sizeof fileHeader) return kWriteError;
+    if (!out) return failed(kCannotCreate);
+    if (std::fwrite(fileHeader, 1, sizeof fileHeader, out.get()) != sizeof fileHeader) return failed(kWriteError);
     progress.step(4);
-    if (std::fwrite(lock.data(), 1, lock.size(), out.get()) != lock.size()) return kWriteError;
-    if (std::fflush(out.get()) != 0 || std::fclose(out.release()) != 0) return kWriteError;
+    if (std::fwrite(lock.data(), 1, lock.size(), out.get()) != lock.size()) return failed(kWriteError);
+    if (std::fflush(out.get()) != 0 || std::fclose(out.release()) != 0) return failed(kWriteError);
     const int rc = replace.Commit();
-    if (rc == kOk) progress.step(9);
+    if (rc == kOk)
+        progress.step(9);
+    else
+        cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CBmp::Write(CZylImage* image, const fs::path& path, int bitsPixel, WindowHandle target, const char* caption,
+                int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, bitsPixel, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
     return rc;
 }
 

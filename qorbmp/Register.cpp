@@ -22,11 +22,11 @@ void RegisterBmpLibrary() {
     ImageReaders::Register(::ImageFileType::kDib, reader);
     FormatWriters writers = GetFormatWriters();
     writers.writeBmp = [](CImage* image, const std::string& path, int bits, msg::WindowHandle window,
-                          const char* caption) {
+                          const char* caption, int* error) {
         // The front hands over its own document images, which are
         // processing images; anything else has no bitmap form.
         auto* zyl = dynamic_cast<CZylImage*>(image);
-        return zyl ? CBmp::Write(zyl, path, bits, window, caption) : 6;
+        return zyl ? CBmp::Write(zyl, path, bits, window, caption, error) : 6;
     };
     SetFormatWriters(std::move(writers));
 }

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -260,15 +262,70 @@ int ReadPixels(GifFileType* gif, const Frame& f, CImage* image, lumivex::ScopedP
     return kOk;
 }
 
-// Writes a whole file through giflib onto `fd`, which it takes over.
-int WriteFile(int fd, const std::uint8_t* dib, const lumivex::dib::DibLayout& l, int kind,
+// The file under a GIF being written. giflib's own file reports a failed
+// write by a code alone: its bytes come here instead, gathered into large
+// writes (giflib hands over a block of at most 256 bytes at a time), and the
+// first failure keeps the system's cause.
+class GifOutput {
+public:
+    explicit GifOutput(int fd) : fd_(fd) {}
+    GifOutput(const GifOutput&) = delete;
+    GifOutput& operator=(const GifOutput&) = delete;
+    // Linux releases the descriptor even when close reports an error.
+    ~GifOutput() { (void)Close(); }
+
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+    // errno of the first write or close that failed, 0 while none has.
+    int Error() const noexcept { return error_; }
+
+    static int Write(GifFileType* gif, const GifByteType* data, int length) {
+        auto& out = *static_cast<GifOutput*>(gif->UserData);
+        if (out.error_ != 0 || length < 0) return 0;
+        if (out.gathered_.size() + static_cast<std::size_t>(length) > kGather && !out.Send()) return 0;
+        out.gathered_.insert(out.gathered_.end(), data, data + length);
+        return length;
+    }
+
+    // The gathered bytes out and the file closed; false when either failed.
+    bool Close() {
+        if (fd_ < 0) return error_ == 0;
+        const bool sent = Send();
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 && error_ == 0) error_ = errno;
+        return sent && error_ == 0;
+    }
+
+private:
+    static constexpr std::size_t kGather = std::size_t{1} << 16;
+
+    bool Send() {
+        const std::uint8_t* p = gathered_.data();
+        std::size_t left = gathered_.size();
+        while (error_ == 0 && left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // No byte taken and no error: the disk has no room for one.
+                error_ = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            p += n, left -= static_cast<std::size_t>(n);
+        }
+        gathered_.clear();
+        return error_ == 0;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::vector<std::uint8_t> gathered_;
+};
+
+// Writes a whole file through giflib onto `out`.
+int WriteFile(GifOutput& out, const std::uint8_t* dib, const lumivex::dib::DibLayout& l, int kind,
               lumivex::ScopedProgress& progress) {
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);
-    if (!gif) {
-        ::close(fd);
-        return kWriteError;
-    }
+    GifFileType* gif = EGifOpen(&out, &GifOutput::Write, &error);
+    if (!gif) return kWriteError;
     GifColorType colours[256]{};
     const std::size_t entries = std::min<std::uint64_t>(l.colours, 256);
     for (std::size_t i = 0; i < entries; ++i) {
@@ -294,7 +351,7 @@ int WriteFile(int fd, const std::uint8_t* dib, const lumivex::dib::DibLayout& l,
     }
     if (EGifCloseFile(gif, &error) == GIF_ERROR) rc = kWriteError;
     GifFreeMapObject(map);
-    return rc;
+    return rc == kOk && out.Error() != 0 ? kWriteError : rc;
 }
 
 }  // namespace
@@ -343,7 +400,10 @@ int CGif::ReadHeader(CImage* image, const fs::path& path, WindowHandle target, c
     return kOk;
 }
 
-int CGif::Write(CZylImage* image, const fs::path& path, int kind, WindowHandle target, const char* caption) {
+namespace {
+
+int WriteReplacing(CZylImage* image, const fs::path& path, int kind, CGif::WindowHandle target, const char* caption,
+                   int& cause) {
     if (!image || kind < 0 || kind > 3) return kWriteError;
     if (image->GetWidth() > 65535 || image->GetHeight() > 65535) return kWriteError;
     lumivex::GlobalBlock dib;
@@ -360,15 +420,36 @@ int CGif::Write(CZylImage* image, const fs::path& path, int kind, WindowHandle t
     if (!layout || layout->bitCount != 8 || !layout->rowsInBlock) return kNoMemory;
 
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
-    const int fd = ::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return kCannotCreate;
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
+    GifOutput out(::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!out.IsOpen()) {
+        cause = errno;
+        return kCannotCreate;
+    }
     int rc = kOk;
     {
         lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), image->GetHeight());
-        rc = WriteFile(fd, lock.data(), *layout, kind, progress);
+        rc = WriteFile(out, lock.data(), *layout, kind, progress);
     }
-    return rc == kOk ? replace.Commit() : rc;
+    if (!out.Close() && rc == kOk) rc = kWriteError;
+    cause = out.Error();
+    if (rc != kOk) return rc;
+    rc = replace.Commit();
+    if (rc != kOk) cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CGif::Write(CZylImage* image, const fs::path& path, int kind, WindowHandle target, const char* caption,
+                int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, kind, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
+    return rc;
 }
 
 int CGif::GetType(const std::string& format) {

@@ -20,11 +20,11 @@ void RegisterGifLibrary() {
     ImageReaders::Register(::ImageFileType::kGif, {ReadGif, ReadGifHeader, ReadGif, {}});
     FormatWriters writers = GetFormatWriters();
     writers.writeGif = [](CImage* image, const std::string& path, int kind, msg::WindowHandle window,
-                          const char* caption) {
+                          const char* caption, int* error) {
         // The front hands over its own document images, which are
         // processing images; anything else has no bitmap form.
         auto* zyl = dynamic_cast<CZylImage*>(image);
-        return zyl ? CGif::Write(zyl, path, kind, window, caption) : 6;
+        return zyl ? CGif::Write(zyl, path, kind, window, caption, error) : 6;
     };
     writers.gifType = [](const std::string& format) { return CGif::GetType(format); };
     SetFormatWriters(std::move(writers));

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -51,9 +52,17 @@ constexpr std::int64_t kMaxSamplesPerByte = 4096;
 struct ErrorManager {
     jpeg_error_mgr pub;  // first: libjpeg hands back its address
     std::jmp_buf jump;
+    // The system's cause of a write libjpeg found short (errno), 0 for none.
+    int writeError = 0;
 };
 
-[[noreturn]] void OnErrorExit(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1); }
+// A short write ends here straight from the failed fwrite or fflush, before
+// anything else can change errno, which is all that tells why.
+[[noreturn]] void OnErrorExit(j_common_ptr c) {
+    auto* err = reinterpret_cast<ErrorManager*>(c->err);
+    if (c->err->msg_code == JERR_FILE_WRITE) err->writeError = errno != 0 ? errno : ENOSPC;
+    std::longjmp(err->jump, 1);
+}
 
 // Warnings continue, silently, except the end of the data: libjpeg would
 // fill the missing rows with grey and report the image as read.
@@ -452,8 +461,10 @@ int CJpeg::ReadMemory(const ManagerPtr& manager, CImage* image, const std::uint8
     return ReadPixels(manager, image, d, 1, 1, fs::path(), target, caption);
 }
 
-int CJpeg::Write(CImage* image, const fs::path& path, int quality, int progressive, WindowHandle target,
-                 const char* caption) {
+namespace {
+
+int WriteReplacing(CImage* image, const fs::path& path, int quality, int progressive, CJpeg::WindowHandle target,
+                   const char* caption, int& cause) {
     if (!image || image->IsEmpty() || image->GetBitsPixel() != DataTypeInt8 ||
         (image->GetPlanes() != 1 && image->GetPlanes() != 3) || quality < 0 || quality > 100) {
         return kWriteError;
@@ -461,27 +472,47 @@ int CJpeg::Write(CImage* image, const fs::path& path, int quality, int progressi
     // Read before the target is replaced: a save back names its own file.
     const int orientation = SourceOrientation(*image);
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
     int rc = kOk;
     {
         Encoder e;
         e.file = std::fopen(replace.temporary().c_str(), "wb");
-        if (!e.file) return kCannotCreate;
+        if (!e.file) {
+            cause = errno;
+            return kCannotCreate;
+        }
         try {
             e.row.resize(static_cast<std::size_t>(image->GetWidth()) * 3);
             lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), image->GetHeight());
             rc = Encode(e, image, quality, progressive, orientation, progress);
+            if (rc != kOk) cause = e.err.writeError;
         } catch (const std::bad_alloc&) {
             rc = kNoMemory;
         } catch (const lumivex::CVmManagerException&) {
             rc = kNoMemory;
         }
-        if (rc == kOk && std::fflush(e.file) != 0) rc = kWriteError;
+        if (rc == kOk && std::fflush(e.file) != 0) rc = kWriteError, cause = errno;
         std::FILE* file = e.file;
         e.file = nullptr;
-        if (std::fclose(file) != 0 && rc == kOk) rc = kWriteError;
+        if (std::fclose(file) != 0 && rc == kOk) rc = kWriteError, cause = errno;
     }
-    return rc == kOk ? replace.Commit() : rc;
+    if (rc != kOk) return rc;
+    rc = replace.Commit();
+    if (rc != kOk) cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CJpeg::Write(CImage* image, const fs::path& path, int quality, int progressive, WindowHandle target,
+                 const char* caption, int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, quality, progressive, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
+    return rc;
 }
 
 int CJpeg::GetProgressiveMode(const std::string& format) {

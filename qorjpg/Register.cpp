@@ -30,8 +30,8 @@ void RegisterJpegLibrary() {
     ImageReaders::Register(::ImageFileType::kJpeg, {ReadJpeg, ReadJpegHeader, ReadJpegView, {}});
     FormatWriters writers = GetFormatWriters();
     writers.writeJpeg = [](CImage* image, const std::string& path, int quality, int progressive,
-                           msg::WindowHandle window, const char* caption) {
-        return CJpeg::Write(image, path, quality, progressive, window, caption);
+                           msg::WindowHandle window, const char* caption, int* error) {
+        return CJpeg::Write(image, path, quality, progressive, window, caption, error);
     };
     writers.jpegProgressiveMode = [](const std::string& format) { return CJpeg::GetProgressiveMode(format); };
     SetFormatWriters(std::move(writers));

@@ -20,6 +20,7 @@
 #include <limits>
 #include <cmath>
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -239,6 +240,8 @@ struct Writer {
     png_structp png = nullptr;
     png_infop info = nullptr;
     FilePtr file;
+    // The system's cause of the write that failed (errno), 0 for none.
+    int error = 0;
     std::vector<std::uint8_t> row;
     std::vector<std::uint16_t> samples;
     ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
@@ -330,6 +333,23 @@ void GetRow(const CImage* image, std::int64_t y, int bits, std::uint8_t* row, st
     }
 }
 
+// libpng's writes go to the file here rather than through its own
+// procedure, which reports a short write with text alone: the system's
+// cause is kept before libpng ends the write.
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto& w = *static_cast<Writer*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, w.file.get()) == length) return;
+    w.error = errno != 0 ? errno : ENOSPC;
+    png_error(png, "Write Error");
+}
+
+void FlushData(png_structp png) {
+    auto& w = *static_cast<Writer*>(png_get_io_ptr(png));
+    if (std::fflush(w.file.get()) == 0) return;
+    w.error = errno;
+    png_error(png, "Write Error");
+}
+
 int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, lumivex::ScopedProgress& progress) {
     const auto width = static_cast<png_uint_32>(image->GetWidth());
     const auto height = static_cast<png_uint_32>(image->GetHeight());
@@ -337,7 +357,7 @@ int WriteRows(Writer& w, CImage* image, int level, int interlace, int bits, lumi
     w.row.resize(static_cast<std::size_t>(width) * planes * (bits / 8));
     w.samples.resize(width);
     if (setjmp(png_jmpbuf(w.png))) return kWriteError;
-    png_init_io(w.png, w.file.get());
+    png_set_write_fn(w.png, &w, WriteData, FlushData);
     png_set_compression_level(w.png, level);
     // libpng's own choice for filtered rows, Z_FILTERED, drops the short
     // matches that noisy 16-bit rows are made of and then searches again at
@@ -423,20 +443,28 @@ int CPng::ReadExtras(const fs::path& path, Extras& extras) {
     return kOk;
 }
 
-int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int interlace, int bitsPerSample,
-                WindowHandle target, const char* caption) {
+namespace {
+
+int WriteReplacing(CImage* image, const fs::path& path, int compressionLevel, int interlace, int bitsPerSample,
+                   CPng::WindowHandle target, const char* caption, int& cause) {
     if (!image || image->IsEmpty() || compressionLevel < 0 || compressionLevel > 9 ||
         (bitsPerSample != 8 && bitsPerSample != 16) || (image->GetPlanes() != 1 && image->GetPlanes() != 3) ||
         image->GetBytesPixel() == 0) {
         return kWriteError;
     }
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
     int rc = kOk;
     {
         Writer w;
         w.file.reset(std::fopen(replace.temporary().c_str(), "wb"));
-        if (!w.file) return kCannotCreate;
+        if (!w.file) {
+            cause = errno;
+            return kCannotCreate;
+        }
         w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         w.info = w.png ? png_create_info_struct(w.png) : nullptr;
         if (!w.png || !w.info) {
@@ -446,16 +474,31 @@ int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int i
                 lumivex::ScopedProgress progress =
                     StartProgress(target, caption, std::int64_t{image->GetHeight()} * (interlace ? 7 : 1));
                 rc = WriteRows(w, image, compressionLevel, interlace ? 1 : 0, bitsPerSample, progress);
+                if (rc != kOk) cause = w.error;
             } catch (const std::bad_alloc&) {
                 rc = kNoMemory;
             } catch (const lumivex::CVmManagerException&) {
                 rc = kNoMemory;
             }
         }
-        if (rc == kOk && (std::fflush(w.file.get()) != 0 || ::fsync(::fileno(w.file.get())) != 0)) rc = kWriteError;
-        if (rc == kOk && std::fclose(w.file.release()) != 0) rc = kWriteError;
+        if (rc == kOk && (std::fflush(w.file.get()) != 0 || ::fsync(::fileno(w.file.get())) != 0))
+            rc = kWriteError, cause = errno;
+        if (rc == kOk && std::fclose(w.file.release()) != 0) rc = kWriteError, cause = errno;
     }
-    return rc == kOk ? replace.Commit() : rc;
+    if (rc != kOk) return rc;
+    rc = replace.Commit();
+    if (rc != kOk) cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CPng::Write(CImage* image, const fs::path& path, int compressionLevel, int interlace, int bitsPerSample,
+                WindowHandle target, const char* caption, int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, compressionLevel, interlace, bitsPerSample, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
+    return rc;
 }
 
 std::string CPng::GetFileFormatString(int bitsPerSample, int interlace) {

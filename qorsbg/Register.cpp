@@ -27,7 +27,8 @@ void RegisterSbigLibrary() {
     };
     writers.sbigCompression = [](const std::string& format) { return CSbig::GetSbigCompression(format); };
     writers.writeSbig = [](CImage* image, const std::string& path, unsigned subtype, msg::WindowHandle window,
-                           const char* caption) { return CSbig::Write(image, path, subtype, window, caption); };
+                           const char* caption,
+                           int* error) { return CSbig::Write(image, path, subtype, window, caption, error); };
     SetFormatWriters(std::move(writers));
 }
 

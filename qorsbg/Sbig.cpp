@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -412,11 +413,17 @@ std::string HeaderText(const CImage* image, const std::string& camera, bool comp
     return text;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t bytes) {
+// False with the system's cause in `error` when a write fails.
+bool WriteAll(int fd, const void* data, std::size_t bytes, int& error) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (bytes > 0) {
         const ssize_t n = ::write(fd, p, bytes);
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // No byte taken and no error: the disk has no room for one.
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         p += n, bytes -= static_cast<std::size_t>(n);
     }
     return true;
@@ -467,28 +474,36 @@ int CSbig::ReadHeader(CImage* image, const fs::path& path, WindowHandle, const c
     return kOk;
 }
 
-int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtype, WindowHandle target,
-                 const char* caption) {
+namespace {
+
+int WriteReplacing(const CImage* image, const fs::path& path, unsigned long subtype, CSbig::WindowHandle target,
+                   const char* caption, int& cause) {
     if (!image) return kWriteError;
-    const bool compressed = (subtype & kCompressionBit) != 0;
-    const unsigned long flag = subtype & ~kCompressionBit;
-    const bool st4 = flag == kSt4;
+    const bool compressed = (subtype & CSbig::kCompressionBit) != 0;
+    const unsigned long flag = subtype & ~CSbig::kCompressionBit;
+    const bool st4 = flag == CSbig::kSt4;
     const std::int64_t width = image->GetWidth(), height = image->GetHeight();
     if (image->GetPlanes() != 1 || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return kWriteError;
     // A compressed row starts with its length in two bytes, and a row that
     // does not compress is stored raw at two bytes a pixel: beyond 32767
     // pixels that length cannot be written and the file would not read back.
     if (compressed && !st4 && width > 32767) return kWriteError;
-    if (st4 ? (image->GetBitsPixel() != DataTypeInt8 || !IsWritable(image, flag))
+    if (st4 ? (image->GetBitsPixel() != DataTypeInt8 || !CSbig::IsWritable(image, flag))
             : image->GetBitsPixel() != DataTypeInt16)
         return kWriteError;
     CVmImage* store = const_cast<CImage*>(image)->GetVmImage();
     if (!store) return kWriteError;
 
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
     Fd out(::open(replace.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (out.fd < 0) return lumivex::FileReplace::kCannotCreate;
+    if (out.fd < 0) {
+        cause = errno;
+        return lumivex::FileReplace::kCannotCreate;
+    }
     lumivex::ScopedProgress progress(lumivex::ProgressWin::Create(target, caption, false), static_cast<int>(height));
     try {
         if (st4) {
@@ -498,11 +513,11 @@ int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtyp
                             static_cast<std::size_t>(width));
             static constexpr char kNote[] = "vWritten by Lumivex";
             std::memcpy(bytes.data() + kSt4PixelBytes, kNote, sizeof kNote - 1);
-            if (!WriteAll(out.fd, bytes.data(), bytes.size())) return kWriteError;
+            if (!WriteAll(out.fd, bytes.data(), bytes.size(), cause)) return kWriteError;
             progress.step(static_cast<int>(height - 1));
         } else {
             const std::string header = HeaderText(image, lumivex::sbig::SubtypeText(flag), compressed);
-            if (!WriteAll(out.fd, header.data(), header.size())) return kWriteError;
+            if (!WriteAll(out.fd, header.data(), header.size(), cause)) return kWriteError;
             const bool isSigned = image->IsSigned();
             std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
             std::vector<std::uint8_t> buffer;
@@ -521,12 +536,12 @@ int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtyp
                     buffer.insert(buffer.end(), p, p + 2 * width);
                 }
                 if (buffer.size() >= flushAt) {
-                    if (!WriteAll(out.fd, buffer.data(), buffer.size())) return kWriteError;
+                    if (!WriteAll(out.fd, buffer.data(), buffer.size(), cause)) return kWriteError;
                     buffer.clear();
                 }
                 progress.step(static_cast<int>(y));
             }
-            if (!WriteAll(out.fd, buffer.data(), buffer.size())) return kWriteError;
+            if (!WriteAll(out.fd, buffer.data(), buffer.size(), cause)) return kWriteError;
         }
     } catch (const std::bad_alloc&) {
         return kNoMemory;
@@ -535,8 +550,23 @@ int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtyp
     }
     const int fd = out.fd;
     out.fd = -1;
-    if (::close(fd) != 0) return kWriteError;
-    return replace.Commit();
+    if (::close(fd) != 0) {
+        cause = errno;
+        return kWriteError;
+    }
+    const int rc = replace.Commit();
+    if (rc != kOk) cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CSbig::Write(const CImage* image, const fs::path& path, unsigned long subtype, WindowHandle target,
+                 const char* caption, int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, subtype, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
+    return rc;
 }
 
 unsigned long CSbig::GetSbigType(const CImage* image) {

@@ -71,7 +71,9 @@ TiffPtr OpenTiff(const fs::path& path, const char* mode) {
 // bytes are those of libtiff's own writes in their order.
 class GatheredFile {
 public:
-    explicit GatheredFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC)) {}
+    explicit GatheredFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC)) {
+        if (fd_ < 0) error_ = errno;
+    }
     GatheredFile(const GatheredFile&) = delete;
     GatheredFile& operator=(const GatheredFile&) = delete;
     ~GatheredFile() { (void)Close(); }
@@ -80,6 +82,9 @@ public:
     // Whether any write failed (a full disk shows only when the gathered
     // bytes go out, which may be at the close).
     bool Failed() const noexcept { return failed_; }
+    // The system's cause (errno) of the open, write or close that failed
+    // first, 0 while none has.
+    int Error() const noexcept { return error_; }
 
     // libtiff's file procedures over this object.
     static tmsize_t ReadProc(thandle_t h, void* data, tmsize_t n) { return Self(h).Read(data, n); }
@@ -148,6 +153,7 @@ private:
         const int fd = std::exchange(fd_, -1);
         // Linux releases the descriptor even when close reports an error.
         const bool closed = ::close(fd) == 0;
+        if (!closed && error_ == 0) error_ = errno;
         if (!sent || !closed) failed_ = true;
         return failed_ ? -1 : 0;
     }
@@ -167,6 +173,8 @@ private:
             const ssize_t n = ::pwrite(fd_, p, bytes, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
+                // No byte taken and no error: the disk has no room for one.
+                if (error_ == 0) error_ = n < 0 ? errno : ENOSPC;
                 failed_ = true;
                 return false;
             }
@@ -186,6 +194,7 @@ private:
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;  // the file's length so far
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // Plane `plane`'s line into its samples of an interleaved row, typed, so that
@@ -732,8 +741,10 @@ int CTiff::ReadViewImage(const ManagerPtr& manager, CImage* image, const fs::pat
     return ReadCommon(manager, image, path, ratio, false, target, caption);
 }
 
-int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteOrder, WindowHandle target,
-                 const char* caption) {
+namespace {
+
+int WriteReplacing(CImage* image, const fs::path& path, int compression, int byteOrder, CTiff::WindowHandle target,
+                   const char* caption, int& cause) {
     if (!image || image->IsEmpty() || compression < 0 || compression > 2 || byteOrder < 0 || byteOrder > 1) {
         return kWriteError;
     }
@@ -742,12 +753,18 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
     const int bytes = image->GetBytesPixel();
     if ((planes != 1 && planes != 3) || bytes == 0) return kWriteError;
     lumivex::FileReplace replace(path);
-    if (replace.status() != kOk) return replace.status();
+    if (replace.status() != kOk) {
+        cause = replace.error();
+        return replace.status();
+    }
     int rc = kOk;
     GatheredFile file(replace.temporary());
     {
         TiffPtr tiff = OpenTiffForWriting(file, replace.temporary(), byteOrder ? "wb" : "wl");
-        if (!tiff) return kCannotCreate;
+        if (!tiff) {
+            cause = file.Error();
+            return kCannotCreate;
+        }
         TIFF* t = tiff.get();
         static constexpr std::uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
         std::uint16_t format = SAMPLEFORMAT_UINT;
@@ -804,7 +821,24 @@ int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteO
     // TIFFClose gives no result; the file tells whether its last bytes went
     // out.
     if (rc == kOk && file.Failed()) rc = kWriteError;
-    return rc == kOk ? replace.Commit() : rc;
+    if (rc != kOk) {
+        // A scanline or flush libtiff could not write failed in the file.
+        cause = file.Error();
+        return rc;
+    }
+    rc = replace.Commit();
+    if (rc != kOk) cause = replace.error();
+    return rc;
+}
+
+}  // namespace
+
+int CTiff::Write(CImage* image, const fs::path& path, int compression, int byteOrder, WindowHandle target,
+                 const char* caption, int* error) {
+    int cause = 0;
+    const int rc = WriteReplacing(image, path, compression, byteOrder, target, caption, cause);
+    if (error) *error = rc == kOk ? 0 : cause;
+    return rc;
 }
 
 std::string CTiff::GetFileFormatString(int compressionTag, int byteOrderMark) {

@@ -53,9 +53,11 @@ public:
                                         const char* caption = nullptr);
     // An uncompressed bitmap of image->GetDib(bitsPixel): 8 bits (a grey
     // table for one plane, the quantised palette for colour) or 24; any
-    // other count gives 6. Progress 10, 50 and 100 percent.
+    // other count gives 6. Progress 10, 50 and 100 percent. `error`, when
+    // given, gets the system's cause of a failed write (errno; 0 where none
+    // is known, and after a success).
     [[nodiscard]] static int Write(CZylImage* image, const std::filesystem::path& path, int bitsPixel,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
 };
 
 namespace lumivex::bmp {

@@ -50,8 +50,10 @@ public:
     // The 8-bit bitmap of the image (image->GetDib(8): a grey table for one
     // plane, the quantised palette for colour). Kind 0 GIF87a, 1 GIF87a
     // interlaced, 2 GIF89a, 3 GIF89a interlaced; no extension blocks.
+    // `error`, when given, gets the system's cause of a failed write (errno;
+    // 0 where none is known, and after a success).
     [[nodiscard]] static int Write(CZylImage* image, const std::filesystem::path& path, int kind,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
 
     // The kind named by a recorded format text; 2 (GIF89a) when none is.
     static int GetType(const std::string& format);

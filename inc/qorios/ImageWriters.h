@@ -5,7 +5,9 @@
 // BMP, SBIG and Mutoh libraries and the clipboard; each library installs
 // its own when the program starts. An empty writer answers 17 (not
 // supported), an empty text reader 0, an empty SBIG subtype 0 (not an SBIG
-// image) and an empty SBIG check 1.
+// image) and an empty SBIG check 1. A writer's last argument, not null, gets
+// the system's cause of a failed write (errno; 0 where none is known), which
+// the save's box names.
 //
 // FileWriteUi holds the save option dialogs and the conversion question
 // (the Qt face qorios installs them). Each takes the values to show and gives
@@ -27,13 +29,14 @@ namespace lumivex {
 struct FormatWriters {
     using Window = msg::WindowHandle;
     // image (8-bit), path, quality 10 to 100, progressive flag.
-    std::function<int(CImage*, const std::string&, int quality, int progressive, Window, const char*)> writeJpeg;
+    std::function<int(CImage*, const std::string&, int quality, int progressive, Window, const char*, int* error)>
+        writeJpeg;
     std::function<int(const std::string& format)> jpegProgressiveMode;
     // GIF kind as given (0 to 3 are the known ones).
-    std::function<int(CImage*, const std::string&, int kind, Window, const char*)> writeGif;
+    std::function<int(CImage*, const std::string&, int kind, Window, const char*, int* error)> writeGif;
     std::function<int(const std::string& format)> gifType;
     // Bits per pixel as given.
-    std::function<int(CImage*, const std::string&, int bits, Window, const char*)> writeBmp;
+    std::function<int(CImage*, const std::string&, int bits, Window, const char*, int* error)> writeBmp;
     // SBIG: the subtype flag of an image's header (0 none), whether a
     // subtype goes with an extension (without its full stop), whether the
     // image can still be written as that subtype, and the compression flag
@@ -43,7 +46,7 @@ struct FormatWriters {
     std::function<int(int subtype, const std::string& extension)> sbigIsType;
     std::function<int(const CImage*, int subtype)> sbigIsWritable;
     std::function<int(const std::string& format)> sbigCompression;
-    std::function<int(CImage*, const std::string&, unsigned subtype, Window, const char*)> writeSbig;
+    std::function<int(CImage*, const std::string&, unsigned subtype, Window, const char*, int* error)> writeSbig;
     // Mutoh kind 1 MTF, 0 BIN; no progress.
     std::function<int(CImage*, const std::string&, int kind)> writeMutoh;
     // The image's 24-bit display bitmap onto the clipboard.

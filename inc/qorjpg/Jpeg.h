@@ -65,9 +65,11 @@ public:
     // came from a JPEG file with an Exif orientation and no step of its
     // history since the open turned or mirrored it, the file gets that
     // orientation in an Exif segment of its own, so that other viewers turn
-    // the unturned rows as they turned the original's.
+    // the unturned rows as they turned the original's. `error`, when given,
+    // gets the system's cause of a failed write (errno; 0 where none is
+    // known, and after a success).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int quality, int progressive,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
 
     // 1 when a recorded format text names a progressive file.
     static int GetProgressiveMode(const std::string& format);

@@ -50,10 +50,12 @@ public:
     [[nodiscard]] static int ReadExtras(const std::filesystem::path& path, Extras& extras);
     // Compression level 0 to 9, interlace flag (Adam7), bits per sample 8 or
     // 16; one or three planes. Physical values are written rounded and
-    // clamped to 0 ... 2^bits - 1.
+    // clamped to 0 ... 2^bits - 1. `error`, when given, gets the system's
+    // cause of a failed write (errno; 0 where none is known, and after a
+    // success).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int compressionLevel,
                                    int interlace, int bitsPerSample, WindowHandle target = {},
-                                   const char* caption = nullptr);
+                                   const char* caption = nullptr, int* error = nullptr);
 
     static std::string GetFileFormatString(int bitsPerSample, int interlace);
     // 1 when the format text names an interlaced file.

@@ -62,9 +62,11 @@ public:
     // pixels (any other subtype; signed values below 0 are written as 0),
     // compressed when the subtype's top bit is set. The image's own SBIG
     // cards other than the size are written back into the header as far as
-    // they fit. 0, 2 (cannot create), 5 (bad image or failed write or close).
+    // they fit. 0, 2 (cannot create), 5 (bad image or failed write or close);
+    // `error`, when given, gets the system's cause of a failed write or
+    // close (errno; 0 where none is known, and after a success).
     [[nodiscard]] static int Write(const CImage* image, const std::filesystem::path& path, unsigned long subtype,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
 
     // The subtype flag of the image's SBIG cards; 0 when it has none.
     static unsigned long GetSbigType(const CImage* image);

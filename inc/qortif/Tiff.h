@@ -65,8 +65,10 @@ public:
     [[nodiscard]] static int ReadExtras(const std::filesystem::path& path, Extras& extras);
     // Compression index 0 none, 1 LZW, 2 PackBits; byte-order index 0 Intel
     // (II), 1 Motorola (MM). One or three planes of 8, 16, 32, -32 or -64.
+    // `error`, when given, gets the system's cause of a failed write (errno;
+    // 0 where none is known, and after a success).
     [[nodiscard]] static int Write(CImage* image, const std::filesystem::path& path, int compression, int byteOrder,
-                                   WindowHandle target = {}, const char* caption = nullptr);
+                                   WindowHandle target = {}, const char* caption = nullptr, int* error = nullptr);
 
     // The format text of a compression tag (1, 5, 32773, others by number)
     // and a byte-order mark (0x4949 Intel, 0x4D4D Motorola).

@@ -317,9 +317,9 @@ TEST_F(BmpFiles, RegistrationGivesTheFrontTheReaderAndWriter) {
     const auto dir = lumivex::test::MakeTempDir("bmp-registered");
     std::string source;
     CZylImage image = RandomImage(manager, 3, 9, 7, &source);
-    EXPECT_EQ(writers.writeBmp(&image, (dir / "z.bmp").string(), 24, {}, nullptr), 0);
+    EXPECT_EQ(writers.writeBmp(&image, (dir / "z.bmp").string(), 24, {}, nullptr, nullptr), 0);
     CImage plain(manager, DataTypeInt8, 4, 4, 1, 1.0, 0.0, false);
-    EXPECT_EQ(writers.writeBmp(&plain, (dir / "p.bmp").string(), 24, {}, nullptr), 6);
+    EXPECT_EQ(writers.writeBmp(&plain, (dir / "p.bmp").string(), 24, {}, nullptr, nullptr), 6);
     lumivex::ImageReaders::Reset();
     lumivex::SetFormatWriters({});
 }

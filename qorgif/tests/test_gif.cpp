@@ -270,7 +270,7 @@ TEST_F(GifFiles, RegistrationGivesTheFrontTheReaderWriterAndTextReader) {
     EXPECT_EQ(writers.gifType("GIF87aインターレース"), 1);
     const auto dir = lumivex::test::MakeTempDir("gif-registered");
     CZylImage zyl = RandomImage(manager, 1, 9, 7);
-    EXPECT_EQ(writers.writeGif(&zyl, (dir / "z.gif").string(), 3, {}, nullptr), 0);
+    EXPECT_EQ(writers.writeGif(&zyl, (dir / "z.gif").string(), 3, {}, nullptr, nullptr), 0);
     lumivex::ImageReaders::Reset();
     lumivex::SetFormatWriters({});
 }

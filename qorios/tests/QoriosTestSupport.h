@@ -184,7 +184,7 @@ protected:
         w.sbigIsType = [](int, const std::string&) { return 1; };
         w.sbigIsWritable = [](const CImage*, int) { return 1; };
         w.sbigCompression = [](const std::string&) { return 0; };
-        w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto) {
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned, auto, auto, auto) {
             handed_ = StoredOf(*im);
             std::ofstream(p) << 'x';
             return 0;

@@ -119,16 +119,16 @@ protected:
         dir_ = lumivex::test::MakeTempDir("write");
         lumivex::FormatWriters w;
         auto touch = [](const std::string& p) { WriteBytes(p, "x"); };
-        w.writeJpeg = [this, touch](CImage* im, const std::string& p, int q, int prog, auto, auto) {
+        w.writeJpeg = [this, touch](CImage* im, const std::string& p, int q, int prog, auto, auto, auto) {
             calls_.push_back({"jpeg", p, q, prog, im->GetBitsPixel()});
             touch(p);
             return 0;
         };
-        w.writeGif = [this](CImage* im, const std::string& p, int kind, auto, auto) {
+        w.writeGif = [this](CImage* im, const std::string& p, int kind, auto, auto, auto) {
             calls_.push_back({"gif", p, kind, 0, im->GetBitsPixel()});
             return 0;
         };
-        w.writeBmp = [this](CImage* im, const std::string& p, int bits, auto, auto) {
+        w.writeBmp = [this](CImage* im, const std::string& p, int bits, auto, auto, auto) {
             calls_.push_back({"bmp", p, bits, 0, im->GetBitsPixel()});
             return 0;
         };
@@ -138,7 +138,7 @@ protected:
             return subtype != 1 || (im->GetWidth() == 192 && im->GetHeight() == 165);
         };
         w.sbigCompression = [](const std::string& format) { return format == "SBIG compressed" ? 1 : 0; };
-        w.writeSbig = [this](CImage* im, const std::string& p, unsigned subtype, auto, auto) {
+        w.writeSbig = [this](CImage* im, const std::string& p, unsigned subtype, auto, auto, auto) {
             calls_.push_back({"sbig", p, static_cast<int>(subtype), 0, im->GetBitsPixel()});
             return 0;
         };
@@ -2683,8 +2683,9 @@ std::vector<std::string> Others(const fs::path& dir, const fs::path& keep) {
 // FITS, TIFF, PNG and a registered writer: the saved file keeps the mode of
 // the one it replaces, a new one gets the umask's default, and a target the
 // user may not write is refused with the FITS save's code and message while
-// the original stays. As root every file is writable, so that case runs in
-// a child with another user's ids.
+// the original stays; so is a replace the folder refuses at the rename, and
+// both boxes name the cause. As root every file is writable, so those cases
+// run in a child with another user's ids.
 TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
     struct Row {
         const char* name;
@@ -2721,12 +2722,16 @@ TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
         const fs::path locked = shared.path / row.name;
         WriteBytes(locked, "old");
         ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        // The box names the file, why, then the FITS save's line for a file
+        // that cannot be made.
         const auto refuse = [&] {
             ui_.messages.clear();
             const int r = CZylImageIO::WriteImageFile(image.get(), locked.string(), &p);
-            return r == 0 && ui_.messages.size() == 1 &&
-                   ui_.messages[0].text.find(lumivex::FileioMessageText(2)) != std::string::npos &&
-                   ui_.messages[0].text.find(locked.string()) != std::string::npos;
+            const std::string expected =
+                locked.string() + "\n(書き込みの権限がありません)\n\n" + "ファイルを作成できません。";
+            if (r == 0 && ui_.messages.size() == 1 && ui_.messages[0].text == expected) return true;
+            for (const auto& m : ui_.messages) std::fprintf(stderr, "the box said: %s\n", m.text.c_str());
+            return false;
         };
         if (::geteuid() == 0) {
             const auto outcome = lumivex::test::RunInChild([&] {
@@ -2745,6 +2750,31 @@ TEST_F(WriteFront, EverySaveKeepsTheReplacedModeAndRefusesAReadOnlyTarget) {
         EXPECT_EQ(lumivex::test::ReadBytes(locked), "old");
         EXPECT_EQ(ModeOf(locked), 0444u);
         EXPECT_EQ(Others(shared.path, locked), std::vector<std::string>{});
+
+        // Another user's file that everyone may write, in a folder where only
+        // a file's owner may replace it (a shared folder's sticky bit): the
+        // file is written whole beside it, then the rename is refused. The box
+        // names the file and why, with the line of a failed write.
+        if (::geteuid() != 0) continue;  // no other user's file to make
+        lumivex::test::SharedFolder sticky;
+        ASSERT_FALSE(sticky.path.empty());
+        ASSERT_EQ(::chmod(sticky.path.c_str(), 01777), 0);
+        const fs::path others = sticky.path / row.name;
+        WriteBytes(others, "old");
+        ASSERT_EQ(::chmod(others.c_str(), 0666), 0);
+        const auto outcome = lumivex::test::RunInChild([&] {
+            if (!lumivex::test::BecomeOtherUser()) return lumivex::test::kConditionUnavailable;
+            ui_.messages.clear();
+            const int r = CZylImageIO::WriteImageFile(image.get(), others.string(), &p);
+            const std::string expected =
+                others.string() + "\n(書き込みの権限がありません)\n\n" + "ファイルの書き込みに失敗しました。";
+            if (r == 0 && ui_.messages.size() == 1 && ui_.messages[0].text == expected) return 0;
+            for (const auto& m : ui_.messages) std::fprintf(stderr, "the box said: %s\n", m.text.c_str());
+            return 1;
+        });
+        EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed);
+        EXPECT_EQ(lumivex::test::ReadBytes(others), "old");
+        EXPECT_EQ(Others(sticky.path, others), std::vector<std::string>{}) << "no temporary is left";
     }
     // The FITS save's own answer, which every format now gives.
     EXPECT_EQ(FitsResult::kCannotCreate, 2);

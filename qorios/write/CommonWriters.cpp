@@ -36,7 +36,8 @@ using namespace lumivex::write;
 namespace {
 
 // The option-set procedure: convert when the data type differs, write,
-// record.
+// record. `write` is given the image to write, the window and where the
+// system's cause of its failure goes, which the box names.
 //
 // The PNG writer writes physical values; a converted copy carries the scale
 // that maps its display-level values back to the data, so `storedValues`
@@ -62,9 +63,10 @@ int OptionSetWrite(CZylImage* image, const std::string& path, const CWriteParam*
         }
     }
     CImage* out = copy ? copy.get() : image;
-    const int code = Guarded([&] { return write(out, window); });
+    int error = 0;
+    const int code = Guarded([&] { return write(out, window, &error); });
     if (code == R::kOk) RecordSaved(image, path, recordFormat ? format.c_str() : nullptr);
-    return ShownOrZero(param, code, path);
+    return ShownOrZero(param, code, path, error);
 }
 
 // The plain procedure: the wait cursor, and every message shown.
@@ -1091,7 +1093,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, CWrite
     const Level level = SaveBackLevel(image, own, target, Level::Cooked);
     return OptionSetWrite(
         image, path, param, target, level,
-        [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
+        [&](CImage* out, Window w, int* error) { return CTiff::Write(out, path, compress, order, w, kSaving, error); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)), true, false,
         level == Level::Raw && SaveBackSigned(own, target));
 }
@@ -1141,7 +1143,7 @@ int CZylImageIO::WriteTiffFile(CZylImage* image, const std::string& path, int sh
     }
     return PlainWrite(
         image, path, target, level,
-        [&](CImage* out, Window w) { return CTiff::Write(out, path, compress, order, w, kSaving); },
+        [&](CImage* out, Window w, int* error) { return CTiff::Write(out, path, compress, order, w, kSaving, error); },
         CTiff::GetFileFormatString(TiffTag(compress), TiffMark(order)), true, false, sign);
 }
 
@@ -1154,8 +1156,10 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, CWriteP
     const auto target = static_cast<ImageDataType>(bits);
     return OptionSetWrite(
         image, path, param, target, SaveBackLevel(image, OwnFileFormat(image, path), target, Level::Cooked),
-        [&](CImage* out, Window w) { return CPng::Write(out, path, level, interlace, bits, w, kSaving); }, "PNG", true,
-        true);
+        [&](CImage* out, Window w, int* error) {
+            return CPng::Write(out, path, level, interlace, bits, w, kSaving, error);
+        },
+        "PNG", true, true);
 }
 
 int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -1200,20 +1204,25 @@ int CZylImageIO::WritePngFile(CZylImage* image, const std::string& path, int sho
     const int zlevel = PngLevel(compression), bits = PngBitsOf(target);
     return PlainWrite(
         image, path, target, level,
-        [&](CImage* out, Window w) { return CPng::Write(out, path, zlevel, interlace, bits, w, kSaving); }, "PNG", true,
-        true);
+        [&](CImage* out, Window w, int* error) {
+            return CPng::Write(out, path, zlevel, interlace, bits, w, kSaving, error);
+        },
+        "PNG", true, true);
 }
 
 // --- JPEG ---
 
 namespace {
 
-int JpegCall(CImage* out, const std::string& path, int quality, int progressive, Window w) {
+int JpegCall(CImage* out, const std::string& path, int quality, int progressive, Window w, int* error) {
     const auto writers = lumivex::GetFormatWriters();
     if (!writers.writeJpeg) return R::kNotSupported;
-    return ReplaceThrough(path, [&](const std::string& file) {
-        return writers.writeJpeg(out, file, quality * 10, progressive, w, kSaving);
-    });
+    return ReplaceThrough(
+        path,
+        [&](const std::string& file, int* cause) {
+            return writers.writeJpeg(out, file, quality * 10, progressive, w, kSaving, cause);
+        },
+        error);
 }
 
 }  // namespace
@@ -1224,7 +1233,7 @@ int CZylImageIO::WriteJpegFile(CZylImage* image, const std::string& path, CWrite
     // An 8-bit image is unsigned whatever its flag says.
     return OptionSetWrite(
         image, path, param, DataTypeInt8, GetBitsLevel(image),
-        [&](CImage* out, Window w) { return JpegCall(out, path, quality, progressive, w); },
+        [&](CImage* out, Window w, int* error) { return JpegCall(out, path, quality, progressive, w, error); },
         lumivex::JpegFormatText(progressive));
 }
 
@@ -1247,7 +1256,7 @@ int CZylImageIO::WriteJpegFile(CZylImage* image, const std::string& path, int sh
     }
     return PlainWrite(
         image, path, DataTypeInt8, GetBitsLevel(image),
-        [&](CImage* out, Window w) { return JpegCall(out, path, quality, progressive, w); },
+        [&](CImage* out, Window w, int* error) { return JpegCall(out, path, quality, progressive, w, error); },
         lumivex::JpegFormatText(progressive));
 }
 
@@ -1255,10 +1264,12 @@ int CZylImageIO::WriteJpegFile(CZylImage* image, const std::string& path, int sh
 
 namespace {
 
-int BmpCall(CImage* out, const std::string& path, int bits, Window w) {
+int BmpCall(CImage* out, const std::string& path, int bits, Window w, int* error) {
     const auto writers = lumivex::GetFormatWriters();
     if (!writers.writeBmp) return R::kNotSupported;
-    return ReplaceThrough(path, [&](const std::string& file) { return writers.writeBmp(out, file, bits, w, kSaving); });
+    return ReplaceThrough(
+        path, [&](const std::string& file, int* cause) { return writers.writeBmp(out, file, bits, w, kSaving, cause); },
+        error);
 }
 
 }  // namespace
@@ -1268,7 +1279,8 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, CWriteP
     const int bits = param->m_nBmpBitsPixel;
     return OptionSetWrite(
         image, path, param, DataTypeNone, Level::Raw,
-        [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); }, lumivex::BmpFormatText());
+        [&](CImage* out, Window w, int* error) { return BmpCall(out, path, bits, w, error); },
+        lumivex::BmpFormatText());
 }
 
 int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -1289,7 +1301,8 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int sho
         bits = BmpBitsOfSource(image->GetSourceType());
     }
     return PlainWrite(
-        image, path, DataTypeNone, Level::Raw, [&](CImage* out, Window w) { return BmpCall(out, path, bits, w); },
+        image, path, DataTypeNone, Level::Raw,
+        [&](CImage* out, Window w, int* error) { return BmpCall(out, path, bits, w, error); },
         lumivex::BmpFormatText());
 }
 
@@ -1297,17 +1310,20 @@ int CZylImageIO::WriteBmpFile(CZylImage* image, const std::string& path, int sho
 
 namespace {
 
-int GifCall(CImage* out, const std::string& path, int kind, Window w) {
+int GifCall(CImage* out, const std::string& path, int kind, Window w, int* error) {
     const auto writers = lumivex::GetFormatWriters();
     if (!writers.writeGif) return R::kNotSupported;
-    return ReplaceThrough(path, [&](const std::string& file) { return writers.writeGif(out, file, kind, w, kSaving); });
+    return ReplaceThrough(
+        path, [&](const std::string& file, int* cause) { return writers.writeGif(out, file, kind, w, kSaving, cause); },
+        error);
 }
 
 int GifWrite(CZylImage* image, const std::string& path, const CWriteParam* param, int kind) {
     const char* text = lumivex::GifFormatText(kind);
     return OptionSetWrite(
         image, path, param, DataTypeNone, Level::Raw,
-        [&](CImage* out, Window w) { return GifCall(out, path, kind, w); }, text ? text : "", text != nullptr);
+        [&](CImage* out, Window w, int* error) { return GifCall(out, path, kind, w, error); }, text ? text : "",
+        text != nullptr);
 }
 
 }  // namespace

@@ -32,11 +32,15 @@ using namespace lumivex::write;
 
 namespace {
 
-int SbigSave(const lumivex::FormatWriters& w, CImage* out, const std::string& path, unsigned flags, Window window) {
+// `error` gets the system's cause of a failed write.
+int SbigSave(const lumivex::FormatWriters& w, CImage* out, const std::string& path, unsigned flags, Window window,
+             int& error) {
     if (!w.writeSbig) return R::kNotSupported;
     return Guarded([&] {
-        return ReplaceThrough(path,
-                              [&](const std::string& file) { return w.writeSbig(out, file, flags, window, kSaving); });
+        return ReplaceThrough(
+            path,
+            [&](const std::string& file, int* cause) { return w.writeSbig(out, file, flags, window, kSaving, cause); },
+            &error);
     });
 }
 
@@ -704,8 +708,9 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, CWrite
     }
     const auto w = lumivex::GetFormatWriters();
     CImage* out = copy ? copy.get() : image;
-    const int code = SbigSave(w, out, path, flags, window);
-    return ShownOrZero(param, code, path);
+    int error = 0;
+    const int code = SbigSave(w, out, path, flags, window, error);
+    return ShownOrZero(param, code, path, error);
 }
 
 int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int showDialog) {
@@ -746,8 +751,9 @@ int CZylImageIO::WriteSbigFile(CZylImage* image, const std::string& path, int sh
         if (!AcceptConversion(image, copy.get(), path, target, static_cast<Level>(level), chosen, &cursor)) return 0;
     }
     CImage* out = copy ? copy.get() : image;
-    const int code = SbigSave(w, out, path, flags, window);
-    return ShownOrZero(nullptr, code, path);
+    int error = 0;
+    const int code = SbigSave(w, out, path, flags, window, error);
+    return ShownOrZero(nullptr, code, path, error);
 }
 
 // --- Mutoh ---
@@ -757,10 +763,14 @@ namespace {
 int MutohWrite(CImage* image, CImage* out, const std::string& path, int kind, const CWriteParam* param) {
     const auto w = lumivex::GetFormatWriters();
     if (!w.writeMutoh) return ShownOrZero(param, R::kNotSupported, path);
-    const int code = Guarded(
-        [&] { return ReplaceThrough(path, [&](const std::string& file) { return w.writeMutoh(out, file, kind); }); });
+    // The Mutoh writer tells no cause of its own; the replace's is named.
+    int error = 0;
+    const int code = Guarded([&] {
+        return ReplaceThrough(
+            path, [&](const std::string& file, int*) { return w.writeMutoh(out, file, kind); }, &error);
+    });
     if (code == R::kOk) RecordSaved(image, path, lumivex::MutohFormatText(kind));
-    return ShownOrZero(param, code, path);
+    return ShownOrZero(param, code, path, error);
 }
 
 // Whether the image's stored samples go into a Mutoh file as they stand:

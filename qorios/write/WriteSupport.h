@@ -516,13 +516,22 @@ inline int Guarded(Call call) {
 // A registered writer's save through the atomic replace of every format:
 // the writer fills a temporary file, which then takes the target's place
 // with the replaced file's mode; a target the user may not write is refused
-// before the writer runs, with the code a FITS save gives.
+// before the writer runs, with the code a FITS save gives. The writer is
+// given the temporary file and where its failure's cause goes; `error` (not
+// null) gets the system's cause of a failure, the writer's or the replace's.
 template <class Call>
-inline int ReplaceThrough(const std::string& path, Call write) {
+inline int ReplaceThrough(const std::string& path, Call write, int* error) {
+    int cause = 0;
     lumivex::FileReplace replace(path);
-    if (replace.status() != R::kOk) return replace.status();
-    const int code = write(replace.temporary().string());
-    return code == R::kOk ? replace.Commit() : code;
+    int code = replace.status();
+    if (code != R::kOk) {
+        cause = replace.error();
+    } else if ((code = write(replace.temporary().string(), &cause)) == R::kOk) {
+        code = replace.Commit();
+        cause = replace.error();
+    }
+    if (error) *error = code == R::kOk ? 0 : cause;
+    return code;
 }
 
 inline void RecordSaved(CImage* image, const std::string& path, const char* format) {

@@ -376,7 +376,7 @@ TEST_F(JpegFiles, RegistrationGivesTheFrontTheReaderWriterAndTextReader) {
     ASSERT_TRUE(writers.writeJpeg && writers.jpegProgressiveMode);
     EXPECT_EQ(writers.jpegProgressiveMode("JPEG (プログレッシブ)"), 1);
     const auto dir = lumivex::test::MakeTempDir("jpeg-registered");
-    EXPECT_EQ(writers.writeJpeg(&image, (dir / "z.jpg").string(), 90, 1, {}, nullptr), 0);
+    EXPECT_EQ(writers.writeJpeg(&image, (dir / "z.jpg").string(), 90, 1, {}, nullptr, nullptr), 0);
     int progressive = 0;
     CImage header;
     EXPECT_EQ(CJpeg::ReadHeader(&header, dir / "z.jpg", &progressive), 0);

@@ -473,7 +473,7 @@ TEST_F(SbigFiles, TheFrontReadsAndSavesThroughTheRegisteredLibrary) {
     ASSERT_EQ(reader.read(request), 0);
     EXPECT_EQ(w.sbigType(&image), 8);
     const fs::path out = *dir_ / "front.sbig";
-    ASSERT_EQ(w.writeSbig(&image, out.string(), 8 | CSbig::kCompressionBit, {}, nullptr), 0);
+    ASSERT_EQ(w.writeSbig(&image, out.string(), 8 | CSbig::kCompressionBit, {}, nullptr, nullptr), 0);
     CImage back;
     ASSERT_EQ(CSbig::Read(Keep(Policy::WholeImage), &back, out), 0);
     EXPECT_EQ(lumivex::test::InterleavedBytes(back), lumivex::test::InterleavedBytes(image));

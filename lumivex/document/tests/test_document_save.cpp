@@ -4,9 +4,15 @@
 #include "ImageTestSupport.h"
 #include "WriteFailures.h"
 
+#include "qorbmp/Bmp.h"
+#include "qorgif/Gif.h"
 #include "qorimg/ImageProcFlowEditor.h"
+#include "qorjpg/Jpeg.h"
+#include "qorsbg/Sbig.h"
 #include "qorios/FileIoUi.h"
 #include "qorios/ImageWriters.h"
+#include "qorios/WriteParam.h"
+#include "qorios/ZylImageIO.h"
 #include "qorcst/MessageBoxModel.h"
 
 #include <fcntl.h>
@@ -412,68 +418,110 @@ private:
     lumivex::FileIoUi io_;
 };
 
-// A save the disk has no room for, by Ctrl+S over the document's own file
-// and by 名前を付けて保存 onto a new name: one box names the file and the
-// system's cause, then the front's line, and the document stays modified;
-// an existing file is kept byte for byte. Each row makes its condition in
-// a child process of its own (a private full disk, a cap on file sizes).
+// A save the disk has no room for, by Ctrl+S over the document's own file,
+// by 名前を付けて保存 onto a new name, and by the front's two writers onto a
+// new name (the option set a batch saves with, and the plain save a script's
+// io.save makes), in every format the front writes: one box names the file
+// and the system's cause, then the front's line, and the document stays
+// modified; an existing file is kept byte for byte and a new name is left
+// unmade. Each row makes its condition in a
+// child process of its own (a private full disk, a cap on file sizes below
+// the size of the format's file).
 TEST_F(DocumentSave, ASaveWithoutRoomNamesTheFileAndTheCause) {
-    struct Row {
+    struct Condition {
         const char* name;
         const char* why;
-        // Makes the condition in the child once the document's file is
+        // Makes the condition in the child once the document's file `own` is
         // written in `disk`; false when this machine cannot make it.
-        std::function<bool(const fs::path& disk)> fill;
+        std::function<bool(const fs::path& disk, const fs::path& own)> make;
         bool mount = false;
     };
-    const Row rows[] = {
+    const Condition conditions[] = {
         {"a full disk", "ディスクの空き容量が足りません",
-         [](const fs::path& disk) { return lumivex::test::FillDisk(disk); }, true},
-        {"files capped at a block", "ファイルが大きすぎます",
-         [](const fs::path&) { return lumivex::test::CapFileSize(2880); }},
+         [](const fs::path& disk, const fs::path&) { return lumivex::test::FillDisk(disk); }, true},
+        {"files capped below the file", "ファイルが大きすぎます",
+         [](const fs::path&, const fs::path& own) { return lumivex::test::CapFileSize(fs::file_size(own) / 2); }},
     };
+    struct Format {
+        const char* extension;
+        // The camera card an SBIG file needs of its image; null for none.
+        const char* card = nullptr;
+    };
+    const Format formats[] = {{"fits"}, {"tif"}, {"png"}, {"jpg"}, {"bmp"}, {"gif"}, {"ST7", "COMMENT [ST-7] camera"}};
     std::vector<std::string> notMade;
-    for (const Row& row : rows) {
-        for (const bool saveAs : {false, true}) {
-            SCOPED_TRACE(std::string(row.name) + (saveAs ? ", 名前を付けて保存" : ", Ctrl+S"));
-            const fs::path disk = folder / (std::string(row.name) + (saveAs ? " as" : " own"));
-            fs::create_directory(disk);
-            const auto outcome = lumivex::test::RunInChild([&] {
-                if (row.mount && !lumivex::test::MountSmallDisk(disk, 256 * 1024))
-                    return lumivex::test::kConditionUnavailable;
-                FrontAnswers front;
-                auto doc = ThreeSteps();
-                if (!doc) return 3;
-                const fs::path own = disk / "star.fits";
-                prompter.saveNames.push_back(own.string());
-                doc->OnFileSaveAs();
-                if (doc->IsModified() || !front.messages.empty()) return 4;
-                const std::string before = lumivex::test::ReadBytes(own);
-                if (!row.fill(disk)) return lumivex::test::kConditionUnavailable;
-                Plus(*doc, 1.0);
-                const fs::path target = saveAs ? disk / "new.fits" : own;
-                front.messages.clear();
-                if (saveAs) {
-                    prompter.saveNames.push_back(target.string());
+    for (const Condition& condition : conditions) {
+        for (const Format& format : formats) {
+            for (const char* route : {"Ctrl+S", "名前を付けて保存", "option set", "plain"}) {
+                const bool saveAs = route != std::string("Ctrl+S");
+                const bool front = route == std::string("option set") || route == std::string("plain");
+                const std::string name = std::string(condition.name) + ", " + format.extension + ", " + route;
+                SCOPED_TRACE(name);
+                const fs::path disk = folder / name;
+                fs::create_directory(disk);
+                const auto outcome = lumivex::test::RunInChild([&] {
+                    if (condition.mount && !lumivex::test::MountSmallDisk(disk, 256 * 1024))
+                        return lumivex::test::kConditionUnavailable;
+                    lumivex::bmp::RegisterBmpLibrary();
+                    lumivex::gif::RegisterGifLibrary();
+                    lumivex::jpeg::RegisterJpegLibrary();
+                    lumivex::sbig::RegisterSbigLibrary();
+                    FrontAnswers answers;
+                    // The other formats' options as offered.
+                    lumivex::FileWriteUi ui = lumivex::GetFileWriteUi();
+                    ui.askSaveJpeg = [](lumivex::SaveJpegChoice&) { return 1; };
+                    ui.askSaveBmp = [](int&) { return 1; };
+                    ui.askSaveGif = [](int&) { return 1; };
+                    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+                    lumivex::SetFileWriteUi(ui);
+                    auto doc = ThreeSteps();
+                    if (!doc) return 3;
+                    if (format.card) doc->m_pImage->GetHeader()->Add(format.card);
+                    const fs::path own = disk / (std::string("star.") + format.extension);
+                    prompter.saveNames.push_back(own.string());
                     doc->OnFileSaveAs();
-                } else {
-                    doc->OnFileSave();
-                }
-                int failures = 0;
-                const auto check = [&](bool holds, const std::string& what) {
-                    if (!holds) std::fprintf(stderr, "%s: %s\n", row.name, what.c_str()), ++failures;
-                };
-                const std::string expected =
-                    target.string() + "\n(" + row.why + ")\n\n" + lumivex::FileioMessageText(5);
-                check(front.messages.size() == 1, std::to_string(front.messages.size()) + " boxes");
-                check(!front.messages.empty() && front.messages[0] == expected,
-                      "the box said: " + (front.messages.empty() ? "" : front.messages[0]));
-                check(doc->IsModified(), "the document counts as saved");
-                check(lumivex::test::ReadBytes(own) == before, "the document's file changed");
-                return failures ? 1 : 0;
-            });
-            if (outcome == lumivex::test::ChildOutcome::Unavailable) notMade.push_back(row.name);
-            EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed);
+                    if (doc->IsModified() || !answers.messages.empty()) {
+                        for (const std::string& m : answers.messages)
+                            std::fprintf(stderr, "first save: %s\n", m.c_str());
+                        return 4;
+                    }
+                    const std::string before = lumivex::test::ReadBytes(own);
+                    if (!condition.make(disk, own)) return lumivex::test::kConditionUnavailable;
+                    Plus(*doc, 1.0);
+                    const fs::path target = saveAs ? disk / (std::string("new.") + format.extension) : own;
+                    answers.messages.clear();
+                    int written = 0;
+                    if (route == std::string("option set")) {
+                        CWriteParam options;
+                        options.m_bShowDialog = 0;
+                        options.m_bQuiet = 0;
+                        written = CZylImageIO::WriteImageFile(doc->m_pImage.get(), target.string(), &options);
+                    } else if (front) {
+                        const int noDialog = 0;
+                        written = CZylImageIO::WriteImageFile(doc->m_pImage.get(), target.string(), noDialog);
+                    } else if (saveAs) {
+                        prompter.saveNames.push_back(target.string());
+                        doc->OnFileSaveAs();
+                    } else {
+                        doc->OnFileSave();
+                    }
+                    int failures = 0;
+                    const auto check = [&](bool holds, const std::string& what) {
+                        if (!holds) std::fprintf(stderr, "%s: %s\n", name.c_str(), what.c_str()), ++failures;
+                    };
+                    const std::string expected =
+                        target.string() + "\n(" + condition.why + ")\n\n" + "ファイルの書き込みに失敗しました。";
+                    check(answers.messages.size() == 1, std::to_string(answers.messages.size()) + " boxes");
+                    check(!answers.messages.empty() && answers.messages.back() == expected,
+                          "the box said: " + (answers.messages.empty() ? "" : answers.messages.back()));
+                    check(written == 0, "the writer reported success");
+                    check(doc->IsModified(), "the document counts as saved");
+                    check(lumivex::test::ReadBytes(own) == before, "the document's file changed");
+                    if (saveAs) check(!fs::exists(target), "the new name was made");
+                    return failures ? 1 : 0;
+                });
+                if (outcome == lumivex::test::ChildOutcome::Unavailable) notMade.push_back(name);
+                EXPECT_NE(outcome, lumivex::test::ChildOutcome::Failed);
+            }
         }
     }
     // A machine without mount namespaces for its user cannot make a full disk.
