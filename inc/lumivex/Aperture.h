@@ -200,9 +200,14 @@ struct PhotometryReportInput {
 // True when the path's last four characters are ".csv" in any case.
 [[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT bool IsCsvReportPath(const std::string& path);
 // Writes the report through an atomic replace: false (nothing left under
-// the name) when the file cannot be written.
+// the name) when the file cannot be written, with the system's error of the
+// step that failed in `error` where one is given.
 [[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT bool WritePhotometryReport(const std::string& path,
-                                                                      const PhotometryReportInput& in);
+                                                                      const PhotometryReportInput& in,
+                                                                      int* error = nullptr);
+// The box of a report that could not be written: the file, then its cause
+// (`error`, as WritePhotometryReport gave it) on a line of its own.
+[[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT std::string PhotometryWriteFailureText(const std::string& path, int error);
 // "Photometry"/"HighPrecision" as a boolean (false when absent).
 [[nodiscard]] LUMIVEX_DOCUMENT_CORE_EXPORT bool ReadPhotometryHighPrecision();
 

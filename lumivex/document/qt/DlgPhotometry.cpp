@@ -422,10 +422,10 @@ bool CDlgPhotometry::WriteReport(const std::string& path, bool quiet) {
     in.tObject = Exposure(objectExposure_);
     in.tStandard = Exposure(standardExposure_);
     in.highPrecision = ReadPhotometryHighPrecision();
-    if (WritePhotometryReport(path, in)) return true;
+    int error = 0;
+    if (WritePhotometryReport(path, in, &error)) return true;
     if (!quiet)
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("ファイル %1 に書き込めませんでした。").arg(QString::fromStdString(path)));
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(PhotometryWriteFailureText(path, error)));
     return false;
 }
 

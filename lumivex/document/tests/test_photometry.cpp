@@ -6,6 +6,7 @@
 #include "DocTestSupport.h"
 #include "ImageTestSupport.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 #include "lumivex/Aperture.h"
 #include "lumivex/LumivexDoc.h"
 #include "lumivex/ModeTools.h"
@@ -517,6 +518,62 @@ TEST(PhotometryReport, FailedWriteKeepsNothingAndReplacingKeepsTheMode) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(ReadFile(old).rfind("■結果\r\n", 0), 0u);
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "r.txt");
+}
+
+// A report that cannot be written is named in its box with the cause the
+// system gave for the step that failed, and leaves the old report as it was.
+TEST(PhotometryReport, AFailedWriteNamesItsFileAndItsCause) {
+    auto f = MakeField();
+    lumivex::PhotometryReportInput in;
+    in.object = &f->object;
+    const fs::path dir = lumivex::test::MakeTempDir("report-cause");
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& folder)> make;  // in the child, before the write
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"full disk", [](const fs::path& folder) { return lumivex::test::FillDisk(folder); },
+         "(ディスクの空き容量が足りません)"},
+        {"size cap", [](const fs::path&) { return lumivex::test::CapFileSize(16); }, "(ファイルが大きすぎます)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / c.name;
+        fs::create_directory(folder);
+        const fs::path report = folder / "r.txt";
+        std::ofstream(report) << "old";
+        fs::permissions(report, fs::perms::all);
+        fs::permissions(folder, fs::perms::all);
+        const bool mount = std::string(c.name) == "full disk";
+        const auto outcome = lumivex::test::RunInChild([&] {
+            if (mount) {
+                if (!lumivex::test::MountSmallDisk(folder, 64 * 1024)) return lumivex::test::kConditionUnavailable;
+                std::ofstream(report) << "old";
+            }
+            if (!c.make(folder)) return 2;
+            int error = 0;
+            if (lumivex::WritePhotometryReport(report.string(), in, &error)) return 3;
+            const std::string text = lumivex::PhotometryWriteFailureText(report.string(), error);
+            const std::string want = "ファイル " + report.string() + " に書き込めませんでした。\n" + c.cause;
+            if (text != want) {
+                std::fprintf(stderr, "box: %s\nwanted: %s\n", text.c_str(), want.c_str());
+                return 4;
+            }
+            if (ReadFile(report) != "old") return 5;
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename() != "r.txt" && e.path().filename() != "filler") return 6;
+            return 0;
+        });
+        if (outcome == lumivex::test::ChildOutcome::Unavailable) continue;  // no private disk here
+        EXPECT_EQ(outcome, lumivex::test::ChildOutcome::Passed);
+        EXPECT_EQ(ReadFile(report), "old");
+    }
+    // A name that is no file says so.
+    int error = 0;
+    EXPECT_FALSE(lumivex::WritePhotometryReport(dir.string(), in, &error));
+    EXPECT_EQ(lumivex::PhotometryWriteFailureText(dir.string(), error),
+              "ファイル " + dir.string() + " に書き込めませんでした。\n(通常のファイルではありません)");
 }
 
 TEST(PhotometryReport, CsvByExtensionAndHighPrecisionAsBoolean) {

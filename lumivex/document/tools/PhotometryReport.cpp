@@ -7,9 +7,12 @@
 #include "qorcim/FileReplace.h"
 #include "qorcim/Header.h"
 #include "qorimg/ZylImage.h"
+#include "qorios/FileIoUi.h"
 #include "qorreg/Registry.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -234,18 +237,33 @@ bool IsCsvReportPath(const std::string& path) {
     return ext == ".csv";
 }
 
-bool WritePhotometryReport(const std::string& path, const PhotometryReportInput& in) {
+bool WritePhotometryReport(const std::string& path, const PhotometryReportInput& in, int* error) {
+    int failure = 0;
+    const auto fail = [&](int code) {
+        if (error) *error = code;
+        return false;
+    };
     FileReplace replace(path);
-    if (replace.status() != FileReplace::kOk) return false;
+    if (replace.status() != FileReplace::kOk) return fail(replace.error());
     const std::string body = PhotometryReportText(in, IsCsvReportPath(path));
     {
-        std::ofstream f(replace.temporary(), std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(body.data(), std::streamsize(body.size()));
-        f.close();
-        if (!f) return false;
+        std::FILE* f = std::fopen(replace.temporary().c_str(), "wb");
+        if (!f) return fail(errno);
+        // A short write without an error is a disk that took nothing more.
+        errno = 0;
+        if (std::fwrite(body.data(), 1, body.size(), f) != body.size()) failure = errno ? errno : ENOSPC;
+        if (std::fflush(f) != 0 && !failure) failure = errno;
+        if (std::fclose(f) != 0 && !failure) failure = errno;
+        if (failure) return fail(failure);
     }
-    return replace.Commit() == FileReplace::kOk;
+    if (replace.Commit() != FileReplace::kOk) return fail(replace.error());
+    return true;
+}
+
+std::string PhotometryWriteFailureText(const std::string& path, int error) {
+    // FailedFileName puts the cause after the path, on a line of its own.
+    const std::string named = FailedFileName(path, error);
+    return "ファイル " + path + " に書き込めませんでした。" + named.substr(path.size());
 }
 
 }  // namespace lumivex
