@@ -436,6 +436,24 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
     ExpectHeld(judged);
 }
 
+// The ways a save reaches the SBIG and Mutoh writers: without options, with
+// a quiet option set at Raw, inside a run, and through the options' dialog.
+enum class SbigRoute { kPlain, kQuietOptionSet, kRun, kDialog };
+
+// `image` saved as `path` along `route` (a run's question is the caller's
+// to hold open).
+int SaveAlong(SbigRoute route, CZylImage* image, const std::string& path) {
+    if (route == SbigRoute::kQuietOptionSet) {
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        p.m_bQuiet = 1;
+        p.m_nSbigBitsLevel = Level::Raw;
+        p.m_nMutohBitsLevel = Level::Raw;
+        return CZylImageIO::WriteImageFile(image, path, &p);
+    }
+    return CZylImageIO::WriteImageFile(image, path, route == SbigRoute::kDialog ? 1 : 0);
+}
+
 // SBIG and Mutoh files hold whole numbers alone: a flat divided by its
 // mean (0.97 ... 1.03) would go as 0 and 1, and so would one beside a hot
 // pixel, a bias of 1000.2 +- 0.1 with a border of zeros as 1000
@@ -479,24 +497,14 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
         chosen = 1;
         return ++conversions, 1;
     };
-    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    using Route = SbigRoute;
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             const std::string path = Path(name);
-            const auto save = [&](CZylImage* image) {
-                if (route == Route::kQuietOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nSbigBitsLevel = Level::Raw;
-                    p.m_nMutohBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(image, path, &p);
-                }
-                return CZylImageIO::WriteImageFile(image, path, route == Route::kDialog ? 1 : 0);
-            };
+            const auto save = [&](CZylImage* image) { return SaveAlong(route, image, path); };
             for (const auto& [what, image] : lost) {
                 SCOPED_TRACE(what);
                 const std::vector<double> values = HeldValues(*image);
@@ -567,7 +575,7 @@ TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
         chosen = 0;
         return ++conversions, 1;
     };
-    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
+    using Route = SbigRoute;
     for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
         for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
@@ -576,17 +584,7 @@ TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
             auto image = OpenLikeADocument(manager_, path);
             const std::vector<double> values = HeldValues(*image);
             const std::string target = Path(name);
-            const auto save = [&, route = route] {
-                if (route == Route::kQuietOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nSbigBitsLevel = Level::Raw;
-                    p.m_nMutohBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(image.get(), target, &p);
-                }
-                return CZylImageIO::WriteImageFile(image.get(), target, route == Route::kDialog ? 1 : 0);
-            };
+            const auto save = [&, route = route] { return SaveAlong(route, image.get(), target); };
             boxes.asked.clear();
             conversions = 0;
             clipLosses.clear();
