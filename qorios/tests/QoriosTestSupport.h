@@ -132,20 +132,27 @@ struct AnsweredBoxes {
 };
 
 // The FITS save's questions answered: its options' dialog with the type
-// `offered` holds when the dialog shows, the conversion question with
-// `choice`, each time it shows counted in `conversions`.
-inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& conversions, int choice) {
+// `offered` holds when the dialog shows, the conversion question with what
+// `choice` gives when it shows, each time it shows counted in `conversions`.
+inline lumivex::FileWriteUi AnsweringSaveUiChoosing(const ImageDataType& offered, int& conversions,
+                                                    std::function<int()> choice) {
     lumivex::FileWriteUi ui;
     ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&conversions, choice](int& chosen, const std::vector<std::string>&) {
+    ui.askChangeBits = [&conversions, choice = std::move(choice)](int& chosen, const std::vector<std::string>&) {
         ++conversions;
-        chosen = choice;
+        chosen = choice();
         return 1;
     };
     return ui;
+}
+
+// As AnsweringSaveUiChoosing, the conversion question answered with `choice`
+// each time.
+inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& conversions, int choice) {
+    return AnsweringSaveUiChoosing(offered, conversions, [choice] { return choice; });
 }
 
 // The stored samples a writer is handed (of the first plane, row by row),

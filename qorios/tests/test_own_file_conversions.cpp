@@ -85,16 +85,8 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
                                                     {Route::kGivenType, "the save of a given type"},
                                                     {Route::kQuietSet, "a quiet option set"}};
     int choice = 0, conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = DataTypeInt16;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        ++conversions;
-        chosen = choice;
-        return 1;
-    };
+    const ImageDataType offered = DataTypeInt16;
+    const lumivex::FileWriteUi ui = AnsweringSaveUiChoosing(offered, conversions, [&choice] { return choice; });
     // Yes to the question over the file; `answer` to every other box.
     std::vector<std::string> overFile, others;
     int answer = lumivex::IDNO;

@@ -771,16 +771,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
     ImageDataType offered = DataTypeNone;
     int conversions = 0;
     int choice = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = offered;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        ++conversions;
-        chosen = choice;
-        return 1;
-    };
+    const lumivex::FileWriteUi ui = AnsweringSaveUiChoosing(offered, conversions, [&choice] { return choice; });
     AnsweredBoxes boxes;
     std::vector<std::string> judged;
     int n = 0;
