@@ -108,27 +108,43 @@ def save_capture_and_exit(p, dialog, target, report, seen):
     return status
 
 
-def main():
-    lumivex, work = sys.argv[1], os.path.abspath(sys.argv[2])
-    movie, target, report = movie_files(work, NAME)
-    frames = write_movie(movie)
+def frame_one_captured(lumivex, work, name, make, capture):
+    """The movie `name` made in `work` by `make` (which returns ffmpeg's
+    frames of it) and opened by name, composited whole (composite_whole),
+    `capture(p, window, report, frames)` in its window, which captures
+    frame 1 and returns how many boxes the run has shown, then the capture
+    saved and the program ended (save_capture_and_exit): the saved frame
+    must be ffmpeg's frame 1. Returns the frames."""
+    movie, target, report = movie_files(work, name)
+    frames = make(movie)
     p = None
     try:
         p = Program(lumivex, os.path.join(work, "run"), [movie], wait_image=False)
-        dialog = composite_whole(p, NAME, report)
-        # The frame shown after the composite is the range's first, frame 1.
-        p.keys(dialog, "alt+s", "alt+e", "alt+g")
-        p.wait_condition(lambda: p.windows(BOX_CAPTION), "the capture question")
-        texts = [b["text"].replace("\n", "") for b in p.poll(lambda: reported_boxes(report))]
-        if texts != ["1枚のフレームを画像に変換します。"]:
-            fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
-        answer(p, p.windows(BOX_CAPTION)[-1])
-        status = save_capture_and_exit(p, dialog, target, report, 1)
+        dialog = composite_whole(p, name, report)
+        seen = capture(p, dialog, report, frames)
+        status = save_capture_and_exit(p, dialog, target, report, seen)
     except DriveError as e:
         fail(str(e), p)
     if status != 0:
         fail("the program ended with status %d:\n%s" % (status, p.log()))
     holds_decoded_frame(target, frames[0], 1)
+    return frames
+
+
+def capture_frame_one(p, dialog, report, frames):
+    # The frame shown after the composite is the range's first, frame 1.
+    p.keys(dialog, "alt+s", "alt+e", "alt+g")
+    p.wait_condition(lambda: p.windows(BOX_CAPTION), "the capture question")
+    texts = [b["text"].replace("\n", "") for b in p.poll(lambda: reported_boxes(report))]
+    if texts != ["1枚のフレームを画像に変換します。"]:
+        fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
+    answer(p, p.windows(BOX_CAPTION)[-1])
+    return 1
+
+
+def main():
+    lumivex, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    frame_one_captured(lumivex, work, NAME, write_movie, capture_frame_one)
     print("ok: the camcorder movie composited whole, and its frame 1 captured as ffmpeg decodes it")
 
 

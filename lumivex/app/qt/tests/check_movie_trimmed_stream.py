@@ -25,9 +25,8 @@ import sys
 import numpy as np
 
 from batch_files import answer
-from check_movie_camcorder_stream import H, W, composite_whole, encode, movie_files, rgb24, save_capture_and_exit
-from check_movie_capture import holds_decoded_frame
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from check_movie_camcorder_stream import H, W, encode, frame_one_captured, rgb24
+from program_driver import BOX_CAPTION, fail, reported_boxes
 
 FRAMES = 60
 NAME = "trimmed.m2ts"
@@ -68,33 +67,26 @@ def question(p, report, seen):
     return texts, p.windows(BOX_CAPTION)[-1]
 
 
+def capture_whole_then_frame_one(p, dialog, report, frames):
+    # The whole movie is the range: the capture asks about every frame
+    # ffmpeg decodes.
+    p.keys(dialog, "alt+g")
+    texts, box = question(p, report, 0)
+    if texts != ["%d枚のフレームを画像に変換します。" % len(frames)]:
+        fail("the capture of the whole movie asked %r, not about its %d frames" % (texts, len(frames)), p)
+    answer(p, box, "Escape")
+    # The frame shown after the composite is the range's first, frame 1.
+    p.keys(dialog, "alt+s", "alt+e", "alt+g")
+    texts, box = question(p, report, 1)
+    if texts != ["1枚のフレームを画像に変換します。"]:
+        fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
+    answer(p, box)
+    return 2
+
+
 def main():
     lumivex, work = sys.argv[1], os.path.abspath(sys.argv[2])
-    movie, target, report = movie_files(work, NAME)
-    frames = write_movie(movie)
-    p = None
-    try:
-        p = Program(lumivex, os.path.join(work, "run"), [movie], wait_image=False)
-        dialog = composite_whole(p, NAME, report)
-        # The whole movie is the range: the capture asks about every frame
-        # ffmpeg decodes.
-        p.keys(dialog, "alt+g")
-        texts, box = question(p, report, 0)
-        if texts != ["%d枚のフレームを画像に変換します。" % len(frames)]:
-            fail("the capture of the whole movie asked %r, not about its %d frames" % (texts, len(frames)), p)
-        answer(p, box, "Escape")
-        # The frame shown after the composite is the range's first, frame 1.
-        p.keys(dialog, "alt+s", "alt+e", "alt+g")
-        texts, box = question(p, report, 1)
-        if texts != ["1枚のフレームを画像に変換します。"]:
-            fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
-        answer(p, box)
-        status = save_capture_and_exit(p, dialog, target, report, 2)
-    except DriveError as e:
-        fail(str(e), p)
-    if status != 0:
-        fail("the program ended with status %d:\n%s" % (status, p.log()))
-    holds_decoded_frame(target, frames[0], 1)
+    frames = frame_one_captured(lumivex, work, NAME, write_movie, capture_whole_then_frame_one)
     print("ok: the trimmed movie has ffmpeg's %d frames, composited whole, and its frame 1 captured as ffmpeg "
           "decodes it" % len(frames))
 
