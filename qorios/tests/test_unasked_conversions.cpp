@@ -454,6 +454,25 @@ int SaveAlong(SbigRoute route, CZylImage* image, const std::string& path) {
     return CZylImageIO::WriteImageFile(image, path, route == SbigRoute::kDialog ? 1 : 0);
 }
 
+// The SBIG and Mutoh files the routes save.
+constexpr const char* kSbigMutohNames[] = {"a.ST7", "a.mtf", "a.bin"};
+constexpr SbigRoute kSbigRoutes[] = {SbigRoute::kPlain, SbigRoute::kQuietOptionSet, SbigRoute::kRun,
+                                     SbigRoute::kDialog};
+
+// The SBIG save's options taken as they come and the conversion question
+// answered with `choice`, each time it shows counted in `conversions` and
+// the losses it names kept in `named` where one is given.
+lumivex::FileWriteUi SbigAnswers(int& conversions, int choice, std::vector<std::string>* named = nullptr) {
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&conversions, choice, named](int& chosen, const std::vector<std::string>& losses) {
+        if (named) *named = losses;
+        chosen = choice;
+        return ++conversions, 1;
+    };
+    return ui;
+}
+
 // SBIG and Mutoh files hold whole numbers alone: a flat divided by its
 // mean (0.97 ... 1.03) would go as 0 and 1, and so would one beside a hot
 // pixel, a bias of 1000.2 +- 0.1 with a border of zeros as 1000
@@ -491,15 +510,10 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     const std::string line = "16 ビット整数に丸めると失われる値の変化";
     AnsweredBoxes boxes;
     int conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        chosen = 1;
-        return ++conversions, 1;
-    };
+    const lumivex::FileWriteUi ui = SbigAnswers(conversions, 1);
     using Route = SbigRoute;
-    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
-        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+    for (const char* name : kSbigMutohNames) {
+        for (const Route route : kSbigRoutes) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
@@ -568,16 +582,10 @@ TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
     AnsweredBoxes boxes;
     int conversions = 0;
     std::vector<std::string> clipLosses;
-    lumivex::FileWriteUi ui;
-    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>& named) {
-        clipLosses = named;
-        chosen = 0;
-        return ++conversions, 1;
-    };
+    const lumivex::FileWriteUi ui = SbigAnswers(conversions, 0, &clipLosses);
     using Route = SbigRoute;
-    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
-        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+    for (const char* name : kSbigMutohNames) {
+        for (const Route route : kSbigRoutes) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
