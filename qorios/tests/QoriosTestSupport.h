@@ -5,6 +5,7 @@
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/ReadParam.h"
+#include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
 #include "qorcim/VmManager.h"
@@ -153,6 +154,17 @@ inline lumivex::FileWriteUi AnsweringSaveUiChoosing(const ImageDataType& offered
 // each time.
 inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& conversions, int choice) {
     return AnsweringSaveUiChoosing(offered, conversions, [choice] { return choice; });
+}
+
+// `image` saved as `path` through a quiet option set (no dialog, no box of
+// its own) of the FITS type `type` at `level`.
+inline int QuietFitsSave(CZylImage* image, const std::string& path, ImageDataType type, ImageChangeBitsLevel level) {
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    p.m_nFitsBitsPixel = type;
+    p.m_nFitsBitsLevel = level;
+    return CZylImageIO::WriteImageFile(image, path, &p);
 }
 
 // The stored samples a writer is handed (of the first plane, row by row),

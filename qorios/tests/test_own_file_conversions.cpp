@@ -147,14 +147,7 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
                             return CZylImageIO::WriteImageFile(image.get(), path, &p);
                         }
                         case Route::kGivenType: return CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16);
-                        case Route::kQuietSet: {
-                            CWriteParam p;
-                            p.m_bShowDialog = 0;
-                            p.m_bQuiet = 1;
-                            p.m_nFitsBitsPixel = DataTypeInt16;
-                            p.m_nFitsBitsLevel = level;
-                            return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                        }
+                        case Route::kQuietSet: return QuietFitsSave(image.get(), path, DataTypeInt16, level);
                     }
                     return 0;
                 };

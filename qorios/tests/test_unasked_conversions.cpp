@@ -120,14 +120,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                         switch (route) {
                             case Route::kPlain: return CZylImageIO::WriteImageFile(image.get(), path, 0);
                             case Route::kGivenType: return CZylImageIO::WriteImageFileBpp(image.get(), path, t);
-                            case Route::kQuietOptionSet: {
-                                CWriteParam p;
-                                p.m_bShowDialog = 0;
-                                p.m_bQuiet = 1;
-                                p.m_nFitsBitsPixel = t;
-                                p.m_nFitsBitsLevel = r.level;
-                                return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                            }
+                            case Route::kQuietOptionSet: return QuietFitsSave(image.get(), path, t, r.level);
                             case Route::kDialog: return CZylImageIO::WriteImageFile(image.get(), path, 1);
                             case Route::kRun: return CZylImageIO::WriteImageFile(image.get(), path, 0);
                         }
@@ -816,14 +809,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                     route == Route::kRun ? std::vector{stem + "a.fits", stem + "b.fits"} : std::vector{stem + ".fits"};
                 const auto save = [&, dialog = dialog, route = route](const std::string& path) {
                     if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
-                    if (route == Route::kOptionSet) {
-                        CWriteParam p;
-                        p.m_bShowDialog = 0;
-                        p.m_bQuiet = 1;
-                        p.m_nFitsBitsPixel = offered;
-                        p.m_nFitsBitsLevel = Level::Raw;
-                        return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                    }
+                    if (route == Route::kOptionSet) return QuietFitsSave(image.get(), path, offered, Level::Raw);
                     return CZylImageIO::WriteImageFile(image.get(), path, dialog ? 1 : 0);
                 };
                 const std::string line = std::to_string(bits) + " ビット整数に丸めると失われる値の変化";
@@ -970,14 +956,7 @@ TEST_F(UnaskedConversion, AClipNamesEveryLossItsCopyMakesAndMovesNoValueItDidNot
             const std::string path = Path("clip" + std::to_string(++n) + ".fits");
             const auto save = [&, route = route](CZylImage* what, const std::string& to) {
                 if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(what, to, offered);
-                if (route == Route::kOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nFitsBitsPixel = offered;
-                    p.m_nFitsBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(what, to, &p);
-                }
+                if (route == Route::kOptionSet) return QuietFitsSave(what, to, offered, Level::Raw);
                 return CZylImageIO::WriteImageFile(what, to, route == Route::kDialogClip ? 1 : 0);
             };
             boxes.asked.clear();
