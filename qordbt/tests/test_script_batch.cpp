@@ -1092,6 +1092,31 @@ void Held(const fs::path& written, const fs::path& source, const char* how, std:
     argv.push_back(written.string());
 }
 
+// The batches that write their results into new files, each with its name
+// for the trace.
+constexpr std::pair<Batch, const char*> kNewFileBatches[] = {{Batch::kScript, "script"},
+                                                             {Batch::kWorkFlow, "workflow"},
+                                                             {Batch::kIndividual, "individual"},
+                                                             {Batch::kCommon, "common"}};
+
+// `questions` asking the file questions, and the FITS saves at 16 bits as
+// the program remembers them after a save at 16 bits (切り詰め with it):
+// false where the setting could not be stored.
+[[nodiscard]] bool AskedAtSixteenBits(const lumivex::FileIoUi& questions) {
+    lumivex::SetFileIoUi(questions);
+    (void)CRegistry::RemoveRegKey("IO");
+    return CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT) != 0;
+}
+
+// The questions and the stored options back as they were, then every file
+// Held named in `argv` judged by held_values.py.
+void ExpectHeld(const std::vector<std::string>& argv) {
+    lumivex::SetFileIoUi({});
+    (void)CRegistry::RemoveRegKey("IO");
+    const auto r = lumivex::test::RunChild(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
 }  // namespace
 
 // Every batch that writes files into a folder (the interpreter's, the
@@ -1105,10 +1130,6 @@ void Held(const fs::path& written, const fs::path& source, const char* how, std:
 // the flat rounded, as astropy and fitsverify read them); No writes it not,
 // and the end box names it.
 TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
-    const std::pair<Batch, const char*> batches[] = {{Batch::kScript, "script"},
-                                                     {Batch::kWorkFlow, "workflow"},
-                                                     {Batch::kIndividual, "individual"},
-                                                     {Batch::kCommon, "common"}};
     struct Light {
         const char* kind;
         const char* line;  // what its question names
@@ -1125,11 +1146,9 @@ TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
         EXPECT_EQ(type & 0xF0Fu, unsigned(lumivex::MB_YESNO | lumivex::MB_DEFBUTTON2));
         return asked.size() == 1 ? IDYES : second;
     };
-    lumivex::SetFileIoUi(questions);
-    (void)CRegistry::RemoveRegKey("IO");
-    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    ASSERT_TRUE(AskedAtSixteenBits(questions));
     int n = 0;
-    for (const auto& [batchKind, batchName] : batches)
+    for (const auto& [batchKind, batchName] : kNewFileBatches)
         for (const bool flatFirst : {true, false})
             for (const int answer : {IDYES, IDNO}) {
                 const Light& one = flatFirst ? flat : sum;
@@ -1165,10 +1184,7 @@ TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
                     EXPECT_EQ(boxes, std::vector<std::string>{box});
                 }
             }
-    lumivex::SetFileIoUi({});
-    (void)CRegistry::RemoveRegKey("IO");
-    const auto r = lumivex::test::RunChild(argv);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    ExpectHeld(argv);
 }
 
 // The same batches after a save at 16 bits (切り詰め remembered) over a sum
@@ -1181,10 +1197,6 @@ TEST(BatchResultToNewFiles, AsksAgainForALossOfAnotherKind) {
 // writes it not. The other way round, the ratio's Yes covers both kinds,
 // and the sum is written unasked.
 TEST(BatchResultToNewFiles, AsksAgainWhereACopyAlsoRoundsAwayTheValuesItKeeps) {
-    const std::pair<Batch, const char*> batches[] = {{Batch::kScript, "script"},
-                                                     {Batch::kWorkFlow, "workflow"},
-                                                     {Batch::kIndividual, "individual"},
-                                                     {Batch::kCommon, "common"}};
     const std::string beyond = "・16 ビット整数に収まらない値 (範囲の端の値で保存されます)";
     const std::string rounding = "・16 ビット整数に丸めると失われる値の変化 (整数の値で保存されます)";
     const std::string runEnds = "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。";
@@ -1196,11 +1208,9 @@ TEST(BatchResultToNewFiles, AsksAgainWhereACopyAlsoRoundsAwayTheValuesItKeeps) {
         asked.push_back(text);
         return asked.size() == 1 ? IDYES : second;
     };
-    lumivex::SetFileIoUi(questions);
-    (void)CRegistry::RemoveRegKey("IO");
-    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    ASSERT_TRUE(AskedAtSixteenBits(questions));
     int n = 0;
-    for (const auto& [batchKind, batchName] : batches)
+    for (const auto& [batchKind, batchName] : kNewFileBatches)
         for (const bool sumFirst : {true, false})
             for (const int answer : {IDYES, IDNO}) {
                 if (!sumFirst && answer == IDNO) continue;
@@ -1241,10 +1251,7 @@ TEST(BatchResultToNewFiles, AsksAgainWhereACopyAlsoRoundsAwayTheValuesItKeeps) {
                 EXPECT_EQ(fs::exists(ratioOut), answer == IDYES);
                 if (answer == IDYES) Held(ratioOut, ratio, "fullest", argv);
             }
-    lumivex::SetFileIoUi({});
-    (void)CRegistry::RemoveRegKey("IO");
-    const auto r = lumivex::test::RunChild(argv);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    ExpectHeld(argv);
 }
 
 // The common dark/flat calibration with the dark library's dark, which the
@@ -1283,9 +1290,7 @@ for name in ('a.fits', 'b.fits'):
         asked.push_back(text);
         return asked.size() == 1 ? firstAnswer : second;
     };
-    lumivex::SetFileIoUi(questions);
-    (void)CRegistry::RemoveRegKey("IO");
-    ASSERT_TRUE(CRegistry::Write("IO", "SaveFitsBitsPixel", 16, CRegistry::TYPE_INT));
+    ASSERT_TRUE(AskedAtSixteenBits(questions));
     const fs::path work = fs::current_path();
     int n = 0;
     for (const auto& [dark, answer] : {std::pair{IDYES, IDYES}, {IDYES, IDNO}, {IDNO, IDNO}}) {
@@ -1350,8 +1355,5 @@ for name in ('a.fits', 'b.fits'):
             EXPECT_EQ(boxes, std::vector<std::string>{box});
         }
     }
-    lumivex::SetFileIoUi({});
-    (void)CRegistry::RemoveRegKey("IO");
-    const auto r = lumivex::test::RunChild(argv);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    ExpectHeld(argv);
 }

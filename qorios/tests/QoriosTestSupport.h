@@ -5,6 +5,7 @@
 #include "qorios/ImageReaders.h"
 #include "qorios/ImageWriters.h"
 #include "qorios/ReadParam.h"
+#include "qorios/WriteParam.h"
 #include "qorios/ZylImageIO.h"
 
 #include "qorcim/VmManager.h"
@@ -132,20 +133,38 @@ struct AnsweredBoxes {
 };
 
 // The FITS save's questions answered: its options' dialog with the type
-// `offered` holds when the dialog shows, the conversion question with
-// `choice`, each time it shows counted in `conversions`.
-inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& conversions, int choice) {
+// `offered` holds when the dialog shows, the conversion question with what
+// `choice` gives when it shows, each time it shows counted in `conversions`.
+inline lumivex::FileWriteUi AnsweringSaveUiChoosing(const ImageDataType& offered, int& conversions,
+                                                    std::function<int()> choice) {
     lumivex::FileWriteUi ui;
     ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
         c.bitsPixel = offered;
         return 1;
     };
-    ui.askChangeBits = [&conversions, choice](int& chosen, const std::vector<std::string>&) {
+    ui.askChangeBits = [&conversions, choice = std::move(choice)](int& chosen, const std::vector<std::string>&) {
         ++conversions;
-        chosen = choice;
+        chosen = choice();
         return 1;
     };
     return ui;
+}
+
+// As AnsweringSaveUiChoosing, the conversion question answered with `choice`
+// each time.
+inline lumivex::FileWriteUi AnsweringSaveUi(const ImageDataType& offered, int& conversions, int choice) {
+    return AnsweringSaveUiChoosing(offered, conversions, [choice] { return choice; });
+}
+
+// `image` saved as `path` through a quiet option set (no dialog, no box of
+// its own) of the FITS type `type` at `level`.
+inline int QuietFitsSave(CZylImage* image, const std::string& path, ImageDataType type, ImageChangeBitsLevel level) {
+    CWriteParam p;
+    p.m_bShowDialog = 0;
+    p.m_bQuiet = 1;
+    p.m_nFitsBitsPixel = type;
+    p.m_nFitsBitsLevel = level;
+    return CZylImageIO::WriteImageFile(image, path, &p);
 }
 
 // The stored samples a writer is handed (of the first plane, row by row),

@@ -24,18 +24,9 @@ import sys
 
 import numpy as np
 
-SHAPE = (48, 64)
+from variation_cases import SHAPE, make_command, stars, write
+
 KINDS = ("ratiofew", "flat300", "stackedstars", "skystars16", "bright16", "sumbeyond", "zerodark")
-
-
-def stars(rng, peak_low, peak_high, count):
-    """Gaussian stars (sigma 1.5 pixels) at random places."""
-    y, x = np.mgrid[0:SHAPE[0], 0:SHAPE[1]]
-    out = np.zeros(SHAPE)
-    for _ in range(count):
-        cy, cx = rng.uniform(4, SHAPE[0] - 4), rng.uniform(4, SHAPE[1] - 4)
-        out += rng.uniform(peak_low, peak_high) * np.exp(-((y - cy) ** 2 + (x - cx) ** 2) / (2 * 1.5 ** 2))
-    return out
 
 
 def image(kind):
@@ -65,12 +56,8 @@ def image(kind):
 
 
 def make(kind, path):
-    from astropy.io import fits
-
-    fits.PrimaryHDU(image(kind)).writeto(path, overwrite=True)
+    write(image(kind), path)
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] != ["make"] or len(sys.argv) != 4:
-        sys.exit(__doc__)
-    make(sys.argv[2], sys.argv[3])
+    make_command(image, __doc__)

@@ -20,7 +20,7 @@ import sys
 
 import numpy as np
 
-SHAPE = (48, 64)
+from variation_cases import SHAPE, make_command, star_frame, write
 
 
 def hot(rng, data):
@@ -39,11 +39,7 @@ def image(kind):
     elif kind == "flat":
         data = rng.normal(1.0, 0.01, SHAPE)
     elif kind == "starsky":
-        y, x = np.mgrid[0:SHAPE[0], 0:SHAPE[1]]
-        data = 1000.0 + rng.normal(0.0, 20.0, SHAPE)
-        for _ in range(5):
-            cy, cx = rng.uniform(4, SHAPE[0] - 4), rng.uniform(4, SHAPE[1] - 4)
-            data += rng.uniform(2000.0, 20000.0) * np.exp(-((y - cy) ** 2 + (x - cx) ** 2) / (2 * 1.5 ** 2))
+        data = star_frame(rng)
     elif kind == "sum":
         data = rng.integers(0, 500001, SHAPE).astype(np.float64)
         data[0, 0], data[1, 1] = 0.0, 500000.0
@@ -53,12 +49,8 @@ def image(kind):
 
 
 def make(kind, path):
-    from astropy.io import fits
-
-    fits.PrimaryHDU(image(kind)).writeto(path, overwrite=True)
+    write(image(kind), path)
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] != ["make"] or len(sys.argv) != 4:
-        sys.exit(__doc__)
-    make(sys.argv[2], sys.argv[3])
+    make_command(image, __doc__)

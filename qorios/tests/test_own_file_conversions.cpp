@@ -85,16 +85,8 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
                                                     {Route::kGivenType, "the save of a given type"},
                                                     {Route::kQuietSet, "a quiet option set"}};
     int choice = 0, conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = DataTypeInt16;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        ++conversions;
-        chosen = choice;
-        return 1;
-    };
+    const ImageDataType offered = DataTypeInt16;
+    const lumivex::FileWriteUi ui = AnsweringSaveUiChoosing(offered, conversions, [&choice] { return choice; });
     // Yes to the question over the file; `answer` to every other box.
     std::vector<std::string> overFile, others;
     int answer = lumivex::IDNO;
@@ -155,14 +147,7 @@ TEST_F(OwnFileConversion, ASaveOverItsOwnFileAsksBeforeALossNoQuestionNamed) {
                             return CZylImageIO::WriteImageFile(image.get(), path, &p);
                         }
                         case Route::kGivenType: return CZylImageIO::WriteImageFileBpp(image.get(), path, DataTypeInt16);
-                        case Route::kQuietSet: {
-                            CWriteParam p;
-                            p.m_bShowDialog = 0;
-                            p.m_bQuiet = 1;
-                            p.m_nFitsBitsPixel = DataTypeInt16;
-                            p.m_nFitsBitsLevel = level;
-                            return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                        }
+                        case Route::kQuietSet: return QuietFitsSave(image.get(), path, DataTypeInt16, level);
                     }
                     return 0;
                 };

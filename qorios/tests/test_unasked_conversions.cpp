@@ -120,14 +120,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeItsRememberedConversionMovesValues) {
                         switch (route) {
                             case Route::kPlain: return CZylImageIO::WriteImageFile(image.get(), path, 0);
                             case Route::kGivenType: return CZylImageIO::WriteImageFileBpp(image.get(), path, t);
-                            case Route::kQuietOptionSet: {
-                                CWriteParam p;
-                                p.m_bShowDialog = 0;
-                                p.m_bQuiet = 1;
-                                p.m_nFitsBitsPixel = t;
-                                p.m_nFitsBitsLevel = r.level;
-                                return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                            }
+                            case Route::kQuietOptionSet: return QuietFitsSave(image.get(), path, t, r.level);
                             case Route::kDialog: return CZylImageIO::WriteImageFile(image.get(), path, 1);
                             case Route::kRun: return CZylImageIO::WriteImageFile(image.get(), path, 0);
                         }
@@ -436,6 +429,43 @@ TEST_F(UnaskedConversion, ASaveBackWritesTheTypeItsOptionsChose) {
     ExpectHeld(judged);
 }
 
+// The ways a save reaches the SBIG and Mutoh writers: without options, with
+// a quiet option set at Raw, inside a run, and through the options' dialog.
+enum class SbigRoute { kPlain, kQuietOptionSet, kRun, kDialog };
+
+// `image` saved as `path` along `route` (a run's question is the caller's
+// to hold open).
+int SaveAlong(SbigRoute route, CZylImage* image, const std::string& path) {
+    if (route == SbigRoute::kQuietOptionSet) {
+        CWriteParam p;
+        p.m_bShowDialog = 0;
+        p.m_bQuiet = 1;
+        p.m_nSbigBitsLevel = Level::Raw;
+        p.m_nMutohBitsLevel = Level::Raw;
+        return CZylImageIO::WriteImageFile(image, path, &p);
+    }
+    return CZylImageIO::WriteImageFile(image, path, route == SbigRoute::kDialog ? 1 : 0);
+}
+
+// The SBIG and Mutoh files the routes save.
+constexpr const char* kSbigMutohNames[] = {"a.ST7", "a.mtf", "a.bin"};
+constexpr SbigRoute kSbigRoutes[] = {SbigRoute::kPlain, SbigRoute::kQuietOptionSet, SbigRoute::kRun,
+                                     SbigRoute::kDialog};
+
+// The SBIG save's options taken as they come and the conversion question
+// answered with `choice`, each time it shows counted in `conversions` and
+// the losses it names kept in `named` where one is given.
+lumivex::FileWriteUi SbigAnswers(int& conversions, int choice, std::vector<std::string>* named = nullptr) {
+    lumivex::FileWriteUi ui;
+    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
+    ui.askChangeBits = [&conversions, choice, named](int& chosen, const std::vector<std::string>& losses) {
+        if (named) *named = losses;
+        chosen = choice;
+        return ++conversions, 1;
+    };
+    return ui;
+}
+
 // SBIG and Mutoh files hold whole numbers alone: a flat divided by its
 // mean (0.97 ... 1.03) would go as 0 and 1, and so would one beside a hot
 // pixel, a bias of 1000.2 +- 0.1 with a border of zeros as 1000
@@ -473,30 +503,15 @@ TEST_F(UnaskedConversion, SbigAndMutohAskBeforeRoundingTakesTheVariationAway) {
     const std::string line = "16 ビット整数に丸めると失われる値の変化";
     AnsweredBoxes boxes;
     int conversions = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        chosen = 1;
-        return ++conversions, 1;
-    };
-    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
-    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
-        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+    const lumivex::FileWriteUi ui = SbigAnswers(conversions, 1);
+    using Route = SbigRoute;
+    for (const char* name : kSbigMutohNames) {
+        for (const Route route : kSbigRoutes) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             const std::string path = Path(name);
-            const auto save = [&](CZylImage* image) {
-                if (route == Route::kQuietOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nSbigBitsLevel = Level::Raw;
-                    p.m_nMutohBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(image, path, &p);
-                }
-                return CZylImageIO::WriteImageFile(image, path, route == Route::kDialog ? 1 : 0);
-            };
+            const auto save = [&](CZylImage* image) { return SaveAlong(route, image, path); };
             for (const auto& [what, image] : lost) {
                 SCOPED_TRACE(what);
                 const std::vector<double> values = HeldValues(*image);
@@ -560,33 +575,17 @@ TEST_F(UnaskedConversion, SbigAndMutohNameEveryLossOfAClip) {
     AnsweredBoxes boxes;
     int conversions = 0;
     std::vector<std::string> clipLosses;
-    lumivex::FileWriteUi ui;
-    ui.askSaveSbig = [](lumivex::SaveSbigChoice&) { return 1; };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>& named) {
-        clipLosses = named;
-        chosen = 0;
-        return ++conversions, 1;
-    };
-    enum class Route { kPlain, kQuietOptionSet, kRun, kDialog };
-    for (const char* name : {"a.ST7", "a.mtf", "a.bin"}) {
-        for (const Route route : {Route::kPlain, Route::kQuietOptionSet, Route::kRun, Route::kDialog}) {
+    const lumivex::FileWriteUi ui = SbigAnswers(conversions, 0, &clipLosses);
+    using Route = SbigRoute;
+    for (const char* name : kSbigMutohNames) {
+        for (const Route route : kSbigRoutes) {
             SCOPED_TRACE(std::string(name) + " route " + std::to_string(static_cast<int>(route)));
             ClearSaveSettings();
             lumivex::SetFileWriteUi(ui);
             auto image = OpenLikeADocument(manager_, path);
             const std::vector<double> values = HeldValues(*image);
             const std::string target = Path(name);
-            const auto save = [&, route = route] {
-                if (route == Route::kQuietOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nSbigBitsLevel = Level::Raw;
-                    p.m_nMutohBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(image.get(), target, &p);
-                }
-                return CZylImageIO::WriteImageFile(image.get(), target, route == Route::kDialog ? 1 : 0);
-            };
+            const auto save = [&, route = route] { return SaveAlong(route, image.get(), target); };
             boxes.asked.clear();
             conversions = 0;
             clipLosses.clear();
@@ -773,16 +772,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
     ImageDataType offered = DataTypeNone;
     int conversions = 0;
     int choice = 0;
-    lumivex::FileWriteUi ui;
-    ui.askSaveFits = [&offered](const CImage&, lumivex::SaveFitsChoice& c) {
-        c.bitsPixel = offered;
-        return 1;
-    };
-    ui.askChangeBits = [&](int& chosen, const std::vector<std::string>&) {
-        ++conversions;
-        chosen = choice;
-        return 1;
-    };
+    const lumivex::FileWriteUi ui = AnsweringSaveUiChoosing(offered, conversions, [&choice] { return choice; });
     AnsweredBoxes boxes;
     std::vector<std::string> judged;
     int n = 0;
@@ -819,14 +809,7 @@ TEST_F(UnaskedConversion, ASaveAsksBeforeRoundingTakesTheVariationAway) {
                     route == Route::kRun ? std::vector{stem + "a.fits", stem + "b.fits"} : std::vector{stem + ".fits"};
                 const auto save = [&, dialog = dialog, route = route](const std::string& path) {
                     if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(image.get(), path, offered);
-                    if (route == Route::kOptionSet) {
-                        CWriteParam p;
-                        p.m_bShowDialog = 0;
-                        p.m_bQuiet = 1;
-                        p.m_nFitsBitsPixel = offered;
-                        p.m_nFitsBitsLevel = Level::Raw;
-                        return CZylImageIO::WriteImageFile(image.get(), path, &p);
-                    }
+                    if (route == Route::kOptionSet) return QuietFitsSave(image.get(), path, offered, Level::Raw);
                     return CZylImageIO::WriteImageFile(image.get(), path, dialog ? 1 : 0);
                 };
                 const std::string line = std::to_string(bits) + " ビット整数に丸めると失われる値の変化";
@@ -973,14 +956,7 @@ TEST_F(UnaskedConversion, AClipNamesEveryLossItsCopyMakesAndMovesNoValueItDidNot
             const std::string path = Path("clip" + std::to_string(++n) + ".fits");
             const auto save = [&, route = route](CZylImage* what, const std::string& to) {
                 if (route == Route::kGivenType) return CZylImageIO::WriteImageFileBpp(what, to, offered);
-                if (route == Route::kOptionSet) {
-                    CWriteParam p;
-                    p.m_bShowDialog = 0;
-                    p.m_bQuiet = 1;
-                    p.m_nFitsBitsPixel = offered;
-                    p.m_nFitsBitsLevel = Level::Raw;
-                    return CZylImageIO::WriteImageFile(what, to, &p);
-                }
+                if (route == Route::kOptionSet) return QuietFitsSave(what, to, offered, Level::Raw);
                 return CZylImageIO::WriteImageFile(what, to, route == Route::kDialogClip ? 1 : 0);
             };
             boxes.asked.clear();

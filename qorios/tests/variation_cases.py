@@ -253,16 +253,27 @@ def table():
             print("%s %-14s %s" % (side, kind, " ".join("%14s" % r for r in row)))
 
 
-def make(kind, path):
+def write(data, path):
+    """`data` written by astropy as the FITS file `path`, in its place."""
     from astropy.io import fits
 
-    fits.PrimaryHDU(image(kind)).writeto(path, overwrite=True)
+    fits.PrimaryHDU(data).writeto(path, overwrite=True)
+
+
+def make(kind, path):
+    write(image(kind), path)
+
+
+def make_command(image, usage):
+    """The command line of a script of images made by `image`: `make KIND
+    PATH` writes KIND into PATH; anything else exits with `usage`."""
+    if sys.argv[1:2] != ["make"] or len(sys.argv) != 4:
+        sys.exit(usage)
+    write(image(sys.argv[2]), sys.argv[3])
 
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["table"]:
         table()
-    elif sys.argv[1:2] == ["make"] and len(sys.argv) == 4:
-        make(sys.argv[2], sys.argv[3])
     else:
-        sys.exit(__doc__)
+        make_command(image, __doc__)

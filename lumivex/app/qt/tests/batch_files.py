@@ -4,11 +4,14 @@ its menu command (the workflow batch's through the bar after a recorded
 through "ファイルから追加(&M)..." and the front's file dialog as a user
 lists them, OK pressed with the questions and reports of the run answered,
 the result saved, the program's end checked, a save at a whole-number type
-made first (which the program remembers for the run), and the numpy model
-of the median of a pixel and its four edge neighbours.
+made first (which the program remembers for the run), a run of a script
+that gives each image back unchanged, the file a save through the dialog
+wrote as astropy reads it, and the numpy model of the median of a pixel and
+its four edge neighbours.
 """
 import os
 import re
+import sys
 import threading
 import time
 
@@ -18,6 +21,10 @@ from PIL import Image
 
 from check_workflow_active_image import click, run_row
 from program_driver import BOX_CAPTION, ID_MIRROR, DriveError, fail, menu, reported_boxes, unwrapped
+from save_back_checks import start
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
+from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
 
 # The titles of the file dialogs the batch dialogs open: the image files'
 # (the file front's), a script's or a map's (the toolkit's own open dialog),
@@ -422,6 +429,79 @@ def list_in_interpreter_batch(p, script, paths, shot=None):
     if shot:
         keep(p.settled_screenshot(dialog, lambda s: s.std() >= 10, "the interpreter batch dialog"), shot)
     return dialog
+
+
+# A filter that gives each image back as it came: the run's questions and
+# what it writes come from the save at a whole-number type alone.
+UNCHANGED_SCRIPT = '''import lumivex
+
+
+@lumivex.filter_method
+def unchanged(image):
+    return lumivex.processing.arithmetic_calculation(image, value=1.0, method=lumivex.ArithmeticOperator.MUL)
+'''
+
+
+def unchanged_run(lumivex, work, files, rng, shape, paths):
+    """The frame of frame_to_save (`rng`, `shape`) saved at 16 bits and
+    closed, then the interpreter batch of UNCHANGED_SCRIPT over `paths`,
+    writing into the folder out in `files`: Return on the dialog, はい (Y)
+    on the first box the run shows and Return on each after it. Returns the
+    texts of the boxes the run showed and the folder it wrote into."""
+    out = os.path.join(files, "out")
+    os.makedirs(out)
+    opened, saved = frame_to_save(files, rng, shape)
+    script = os.path.join(files, "unchanged.py")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(UNCHANGED_SCRIPT)
+    p = None
+    texts = []
+    try:
+        p, report, _ = start(lumivex, work, "batch", opened, settings=interpreter_into(out))
+        save_at_sixteen_bits(p, work, saved)
+        close_image(p)
+        dialog = list_in_interpreter_batch(p, script, paths, os.path.join(work, "dialog.png"))
+        seen = len(reported_boxes(report))
+        p.keys(dialog, "Return")
+        # はい (Y) on the first box, Return (the default) on each after it,
+        # until the run is over and the dialog closed.
+        texts += return_on_every_box(p, dialog, report, seen, first="y", shots=work)
+        alive = p.alive()
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    if not alive:
+        fail("the program ended during the batch")
+    return texts, out
+
+
+def written_fits(target):
+    """The header and the values (as float64) of the FITS file a save wrote
+    as `target`; fails where fitsverify refuses it. The header is the
+    file's, taken before the values are read: astropy's scaled read sets
+    BITPIX to the type it reads into and drops BSCALE and BZERO."""
+    if not fitsverify_clean(target):
+        fail("fitsverify refuses %s" % target)
+    with fits.open(target) as f:
+        header = f[0].header.copy()
+        return header, np.asarray(f[0].data, np.float64)
+
+
+def saved_in_dialog_run(lumivex, work, source, target, bits):
+    """`source` opened in a run of its own and saved as `target` at 整数
+    `bits` (EIGHT_BITS, SIXTEEN_BITS) with Return on the conversion
+    question; the file as written_fits reads it."""
+    p = None
+    try:
+        p, _, _ = start(lumivex, work, "dialog", source)
+        save_as_integer(p, work, target, bits, conversion=())
+        alive = p.alive()
+    except DriveError as e:
+        fail(str(e), p)
+    p.kill()
+    if not alive:
+        fail("the program ended during the save")
+    return written_fits(target)
 
 
 def keep(picture, path):

@@ -30,10 +30,8 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import (SIXTEEN_BITS, close_image, dated_frame, frame_to_save, interpreter_into,
-                         list_in_interpreter_batch, return_on_every_box, save_as_integer, save_at_sixteen_bits)
-from program_driver import DriveError, fail, reported_boxes, unwrapped
-from save_back_checks import start
+from batch_files import SIXTEEN_BITS, dated_frame, saved_in_dialog_run, unchanged_run
+from program_driver import fail, unwrapped
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
@@ -42,62 +40,13 @@ SHAPE = (30, 40)
 ROUNDING = "16 ビット整数に丸めると失われる値の変化"
 BEYOND = "16 ビット整数に収まらない値"
 
-SCRIPT = '''import lumivex
-
-
-@lumivex.filter_method
-def unchanged(image):
-    return lumivex.processing.arithmetic_calculation(image, value=1.0, method=lumivex.ArithmeticOperator.MUL)
-'''
-
-
-def run_batch(lumivex, work, files, flat, total):
-    """The batch part; returns the texts of the boxes the run showed."""
-    out = os.path.join(files, "out")
-    os.makedirs(out)
-    opened, saved = frame_to_save(files, np.random.default_rng(29), SHAPE)
-    script = os.path.join(files, "unchanged.py")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(SCRIPT)
-    p = None
-    texts = []
-    try:
-        p, report, _ = start(lumivex, work, "batch", opened, settings=interpreter_into(out))
-        save_at_sixteen_bits(p, work, saved)
-        close_image(p)
-        dialog = list_in_interpreter_batch(p, script, [flat, total], os.path.join(work, "dialog.png"))
-        seen = len(reported_boxes(report))
-        p.keys(dialog, "Return")
-        # はい (Y) on the first box, Return (the default) on each after it,
-        # until the run is over and the dialog closed.
-        texts += return_on_every_box(p, dialog, report, seen, first="y", shots=work)
-        alive = p.alive()
-    except DriveError as e:
-        fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the batch")
-    return texts, out
 
 
 def save_flat(lumivex, work, flat):
     """The dialog part: the flat saved at 16 bits, Return on the conversion
     question; the saved file's BITPIX and values."""
-    target = os.path.join(work, "flat16.fits")
-    p = None
-    try:
-        p, _, _ = start(lumivex, work, "dialog", flat)
-        save_as_integer(p, work, target, SIXTEEN_BITS, conversion=())
-        alive = p.alive()
-    except DriveError as e:
-        fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the save")
-    if not fitsverify_clean(target):
-        fail("fitsverify refuses %s" % target)
-    with fits.open(target) as f:
-        return f[0].header["BITPIX"], np.asarray(f[0].data, np.float64)
+    header, values = saved_in_dialog_run(lumivex, work, flat, os.path.join(work, "flat16.fits"), SIXTEEN_BITS)
+    return header["BITPIX"], values
 
 
 def main():
@@ -113,7 +62,7 @@ def main():
     summed[0, 0], summed[1, 1] = 0, 500000
     dated_frame(total, summed, "2024-01-03T00:00:00")
 
-    texts, out = run_batch(lumivex, work, files, flat, total)
+    texts, out = unchanged_run(lumivex, work, files, np.random.default_rng(29), SHAPE, [flat, total])
     written_flat, written_sum = os.path.join(out, "flat.fits"), os.path.join(out, "sum.fits")
     asked = [unwrapped(t) for t in texts if "失われます" in t]
     if len(asked) != 2:

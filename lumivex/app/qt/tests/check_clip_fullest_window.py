@@ -30,10 +30,8 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import (EIGHT_BITS, close_image, dated_frame, frame_to_save, interpreter_into,
-                         list_in_interpreter_batch, return_on_every_box, save_as_integer, save_at_sixteen_bits)
-from program_driver import DriveError, fail, reported_boxes, unwrapped
-from save_back_checks import start
+from batch_files import EIGHT_BITS, dated_frame, saved_in_dialog_run, unchanged_run
+from program_driver import fail, unwrapped
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 from clip_cases import image  # noqa: E402 - found through the path above
@@ -44,63 +42,13 @@ BEYOND = "16 ビット整数に収まらない値"
 ROUNDING = "16 ビット整数に丸めると失われる値の変化"
 RUN_ENDS = "「いいえ」を選ぶと処理を中止し、このファイルとこの後のファイルは保存されません。"
 
-SCRIPT = '''import lumivex
-
-
-@lumivex.filter_method
-def unchanged(image):
-    return lumivex.processing.arithmetic_calculation(image, value=1.0, method=lumivex.ArithmeticOperator.MUL)
-'''
-
-
-def run_batch(lumivex, work, files, stacked, ratio):
-    """The batch part; returns the texts of the boxes the run showed and the
-    folder it wrote into."""
-    out = os.path.join(files, "out")
-    os.makedirs(out)
-    opened, saved = frame_to_save(files, np.random.default_rng(37), (30, 40))
-    script = os.path.join(files, "unchanged.py")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write(SCRIPT)
-    p = None
-    texts = []
-    try:
-        p, report, _ = start(lumivex, work, "batch", opened, settings=interpreter_into(out))
-        save_at_sixteen_bits(p, work, saved)
-        close_image(p)
-        dialog = list_in_interpreter_batch(p, script, [stacked, ratio], os.path.join(work, "dialog.png"))
-        seen = len(reported_boxes(report))
-        p.keys(dialog, "Return")
-        texts += return_on_every_box(p, dialog, report, seen, first="y", shots=work)
-        alive = p.alive()
-    except DriveError as e:
-        fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the batch")
-    return texts, out
 
 
 def save_at_eight_bits(lumivex, work, frame):
     """The dialog part: the frame saved at 8 bits, Return on the conversion
     question; the saved file's BITPIX, values, BSCALE and BZERO."""
-    target = os.path.join(work, "frame8.fits")
-    p = None
-    try:
-        p, _, _ = start(lumivex, work, "dialog", frame)
-        save_as_integer(p, work, target, EIGHT_BITS, conversion=())
-        alive = p.alive()
-    except DriveError as e:
-        fail(str(e), p)
-    p.kill()
-    if not alive:
-        fail("the program ended during the save")
-    if not fitsverify_clean(target):
-        fail("fitsverify refuses %s" % target)
-    with fits.open(target) as f:
-        header = f[0].header
-        scale = header.get("BSCALE", 1.0), header.get("BZERO", 0.0)
-        return header["BITPIX"], np.asarray(f[0].data, np.float64), scale
+    header, values = saved_in_dialog_run(lumivex, work, frame, os.path.join(work, "frame8.fits"), EIGHT_BITS)
+    return header["BITPIX"], values, (header.get("BSCALE", 1.0), header.get("BZERO", 0.0))
 
 
 def main():
@@ -115,7 +63,7 @@ def main():
     held_frame = image("skystars16")
     dated_frame(frame, held_frame, "2024-01-04T00:00:00")
 
-    texts, out = run_batch(lumivex, work, files, stacked, ratio)
+    texts, out = unchanged_run(lumivex, work, files, np.random.default_rng(37), (30, 40), [stacked, ratio])
     written_stacked, written_ratio = os.path.join(out, "a-stacked.fits"), os.path.join(out, "b-ratio.fits")
     asked = [unwrapped(t) for t in texts if "失われます" in t]
     if len(asked) != 2:

@@ -21,7 +21,8 @@ import numpy as np
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
 from program_driver import DriveError, digest, fail  # noqa: E402
-from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save, saved_unasked, start  # noqa: E402
+from save_back_checks import (answer_no, closed_unsaved_and_kept, exit_cleanly, flip_and_save,  # noqa: E402
+                              saved_unasked, start)
 
 KIND = "fits16scaled"
 
@@ -77,10 +78,8 @@ def narrower(program, work):
         if not texts or "16 ビット符号付き整数のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
                 path not in texts[-1].replace("\n", ""):
             fail("8 ビット: the question does not name the 16-bit data and the file: %r" % texts, p)
-        close_unsaved(p, window, report, len(texts), "8 ビット: ")
-        if changed():
-            fail("8 ビット: No at the question changed the file", p)
-        exit_cleanly(p, "8 ビット: ")
+        closed_unsaved_and_kept(p, window, report, len(texts), changed, "No at the question changed the file",
+                                "8 ビット: ")
     except DriveError as e:
         fail("8 ビット: %s" % e, p)
     finally:

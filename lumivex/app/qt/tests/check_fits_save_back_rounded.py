@@ -21,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import save_back_files  # noqa: E402 - found through the path above
 from program_driver import DriveError, digest, fail  # noqa: E402
-from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save, start  # noqa: E402
+from save_back_checks import answer_no, closed_unsaved_and_kept, flip_and_save, start  # noqa: E402
 
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 ROWS = [  # (kind, the loss named)
@@ -50,10 +50,8 @@ def asked(program, work, kind, loss):
             fail("%s: the question does not name %s and the file: %r" % (kind, loss, text), p)
         if boxes[-1]["type"] & 0xF0F != MB_YESNO | MB_DEFBUTTON2:
             fail("%s: the question's type is %#x, not Yes/No with No the default" % (kind, boxes[-1]["type"]), p)
-        close_unsaved(p, window, report, len(boxes), kind + ": ")
-        if digest(path) != original:
-            fail("%s: No at the question changed the FITS file" % kind, p)
-        exit_cleanly(p, kind + ": ")
+        closed_unsaved_and_kept(p, window, report, len(boxes), lambda: digest(path) != original,
+                                "No at the question changed the FITS file", kind + ": ")
     except DriveError as e:
         fail("%s: %s" % (kind, e), p)
     finally:

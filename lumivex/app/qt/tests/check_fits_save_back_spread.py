@@ -26,7 +26,7 @@ from astropy.io import fits
 
 from batch_files import CONVERSION, INTEGER, SIXTEEN_BITS, click_options, keep
 from program_driver import BOX_CAPTION, ID_MIRROR, DriveError, digest, fail, menu, reported_boxes, unwrapped
-from save_back_checks import close_unsaved, exit_cleanly, start
+from save_back_checks import closed_unsaved_and_kept, start
 
 MB_YESNO, MB_DEFBUTTON2 = 0x4, 0x100
 SHAPE = (48, 64)
@@ -49,15 +49,20 @@ def rgb_flat(rng):
     return np.stack([hot(rng, level * rng.normal(1.0, 0.01, SHAPE)) for level in (1.0, 2.0, 4.0)])
 
 
-def new_box(p, before, main, changed):
-    """The next message box after `before` (the windows there were), or
-    True where `changed()` tells the file was replaced first."""
+def new_box(p, before, main, changed, label, replaced, instead):
+    """The next message box after `before` (the windows there were); fails
+    with `replaced` after `label` where `changed()` tells the file was
+    replaced first, and with `instead` (naming the window's title) where
+    the window that came is not a message box."""
     shown = p.poll(lambda: changed() or [w for w in p.all_windows() if w not in before and p.name(w) != main])
     if shown is True:
-        return True
+        fail(label + replaced, p)
     if not shown:
         fail("no window came", p)
-    return shown[-1]
+    box = shown[-1]
+    if p.name(box) != BOX_CAPTION:
+        fail(label + instead % p.name(box), p)
+    return box
 
 
 def ctrl_s_at_sixteen_bits(p, work, window, main, label):
@@ -98,11 +103,8 @@ def asked(program, work, name, data):
         before = set(p.all_windows()) - {options}
         p.press_until_gone(options, "Return")
         # The question over the file: Y.
-        box = new_box(p, before, main, changed)
-        if box is True:
-            fail("%sthe file was replaced without a question" % label, p)
-        if p.name(box) != BOX_CAPTION:
-            fail("%sthe options' Return showed %r, not the question over the file" % (label, p.name(box)), p)
+        box = new_box(p, before, main, changed, label, "the file was replaced without a question",
+                      "the options' Return showed %r, not the question over the file")
         texts = p.poll(lambda: [b["text"] for b in reported_boxes(report)])
         if not texts or "・" + DEPTH not in texts[-1]:
             fail("%sthe question over the file does not name the float data: %r" % (label, texts), p)
@@ -116,11 +118,9 @@ def asked(program, work, name, data):
         p.press_until_gone(conversion, "Return")
         # The question about what the spread copy loses, or (the fault) the
         # file replaced without one.
-        box = new_box(p, before, main, changed)
-        if box is True:
-            fail("%sOK on 圧縮 replaced the file without a question about the variation it loses" % label, p)
-        if p.name(box) != BOX_CAPTION:
-            fail("%s圧縮 showed %r, not the question" % (label, p.name(box)), p)
+        box = new_box(p, before, main, changed, label,
+                      "OK on 圧縮 replaced the file without a question about the variation it loses",
+                      "圧縮 showed %r, not the question")
         boxes = p.poll(lambda: reported_boxes(report)[1:])
         text = unwrapped(boxes[-1]["text"]) if boxes else ""
         if "・" + LOSS not in text or path not in text:
@@ -128,10 +128,8 @@ def asked(program, work, name, data):
         if boxes[-1]["type"] & 0xF0F != MB_YESNO | MB_DEFBUTTON2:
             fail("%sthe question's type is %#x, not Yes/No with No the default" % (label, boxes[-1]["type"]), p)
         p.press_until_gone(box, "n")
-        close_unsaved(p, window, report, len(reported_boxes(report)), label)
-        if changed():
-            fail("%sいいえ at the question changed the file" % label, p)
-        exit_cleanly(p, label)
+        closed_unsaved_and_kept(p, window, report, len(reported_boxes(report)), changed,
+                                "いいえ at the question changed the file", label)
     except DriveError as e:
         fail("%s%s" % (label, e), p)
     finally:

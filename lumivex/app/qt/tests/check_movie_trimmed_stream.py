@@ -25,11 +25,10 @@ import sys
 import numpy as np
 
 from batch_files import answer
-from check_movie_capture import close_movie_window, holds_decoded_frame
-from check_movie_composite_cut import RUN
-from program_driver import BOX_CAPTION, DriveError, Program, fail, reported_boxes
+from check_movie_camcorder_stream import H, W, encode, frame_one_captured, rgb24
+from program_driver import BOX_CAPTION, fail, reported_boxes
 
-W, H, FRAMES = 64, 48, 60
+FRAMES = 60
 NAME = "trimmed.m2ts"
 
 
@@ -45,9 +44,7 @@ def write_movie(path):
     converter's flags the reader's, bicubic) as a (frames, height, width, 3)
     array of as many frames as ffprobe counts."""
     whole = path + ".whole.m2ts"
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=25" % (W, H),
-                    "-frames:v", str(FRAMES), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", "12",
-                    "-crf", "10", whole], check=True)
+    encode(whole, FRAMES)
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-ss", "0.3", "-i", whole, "-c", "copy", "-copyinkf", path],
                    check=True)
     os.remove(whole)
@@ -56,8 +53,7 @@ def write_movie(path):
     if flags[0].startswith("K") or not 0 < counted < len(flags):
         raise SystemExit("%s: %d packets, the first %s, and %d frames decoded: not a trimmed movie" %
                          (path, len(flags), flags[0], counted))
-    rgb = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-sws_flags", "bicubic", "-fps_mode", "passthrough",
-                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True).stdout
+    rgb = rgb24(path, False)
     if len(rgb) != counted * H * W * 3:
         raise SystemExit("%s: ffmpeg decoded %d bytes, ffprobe %d frames" % (path, len(rgb), counted))
     return np.frombuffer(rgb, np.uint8).reshape(counted, H, W, 3)
@@ -71,60 +67,26 @@ def question(p, report, seen):
     return texts, p.windows(BOX_CAPTION)[-1]
 
 
+def capture_whole_then_frame_one(p, dialog, report, frames):
+    # The whole movie is the range: the capture asks about every frame
+    # ffmpeg decodes.
+    p.keys(dialog, "alt+g")
+    texts, box = question(p, report, 0)
+    if texts != ["%d枚のフレームを画像に変換します。" % len(frames)]:
+        fail("the capture of the whole movie asked %r, not about its %d frames" % (texts, len(frames)), p)
+    answer(p, box, "Escape")
+    # The frame shown after the composite is the range's first, frame 1.
+    p.keys(dialog, "alt+s", "alt+e", "alt+g")
+    texts, box = question(p, report, 1)
+    if texts != ["1枚のフレームを画像に変換します。"]:
+        fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
+    answer(p, box)
+    return 2
+
+
 def main():
     lumivex, work = sys.argv[1], os.path.abspath(sys.argv[2])
-    os.makedirs(work, exist_ok=True)
-    movie = os.path.join(work, NAME)
-    target = os.path.join(work, "frame1.fits")
-    if os.path.exists(target):
-        os.remove(target)
-    frames = write_movie(movie)
-    report = os.path.join(work, "dialogs.jsonl")
-    if os.path.exists(report):
-        os.remove(report)
-    os.environ["LUMIVEX_DIALOG_REPORT"] = report
-    p = None
-    replies = []
-    try:
-        p = Program(lumivex, os.path.join(work, "run"), [movie], wait_image=False)
-        dialog = p.wait_window("動画 \\[ %s \\]" % NAME.replace(".", "\\."), "the movie window")
-        # 実行(&R) shares its access key with 切り抜き(&R): the button is
-        # clicked, at its place in the window's layout.
-        x, y, w, h = p.geometry(dialog)
-        p.xdotool("mousemove", str(x + round(w * RUN[0])), str(y + round(h * RUN[1])))
-        p.xdotool("click", "1")
-        p.wait_condition(lambda: p.ready.is_set() or p.windows(BOX_CAPTION), "the composite's result or a box")
-        if reported_boxes(report) or not p.ready.is_set():
-            texts = [b["text"].replace("\n", "") for b in p.poll(lambda: reported_boxes(report))]
-            fail("実行 over the whole movie showed the boxes %r, not its result" % texts, p)
-        # The whole movie is the range: the capture asks about every frame
-        # ffmpeg decodes.
-        p.keys(dialog, "alt+g")
-        texts, box = question(p, report, 0)
-        if texts != ["%d枚のフレームを画像に変換します。" % len(frames)]:
-            fail("the capture of the whole movie asked %r, not about its %d frames" % (texts, len(frames)), p)
-        answer(p, box, "Escape")
-        # The frame shown after the composite is the range's first, frame 1.
-        p.keys(dialog, "alt+s", "alt+e", "alt+g")
-        texts, box = question(p, report, 1)
-        if texts != ["1枚のフレームを画像に変換します。"]:
-            fail("the capture of the frame shown asked %r, not about that one frame" % texts, p)
-        answer(p, box)
-        close_movie_window(p, dialog)
-        main_window = p.main_window()
-        p.save_as(target, replies)
-        if not p.alive():
-            fail("the program ended after the save (status %d)" % p.proc.returncode, p)
-        later = [b["text"].replace("\n", "") for b in reported_boxes(report)[2:]]
-        if later:
-            fail("the capture and the save showed the boxes %r" % later, p)
-        before = set(p.all_windows())
-        _, status = p.exit_answering("n", main_window, before)
-    except DriveError as e:
-        fail(str(e), p)
-    if status != 0:
-        fail("the program ended with status %d:\n%s" % (status, p.log()))
-    holds_decoded_frame(target, frames[0], 1)
+    frames = frame_one_captured(lumivex, work, NAME, write_movie, capture_whole_then_frame_one)
     print("ok: the trimmed movie has ffmpeg's %d frames, composited whole, and its frame 1 captured as ffmpeg "
           "decodes it" % len(frames))
 

@@ -22,13 +22,12 @@ import sys
 import numpy as np
 from astropy.io import fits
 
-from batch_files import CONVERSION, INTEGER, SIXTEEN_BITS, click_options, keep
+from batch_files import CONVERSION, INTEGER, SIXTEEN_BITS, click_options, keep, written_fits
 from program_driver import DriveError, fail
 from save_back_checks import start
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
 import variation_cases  # noqa: E402 - found through the path above
-from save_back_files import fitsverify_clean  # noqa: E402 - found through the path above
 
 
 def save_at_sixteen(p, work, target, key, name):
@@ -83,10 +82,8 @@ def main():
     p.kill()
     if not alive:
         fail("the program ended during the saves")
-    if not fitsverify_clean(target):
-        fail("fitsverify refuses %s" % target)
-    with fits.open(target) as f:
-        bitpix, written = f[0].header["BITPIX"], np.asarray(f[0].data, np.float64)
+    header, written = written_fits(target)
+    bitpix = header["BITPIX"]
     held = bias.astype(np.float64)
     step = (held.max() - held.min()) / 65535.0
     off = np.abs(written - held).max()

@@ -23,7 +23,7 @@ import sys
 
 from program_driver import (ID_MIRROR, CommandRecord, DriveError, Program, digest, fail, menu,
                             reported_boxes, save_in_place)
-from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save
+from save_back_checks import answer_no, closed_unsaved_and_kept, flip_and_save
 
 # The fixture's maker and checker, shared with the library's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "qorios", "tests"))
@@ -88,10 +88,8 @@ def asked(program, work, files):
                                               "FITS file")]
         if not texts or "・" + LOSS not in texts[-1] or path not in texts[-1].replace("\n", ""):
             fail("the question does not name the extensions and the file: %r" % texts, p)
-        close_unsaved(p, window, report, len(texts))
-        if digest(path) != original:
-            fail("No at the question changed the FITS file", p)
-        exit_cleanly(p)
+        closed_unsaved_and_kept(p, window, report, len(texts), lambda: digest(path) != original,
+                                "No at the question changed the FITS file")
     except DriveError as e:
         fail(str(e), p)
     finally:

@@ -16,7 +16,7 @@ import numpy as np
 import tifffile
 
 from program_driver import CommandRecord, DriveError, Program, fail
-from save_back_checks import answer_no, close_unsaved, exit_cleanly, flip_and_save
+from save_back_checks import answer_no, closed_unsaved_and_kept, flip_and_save
 
 
 def open_tiff(program, work, path):
@@ -53,10 +53,7 @@ def main():
         if not texts or "32 ビット浮動小数点のデータ (8 ビット整数で保存されます)" not in texts[-1] or \
                 path not in texts[-1].replace("\n", ""):
             fail("the question does not name the float data and the file: %r" % texts, p)
-        close_unsaved(p, window, report, len(texts))
-        if changed():
-            fail("No at the question changed the float TIFF", p)
-        exit_cleanly(p)
+        closed_unsaved_and_kept(p, window, report, len(texts), changed, "No at the question changed the float TIFF")
     except DriveError as e:
         fail(str(e), p)
     finally:

@@ -89,6 +89,16 @@ def close_unsaved(p, window, report, seen, label=""):
     p.press_until_gone(question, "n")
 
 
+def closed_unsaved_and_kept(p, window, report, seen, changed, kept, label=""):
+    """The image closed unsaved (close_unsaved), the file as it was, as
+    `changed` tells (failing with `kept` after `label` where it is not),
+    and the run ended cleanly (exit_cleanly)."""
+    close_unsaved(p, window, report, seen, label)
+    if changed():
+        fail(label + kept, p)
+    exit_cleanly(p, label)
+
+
 def start(program, work, name, path, settings=None):
     """The program on `path`, its dialogs and commands recorded in `work`
     under `name`, its own folder beside them: (program, dialog record,
